@@ -1,0 +1,18 @@
+#pragma once
+// Drive families: fixed, space-separated lists of type codes. A device belongs to a
+// family when its type code occurs as a substring of the list (so "MV3" belongs to the
+// list naming "MV3E"); an empty type belongs to none.
+
+#include <QString>
+
+namespace family {
+inline constexpr const char* kK = "KR31E MV3E KR31PE MV5E";           // water supply drives
+inline constexpr const char* kKPlus = "KR31E MV3E KR31PE MV5E AC60E"; // K plus the compressor
+inline constexpr const char* kAC = "AC60E";                           // compressor controller
+inline constexpr const char* kWQ = "WQ20E";
+inline constexpr const char* kKR32 = "KR32E";
+inline constexpr const char* kDecimalKeys = "KR31E MV3E KR31PE MV5E AC60E WQ80E";
+} // namespace family
+
+// True when type is not empty and occurs in list.
+bool IsInFamily(const QString& type, const char* list);

@@ -1,0 +1,37 @@
+#pragma once
+// One entry of a device's value list: a register described by the parameter database
+// or read from the drive, with its last raw value and how to show it.
+
+#include <QString>
+#include <cstdint>
+
+// Raw value of a register that has not been read yet (shown as the caller's null text).
+constexpr uint16_t kNoValue = 17779;
+// No position: value-list and grid look-ups that found nothing.
+constexpr uint16_t kNotFound = 9999;
+// Unknown function-group key.
+constexpr uint16_t kUnknownKey = 65535;
+// Write property of entries created by a reply for an undescribed register (read-only monitor value).
+constexpr uint16_t kProMonitor = 32;
+
+struct TValRec {
+    uint16_t a = 0;        // register address (database "ID")
+    uint16_t v = kNoValue; // last raw value read
+    uint16_t s = 0;        // SecTick when v was stored
+    QString uni;           // unit ("Unit")
+    QString nam;           // name ("Name")
+    QString FNo;           // function number text ("FunctNo")
+    uint8_t dot = 0;       // display-format code ("DotPosition")
+    uint16_t def = 0;      // default raw value ("Default1")
+    QString max;           // maximum ("MaxValue")
+    QString min;           // minimum ("MinValue")
+    uint16_t Pro = 0;      // write property code ("WriteProperty")
+    QString Des;           // description ("DetailDesc")
+};
+
+// Access text of a write property: "write", "stopWrite", "writeOnly", "readOnly" (or Chinese).
+QString ProAccessStr(uint16_t pro, bool english);
+// Kind text of a write property ("factory corrected", "study param", ...), possibly empty.
+QString ProKindStr(uint16_t pro, bool english);
+// Marker of a write property: "●" read-only, "★" odd, "☆" even.
+QString GetSymbol(uint16_t pro);
