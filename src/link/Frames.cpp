@@ -1,0 +1,157 @@
+#include "Frames.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+int nibble(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+uint16_t ModbusCrc(const uint8_t* data, size_t n) {
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int b = 0; b < 8; ++b) {
+            const bool lsb = crc & 1;
+            crc >>= 1;
+            if (lsb) crc ^= 0xA001;
+        }
+    }
+    return crc;
+}
+
+void AddCRC(uint8_t* sendBuf, int n) {
+    // Bytes 18 and 19 of the send buffer hold the control byte and the length, so a frame
+    // may not grow past byte 17.
+    if (n < 1 || n > 17) return;
+    const uint16_t crc = ModbusCrc(sendBuf, static_cast<size_t>(n));
+    sendBuf[n] = static_cast<uint8_t>(crc & 0xFF);
+    sendBuf[n + 1] = static_cast<uint8_t>(crc >> 8);
+    sendBuf[19] = static_cast<uint8_t>(n + 2);
+}
+
+bool CheckCRC(const uint8_t* recBuf, int n) {
+    if (n < 3 || n > 256) return false;
+    const uint16_t crc = ModbusCrc(recBuf, static_cast<size_t>(n - 2));
+    return recBuf[n - 2] == (crc & 0xFF) && recBuf[n - 1] == (crc >> 8);
+}
+
+QString BufToHexStr(const uint8_t* bytes, int n) {
+    if (n <= 0) return QString();
+    QString s(n * 3, Qt::Uninitialized);
+    QChar* out = s.data();
+    for (int i = 0; i < n; ++i) {
+        *out++ = QLatin1Char(kHexDigits[bytes[i] >> 4]);
+        *out++ = QLatin1Char(kHexDigits[bytes[i] & 0xF]);
+        *out++ = QLatin1Char(' ');
+    }
+    return s;
+}
+
+QString BufToHex(const uint8_t* bytes, int n) {
+    if (n <= 0) return QString();
+    QString s(n * 2, Qt::Uninitialized);
+    QChar* out = s.data();
+    for (int i = 0; i < n; ++i) {
+        *out++ = QLatin1Char(kHexDigits[bytes[i] >> 4]);
+        *out++ = QLatin1Char(kHexDigits[bytes[i] & 0xF]);
+    }
+    return s;
+}
+
+uint8_t HexPairToByte(QChar hi, QChar lo) {
+    // Not validated: a character that is no hex digit counts as 0.
+    const int h = nibble(hi);
+    const int l = nibble(lo);
+    return static_cast<uint8_t>(((h < 0 ? 0 : h) << 4) | (l < 0 ? 0 : l));
+}
+
+bool HexToBuf(const QString& text, uint8_t* dest, int destSize, int* written) {
+    int n = 0;
+    if (!text.isEmpty() && dest) {
+        for (int i = 0; i + 1 < text.size() && n < destSize; i += 2)
+            dest[n++] = HexPairToByte(text[i], text[i + 1]);
+    }
+    if (written) *written = n;
+    return !text.isEmpty();
+}
+
+bool DecToBuf(const QString& text, uint8_t* dest, int destSize) {
+    if (!dest || destSize < 6) return false;
+    static const QRegularExpression separators(QStringLiteral("[ ,]"));
+    const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
+    if (parts.size() < 4) return false;
+    long long v[4];
+    for (int i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        const long long x = parts[i].toLongLong(&ok, 10);
+        if (!ok) return false;
+        if (i < 4) v[i] = x;
+    }
+    dest[0] = static_cast<uint8_t>(v[0] & 0xFF);
+    dest[1] = static_cast<uint8_t>(v[1] & 0xFF);
+    dest[2] = static_cast<uint8_t>((v[2] >> 8) & 0xFF);
+    dest[3] = static_cast<uint8_t>(v[2] & 0xFF);
+    dest[4] = static_cast<uint8_t>((v[3] >> 8) & 0xFF);
+    dest[5] = static_cast<uint8_t>(v[3] & 0xFF);
+    return true;
+}
+
+uint32_t HexStrToInt(const QString& text) {
+    if (text.isEmpty()) return 0;
+    const QString t = (text.size() % 2) ? QStringLiteral("0") + text : text;
+    uint32_t v = 0;
+    for (int i = 0; i + 1 < t.size(); i += 2) {
+        const int h = nibble(t[i]);
+        const int l = nibble(t[i + 1]);
+        if (h < 0 || l < 0) return 0;
+        v = (v << 8) | static_cast<uint32_t>((h << 4) | l);
+    }
+    return v;
+}
+
+bool IsNumStr(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (c.unicode() < '-' || c.unicode() > '9') return false;
+    return true;
+}
+
+bool IsDigitStr(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (c.unicode() < '0' || c.unicode() > '9') return false;
+    return true;
+}
+
+bool IsBadText(const QString& text) {
+    if (text.isEmpty()) return true;
+    if (text.front() == QLatin1Char(' ') || text.back() == QLatin1Char(' ')) return true;
+    for (int i = 1; i < text.size(); ++i)
+        if (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r')) return true;
+    return false;
+}
+
+int LastUnderscorePos(const QString& text) {
+    if (text.size() < 2) return 0;
+    for (int i = text.size() - 2; i >= 0; --i)
+        if (text[i] == QLatin1Char('_')) return i + 1;
+    return 0;
+}
+
+int DecimalCount(const QString& text) {
+    if (text.size() < 3) return 0;
+    for (int i = text.size() - 2; i >= 1; --i)
+        if (text[i] == QLatin1Char('.')) return text.size() - 1 - i;
+    return 0;
+}
