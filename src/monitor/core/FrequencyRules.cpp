@@ -1,0 +1,90 @@
+#include "FrequencyRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool typeOccursIn(const QString& type, const QString& list) {
+    return !type.isEmpty() && list.contains(type);
+}
+
+bool hundredthUnits(uint16_t max) {
+    return max > 2000;
+}
+
+namespace {
+// Round half to even, as the drive tools have always done.
+int64_t roundEven(double x) {
+    return static_cast<int64_t>(std::nearbyint(x));
+}
+// A maximum of 0 would divide by zero; treat it as the smallest meaningful maximum.
+double safeMax(uint16_t max) {
+    return max == 0 ? 1.0 : static_cast<double>(max);
+}
+} // namespace
+
+int trackPositionFor(double value, uint16_t max) {
+    const double scale = hundredthUnits(max) ? 10000.0 : 1000.0;
+    const int64_t pos = roundEven(value * scale / safeMax(max));
+    return static_cast<int>(std::clamp<int64_t>(pos, 0, 100));
+}
+
+QString trackBarText(uint16_t max, int pos) {
+    if (hundredthUnits(max)) return QString::asprintf("%.2f", max * static_cast<double>(pos) / 10000.0);
+    return QString::asprintf("%.1f", max * static_cast<double>(pos) / 1000.0);
+}
+
+QString formatHz(double value, uint16_t max) {
+    return QString::asprintf(hundredthUnits(max) ? "%.2f" : "%.1f", value);
+}
+
+FreqOutcome computeFrequencySetting(const FreqRequest& req) {
+    FreqOutcome out;
+    out.last = req.last;
+    const int64_t target = roundEven(req.value * (hundredthUnits(req.max) ? 100.0 : 10.0));
+    // A register holds 0..65535: a negative entry is never sent (it would wrap to a huge value).
+    const bool inRange = target >= 0 && target <= req.max;
+
+    if (typeOccursIn(req.type, kFamilyK)) {
+        if (inRange && target != req.last) {
+            out.hzSource = req.reg101;
+            if (req.reg101 == 5) {
+                out.write = FreqWrite{0x2001, static_cast<uint16_t>(target)};
+            } else if (req.reg101 == 0) {
+                out.write = FreqWrite{100, static_cast<uint16_t>(target)};
+            } else {
+                out.logText = QStringLiteral("3000 change the frequency parameter to communication given");
+                out.showResult = false;
+                return out;
+            }
+            out.last = static_cast<int>(target);
+        }
+    } else {
+        int source = req.regF004;
+        if (source < 9 && req.regF003 == 9) source = 9;
+        out.hzSource = source;
+        if (source == 9) {
+            const int64_t p = roundEven(static_cast<double>(target) * 10000.0 / safeMax(req.max));
+            if (p >= 0 && p <= 10000 && p != req.last) {
+                out.write = FreqWrite{0x1000, static_cast<uint16_t>(p)};
+                out.last = static_cast<int>(p);
+            }
+        } else if (source >= 3) {
+            out.logText = QStringLiteral("change the frequency parameter to communication given");
+        } else if (inRange && target != req.last) {
+            const uint16_t reg = typeOccursIn(req.type, QStringLiteral("GX90E")) ? 8 : 10;
+            out.write = FreqWrite{reg, static_cast<uint16_t>(target)};
+            out.last = static_cast<int>(target);
+        }
+    }
+    out.boxText = formatHz(req.value, req.max);
+    out.trackPos = trackPositionFor(req.value, req.max);
+    return out;
+}
+
+bool FreqDebounce::tick() {
+    if (!FActive) return false;
+    ++FTicks;
+    const bool due = FTicks == 3;
+    if (FTicks > 9) FActive = false;
+    return due;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The frequency setter of the monitoring frame as pure rules: units, frequency sources,
+// the register written, the text shown back and the track bar position. The frame feeds
+// in the device's registers and carries out the outcome.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+constexpr uint16_t kNoValue = 17779; // raw value of a register that has not been read
+
+// Family list of the drives whose frequency is set through registers 101/0x2001/100.
+inline const char* const kFamilyK = "KR31E MV3E KR31PE MV5E";
+
+// A device belongs to a family when its type occurs in the family's list (empty types never do).
+bool typeOccursIn(const QString& type, const QString& list);
+
+struct FreqRequest {
+    double value = 0;            // the parsed entry in Hz
+    uint16_t max = 5000;         // maximum frequency word of the device
+    QString type;                // device type code
+    int last = 0;                // value sent last by this frame
+    uint16_t reg101 = kNoValue;  // frequency source of family K drives
+    uint16_t regF004 = kNoValue; // frequency source of the other drives
+    uint16_t regF003 = kNoValue; // second frequency source of the other drives
+};
+
+struct FreqWrite {
+    uint16_t reg = 0;
+    uint16_t value = 0;
+};
+
+struct FreqOutcome {
+    std::optional<FreqWrite> write; // function-06 request to queue, if any
+    int last = 0;                   // the frame's new "last sent" value
+    std::optional<int> hzSource;    // frequency source read, when the rules read one
+    QString logText;                // message-log entry ("parameter", show count 15), if any
+    bool showResult = true;         // false: leave the box, track bar and notice alone
+    QString boxText;                // text shown back in Ed_Hz
+    int trackPos = 0;               // track bar position (100 = maximum frequency)
+};
+
+// Runs the rules for one setting (button, Enter or the track bar's delay).
+FreqOutcome computeFrequencySetting(const FreqRequest& req);
+
+// 0.01 Hz units when the maximum word is above 2000, otherwise 0.1 Hz.
+bool hundredthUnits(uint16_t max);
+// Track bar position for a value in Hz (clamped to the bar's range 0..100).
+int trackPositionFor(double value, uint16_t max);
+// Text put into Ed_Hz when the user moves the track bar to position pos.
+QString trackBarText(uint16_t max, int pos);
+// Formats a value in Hz the way the box shows it for this maximum.
+QString formatHz(double value, uint16_t max);
+
+// The track bar's delay: 280 ms ticks, the setting runs at tick 3, the timer stops after tick 9.
+class FreqDebounce {
+public:
+    void restart() {
+        FTicks = 0;
+        FActive = true;
+    }
+    // One timer tick; returns true when the frequency setting is due now.
+    bool tick();
+    bool active() const { return FActive; }
+
+private:
+    int FTicks = 0;
+    bool FActive = false;
+};
