@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-class TDeviceClass;   // defined by the device layer; the scheduler only passes pointers on
+class TDeviceClass; // defined by the device layer; the scheduler only passes pointers on
 
 class IDeviceDirectory {
 public:
@@ -39,7 +39,13 @@ public:
     bool sendCmd();
     void outTimePro();
     void CommReceiveData(const uint8_t* data, int len);
+    // Gathers one chunk into RecBuf (at most 251 bytes are kept).
+    void AppendRec(const uint8_t* data, int len);
     void ProcessReply(int len);
+    // A frame typed by the user (serial monitor panel): at most 17 bytes, CRC appended when
+    // addCrc. Counted as sent; its reply takes the ordinary receive path but never completes a
+    // queued one-shot request. False when refused or the port did not accept it.
+    bool sendRaw(const uint8_t* frame, int len, bool addCrc);
     uint16_t GetIntervalSecond(uint16_t stamp) const;
 
     bool TimeEnable() const { return FTimeEnable; }
@@ -48,6 +54,14 @@ public:
     // Silent interval between frames (3.5 character times, 1.75 ms above 19200 baud) for the
     // port's current baud rate and framing, in microseconds.
     static int silentIntervalUs(int baud, TParity parity, TStopBits stop);
+
+    // Fast send: after a processed reply the next request waits for the silent interval. The
+    // wait ends in runPendingFastSend(), called by a precise single-shot timer (when the poll
+    // timer was started by the constructor) and by every DoTimer tick.
+    bool fastSendPending() const { return FFastDueUs >= 0; }
+    void runPendingFastSend();
+    // Monotonic clock in microseconds; tests replace it with a fake one.
+    std::function<int64_t()> Clock;
 
     uint16_t w_SendMs = 0;
     uint16_t SendMs = 80;
@@ -67,8 +81,14 @@ public:
 
 private:
     void advanceIdle();
+    void scheduleFastSend();
+    void cancelFastSend();
+    int64_t nowUs() const;
     ICommPort* FPort = nullptr;
     IDeviceDirectory* FDirectory = nullptr;
     QTimer FTimer;
+    QTimer FFastTimer;
+    bool FOwnTimers = true;
     bool FTimeEnable = true;
+    int64_t FFastDueUs = -1;
 };
