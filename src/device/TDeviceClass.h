@@ -77,6 +77,8 @@ public:
     void RecePro(uint16_t addr);
     // Same on a given 256-byte receive buffer.
     void RecePro(uint16_t addr, const uint8_t* recBuf);
+    // Same on one frame of len bytes (the scheduler's hand-over).
+    void ReceFrame(uint16_t addr, const uint8_t* frame, int len);
 
     // ---- names and keys ----
     QString GetFunNo(uint16_t addr) const;

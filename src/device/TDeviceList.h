@@ -27,6 +27,8 @@ public:
 
     // Loading appends to the list; failures are logged with "GetJSON", devices read so far stay.
     bool LoadDevFromJSON(const QString& fileName);
+    // The same on the file's content.
+    bool LoadDevFromBytes(const QByteArray& data);
     // Writes the whole list (an empty list gives an empty "Devs" array) atomically;
     // failures are logged with "SaveJSON" and leave the previous file intact.
     bool SaveDevToJSON(const QString& fileName);
