@@ -1,0 +1,118 @@
+#pragma once
+// The parameter database Lst/InverterD.jpg (SQLite through Qt SQL): one connection named
+// "Connect1", opened on first need, and every statement the program issues, each value bound.
+//
+// Usage:
+//   setParamDbProgramDir(programDir);            // start-up does this
+//   if (ISConnect()) LoadParamList(*dev);        // fills dev->vL from table TB20
+//   QString name = GetFaultStr(*dev);            // fault name of dev->Fault
+//   auto rows = MonitorRows("TB20", &ok);        // monitoring panel rows (inf_Grid)
+// Editing windows persist a value-list entry with SaveUpdateParam / SaveAddParam / deleteParam;
+// they set DbChanged, so the next LoadParamList reloads. Errors of those calls come back in
+// *error for the window to show. Tests reset everything with resetParamDb().
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TDeviceClass;
+class QSqlDatabase;
+
+// One row of table TB20, columns by name.
+struct ParamRow {
+    QString FunctNo;
+    int ID = 0;
+    QString Name;
+    int Default1 = 0;
+    QString MaxValue;
+    QString MinValue;
+    int DotPosition = 0;
+    QString Unit;
+    int WriteProperty = 0;
+    QString DetailDesc;
+    QString DevType;
+};
+
+// The result of the last definition query (the query QParam): rows ordered by ID and the row
+// it stands on (1-based, 0 when there are no rows).
+struct ParamQuery {
+    QString type;               // type code it was opened for; empty before the first load
+    bool opened = false;
+    std::vector<ParamRow> rows;
+    int recNo = 0;
+    const ParamRow* current() const { return recNo >= 1 && recNo <= int(rows.size()) ? &rows[size_t(recNo - 1)] : nullptr; }
+};
+
+struct GridRow {           // one monitoring row of inf_Grid
+    QString Name;          // trimmed
+    uint16_t Ind = 0;      // register address
+    uint8_t dot = 0;       // display-format code
+};
+
+struct ParamGroup {        // one visible group of InvGroup
+    QString FunctNo;
+    QString FunctGroup;
+};
+
+// Search kinds of the parameter list window (CB_find item index).
+enum class ParamSearchKind { Name = 0, Detail = 1, Unit = 2, FactoryCorrected = 3, Study = 4,
+                             ModelDependent = 5, ReadOnly = 6 };
+
+struct ParamDbWorld {
+    QString programDir;                 // with trailing separator
+    QString connectionName = QStringLiteral("Connect1");
+    bool DbChanged = false;
+    ParamQuery QParam;
+    // Status panel 8 of the main window ("<n> deleteDuplicate HH:MM:SS"); optional.
+    std::function<void(const QString&)> showStatus;
+};
+ParamDbWorld& paramDbWorld();
+// Closes the connection and starts from scratch.
+void resetParamDb();
+
+void setParamDbProgramDir(const QString& programDir);
+QString paramDbPath();                  // programDir + "Lst/InverterD.jpg"
+
+// Opens the connection when it is not open. A missing file is not created: the failure is
+// logged as "Database " + error text (show count 100) and the result is false.
+bool ISConnect();
+QSqlDatabase paramDb();                 // the connection (invalid before ISConnect)
+
+// Loads the device's parameter definitions into its value list; 1 when rows were loaded,
+// 0 when skipped or the type has no rows.
+int LoadParamList(TDeviceClass& dev);
+// Runs the definition query for a type into QParam without touching any device.
+bool OpenParamQuery(const QString& type);
+// Moves QParam to the row with this ID by binary search; returns the row it stands on
+// afterwards (the last probed when absent), 0 when QParam is empty.
+int LocateParamRow(uint16_t address);
+
+// Name of the device's current fault: empty for no fault, "not Find <code>" when unknown.
+// english: the interface language (defaults to DeviceGlobals' English when not given).
+QString GetFaultStr(const TDeviceClass& dev);
+QString GetFaultStr(const TDeviceClass& dev, bool english);
+// The family name whose fault names a type uses ("TB20"/"TB20E", "KR31"/"KR31E", "AC60"/"AC60E").
+QString FaultFamilyName(const QString& type, bool english);
+
+// Persist one value-list entry (the entry with that address) to TB20. False with *error set
+// when the statement failed (DbChanged then stays as it was for update/add).
+bool SaveUpdateParam(const TDeviceClass& dev, uint16_t address, QString* error = nullptr);
+bool SaveAddParam(const TDeviceClass& dev, uint16_t address, QString* error = nullptr);
+bool deleteParam(const TDeviceClass& dev, uint16_t address, QString* error = nullptr);
+
+// Parameter search of the parameter list window: all columns of TB20 for the type and the
+// kind's condition, ordered by ID. For kinds Name/Detail/Unit the text is bound inside
+// "%" + text + "%" (so % and _ typed by the user act as wildcards).
+QList<ParamRow> SearchParams(const QString& type, ParamSearchKind kind, const QString& text,
+                             bool* ok = nullptr, QString* error = nullptr);
+// Visible groups of a type, ordered by FunctNo.
+QList<ParamGroup> ParamGroups(const QString& type, bool* ok = nullptr);
+// Monitoring rows of a type, ordered by ID (the caller applies the 12-row limit and fallbacks).
+QList<GridRow> MonitorRows(const QString& type, bool* ok = nullptr, QString* error = nullptr);
+bool UpdateMonitorRow(const QString& type, int position, const GridRow& row, QString* error = nullptr);
+// Fault-name editing: the stored name (ok=false when there is none), change, add.
+QString FaultName(const QString& family, int code, bool* found, QString* error = nullptr);
+bool UpdateFaultName(const QString& family, int code, const QString& name, QString* error = nullptr);
+bool AddFaultName(const QString& family, int code, const QString& name, QString* error = nullptr);

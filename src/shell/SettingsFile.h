@@ -1,0 +1,47 @@
+#pragma once
+// The settings file Lst/SysSet.dll as an object that is opened on demand and closed when idle.
+//
+// Usage: whoever needs a value calls open() (a no-op when already open) and reads or writes
+// through ini(). Writes stay in memory until the file is closed (close(), flush() or the idle
+// tick), which replaces the file atomically. The main window's one-second timer calls
+// idleTick(): while the file is open the count runs down from 20; at 0 the file is closed and
+// the returned text ("SysSet file Close HH:MM:SS") goes to status panel 6. The count is not
+// reset on reopening, so a reopened file closes after at most 21 ticks.
+
+#include "IniFile.h"
+
+#include <QString>
+#include <QTime>
+
+class TSettingsFile {
+public:
+    static constexpr int kIdleTicks = 20;
+
+    // programDir ends with a separator; the file is programDir + "Lst/SysSet.dll".
+    static QString pathFor(const QString& programDir);
+
+    void setFileName(const QString& fileName);
+    QString fileName() const { return FIni.fileName(); }
+
+    // Reads the file when it is closed. A missing file opens as empty (all defaults apply).
+    void open();
+    // Writes pending changes (when there are any) and closes. False when writing failed;
+    // the file is closed either way and the old file on disk is intact.
+    bool close();
+    // Writes pending changes and stays open.
+    bool flush();
+    bool isOpen() const { return FOpen; }
+    TIniFile& ini() { return FIni; }
+
+    // One tick of the idle closing; returns the status text when the file was closed now,
+    // otherwise an empty text. now: the time shown (tests pass a fixed one).
+    QString idleTick(const QTime& now = QTime::currentTime());
+    int FCloseInitCount = kIdleTicks;
+
+    // Writes that failed (the program goes on; the message log has the details).
+    int failedWrites = 0;
+
+private:
+    TIniFile FIni;
+    bool FOpen = false;
+};

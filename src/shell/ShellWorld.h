@@ -1,0 +1,34 @@
+#pragma once
+// The process-wide values held by the application shell: the program folder, the title, the
+// settings values, the device type lists, the settings change mask and the settings file.
+// One accessor, one reset (tests build a fresh world with resetShellWorld()).
+//
+// FunPrefix and English also live in the device layer's DeviceGlobals, which the device model
+// reads; start-up copies them there and shutdown takes FunPrefix back from there.
+
+#include "SettingsFile.h"
+#include "SysSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+struct ShellWorld {
+    QString programDir;      // with a trailing separator
+    QString title;           // Company or CompanyE
+    SysSettings set;
+    uint16_t changeMask = 0;
+    // The two device type lists; absent while section DevType was empty or not read.
+    std::optional<QStringList> DevTypeNames;
+    std::optional<QStringList> DevTypeCodes;
+    TSettingsFile file;
+
+    void SetChanged(uint16_t bit) { changeMask |= bit; }
+    bool IsChanged(uint16_t bit) const { return (changeMask & bit) != 0; }
+    // programDir + "Lst/" + name
+    QString lstPath(const QString& name) const;
+};
+
+ShellWorld& shellWorld();
+void resetShellWorld();
