@@ -6,20 +6,20 @@
 #include <cstdint>
 #include <vector>
 
-constexpr uint8_t kCyclicControl = 89;        // control >= 89: cyclic
-constexpr uint8_t kSpacedControl = 102;       // control >= 102: every (control-100)-th cycle
-constexpr uint16_t ALL_IDLE = 19997;          // DelIdleCmd: remove every cyclic record
+constexpr uint8_t kCyclicControl = 89;  // control >= 89: cyclic
+constexpr uint8_t kSpacedControl = 102; // control >= 102: every (control-100)-th cycle
+constexpr uint16_t ALL_IDLE = 19997;    // DelIdleCmd: remove every cyclic record
 constexpr int kMaxCmdList = 10;
 
 struct TCmdRec {
-    std::vector<uint8_t> bytes;   // 7 or 12 bytes, control byte last
+    std::vector<uint8_t> bytes; // 7 or 12 bytes, control byte last
 
     uint8_t station() const { return bytes[0]; }
     uint8_t func() const { return bytes[1]; }
     uint16_t addr() const { return static_cast<uint16_t>((bytes[2] << 8) | bytes[3]); }
     uint8_t& control() { return bytes.back(); }
     uint8_t control() const { return bytes.back(); }
-    int frameLen() const { return static_cast<int>(bytes.size()) - 1; }   // 6 or 11
+    int frameLen() const { return static_cast<int>(bytes.size()) - 1; } // 6 or 11
 };
 
 class CmdQueues {

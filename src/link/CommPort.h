@@ -17,7 +17,7 @@ public:
     int BaudRate = 9600;
     TParity Parity = TParity::None;
     TStopBits StopBits = TStopBits::One;
-    int ReadIntervalTimeout = 20;   // ms of silence that ends one read
+    int ReadIntervalTimeout = 20; // ms of silence that ends one read
 
     // Opens the port with the properties above. On failure returns false and puts the
     // component's message into *error (when given).

@@ -12,8 +12,8 @@ void AddCRC(uint8_t* sendBuf, int n);
 // CRC over recBuf[0..n-3] compared with recBuf[n-2] (low), recBuf[n-1] (high).
 bool CheckCRC(const uint8_t* recBuf, int n);
 
-QString BufToHexStr(const uint8_t* bytes, int n);   // "01 03 " (upper case, trailing space)
-QString BufToHex(const uint8_t* bytes, int n);      // "0103"
+QString BufToHexStr(const uint8_t* bytes, int n); // "01 03 " (upper case, trailing space)
+QString BufToHex(const uint8_t* bytes, int n);    // "0103"
 uint8_t HexPairToByte(QChar hi, QChar lo);
 // Converts two characters at a time into dest (at most destSize bytes); returns false only for an
 // empty text. *written (optional) receives the number of bytes produced.

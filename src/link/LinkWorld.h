@@ -10,14 +10,14 @@
 // Bookkeeping bytes of the 256-byte link buffers.
 namespace linkbuf {
 constexpr int kSize = 256;
-constexpr int kSendControl = 18;   // SendBuf: control byte of the record being sent
-constexpr int kSendLen = 19;       // SendBuf: frame length including CRC
-constexpr int kMaxFrame = 17;      // longest frame before its CRC
-constexpr int kRecMax = 251;       // RecBuf: at most this many bytes gathered
-constexpr int kAwaiting = 253;     // RecBuf: 1 after a request was written, 0 once a reply was processed
-constexpr int kLastLen = 254;      // RecBuf: length of the last processed frame
-constexpr int kGathered = 255;     // RecBuf: bytes gathered so far
-}   // namespace linkbuf
+constexpr int kSendControl = 18; // SendBuf: control byte of the record being sent
+constexpr int kSendLen = 19;     // SendBuf: frame length including CRC
+constexpr int kMaxFrame = 17;    // longest frame before its CRC
+constexpr int kRecMax = 251;     // RecBuf: at most this many bytes gathered
+constexpr int kAwaiting = 253;   // RecBuf: 1 after a request was written, 0 once a reply was processed
+constexpr int kLastLen = 254;    // RecBuf: length of the last processed frame
+constexpr int kGathered = 255;   // RecBuf: bytes gathered so far
+} // namespace linkbuf
 
 struct LinkCounters {
     uint16_t SendNum = 0;

@@ -11,14 +11,14 @@
 #include <vector>
 
 struct TMess {
-    QString sName;                       // source tag ("outTimePro", "CRCErr", ...)
-    QString sInfo;                       // text shown by the banner
-    std::array<uint16_t, 8> w_Val{};     // values recorded with a drive fault record
-    uint8_t bFault = 0;                  // fault code / fault flag
-    uint8_t bType = 0;                   // banner lifetime; >= 100 is permanent
-    QDateTime dTime;                     // first occurrence
-    QDateTime eTime;                     // latest occurrence
-    bool ISShow = true;                  // takes part in the banner rotation
+    QString sName;                   // source tag ("outTimePro", "CRCErr", ...)
+    QString sInfo;                   // text shown by the banner
+    std::array<uint16_t, 8> w_Val{}; // values recorded with a drive fault record
+    uint8_t bFault = 0;              // fault code / fault flag
+    uint8_t bType = 0;               // banner lifetime; >= 100 is permanent
+    QDateTime dTime;                 // first occurrence
+    QDateTime eTime;                 // latest occurrence
+    bool ISShow = true;              // takes part in the banner rotation
 };
 
 class MessageLog {
@@ -36,6 +36,6 @@ public:
     int count() const { return static_cast<int>(MessList.size()); }
     TMess* at(int i) { return MessList.at(static_cast<size_t>(i)).get(); }
 
-    std::vector<std::unique_ptr<TMess>> MessList;   // oldest first
-    uint16_t MessShowInd = 0;                       // entry last shown by the banner
+    std::vector<std::unique_ptr<TMess>> MessList; // oldest first
+    uint16_t MessShowInd = 0;                     // entry last shown by the banner
 };

@@ -148,11 +148,11 @@ bool TDevList::sendCmd() {
     }
 
     // The frame length comes from the record itself, so a malformed record can never make the
-    // copy read past its bytes or write over the bookkeeping bytes of SendBuf.
-    const int n = std::clamp(rec->frameLen(), 1, linkbuf::kMaxFrame);
+    // copy read past its bytes, nor its CRC reach the control byte at SendBuf[18].
+    const int n = std::clamp(rec->frameLen(), 1, kMaxRawFrame);
     std::memcpy(w.SendBuf, rec->bytes.data(), static_cast<size_t>(n));
-    w.SendBuf[linkbuf::kSendControl] = rec->control();
     AddCRC(w.SendBuf, n);
+    w.SendBuf[linkbuf::kSendControl] = rec->control();
 
     // A fresh request: whatever is still gathered belongs to an earlier exchange.
     w.RecBuf[linkbuf::kGathered] = 0;
@@ -163,6 +163,7 @@ bool TDevList::sendCmd() {
     cancelFastSend();
     w_SendMs = 0;
     w.RecBuf[linkbuf::kAwaiting] = 1;
+    FUnanswered = true;
     ++w.counters.SendNum;
     if (OnSendEvent) OnSendEvent(w.SendBuf);
     return true;
@@ -170,16 +171,17 @@ bool TDevList::sendCmd() {
 
 bool TDevList::sendRaw(const uint8_t* frame, int len, bool addCrc) {
     auto& w = linkWorld();
-    if (!frame || len < 1 || len > linkbuf::kMaxFrame) return false;
+    // The frame with its CRC has to end before the control byte at SendBuf[18].
+    if (!frame || len < 1 || len > (addCrc ? kMaxRawFrame : kMaxRawFrame + 2)) return false;
     if (!FPort || !FPort->connected()) return false;
     std::memcpy(w.SendBuf, frame, static_cast<size_t>(len));
-    // A control byte of the cyclic range: the reply then only moves the cyclic position and
-    // never removes a pending one-shot request it does not answer.
-    w.SendBuf[linkbuf::kSendControl] = 0xFF;
     if (addCrc)
         AddCRC(w.SendBuf, len);
     else
         w.SendBuf[linkbuf::kSendLen] = static_cast<uint8_t>(len);
+    // A control byte of the cyclic range: the reply then only moves the cyclic position and
+    // never removes a pending one-shot request it does not answer.
+    w.SendBuf[linkbuf::kSendControl] = 0xFF;
     w.RecBuf[linkbuf::kGathered] = 0;
     if (!FPort->WriteCommData(w.SendBuf, w.SendBuf[linkbuf::kSendLen])) {
         AddMess(QStringLiteral("send comm fail"), QStringLiteral("spcomm"), 0, 19);
@@ -188,6 +190,7 @@ bool TDevList::sendRaw(const uint8_t* frame, int len, bool addCrc) {
     cancelFastSend();
     w_SendMs = 0;
     w.RecBuf[linkbuf::kAwaiting] = 1;
+    FUnanswered = true;
     ++w.counters.SendNum;
     return true;
 }
@@ -198,10 +201,13 @@ void TDevList::outTimePro() {
     auto& q = w.queues;
     const int sentLen = w.SendBuf[linkbuf::kSendLen];
 
-    // Nothing sent yet (the awaiting flag is set at creation): count the time-out but leave the
-    // queues alone, so a one-shot request queued before the first tick is not dropped unsent.
-    bool advance = sentLen > 0;
-    if (sentLen > 0 && !q.CmdList.empty() && w.SendBuf[linkbuf::kSendControl] < kCyclicControl) {
+    // The awaiting flag also stays set at creation and after a time-out with nothing left to send.
+    // The time-out is counted then too, but the queues change only for a request that was really
+    // written and not answered: a one-shot request queued meanwhile is never dropped unsent.
+    const bool unanswered = FUnanswered;
+    FUnanswered = false;
+    bool advance = unanswered;
+    if (unanswered && !q.CmdList.empty() && w.SendBuf[linkbuf::kSendControl] < kCyclicControl) {
         uint8_t& c = q.CmdList.front().control();
         if (c > 0) {
             --c;
@@ -297,6 +303,7 @@ void TDevList::ProcessReply(int len) {
     w.RecBuf[linkbuf::kLastLen] = static_cast<uint8_t>(L);
     w.RecBuf[linkbuf::kGathered] = 0;
     w.RecBuf[linkbuf::kAwaiting] = 0;
+    FUnanswered = false;
     ++w.counters.RecNum;
 
     if (!CheckCRC(w.RecBuf, L)) {

@@ -42,12 +42,16 @@ public:
     // Gathers one chunk into RecBuf (at most 251 bytes are kept).
     void AppendRec(const uint8_t* data, int len);
     void ProcessReply(int len);
-    // A frame typed by the user (serial monitor panel): at most 17 bytes, CRC appended when
-    // addCrc. Counted as sent; its reply takes the ordinary receive path but never completes a
-    // queued one-shot request. False when refused or the port did not accept it.
+    // Longest frame before its CRC whose CRC still ends before the control byte SendBuf[18].
+    static constexpr int kMaxRawFrame = 16;
+    // A frame typed by the user (serial monitor panel): at most kMaxRawFrame bytes and the CRC
+    // appended when addCrc, otherwise at most kMaxRawFrame + 2 bytes sent as they are. Counted as sent; its
+    // reply takes the ordinary receive path but never completes a queued one-shot request. False when refused
+    // or the port did not accept it.
     bool sendRaw(const uint8_t* frame, int len, bool addCrc);
     uint16_t GetIntervalSecond(uint16_t stamp) const;
 
+    // Polling on or off. With startTimer=false it is on as well, but the ticks come from the caller.
     bool TimeEnable() const { return FTimeEnable; }
     void setTimeEnable(bool on);
 
@@ -91,4 +95,5 @@ private:
     bool FOwnTimers = true;
     bool FTimeEnable = true;
     int64_t FFastDueUs = -1;
+    bool FUnanswered = false; // a request was written and neither answered nor timed out
 };

@@ -1,0 +1,73 @@
+#pragma once
+// Test doubles for the scheduler: a port that records what is written, a device directory
+// with a fixed set of stations, and a reply builder.
+
+#include "CommPort.h"
+#include "Frames.h"
+#include "TDevList.h"
+
+#include <set>
+#include <vector>
+
+class FakePort : public ICommPort {
+public:
+    bool open = true;
+    bool acceptWrites = true;
+    std::vector<std::vector<uint8_t>> written;
+
+    bool StartComm(QString* = nullptr) override { return open = true; }
+    void StopComm() override { open = false; }
+    bool connected() const override { return open; }
+    bool WriteCommData(const uint8_t* data, int len) override {
+        if (!open || len <= 0 || !acceptWrites) return false;
+        written.emplace_back(data, data + len);
+        return true;
+    }
+    bool sendEmpty() const override { return true; }
+
+    // Delivers bytes as the serial component would.
+    void receive(const std::vector<uint8_t>& bytes) {
+        if (OnReceiveData) OnReceiveData(bytes.data(), static_cast<int>(bytes.size()));
+    }
+};
+
+class FakeDirectory : public IDeviceDirectory {
+public:
+    std::set<uint8_t> stations{1, 2};
+    struct Decoded {
+        uint8_t station;
+        uint16_t addr;
+        int len;
+    };
+    std::vector<Decoded> decoded;
+
+    TDeviceClass* findStation(uint8_t station) override {
+        // The scheduler only passes the pointer on; any distinct non-null value will do.
+        return stations.count(station) ? reinterpret_cast<TDeviceClass*>(uintptr_t(0x1000) + station)
+                                       : nullptr;
+    }
+    void decodeReply(TDeviceClass*, uint16_t addr, const uint8_t* recBuf, int len) override {
+        decoded.push_back({recBuf[0], addr, len});
+    }
+};
+
+inline uint8_t stationOf(TDeviceClass* dev) {
+    return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(dev) - 0x1000);
+}
+
+inline std::vector<uint8_t> withCrc(std::vector<uint8_t> frame) {
+    const uint16_t crc = ModbusCrc(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    return frame;
+}
+
+// A 03 reply carrying count registers with values 0, 1, 2, ...
+inline std::vector<uint8_t> readReply(uint8_t station, int count) {
+    std::vector<uint8_t> f{station, 3, static_cast<uint8_t>(count * 2)};
+    for (int i = 0; i < count; ++i) {
+        f.push_back(0);
+        f.push_back(static_cast<uint8_t>(i));
+    }
+    return withCrc(f);
+}

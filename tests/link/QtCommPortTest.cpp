@@ -1,0 +1,147 @@
+// The real QSerialPort backend on a pseudo-terminal pair: the test plays the slave on the
+// master side of the pty.
+
+#include "QtCommPort.h"
+#include "LinkTestUtil.h"
+#include "LinkWorld.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetLinkWorld();
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        slavePath = QString::fromLocal8Bit(name);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        port.CommName = slavePath;
+        port.BaudRate = 115200;
+    }
+    void TearDown() override {
+        port.StopComm();
+        ::close(slave);
+        ::close(master);
+    }
+
+    // Runs the event loop until cond() holds or the deadline passes.
+    template <class F> bool waitFor(F cond, int ms = 3000) {
+        QDeadlineTimer deadline(ms);
+        while (!cond()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            pollfd p{master, POLLIN, 0};
+            ::poll(&p, 1, 2);
+            if (p.revents & POLLIN) drainMaster();
+        }
+        return true;
+    }
+    void drainMaster() {
+        uint8_t buf[512];
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0)
+            fromPort.insert(fromPort.end(), buf, buf + n);
+    }
+    void toPort(const Bytes& b) {
+        ASSERT_EQ(::write(master, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+    }
+
+    int master = -1, slave = -1;
+    QString slavePath;
+    QtCommPort port;
+    Bytes fromPort;
+};
+
+TEST_F(PtyTest, OpensByFullPathAndRefusesASecondOpen) {
+    QString error;
+    ASSERT_TRUE(port.StartComm(&error)) << error.toStdString();
+    EXPECT_TRUE(port.connected());
+    EXPECT_FALSE(port.StartComm(&error));
+    EXPECT_TRUE(error.startsWith("This serial port already opened"));
+    port.StopComm();
+    EXPECT_FALSE(port.connected());
+    EXPECT_FALSE(port.WriteCommData(reinterpret_cast<const uint8_t*>("x"), 1));
+}
+
+TEST_F(PtyTest, OpenFailureGivesAMessage) {
+    port.CommName = "/dev/drivedesk-no-such-port";
+    QString error;
+    EXPECT_FALSE(port.StartComm(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(port.connected());
+}
+
+TEST_F(PtyTest, WritesFramesAndDeliversChunksOfAtMost250Bytes) {
+    ASSERT_TRUE(port.StartComm());
+    std::vector<Bytes> chunks;
+    port.OnReceiveData = [&](const uint8_t* d, int n) { chunks.emplace_back(d, d + n); };
+
+    const Bytes frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+    ASSERT_TRUE(port.WriteCommData(frame.data(), static_cast<int>(frame.size())));
+    EXPECT_FALSE(port.WriteCommData(frame.data(), 0));
+    ASSERT_TRUE(waitFor([&] { return fromPort.size() >= frame.size() && port.sendEmpty(); }));
+    EXPECT_EQ(fromPort, frame);
+
+    Bytes big(600);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 7);
+    toPort(big);
+    Bytes got;
+    ASSERT_TRUE(waitFor([&] {
+        got.clear();
+        for (const auto& c : chunks)
+            got.insert(got.end(), c.begin(), c.end());
+        return got.size() >= big.size();
+    }));
+    EXPECT_EQ(got, big);
+    for (const auto& c : chunks) {
+        EXPECT_GT(c.size(), 0u);
+        EXPECT_LE(c.size(), 250u);
+    }
+}
+
+TEST_F(PtyTest, SchedulerPollsADriveThroughTheRealPort) {
+    ASSERT_TRUE(port.StartComm());
+    FakeDirectory dir;
+    TDevList list(&port, &dir, true);
+    list.SendMs = 300; // ample time for the test to answer; the first due tick is a time-out
+    std::vector<uint16_t> received;
+    list.OnReceiveMainEvent = [&](TDeviceClass*, uint16_t addr) { received.push_back(addr); };
+    AddCmd(1, 3, 0xF002, 2, 0);
+
+    ASSERT_TRUE(waitFor([&] { return fromPort.size() >= 8; }, 4000));
+    EXPECT_EQ(fromPort, withCrc({1, 3, 0xF0, 0x02, 0x00, 0x02}));
+    const Bytes reply = readReply(1, 2);
+    toPort(Bytes(reply.begin(), reply.begin() + 3));
+    waitFor([] { return false; }, 30);
+    toPort(Bytes(reply.begin() + 3, reply.end()));
+    ASSERT_TRUE(waitFor([&] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector<uint16_t>{0xF002});
+    EXPECT_EQ(linkWorld().counters.RightNum, 1);
+    EXPECT_TRUE(linkWorld().queues.CmdList.empty());
+}
+
+TEST(PortList, ListingDoesNotNeedAnOpenPort) {
+    const QStringList names = QtCommPort::availablePortNames();
+    for (const QString& n : names)
+        EXPECT_FALSE(n.isEmpty());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
