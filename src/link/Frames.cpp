@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <array>
 
 namespace {
 
@@ -15,18 +16,25 @@ int nibble(QChar c) {
     return -1;
 }
 
+// Modbus CRC-16 (reflected polynomial 0xA001, start 0xFFFF), one table step per byte.
+constexpr std::array<uint16_t, 256> makeCrcTable() {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        uint16_t c = static_cast<uint16_t>(i);
+        for (int b = 0; b < 8; ++b)
+            c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
+        t[static_cast<size_t>(i)] = c;
+    }
+    return t;
+}
+constexpr std::array<uint16_t, 256> kCrcTable = makeCrcTable();
+
 } // namespace
 
 uint16_t ModbusCrc(const uint8_t* data, size_t n) {
     uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int b = 0; b < 8; ++b) {
-            const bool lsb = crc & 1;
-            crc >>= 1;
-            if (lsb) crc ^= 0xA001;
-        }
-    }
+    for (size_t i = 0; i < n; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 

@@ -1,0 +1,158 @@
+// Cost of the scheduler's hot paths: an idle 10 ms tick, and one complete exchange
+// (request built and written, reply gathered from chunks, CRC checked, queues advanced,
+// device decode and events called). Each exchange also reports how many heap allocations it
+// made (should be 0) and the wire time of the same exchange at 115200 baud for scale.
+
+#include "CommPort.h"
+#include "Frames.h"
+#include "LinkWorld.h"
+#include "TDevList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+class Port : public ICommPort {
+public:
+    uint8_t last[256];
+    int lastLen = 0;
+    bool StartComm(QString* = nullptr) override { return true; }
+    void StopComm() override {}
+    bool connected() const override { return true; }
+    bool WriteCommData(const uint8_t* data, int len) override {
+        for (int i = 0; i < len; ++i)
+            last[i] = data[i];
+        lastLen = len;
+        return true;
+    }
+    bool sendEmpty() const override { return true; }
+};
+
+class Directory : public IDeviceDirectory {
+public:
+    uint32_t sum = 0;
+    TDeviceClass* findStation(uint8_t station) override {
+        return reinterpret_cast<TDeviceClass*>(uintptr_t(0x1000) + station);
+    }
+    void decodeReply(TDeviceClass*, uint16_t addr, const uint8_t* recBuf, int len) override {
+        for (int i = 3; i + 1 < len - 2; i += 2)
+            sum += static_cast<uint32_t>(recBuf[i] << 8 | recBuf[i + 1]);
+        sum += addr;
+    }
+};
+
+std::vector<uint8_t> readReply(uint8_t station, int registers) {
+    std::vector<uint8_t> f{station, 3, static_cast<uint8_t>(registers * 2)};
+    for (int i = 0; i < registers * 2; ++i)
+        f.push_back(static_cast<uint8_t>(i * 13));
+    const uint16_t crc = ModbusCrc(f.data(), f.size());
+    f.push_back(static_cast<uint8_t>(crc & 0xFF));
+    f.push_back(static_cast<uint8_t>(crc >> 8));
+    return f;
+}
+
+double wireUs(int bytes) {
+    return bytes * 10 * 1e6 / 115200.0;
+}
+
+void BM_IdleTick(benchmark::State& state) {
+    resetLinkWorld();
+    Port port;
+    Directory dir;
+    TDevList list(&port, &dir, false);
+    list.SendMs = 80;
+    AddCmd(1, 3, 0xF002, 12, 89);
+    for (auto _ : state) {
+        list.w_SendMs = 0; // never due
+        list.DoTimer();
+    }
+    benchmark::DoNotOptimize(linkWorld().counters.SecTick);
+}
+BENCHMARK(BM_IdleTick);
+
+// One poll of a cyclic request for `registers` registers; the reply arrives in `chunks` pieces.
+void BM_Exchange(benchmark::State& state) {
+    const int registers = static_cast<int>(state.range(0));
+    const int chunks = static_cast<int>(state.range(1));
+    resetLinkWorld();
+    Port port;
+    Directory dir;
+    TDevList list(&port, &dir, false);
+    uint32_t events = 0;
+    list.OnSendEvent = [&](const uint8_t* buf) { events += buf[19]; };
+    list.OnReceiveMainEvent = [&](TDeviceClass*, uint16_t a) { events += a; };
+    list.OnReceiveEvent = [&](TDeviceClass*, uint16_t a) { events += a; };
+    AddCmd(1, 3, 0xF002, static_cast<uint16_t>(registers), 89);
+    AddCmd(1, 3, 0xF100, static_cast<uint16_t>(registers), 89);
+    const std::vector<uint8_t> reply = readReply(1, registers);
+    const int n = static_cast<int>(reply.size());
+    const int piece = (n + chunks - 1) / chunks;
+
+    const long allocBefore = gAllocations.load();
+    for (auto _ : state) {
+        list.sendCmd();
+        for (int off = 0; off < n; off += piece)
+            list.CommReceiveData(reply.data() + off, std::min(piece, n - off));
+    }
+    const long allocs = gAllocations.load() - allocBefore;
+    if (linkWorld().counters.RightNum == 0) state.SkipWithError("no reply was accepted");
+    benchmark::DoNotOptimize(events);
+    benchmark::DoNotOptimize(dir.sum);
+    state.counters["allocs_per_op"] =
+        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    state.counters["wire_us_115200"] = wireUs(8 + n);
+    state.SetLabel(std::to_string(n) + "-byte reply");
+}
+BENCHMARK(BM_Exchange)->Args({1, 1})->Args({12, 1})->Args({12, 3})->Args({47, 2})->Args({120, 1});
+
+// Reply path alone: chunk in, CRC, queues, decode, events.
+void BM_ReplyOnly(benchmark::State& state) {
+    resetLinkWorld();
+    Port port;
+    Directory dir;
+    TDevList list(&port, &dir, false);
+    uint32_t events = 0;
+    list.OnReceiveMainEvent = [&](TDeviceClass*, uint16_t a) { events += a; };
+    AddCmd(1, 3, 0xF002, 12, 89);
+    list.sendCmd();
+    const std::vector<uint8_t> reply = readReply(1, 12);
+    const long allocBefore = gAllocations.load();
+    for (auto _ : state)
+        list.CommReceiveData(reply.data(), static_cast<int>(reply.size()));
+    state.counters["allocs_per_op"] = benchmark::Counter(
+        static_cast<double>(gAllocations.load() - allocBefore), benchmark::Counter::kAvgIterations);
+    benchmark::DoNotOptimize(events);
+}
+BENCHMARK(BM_ReplyOnly);
+
+void BM_Crc(benchmark::State& state) {
+    const std::vector<uint8_t> reply = readReply(1, 12);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ModbusCrc(reply.data(), reply.size()));
+}
+BENCHMARK(BM_Crc);
+
+} // namespace
+
+BENCHMARK_MAIN();
