@@ -1,0 +1,365 @@
+// The device list file, station look-ups and the scheduler hand-over.
+
+#include "DeviceTestUtil.h"
+#include "Frames.h"
+#include "TDevList.h"
+#include "TDeviceList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTemporaryDir>
+
+namespace {
+
+// 60 bytes: station, then zeros, max frequency 5000 at 28-29.
+QString image(uint8_t station, uint8_t typeIndex = 0) {
+    QByteArray b(60, 0);
+    b[0] = char(station);
+    b[5] = char(typeIndex);
+    b[28] = char(0x88);
+    b[29] = char(0x13);
+    return QString::fromLatin1(b.toHex().toUpper());
+}
+
+QByteArray devsFile(const QList<QPair<QString, QString>>& devs) {
+    QJsonArray arr;
+    for (const auto& [name, data] : devs)
+        arr.append(QJsonObject{{QStringLiteral("Name"), name}, {QStringLiteral("Data"), data}});
+    return QByteArray("\xEF\xBB\xBF") + QJsonDocument(QJsonObject{{QStringLiteral("Devs"), arr}}).toJson();
+}
+
+class DeviceListFile : public DeviceWorld {
+protected:
+    void SetUp() override {
+        DeviceWorld::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("Lst"));
+    }
+    QString path() const { return TDeviceList::listFilePath(dir.path()); }
+    void write(const QByteArray& content) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray read() const {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::unique_ptr<TDeviceList> load() { return std::make_unique<TDeviceList>(dir.path()); }
+    QTemporaryDir dir;
+};
+
+TEST_F(DeviceListFile, RoundTrip) {
+    {
+        TDeviceList list(dir.path(), false);
+        auto a = std::make_unique<TDeviceClass>(QStringLiteral("1号变频器"), image(1));
+        a->SetToByte(devdata::kOptions, 0x9F);
+        a->SetDataWord(devdata::kPicLeft, 300);
+        list.addDevice(std::move(a));
+        list.addDevice(std::make_unique<TDeviceClass>(QStringLiteral("pump \"2\""), image(2, 1)));
+        EXPECT_TRUE(list.SaveData);
+    } // saved on destruction
+    const QByteArray raw = read();
+    EXPECT_TRUE(raw.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(raw.endsWith('\n'));
+    EXPECT_EQ(raw.count('\n'), 1);
+    const QJsonObject root = QJsonDocument::fromJson(raw.mid(3)).object();
+    const QJsonArray devs = root.value(QStringLiteral("Devs")).toArray();
+    ASSERT_EQ(devs.size(), 2);
+    const QString data0 = devs[0].toObject().value(QStringLiteral("Data")).toString();
+    EXPECT_EQ(data0.size(), 120);
+    EXPECT_EQ(data0, data0.toUpper());
+
+    auto list = load();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->at(0)->DevName, QStringLiteral("1号变频器"));
+    EXPECT_EQ(list->at(1)->DevName, QStringLiteral("pump \"2\""));
+    EXPECT_EQ(list->at(0)->DID, 1);
+    EXPECT_EQ(list->at(1)->DID, 2);
+    EXPECT_EQ(list->at(0)->DevID(), 1);
+    EXPECT_EQ(list->at(0)->GetToByte(devdata::kOptions), 0x9F);
+    EXPECT_EQ(list->at(0)->RightToWord(devdata::kPicLeft), 300);
+    EXPECT_EQ(list->at(1)->GetToByte(devdata::kTypeIndex), 1);
+    EXPECT_EQ(list->at(1)->sType, QStringLiteral("TB20"));
+    EXPECT_FALSE(list->SaveData);
+    EXPECT_EQ(linkWorld().mess.count(), 0);
+}
+
+TEST_F(DeviceListFile, NothingWrittenWithoutChange) {
+    write(devsFile({{QStringLiteral("a"), image(1)}}) + "  ");
+    const QByteArray before = read();
+    { auto list = load(); }
+    EXPECT_EQ(read(), before);
+}
+
+TEST_F(DeviceListFile, DeletingEveryDeviceWritesAnEmptyList) {
+    write(devsFile({{QStringLiteral("a"), image(1)}, {QStringLiteral("b"), image(2)}}));
+    {
+        auto list = load();
+        EXPECT_TRUE(list->DeleDeviceInd(1));
+        EXPECT_TRUE(list->DeleDeviceInd(2));
+        EXPECT_TRUE(list->SaveData);
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Devs")).toArray().size(),
+              0);
+    EXPECT_EQ(load()->count(), 0);
+    EXPECT_EQ(logCount(QStringLiteral("GetJSON")), 0);
+}
+
+TEST_F(DeviceListFile, CorrectedMaximumFrequencyIsSaved) {
+    QString low = image(4);
+    low.replace(56, 4, QStringLiteral("0300"));
+    write(devsFile({{QStringLiteral("a"), low}}));
+    {
+        auto list = load();
+        EXPECT_EQ(list->at(0)->RightToWord(devdata::kMaxHz), 5000);
+        list->SaveData = true;
+    }
+    EXPECT_TRUE(read().contains("8813"));
+}
+
+struct DamagedCase {
+    const char* what;
+    QByteArray content;
+    int devices; // devices loaded
+    bool logged; // one "GetJSON" entry
+};
+
+TEST_F(DeviceListFile, DamagedFilesKeepWhatWasRead) {
+    const QString ok = image(1);
+    const DamagedCase cases[] = {
+        {"empty", QByteArray(), 0, true},
+        {"byte-order mark only", QByteArray("\xEF\xBB\xBF"), 0, true},
+        {"not JSON", QByteArray("Devs=1"), 0, true},
+        {"truncated", devsFile({{"a", ok}, {"b", ok}}).left(60), 0, true},
+        {"array at top", QByteArray("[]"), 0, true},
+        {"Devs missing", QByteArray("{\"Dev\":[]}"), 0, true},
+        {"Devs not an array", QByteArray("{\"Devs\":{}}"), 0, true},
+        {"empty list", QByteArray("{\"Devs\":[]}"), 0, false},
+        {"without byte-order mark", QByteArray("{\"Devs\":[{\"Name\":\"a\",\"Data\":\"01\"}]}"), 1, false},
+        {"extra keys ignored", QByteArray("{\"x\":1,\"Devs\":[{\"Name\":\"a\",\"Data\":\"01\",\"y\":[]}]}"),
+         1, false},
+        {"element not an object", QByteArray("{\"Devs\":[{\"Name\":\"a\",\"Data\":\"01\"},5]}"), 1, true},
+        {"Data missing", QByteArray("{\"Devs\":[{\"Name\":\"a\",\"Data\":\"01\"},{\"Name\":\"b\"}]}"), 1,
+         true},
+        {"Name missing", QByteArray("{\"Devs\":[{\"Data\":\"01\"}]}"), 0, true},
+        {"Data a number", QByteArray("{\"Devs\":[{\"Name\":\"a\",\"Data\":1}]}"), 0, true},
+        {"Data not hex",
+         QByteArray("{\"Devs\":[{\"Name\":\"a\",\"Data\":\"01\"},{\"Name\":\"b\",\"Data\":\"0G\"}]}"), 1,
+         true},
+        {"Data with spaces", QByteArray("{\"Devs\":[{\"Name\":\"a\",\"Data\":\"01 02\"}]}"), 0, true},
+        {"binary garbage", QByteArray("\x00\xFF\x7B\x22", 4), 0, true},
+    };
+    for (const auto& c : cases) {
+        resetLinkWorld();
+        write(c.content);
+        auto list = load();
+        EXPECT_EQ(list->count(), c.devices) << c.what;
+        EXPECT_EQ(logCount(QStringLiteral("GetJSON")), c.logged ? 1 : 0) << c.what;
+        if (c.logged) {
+            ASSERT_GE(linkWorld().mess.count(), 1) << c.what;
+            EXPECT_EQ(linkWorld().mess.at(0)->bType, 100) << c.what;
+        }
+    }
+}
+
+TEST_F(DeviceListFile, MissingFileIsLogged) {
+    auto list = load();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(logCount(QStringLiteral("GetJSON")), 1);
+}
+
+TEST_F(DeviceListFile, DataOfOtherLengths) {
+    struct Case {
+        QString data;
+        uint8_t station, byte59;
+        uint16_t maxHz;
+    };
+    const Case cases[] = {
+        {QStringLiteral("05"), 5, 0, 5000},
+        {QStringLiteral("0"), 0, 0, 5000}, // odd final digit ignored
+        {QStringLiteral("7"), 0, 0, 5000},
+        {QStringLiteral("0a"), 10, 0, 5000}, // lower case is hex too
+        {image(3).left(118) + QStringLiteral("EE") + QStringLiteral("FFF"), 3, 0xEE, 5000}, // longer: cut
+        {QString(), 0, 0, 5000},
+    };
+    for (const auto& c : cases) {
+        resetLinkWorld();
+        write(devsFile({{QStringLiteral("a"), c.data}}));
+        auto list = load();
+        ASSERT_EQ(list->count(), 1) << c.data;
+        EXPECT_EQ(list->at(0)->DevID(), c.station) << c.data;
+        EXPECT_EQ(list->at(0)->GetToByte(59), c.byte59) << c.data;
+        EXPECT_EQ(list->at(0)->RightToWord(devdata::kMaxHz), c.maxHz) << c.data;
+        EXPECT_EQ(linkWorld().mess.count(), 0) << c.data;
+    }
+}
+
+TEST_F(DeviceListFile, PositionsBeyondAByteAreRefused) {
+    QList<QPair<QString, QString>> many;
+    for (int i = 0; i < 256; ++i)
+        many.append({QStringLiteral("d%1").arg(i), image(uint8_t(i))});
+    write(devsFile(many));
+    auto list = load();
+    EXPECT_EQ(list->count(), 255);
+    EXPECT_EQ(list->at(254)->DID, 255);
+    EXPECT_EQ(logCount(QStringLiteral("GetJSON")), 1);
+    EXPECT_FALSE(list->canAdd());
+    EXPECT_EQ(list->addDevice(std::make_unique<TDeviceClass>(QStringLiteral("x"), image(9))), nullptr);
+    EXPECT_EQ(list->count(), 255);
+}
+
+TEST_F(DeviceListFile, FailedSaveIsLoggedAndLeavesFileAlone) {
+    write(devsFile({{QStringLiteral("a"), image(1)}}));
+    const QByteArray before = read();
+    TDeviceList list(dir.path(), true);
+    // A directory where the file should be: nothing can be written there.
+    const QString blocked = dir.filePath(QStringLiteral("Lst/blocked"));
+    QDir().mkpath(blocked);
+    EXPECT_FALSE(list.SaveDevToJSON(blocked));
+    EXPECT_EQ(logCount(QStringLiteral("SaveJSON")), 1);
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(read(), before);
+    // A successful save leaves no temporary file behind.
+    EXPECT_TRUE(list.SaveDevToJSON(path()));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Lst"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("dJSON.dll")});
+}
+
+class StationLookups : public DeviceWorld {
+protected:
+    // Stations 5, 7, 5, 9 (a duplicate of 5 at the third position).
+    void SetUp() override {
+        DeviceWorld::SetUp();
+        for (uint8_t s : {5, 7, 5, 9})
+            list.addDevice(std::make_unique<TDeviceClass>(QStringLiteral("s%1").arg(s), image(s)));
+    }
+    TDeviceList list{QString(), false};
+};
+
+TEST_F(StationLookups, GetDeviceIndFindsFirstAndCaches) {
+    EXPECT_EQ(list.GetDeviceInd(5), list.at(0));
+    EXPECT_EQ(list.GetDeviceInd(9), list.at(3));
+    EXPECT_EQ(list.DevRec, list.at(3));
+    EXPECT_EQ(list.GetDeviceInd(9), list.at(3));
+    EXPECT_EQ(list.GetDeviceInd(5), list.at(0));
+    EXPECT_EQ(list.GetDeviceInd(8), nullptr);
+    EXPECT_EQ(list.DevRec, list.at(3));
+    EXPECT_EQ(list.findStation(7), list.at(1));
+}
+
+TEST_F(StationLookups, LoadedDuplicateIsNotFoundThroughTheCache) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Lst"));
+    list.SaveDevToJSON(TDeviceList::listFilePath(dir.path()));
+    TDeviceList loaded(dir.path());
+    EXPECT_EQ(loaded.GetDeviceInd(5), loaded.at(0));
+    EXPECT_EQ(loaded.GetDeviceInd(9), loaded.at(3));
+}
+
+TEST_F(StationLookups, GetNextWraps) {
+    EXPECT_EQ(list.GetNext(5), list.at(1));
+    EXPECT_EQ(list.GetNext(7), list.at(2));
+    EXPECT_EQ(list.GetNext(9), list.at(0));
+    EXPECT_EQ(list.GetNext(100), list.at(0));
+    TDeviceList empty(QString(), false);
+    EXPECT_EQ(empty.GetNext(1), nullptr);
+}
+
+TEST_F(StationLookups, DeleteRemovesFirstAndWarnsHolders) {
+    TDeviceClass* firstRaw = list.at(0);
+    QPointer<TDeviceClass> first = firstRaw;
+    TDeviceClass* second5 = list.at(2);
+    std::vector<TDeviceClass*> warned;
+    QObject::connect(&list, &TDeviceList::deviceAboutToBeRemoved,
+                     [&](TDeviceClass* d) { warned.push_back(d); });
+    list.GetDeviceInd(5); // cache designates the device about to go
+    list.SaveData = false;
+    EXPECT_TRUE(list.DeleDeviceInd(5));
+    EXPECT_EQ(warned, std::vector<TDeviceClass*>{firstRaw});
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(list.DevRec, nullptr);
+    EXPECT_TRUE(list.SaveData);
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.GetDeviceInd(5), second5);
+    EXPECT_FALSE(list.DeleDeviceInd(42));
+    EXPECT_TRUE(list.removeDevice(second5));
+    EXPECT_FALSE(list.removeDevice(second5));
+    EXPECT_EQ(list.GetDeviceInd(5), nullptr);
+}
+
+TEST_F(StationLookups, AddGivesNextPosition) {
+    std::vector<TDeviceClass*> added;
+    QObject::connect(&list, &TDeviceList::deviceAdded, [&](TDeviceClass* d) { added.push_back(d); });
+    TDeviceClass* d = list.addDevice(std::make_unique<TDeviceClass>(QStringLiteral("new"), image(11)));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->DID, 5);
+    EXPECT_EQ(added, std::vector<TDeviceClass*>{d});
+    EXPECT_EQ(list.findByName(QStringLiteral("new")), d);
+    EXPECT_EQ(list.indexOf(d), 4);
+    EXPECT_EQ(list.addDevice(nullptr), nullptr);
+}
+
+// A port that records writes; replies are delivered by the test.
+class FakePort : public ICommPort {
+public:
+    bool StartComm(QString* = nullptr) override { return true; }
+    void StopComm() override {}
+    bool connected() const override { return true; }
+    bool WriteCommData(const uint8_t* data, int len) override {
+        written.emplace_back(data, data + len);
+        return true;
+    }
+    bool sendEmpty() const override { return true; }
+    void reply(std::vector<uint8_t> frame) {
+        const uint16_t crc = ModbusCrc(frame.data(), frame.size());
+        frame.push_back(uint8_t(crc & 0xFF));
+        frame.push_back(uint8_t(crc >> 8));
+        OnReceiveData(frame.data(), int(frame.size()));
+    }
+    std::vector<std::vector<uint8_t>> written;
+};
+
+TEST_F(StationLookups, SchedulerDecodesIntoTheDeviceBeforeRaisingEvents) {
+    FakePort port;
+    TDevList sched(&port, &list, false);
+    TDeviceClass* dev = list.at(3); // station 9
+    dev->vL.push_back(entry(0x7000));
+    uint16_t seenValue = 0;
+    TDeviceClass* seenDev = nullptr;
+    sched.OnReceiveMainEvent = [&](TDeviceClass* d, uint16_t addr) {
+        seenDev = d;
+        seenValue = d->getvLVal(addr);
+    };
+    AddCmd(9, 3, 0x7000, 2, 0);
+    for (int i = 0; i < 20 && port.written.empty(); ++i)
+        sched.DoTimer();
+    ASSERT_EQ(port.written.size(), 1u);
+    linkWorld().counters.SecTick = 77;
+    port.reply({9, 3, 4, 0x01, 0xF4, 0x00, 0x05});
+    EXPECT_EQ(seenDev, dev);
+    EXPECT_EQ(seenValue, 500);
+    EXPECT_EQ(dev->getvLVal(0x7001), 5);
+    EXPECT_EQ(dev->LastReceive, 77);
+    EXPECT_EQ(dev->findStateChange(0x7000), 4);
+}
+
+TEST_F(StationLookups, LongRepliesAreLeftToTheWindows) {
+    TDeviceClass* dev = list.at(1);
+    std::vector<uint8_t> frame(256, 0);
+    frame[0] = 7;
+    frame[1] = 3;
+    frame[2] = 96; // 48 registers: 101 bytes
+    list.decodeReply(dev, 0x100, frame.data(), 101);
+    EXPECT_TRUE(dev->vL.empty());
+    frame[2] = 92; // 46 registers: 97 bytes
+    list.decodeReply(dev, 0x100, frame.data(), 97);
+    EXPECT_EQ(dev->vL.size(), 46u);
+    list.decodeReply(nullptr, 0x100, frame.data(), 97);
+}
+
+} // namespace

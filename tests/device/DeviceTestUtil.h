@@ -1,0 +1,65 @@
+#pragma once
+// Shared helpers of the device tests: a fresh process-wide world per test and small
+// builders for devices and value lists.
+
+#include "DeviceGlobals.h"
+#include "LinkWorld.h"
+#include "TDeviceClass.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+class DeviceWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetLinkWorld();
+        resetDeviceGlobals();
+    }
+    void TearDown() override {
+        resetLinkWorld();
+        resetDeviceGlobals();
+    }
+
+    // A device of the given type and station with no value list.
+    static std::unique_ptr<TDeviceClass> device(const QString& type, uint8_t station = 1) {
+        auto d = std::make_unique<TDeviceClass>(QStringLiteral("dev"), QString());
+        d->sType = type;
+        d->SetDevID(station);
+        return d;
+    }
+
+    static TValRec entry(uint16_t a, uint16_t v = kNoValue, uint8_t dot = 0, const QString& fno = QString()) {
+        TValRec r;
+        r.a = a;
+        r.v = v;
+        r.dot = dot;
+        r.FNo = fno;
+        return r;
+    }
+
+    // Records in the one-shot queue, as (station, function, address, value, control).
+    struct Queued {
+        int station, func, addr, value, control;
+        bool operator==(const Queued&) const = default;
+    };
+    static std::vector<Queued> queued() {
+        std::vector<Queued> out;
+        for (const TCmdRec& r : linkWorld().queues.CmdList)
+            out.push_back({r.bytes[0], r.bytes[1], (r.bytes[2] << 8) | r.bytes[3],
+                           (r.bytes[4] << 8) | r.bytes[5], r.bytes.back()});
+        return out;
+    }
+
+    static int logCount(const QString& source) {
+        int n = 0;
+        for (const auto& m : linkWorld().mess.MessList)
+            n += m->sName == source;
+        return n;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const QString& s) {
+    return os << s.toStdString();
+}

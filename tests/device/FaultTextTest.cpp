@@ -1,0 +1,95 @@
+// Built-in fault texts and fault records in the message log.
+
+#include "DeviceTestUtil.h"
+
+#include <array>
+
+namespace {
+
+TEST(FaultTexts, TableFollowsTheFamily) {
+    struct Case {
+        const char* type;
+        int code;
+        bool english;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"KR31E", 24, false, "供水压力低"},
+        {"TB20", 24, false, "保留"},
+        {"MV3", 28, true, "No water alarm"},
+        {"TB20", 51, true, "Initial position error"},
+        {"KR32E", 51, true, "Initial position error"},
+        {"AC60E", 51, true, "Reserve"},
+        {"AC60E", 19, false, "电击自学习故障"},
+        {"TB20", 19, false, "电机自学习异常"},
+        {"TB20", 16, true, "Communication Failure"},
+        {"KR31E", 16, true, "Communication abnormalit"},
+        {"AC60E", 16, true, "Communication abnormalit"},
+        {"AC60E", 15, true, "External fault"},
+        {"KR31E", 2, false, "加速过电流"},
+        {"TB20", 0, true, "No fault"},
+        {"TB20", -3, false, "无故障"},
+        {"TB20", 1, true, "Reserve"},
+        {"TB20", 44, true, "Reserve"},
+        {"TB20", 300, false, "保留"},
+        {"", 45, true, "Motor overtemperature"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDeviceClass::GetFaultStr(QString::fromLatin1(c.type), c.code, c.english),
+                  QString::fromUtf8(c.text))
+            << c.type << " " << c.code;
+}
+
+class FaultRecords : public DeviceWorld {
+protected:
+    static std::array<uint16_t, 9> record(uint16_t code, uint16_t powerOn, uint16_t runTime) {
+        return {5000, 123, 5400, 0, 0, 2, powerOn, runTime, code};
+    }
+    MessageLog& log() { return linkWorld().mess; }
+};
+
+TEST_F(FaultRecords, NewRecordCarriesStationAndText) {
+    auto d = device(QStringLiteral("TB20"), 12);
+    EXPECT_TRUE(d->AddFaultArr(record(9, 600, 30)));
+    ASSERT_EQ(log().count(), 1);
+    const TMess* m = log().at(0);
+    EXPECT_EQ(m->sName, QStringLiteral("12"));
+    EXPECT_EQ(m->sInfo, QStringLiteral("欠压"));
+    EXPECT_EQ(m->bFault, 9);
+    EXPECT_EQ(m->bType, 101);
+    EXPECT_TRUE(m->ISShow);
+    EXPECT_EQ(m->w_Val, (std::array<uint16_t, 8>{5000, 123, 5400, 0, 0, 2, 600, 30}));
+    EXPECT_EQ(m->dTime, m->eTime);
+}
+
+TEST_F(FaultRecords, RepeatsAreRecognised) {
+    auto d = device(QStringLiteral("TB20"), 12);
+    auto other = device(QStringLiteral("TB20"), 13);
+    ASSERT_TRUE(d->AddFaultArr(record(9, 600, 30)));
+    log().at(0)->ISShow = false;
+    EXPECT_FALSE(d->AddFaultArr(record(9, 600, 30))); // the same occurrence read again
+    EXPECT_EQ(log().count(), 1);
+    EXPECT_TRUE(log().at(0)->ISShow);
+    EXPECT_TRUE(d->AddFaultArr(record(9, 600, 31)));     // another occurrence
+    EXPECT_TRUE(d->AddFaultArr(record(10, 600, 30)));    // another fault
+    EXPECT_TRUE(other->AddFaultArr(record(9, 600, 30))); // another station
+    EXPECT_EQ(log().count(), 4);
+}
+
+TEST_F(FaultRecords, NothingForNoFaultOrShortRecord) {
+    auto d = device(QStringLiteral("TB20"));
+    EXPECT_FALSE(d->AddFaultArr(record(0, 1, 1)));
+    const uint16_t shortRec[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(d->AddFaultArr(shortRec));
+    EXPECT_EQ(log().count(), 0);
+}
+
+TEST_F(FaultRecords, CodeAboveByteKeepsLowByteAndIsNotMatchedAgain) {
+    auto d = device(QStringLiteral("TB20"), 1);
+    EXPECT_TRUE(d->AddFaultArr(record(300, 5, 5)));
+    EXPECT_EQ(log().at(0)->bFault, 300 & 0xFF);
+    EXPECT_TRUE(d->AddFaultArr(record(300, 5, 5)));
+    EXPECT_EQ(log().count(), 2);
+}
+
+} // namespace
