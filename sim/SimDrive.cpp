@@ -10,7 +10,7 @@ constexpr uint16_t kCommSetpointReg = 0x2001;
 constexpr uint16_t kPercentReg = 0x1000;
 constexpr uint16_t kStateReg = 0x3000;
 constexpr uint16_t kMonitorReg = 0x7000;
-constexpr uint16_t kMonitorCount = 0x40;
+constexpr uint16_t kMonitorCount = 0x80;
 constexpr uint16_t kFaultReg = 0x8000;
 constexpr uint16_t kHistoryFirst = 0xF90E;
 constexpr uint16_t kHistoryLast = 0xF92C;
@@ -571,8 +571,9 @@ uint8_t SimDrive::command(uint16_t value, bool apply) {
     case 1:
     case 2:
         if (fromLink && !fault_) {
-            if (params_.at(motorBase_ + 37).value != 0 && !running_) {
-                tuneMode_ = params_.at(motorBase_ + 37).value;
+            const auto tune = params_.find(static_cast<uint16_t>(motorBase_ + 37));
+            if (tune != params_.end() && (tune->second.value == 1 || tune->second.value == 2) && !running_) {
+                tuneMode_ = tune->second.value;
                 tuneStartUs_ = nowUs_;
                 jog_ = false;
                 start(false);

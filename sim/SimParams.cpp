@@ -141,8 +141,8 @@ SimParamMap builtinSimParams(const QString& type) {
         add(m, 100, 70, "加载压力", 2, 10, 160);
         add(m, 101, 80, "卸载压力", 2, 10, 160);
         add(m, 102, 5000, "运行频率", 2, 1000, 5000);
-        add(m, 103, 100, "启动延时", 1, 0, 600);
-        add(m, 104, 100, "停机延时", 1, 0, 600);
+        add(m, 103, 10, "启动延时", 1, 0, 600);
+        add(m, 104, 10, "停机延时", 1, 0, 600);
         // The panel's one-time read of twelve registers from 0xF002 is answered too.
         for (uint16_t a = 0xF000; a < 0xF010; ++a)
             add(m, a, 0, "保留", 0);
