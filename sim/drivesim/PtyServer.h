@@ -1,0 +1,40 @@
+#pragma once
+// Serves a simulated bus on a pseudo-terminal or a serial device: bytes read from the line go to
+// the engine, its replies are written back at the time the engine gives for them.
+
+#include "SimEngine.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <deque>
+#include <memory>
+
+class PtyServer : public QObject {
+    Q_OBJECT
+public:
+    explicit PtyServer(SimEngine& engine, QObject* parent = nullptr);
+    ~PtyServer() override;
+
+    // Creates a pseudo-terminal pair; the path to open is slavePath() afterwards.
+    bool openPty(QString* error);
+    // Attaches to an existing serial device or pty end, set to raw mode at the line's framing.
+    bool openDevice(const QString& path, QString* error);
+    QString slavePath() const { return slavePath_; }
+
+private:
+    void onReadable();
+    void onTimer();
+    void schedule();
+    int64_t nowUs() const { return clock_.nsecsElapsed() / 1000; }
+
+    SimEngine& engine_;
+    int fd_ = -1;
+    int slaveFd_ = -1; // kept open so that the master end never sees a hang-up between clients
+    QString slavePath_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    std::deque<SimEmission> pending_;
+};

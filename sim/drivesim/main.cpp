@@ -1,0 +1,223 @@
+// drivesim: a bus of simulated drives speaking Modbus RTU on a pseudo-terminal or serial device.
+
+#include "PtyServer.h"
+#include "SimEngine.h"
+#include "SimParams.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &c, 1);
+}
+
+[[noreturn]] void fail(const QString& text) {
+    std::fprintf(stderr, "drivesim: %s\n", qPrintable(text));
+    std::exit(2);
+}
+
+double fraction(const QCommandLineParser& p, const QString& name) {
+    if (!p.isSet(name)) return 0;
+    bool ok = false;
+    const double v = p.value(name).toDouble(&ok);
+    if (!ok || v < 0 || v > 1) fail(QStringLiteral("--%1 needs a fraction from 0 to 1").arg(name));
+    return v;
+}
+
+int number(const QCommandLineParser& p, const QString& name, int def, int lo, int hi) {
+    if (!p.isSet(name)) return def;
+    bool ok = false;
+    const int v = p.value(name).toInt(&ok);
+    if (!ok || v < lo || v > hi)
+        fail(QStringLiteral("--%1 needs a number from %2 to %3").arg(name).arg(lo).arg(hi));
+    return v;
+}
+
+// "STATION:VALUE" with a station from 1 to 247.
+std::pair<int, QString> stationPair(const QString& text, const char* option) {
+    const int colon = text.indexOf(QLatin1Char(':'));
+    bool ok = false;
+    const int st = colon > 0 ? text.left(colon).toInt(&ok) : 0;
+    if (!ok || st < 1 || st > 247 || colon + 1 >= text.size())
+        fail(
+            QStringLiteral("--%1 %2: expected STATION:VALUE with a station from 1 to 247").arg(option, text));
+    return {st, text.mid(colon + 1)};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("drivesim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "A bus of simulated drives speaking Modbus RTU (functions 03, 06, 16).\n"
+        "Without --port it creates a pseudo-terminal and prints the path to open on its first line."));
+    p.addHelpOption();
+    p.addOptions({
+        {"port", "Attach to this serial device (or one end of a pty pair) instead of creating a pty.",
+         "PATH"},
+        {"drive",
+         "Put a drive of this type at this station (repeatable), e.g. 1:TB20, 2:KR31E, 3:AC60E. "
+         "Default: one TB20 at station 1.",
+         "STATION:TYPE"},
+        {"db", "Parameter database (default: Lst/InverterD.jpg beside the program, when present).", "PATH"},
+        {"baud", "Baud rate of the line (default 9600).", "N"},
+        {"parity", "Parity: none, even or odd (default none).", "P"},
+        {"stop-bits", "Stop bits: 1 or 2 (default 1).", "N"},
+        {"emulate-line", "Delay replies by the wire time of request and reply at the baud rate and framing."},
+        {"turnaround", "Delay between the end of a request and the reply, in ms (default 0).", "MS"},
+        {"drop", "Fraction of replies not sent (0 to 1).", "P"},
+        {"corrupt", "Fraction of replies sent with a wrong CRC (0 to 1).", "P"},
+        {"split", "Send replies in random chunks."},
+        {"delay", "Extra delay before every reply, in ms.", "MS"},
+        {"noise", "Fraction of replies preceded by random noise bytes (0 to 1).", "P"},
+        {"fault", "Give the drive at this station a fault with this code at start (repeatable).",
+         "STATION:CODE"},
+        {"password",
+         "User password (PP.00) the drive at this station asks for before restoring factory "
+         "defaults (repeatable; default none).",
+         "STATION:N"},
+        {"commissioned", "Set every drive to take commands and set-points from the link."},
+        {"accel", "Ramp rate in Hz per second (default: the drive's acceleration time).", "HZ"},
+        {"seed", "Seed of the fault injection's random numbers.", "N"},
+        {"log", "Write a traffic log to this file ('-' for standard error).", "PATH"},
+    });
+    p.process(app);
+    if (!p.positionalArguments().isEmpty())
+        fail(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
+
+    SimLineConfig line;
+    line.baud = number(p, "baud", 9600, 300, 4000000);
+    const QString parity = p.value("parity").toLower();
+    if (parity.isEmpty() || parity == "none" || parity == "n")
+        line.parity = SimParity::None;
+    else if (parity == "even" || parity == "e")
+        line.parity = SimParity::Even;
+    else if (parity == "odd" || parity == "o")
+        line.parity = SimParity::Odd;
+    else
+        fail(QStringLiteral("--parity must be none, even or odd"));
+    line.stopBits = number(p, "stop-bits", 1, 1, 2);
+    line.emulateLine = p.isSet("emulate-line");
+    line.turnaroundUs = number(p, "turnaround", 0, 0, 10000) * 1000;
+    // A pty delivers a request in one piece, but the host may be busy: without line emulation a
+    // pause must be clearly longer than the silent interval before a request counts as split.
+    if (!line.emulateLine) line.frameGapUs = static_cast<int>(std::max<int64_t>(line.silentUs(), 10000));
+
+    SimFaultConfig faults;
+    faults.drop = fraction(p, "drop");
+    faults.corrupt = fraction(p, "corrupt");
+    faults.noise = fraction(p, "noise");
+    faults.split = p.isSet("split");
+    faults.delayUs = number(p, "delay", 0, 0, 60000) * 1000;
+    const uint32_t seed = static_cast<uint32_t>(number(p, "seed", 20261215, 0, 2147483647));
+
+    SimEngine engine(line, faults, seed);
+
+    QString db = p.value("db");
+    if (db.isEmpty()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("Lst/InverterD.jpg");
+        if (QFileInfo::exists(beside)) db = beside;
+    } else if (!QFileInfo::exists(db)) {
+        fail(QStringLiteral("--db %1: no such file").arg(db));
+    }
+
+    QStringList drives = p.values("drive");
+    if (drives.isEmpty()) drives << QStringLiteral("1:TB20");
+    const double accel = p.isSet("accel") ? p.value("accel").toDouble() : 0;
+    if (accel < 0 || accel > 10000) fail(QStringLiteral("--accel needs a rate from 0 to 10000 Hz/s"));
+    for (const QString& d : drives) {
+        const auto [st, type] = stationPair(d, "drive");
+        if (engine.drive(static_cast<uint8_t>(st))) fail(QStringLiteral("station %1 is given twice").arg(st));
+        QString err;
+        SimParamMap params = db.isEmpty() ? SimParamMap{} : loadSimParams(db, type.trimmed(), &err);
+        if (!err.isEmpty()) std::fprintf(stderr, "drivesim: database: %s\n", qPrintable(err));
+        SimDrive& drive = engine.addDrive(static_cast<uint8_t>(st), type.trimmed(), std::move(params));
+        drive.setAcceleration(accel);
+        if (p.isSet("commissioned")) drive.commissionForCommunication();
+    }
+    for (const QString& f : p.values("password")) {
+        const auto [st, value] = stationPair(f, "password");
+        bool ok = false;
+        const uint v = value.toUInt(&ok);
+        if (!ok || v > 65535 || !engine.drive(static_cast<uint8_t>(st)))
+            fail(QStringLiteral("--password %1: no such station or not a number from 0 to 65535").arg(f));
+        engine.drive(static_cast<uint8_t>(st))->setPassword(static_cast<uint16_t>(v));
+    }
+    for (const QString& f : p.values("fault")) {
+        const auto [st, value] = stationPair(f, "fault");
+        bool ok = false;
+        const uint code = value.toUInt(&ok);
+        if (!ok || code > 65535 || !engine.drive(static_cast<uint8_t>(st)))
+            fail(QStringLiteral("--fault %1: no such station or not a fault code").arg(f));
+        engine.drive(static_cast<uint8_t>(st))->raiseFault(static_cast<uint16_t>(code));
+    }
+
+    QFile logFile;
+    if (p.isSet("log")) {
+        const QString path = p.value("log");
+        // A traffic log is a stream that grows while the bus runs, so it is appended, not replaced.
+        if (path == "-") {
+            if (!logFile.open(stderr, QIODevice::WriteOnly)) fail(QStringLiteral("--log -: cannot write"));
+        } else {
+            logFile.setFileName(path);
+            if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+                fail(QStringLiteral("--log %1: %2").arg(path, logFile.errorString()));
+        }
+        engine.onTraffic = [&logFile](int64_t, const QString& text) {
+            const QByteArray l =
+                (QDateTime::currentDateTime().toString("hh:mm:ss.zzz ") + text + '\n').toUtf8();
+            logFile.write(l);
+            logFile.flush();
+        };
+    }
+
+    PtyServer server(engine);
+    QString err;
+    const bool opened = p.isSet("port") ? server.openDevice(p.value("port"), &err) : server.openPty(&err);
+    if (!opened) fail(err);
+    std::printf("%s\n", qPrintable(server.slavePath()));
+    std::fflush(stdout);
+    for (uint8_t st : engine.stations())
+        std::fprintf(stderr, "drivesim: station %u %s (%s family)\n", st,
+                     qPrintable(engine.drive(st)->type()), simFamilyName(engine.drive(st)->family()));
+
+    if (::pipe(gSignalPipe) != 0) fail(QStringLiteral("pipe failed"));
+    QSocketNotifier sigNotifier(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&sigNotifier, &QSocketNotifier::activated, &app, [] {
+        char c;
+        [[maybe_unused]] const auto n = ::read(gSignalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    const int rc = app.exec();
+    std::fprintf(stderr,
+                 "drivesim: %llu requests, %llu replies, %llu exceptions, %llu ignored, %llu dropped\n",
+                 static_cast<unsigned long long>(engine.stats().frames),
+                 static_cast<unsigned long long>(engine.stats().replies),
+                 static_cast<unsigned long long>(engine.stats().exceptions),
+                 static_cast<unsigned long long>(engine.stats().ignored),
+                 static_cast<unsigned long long>(engine.stats().dropped));
+    return rc;
+}
