@@ -247,8 +247,29 @@ void TDeviceClass::ReceFrame(uint16_t addr, const uint8_t* frame, int len) {
             return;
         }
         const uint8_t* data = frame + 3;
-        for (int k = 0; k < byteCount / 2; ++k)
-            updateVL(uint16_t(addr + k), uint16_t((data[2 * k] << 8) | data[2 * k + 1]), now);
+        // Registers already in the list are stored in place (the hint makes each next one a
+        // single comparison); new ones are merged in once at the end rather than one by one.
+        std::vector<TValRec> fresh;
+        for (int k = 0; k < byteCount / 2; ++k) {
+            const uint16_t a = uint16_t(addr + k);
+            const uint16_t value = uint16_t((data[2 * k] << 8) | data[2 * k + 1]);
+            if (getAddrInd(a) != kNotFound) {
+                updateVL(a, value, now);
+                continue;
+            }
+            TValRec rec;
+            rec.a = a;
+            rec.v = value;
+            rec.s = now;
+            rec.Pro = kProMonitor;
+            fresh.push_back(std::move(rec));
+        }
+        if (!fresh.empty()) {
+            std::sort(fresh.begin(), fresh.end(), byAddress); // the addresses may wrap past 0xFFFF
+            const auto old = vL.size();
+            vL.insert(vL.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+            std::inplace_merge(vL.begin(), vL.begin() + long(old), vL.end(), byAddress);
+        }
         return;
     }
     case 6:

@@ -25,12 +25,12 @@ bool isHexText(const QString& text) {
 } // namespace
 
 TDeviceList::TDeviceList(const QString& programDir, bool load, QObject* parent)
-    : QObject(parent), FFileName(listFilePath(programDir)) {
-    if (load) LoadDevFromJSON(FFileName);
+    : QObject(parent), FFileName(programDir.isEmpty() ? QString() : listFilePath(programDir)) {
+    if (load && !FFileName.isEmpty()) LoadDevFromJSON(FFileName);
 }
 
 TDeviceList::~TDeviceList() {
-    if (SaveData) SaveDevToJSON(FFileName);
+    if (SaveData && !FFileName.isEmpty()) SaveDevToJSON(FFileName);
     DevRec = nullptr;
     FDeviceDatas.clear();
 }

@@ -16,10 +16,11 @@
 class TDeviceList : public QObject, public IDeviceDirectory {
     Q_OBJECT
 public:
-    // programDir: the program folder; the list file is programDir/Lst/dJSON.dll.
+    // programDir: the program folder; the list file is programDir/Lst/dJSON.dll. An empty
+    // programDir gives a list without a file (never loaded or saved by the list itself).
     // load=false starts empty (tests, tools).
     explicit TDeviceList(const QString& programDir, bool load = true, QObject* parent = nullptr);
-    // Saves the list when SaveData is set.
+    // Saves the list when SaveData is set (and the list has a file).
     ~TDeviceList() override;
 
     static QString listFilePath(const QString& programDir);

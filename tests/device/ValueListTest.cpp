@@ -217,6 +217,17 @@ TEST_F(ValueList, ReceProStoresReadReply) {
     EXPECT_EQ(d->LastReceive, 42);
 }
 
+TEST_F(ValueList, ReceProMergesNewRegistersInOrder) {
+    auto d = withAddresses({0x0001, 0x0010, 0xFFF0});
+    receive({1, 3, 8, 0, 1, 0, 2, 0, 3, 0, 4});   // 0xFFFE, 0xFFFF, then 0x0000, 0x0001
+    d->RecePro(0xFFFE);
+    EXPECT_EQ(addresses(*d), (std::vector<uint16_t>{0x0000, 0x0001, 0x0010, 0xFFF0, 0xFFFE, 0xFFFF}));
+    EXPECT_EQ(d->getvLVal(0xFFFE), 1);
+    EXPECT_EQ(d->getvLVal(0x0000), 3);
+    EXPECT_EQ(d->getvLVal(0x0001), 4);
+    EXPECT_EQ(d->getvLVal(0x0010), kNoValue);
+}
+
 TEST_F(ValueList, ReceProIgnoresWritesAndLogsMismatches) {
     auto d = withAddresses({0x2000});
     d->DevName = QStringLiteral("drive");
