@@ -1,7 +1,9 @@
 #pragma once
 // ICommPort on QSerialPort, event-driven on the thread that owns it (the UI thread): readyRead
 // delivers the received bytes as chunks of at most 250 bytes, bytesWritten keeps the
-// send-empty flag, and port errors are recorded in the message log.
+// send-empty flag, and port errors are recorded in the message log. Bytes are handed on as
+// soon as they arrive, so ReadIntervalTimeout is kept for the settings only: the scheduler
+// reassembles replies from chunks of any size.
 
 #include "CommPort.h"
 

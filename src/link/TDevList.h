@@ -31,6 +31,8 @@ public:
                       QObject* parent = nullptr);
     ~TDevList() override;
 
+    // Binds the port's receive event to CommReceiveData (and unbinds the previous port). The
+    // port must outlive this object or be replaced with setPort(nullptr) before it goes.
     void setPort(ICommPort* port);
     ICommPort* port() const { return FPort; }
     void setDirectory(IDeviceDirectory* d) { FDirectory = d; }

@@ -437,8 +437,11 @@ TEST(SilentInterval, ThreeAndAHalfCharacterTimes) {
         {9600, TParity::None, TStopBits::One, 3646}, // 10 bits
         {9600, TParity::Even, TStopBits::One, 4011}, // 11 bits
         {9600, TParity::None, TStopBits::Two, 4011}, // 11 bits
-        {1200, TParity::None, TStopBits::OnePointFive, 30625}, {19200, TParity::Odd, TStopBits::One, 2006},
-        {38400, TParity::None, TStopBits::One, 1750},          {115200, TParity::Even, TStopBits::Two, 1750},
+        {1200, TParity::None, TStopBits::OnePointFive, 30625},
+        {19200, TParity::Odd, TStopBits::One, 2006},
+        {38400, TParity::None, TStopBits::One, 1750},
+        {115200, TParity::Even, TStopBits::Two, 1750},
+        {0, TParity::None, TStopBits::One, 3646}, // no baud rate set yet: as at 9600
     };
     for (const auto& [baud, parity, stop, us] : cases)
         EXPECT_EQ(TDevList::silentIntervalUs(baud, parity, stop), us) << baud;
