@@ -1,0 +1,126 @@
+#include "SerialPanelRules.h"
+
+#include "Frames.h"
+#include "LinkWorld.h"
+
+#include <vector>
+
+namespace {
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+} // namespace
+
+RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t* sendBuf) {
+    RawFrame out;
+    std::vector<uint8_t> bytes;
+    if (decimal) {
+        bytes.resize(6);
+        if (!DecToBuf(text, bytes.data(), 6)) {
+            out.memoLine = QStringLiteral("input error char");
+            return out;
+        }
+    } else {
+        QString hex = text;
+        hex.remove(u' ');
+        bool clean = !hex.isEmpty();
+        for (QChar c : hex)
+            clean = clean && isHexDigit(c);
+        if (!clean || hex.size() < 2) {
+            out.memoLine = QStringLiteral("input error char");
+            return out;
+        }
+        bytes.resize(static_cast<size_t>(hex.size() / 2));
+        int written = 0;
+        HexToBuf(hex, bytes.data(), static_cast<int>(bytes.size()), &written);
+        bytes.resize(static_cast<size_t>(written));
+    }
+    const int n = static_cast<int>(bytes.size());
+    const QString asHex = BufToHexStr(bytes.data(), n);
+    // Without the CRC box the user types the CRC too, so two more bytes fit.
+    const int limit = withCrc ? kMaxRawFrame : kMaxRawFrame + 2;
+    const uint8_t func = n > 1 ? bytes[1] : 0;
+    const uint8_t countHigh = n > 4 ? bytes[4] : 0;
+    const bool funcOk = (func == 3 && countHigh == 0) || func == 6 || func == 16;
+    if (!funcOk || n > limit) {
+        out.memoLine = QStringLiteral("input error ") + asHex;
+        return out;
+    }
+    for (int i = 0; i < n; ++i)
+        sendBuf[i] = bytes[static_cast<size_t>(i)];
+    if (withCrc) {
+        AddCRC(sendBuf, n);
+        out.len = n + 2;
+    } else {
+        sendBuf[linkbuf::kSendLen] = static_cast<uint8_t>(n);
+        out.len = n;
+    }
+    out.ok = true;
+    out.memoLine = BufToHexStr(sendBuf, out.len);
+    return out;
+}
+
+QString timeStamp(const QTime& t) {
+    return QString::asprintf("%02d.%03d ", t.second(), t.msec());
+}
+
+QString sentLine(bool sendEmpty, const QTime& t, const uint8_t* frame, int len) {
+    return (sendEmpty ? QStringLiteral("IS Empty ") : QStringLiteral("NotE ")) + timeStamp(t) +
+           BufToHexStr(frame, len);
+}
+
+QString receivedLine(bool sendEmpty, const QTime& t, const uint8_t* frame, int len) {
+    return (sendEmpty ? QStringLiteral("Empty ") : QStringLiteral("NotE ")) + timeStamp(t) +
+           BufToHexStr(frame, len);
+}
+
+QString outTimeLine(const uint8_t* frame, int len) {
+    return QStringLiteral("OutTime  ") + BufToHexStr(frame, len);
+}
+
+TParity parityFromText(const QString& text) {
+    if (text == QStringLiteral("NO check")) return TParity::None;
+    if (text == QStringLiteral("Odd parity")) return TParity::Odd;
+    return TParity::Even;
+}
+
+TStopBits stopBitsFromText(const QString& text) {
+    if (text == QStringLiteral("1")) return TStopBits::One;
+    if (text == QStringLiteral("2")) return TStopBits::Two;
+    return TStopBits::OnePointFive;
+}
+
+QString parityText(TParity p) {
+    switch (p) {
+    case TParity::None:
+        return QStringLiteral("NO check");
+    case TParity::Odd:
+        return QStringLiteral("Odd parity");
+    case TParity::Even:
+        break;
+    }
+    return QStringLiteral("Even parity");
+}
+
+QString stopBitsText(TStopBits s) {
+    switch (s) {
+    case TStopBits::One:
+        return QStringLiteral("1");
+    case TStopBits::Two:
+        return QStringLiteral("2");
+    case TStopBits::OnePointFive:
+        break;
+    }
+    return QStringLiteral("1.5");
+}
+
+bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs) {
+    if (!IsNumStr(interval) || !IsNumStr(readInterval)) return false;
+    bool ok1 = false, ok2 = false;
+    const int a = interval.toInt(&ok1, 10);
+    const int b = readInterval.toInt(&ok2, 10);
+    if (!ok1 || !ok2 || a < 0 || a > 65535 || b < 0 || b > 65535) return false;
+    *sendMs = a;
+    *readMs = b;
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The serial monitor panel's rules without widgets: building a raw frame from the send box,
+// the traffic lines of the memo, the link-setting texts and the interval boxes.
+
+#include "CommPort.h"
+
+#include <QString>
+#include <QTime>
+#include <cstdint>
+
+// Longest frame the send buffer holds before its CRC (bytes 18 and 19 carry control and length).
+constexpr int kMaxRawFrame = 17;
+// The memo is cleared before a line is added whenever it holds more lines than this.
+constexpr int kMemoMaxLines = 500;
+
+struct RawFrame {
+    bool ok = false;
+    int len = 0;      // bytes to write (with the CRC when it was appended)
+    QString memoLine; // the line for the memo: the frame in hex, or the reason it was refused
+};
+
+// Converts the send box into sendBuf (256 bytes) and appends the CRC when asked. Refuses
+// unconvertible text ("input error char"), function codes other than 03 (count high byte 0),
+// 06 and 16, and frames too long for the send buffer ("input error " + the frame in hex).
+RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t* sendBuf);
+
+// Memo lines of the traffic display.
+QString sentLine(bool sendEmpty, const QTime& t, const uint8_t* frame, int len);
+QString receivedLine(bool sendEmpty, const QTime& t, const uint8_t* frame, int len);
+QString outTimeLine(const uint8_t* frame, int len);
+QString timeStamp(const QTime& t); // "SS.ZZZ "
+
+// Link settings as the panel's boxes show them.
+TParity parityFromText(const QString& text);     // "NO check", "Odd parity", anything else even
+TStopBits stopBitsFromText(const QString& text); // "1", "2", anything else 1.5
+QString parityText(TParity p);
+QString stopBitsText(TStopBits s);
+
+// The interval and read-interval boxes of the save button: both must be whole numbers that
+// fit the settings (0..65535 ms). False leaves the outputs alone.
+bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs);

@@ -1,0 +1,41 @@
+#include "TreeRules.h"
+
+#include "Frames.h"
+
+QString deviceNodeText(const QString& name, int station) {
+    return name + QStringLiteral("_") + QString::number(station);
+}
+
+QStringList functionNodes(const FunctionSwitches& sw, bool english) {
+    QStringList out;
+    out << (english ? QStringLiteral("Real-time Monitoring") : QStringLiteral("实时监控"));
+    out << (english ? QStringLiteral("Parameter List") : QStringLiteral("参数列表"));
+    if (sw.inParam) out << (english ? QStringLiteral("upload Parameters") : QStringLiteral("导入参数"));
+    if (sw.keyBoard) out << (english ? QStringLiteral("Operate Keyboard") : QStringLiteral("操作键盘"));
+    if (sw.oscill) out << (english ? QStringLiteral("Oscilloscope") : QStringLiteral("示波器"));
+    if (sw.fault) out << (english ? QStringLiteral("Fault Log") : QStringLiteral("故障记录"));
+    return out;
+}
+
+int stationFromNodeText(const QString& text) {
+    const int pos = LastUnderscorePos(text); // 1-based position of the "_", 0 when none
+    const QString digits = text.mid(pos, 3);
+    bool ok = false;
+    const int station = digits.toInt(&ok, 10);
+    if (!ok || station < 0 || station > 255 || digits.startsWith(u'+') || digits.startsWith(u'-')) return -1;
+    return station;
+}
+
+NodeAction nodeActionFor(const QString& t) {
+    if (t == QStringLiteral("实时监控") || t == QStringLiteral("Real-time Monitoring"))
+        return NodeAction::Monitor;
+    if (t == QStringLiteral("参数列表") || t == QStringLiteral("Parameter List"))
+        return NodeAction::ParamList;
+    if (t == QStringLiteral("导入参数") || t == QStringLiteral("upload Parameters"))
+        return NodeAction::ImportParams;
+    if (t == QStringLiteral("操作键盘") || t == QStringLiteral("Operate Keyboard"))
+        return NodeAction::Keyboard;
+    if (t == QStringLiteral("示波器") || t == QStringLiteral("Oscilloscope")) return NodeAction::Oscilloscope;
+    if (t == QStringLiteral("故障记录") || t == QStringLiteral("Fault Log")) return NodeAction::FaultLog;
+    return NodeAction::None;
+}
