@@ -38,30 +38,39 @@ struct ParamRow {
 // The result of the last definition query (the query QParam): rows ordered by ID and the row
 // it stands on (1-based, 0 when there are no rows).
 struct ParamQuery {
-    QString type;               // type code it was opened for; empty before the first load
+    QString type; // type code it was opened for; empty before the first load
     bool opened = false;
     std::vector<ParamRow> rows;
     int recNo = 0;
-    const ParamRow* current() const { return recNo >= 1 && recNo <= int(rows.size()) ? &rows[size_t(recNo - 1)] : nullptr; }
+    const ParamRow* current() const {
+        return recNo >= 1 && recNo <= int(rows.size()) ? &rows[size_t(recNo - 1)] : nullptr;
+    }
 };
 
-struct GridRow {           // one monitoring row of inf_Grid
-    QString Name;          // trimmed
-    uint16_t Ind = 0;      // register address
-    uint8_t dot = 0;       // display-format code
+struct GridRow {      // one monitoring row of inf_Grid
+    QString Name;     // trimmed
+    uint16_t Ind = 0; // register address
+    uint8_t dot = 0;  // display-format code
 };
 
-struct ParamGroup {        // one visible group of InvGroup
+struct ParamGroup { // one visible group of InvGroup
     QString FunctNo;
     QString FunctGroup;
 };
 
 // Search kinds of the parameter list window (CB_find item index).
-enum class ParamSearchKind { Name = 0, Detail = 1, Unit = 2, FactoryCorrected = 3, Study = 4,
-                             ModelDependent = 5, ReadOnly = 6 };
+enum class ParamSearchKind {
+    Name = 0,
+    Detail = 1,
+    Unit = 2,
+    FactoryCorrected = 3,
+    Study = 4,
+    ModelDependent = 5,
+    ReadOnly = 6
+};
 
 struct ParamDbWorld {
-    QString programDir;                 // with trailing separator
+    QString programDir; // with trailing separator
     QString connectionName = QStringLiteral("Connect1");
     bool DbChanged = false;
     ParamQuery QParam;
@@ -73,12 +82,12 @@ ParamDbWorld& paramDbWorld();
 void resetParamDb();
 
 void setParamDbProgramDir(const QString& programDir);
-QString paramDbPath();                  // programDir + "Lst/InverterD.jpg"
+QString paramDbPath(); // programDir + "Lst/InverterD.jpg"
 
 // Opens the connection when it is not open. A missing file is not created: the failure is
 // logged as "Database " + error text (show count 100) and the result is false.
 bool ISConnect();
-QSqlDatabase paramDb();                 // the connection (invalid before ISConnect)
+QSqlDatabase paramDb(); // the connection (invalid before ISConnect)
 
 // Loads the device's parameter definitions into its value list; 1 when rows were loaded,
 // 0 when skipped or the type has no rows.

@@ -6,8 +6,8 @@
 #include <QList>
 #include <QString>
 
-constexpr int kGridDefaultWidth = 80;   // width for a stored word below 2 or above 899
-constexpr int kGridMaxColumns = 50;     // a text holds at most 100 bytes
+constexpr int kGridDefaultWidth = 80; // width for a stored word below 2 or above 899
+constexpr int kGridMaxColumns = 50;   // a text holds at most 100 bytes
 
 // "004B014A" for the widths 75 and 330. Widths outside 0..65535 are clamped.
 QString GridToStr(const QList<int>& widths);

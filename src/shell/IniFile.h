@@ -66,12 +66,12 @@ public:
 
 private:
     struct Line {
-        QByteArray raw;   // original bytes without the line end; empty for lines made here
-        QString text;     // decoded text
+        QByteArray raw; // original bytes without the line end; empty for lines made here
+        QString text;   // decoded text
         bool changed = false;
     };
-    int findSection(const QString& section) const;   // index of the header line, -1 when absent
-    int sectionEnd(int header) const;                // index after the section's last line
+    int findSection(const QString& section) const; // index of the header line, -1 when absent
+    int sectionEnd(int header) const;              // index after the section's last line
     int findKey(int header, const QString& key) const;
     static bool isHeader(const QString& text, QString* name = nullptr);
     static bool keyOf(const QString& text, QString* key, QString* value);

@@ -4,9 +4,10 @@
 // Usage: whoever needs a value calls open() (a no-op when already open) and reads or writes
 // through ini(). Writes stay in memory until the file is closed (close(), flush() or the idle
 // tick), which replaces the file atomically. The main window's one-second timer calls
-// idleTick(): while the file is open the count runs down from 20; at 0 the file is closed and
-// the returned text ("SysSet file Close HH:MM:SS") goes to status panel 6. The count is not
-// reset on reopening, so a reopened file closes after at most 21 ticks.
+// idleTick(): while the file is open each tick counts down from 20; the tick that finds 0 closes
+// the file, sets the count back to 20 and returns the text for status panel 6
+// ("SysSet file Close HH:MM:SS"). The count is not reset on reopening, so a reopened file
+// closes after at most 21 ticks.
 
 #include "IniFile.h"
 

@@ -24,8 +24,8 @@ class TDevList;
 class TDeviceList;
 
 struct ShellRuntime {
-    std::unique_ptr<TDeviceList> devices;   // the device list (Lst/dJSON.dll)
-    std::unique_ptr<TDevList> scheduler;    // the poll scheduler over devices; null without a port
+    std::unique_ptr<TDeviceList> devices; // the device list (Lst/dJSON.dll)
+    std::unique_ptr<TDevList> scheduler;  // the poll scheduler over devices; null without a port
     ~ShellRuntime();
     ShellRuntime();
     ShellRuntime(ShellRuntime&&) noexcept;
@@ -34,23 +34,23 @@ struct ShellRuntime {
 
 namespace ShellStartup {
 struct Hooks {
-    std::function<void()> createLists;                    // 4: panels, animations, wave listeners
-    std::function<void(TDevList&)> bindEvents;            // 8: OnReceiveMainEvent, OnSendEvent, ...
-    std::function<void()> showLinkSettings;               // 9: show the link settings in the serial panel
-    std::function<void()> applyTree;                      // 10: ShowTree, TreeWidth
+    std::function<void()> createLists;         // 4: panels, animations, wave listeners
+    std::function<void(TDevList&)> bindEvents; // 8: OnReceiveMainEvent, OnSendEvent, ...
+    std::function<void()> showLinkSettings;    // 9: show the link settings in the serial panel
+    std::function<void()> applyTree;           // 10: ShowTree, TreeWidth
     // 12: load the background picture (full path); false when it cannot be loaded, which clears
     // the key Background in the file at once.
     std::function<bool(const QString& path)> loadBackground;
-    std::function<void(int colour)> applyDesktopColour;   // 12: no picture: colorBG
-    std::function<void()> loadLabels;                     // 13: Lst/DisplayLab.dll
-    std::function<void()> applyWindowGeometry;            // 14: FormMax or FormHeight/FormWidth
-    std::function<void()> placeSerialPanel;               // 15: PanelLeft, PanelTop
-    std::function<void(const QString& fontFile)> applyFont;   // 17: only when FontTTF is set
-    std::function<void()> fixedFonts;                     // 18
-    std::function<void()> showEnglish;                    // 19: only when English
-    std::function<void()> finish;                         // 20: UpdateLayout, colours, flags
-    std::function<bool()> openPort;                       // 21: false shows the serial panel
-    std::function<void()> showSerialPanel;                // 21: when openPort failed
+    std::function<void(int colour)> applyDesktopColour;     // 12: no picture: colorBG
+    std::function<void()> loadLabels;                       // 13: Lst/DisplayLab.dll
+    std::function<void()> applyWindowGeometry;              // 14: FormMax or FormHeight/FormWidth
+    std::function<void()> placeSerialPanel;                 // 15: PanelLeft, PanelTop
+    std::function<void(const QString& fontFile)> applyFont; // 17: only when FontTTF is set
+    std::function<void()> fixedFonts;                       // 18
+    std::function<void()> showEnglish;                      // 19: only when English
+    std::function<void()> finish;                           // 20: UpdateLayout, colours, flags
+    std::function<bool()> openPort;                         // 21: false shows the serial panel
+    std::function<void()> showSerialPanel;                  // 21: when openPort failed
 };
 
 // The program folder (with trailing separator) of an executable path or --dir value.
@@ -58,25 +58,24 @@ QString programDirOf(const QString& dirOrExecutable);
 
 // Runs the start-up sequence. port may be null (no scheduler is created then). startTimer:
 // whether the scheduler runs its own 10 ms timer (tests tick it themselves).
-ShellRuntime run(const QString& programDir, ICommPort* port, const Hooks& hooks = {},
-                 bool startTimer = true);
+ShellRuntime run(const QString& programDir, ICommPort* port, const Hooks& hooks = {}, bool startTimer = true);
 
 // The pieces of run(), for callers and tests that need one step.
-void readSettings(const QString& programDir);   // steps 1-3, 5, 11, 14-16 (values only)
-void applyLinkSettings(ICommPort* port, TDevList* scheduler);   // step 9 (core part)
-}   // namespace ShellStartup
+void readSettings(const QString& programDir);                 // steps 1-3, 5, 11, 14-16 (values only)
+void applyLinkSettings(ICommPort* port, TDevList* scheduler); // step 9 (core part)
+} // namespace ShellStartup
 
 namespace ShellShutdown {
 struct Hooks {
     // Copies live widget state into shellWorld().set before the groups are written (tree
     // visibility and width, window size, grid widths, serial panel, oscilloscope, ...).
     std::function<void()> collect;
-    std::function<void()> saveLabels;     // bit 0x0008: Lst/DisplayLab.dll
-    std::function<void()> saveChannels;   // bit 0x0200: Lst/OscillRec.dll
+    std::function<void()> saveLabels;   // bit 0x0008: Lst/DisplayLab.dll
+    std::function<void()> saveChannels; // bit 0x0200: Lst/OscillRec.dll
     // Step 2: the expanded state of each device's tree node, in device list order; an empty
     // result (tree with fewer nodes than devices) leaves the devices alone.
     std::function<std::vector<bool>()> treeExpansion;
-    std::function<void()> releaseLists;   // step 4: panels, labels, animations, channels
+    std::function<void()> releaseLists; // step 4: panels, labels, animations, channels
 };
 
 // Writes the changed groups (when the mask is not 0) in the documented order and closes the
@@ -87,4 +86,4 @@ void applyTreeExpansion(TDeviceList& devices, const std::vector<bool>& expanded)
 // The whole sequence: settings, tree expansion, destroying the scheduler and the device list
 // (which saves Lst/dJSON.dll when SaveData is set), releasing the lists.
 bool run(ShellRuntime runtime, const Hooks& hooks = {});
-}   // namespace ShellShutdown
+} // namespace ShellShutdown

@@ -15,8 +15,8 @@
 #include <optional>
 
 struct ShellWorld {
-    QString programDir;      // with a trailing separator
-    QString title;           // Company or CompanyE
+    QString programDir; // with a trailing separator
+    QString title;      // Company or CompanyE
     SysSettings set;
     uint16_t changeMask = 0;
     // The two device type lists; absent while section DevType was empty or not read.

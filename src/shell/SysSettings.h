@@ -18,18 +18,18 @@ class TIniFile;
 
 // Bits of the settings change mask.
 namespace chg {
-constexpr uint16_t DispGrid = 0x0001;     // LayOut DispGrid, SYS Analog
-constexpr uint16_t ParamList = 0x0002;    // parameter list window
-constexpr uint16_t Device = 0x0004;       // section Device (link settings)
-constexpr uint16_t Labels = 0x0008;       // desktop labels file (written by its owner)
-constexpr uint16_t MainForm = 0x0010;     // tree, main window size, serial panel position, FunPrefix
-constexpr uint16_t Layout = 0x0020;       // layout window: look and options
-constexpr uint16_t FaultLog = 0x0040;     // fault log window
-constexpr uint16_t BatchWrite = 0x0080;   // batch write window
-constexpr uint16_t Chart = 0x0100;        // section CHART (oscilloscope)
-constexpr uint16_t Channels = 0x0200;     // oscilloscope channel file (written by its owner)
-constexpr uint16_t Readout = 0x0400;      // readout window
-}   // namespace chg
+constexpr uint16_t DispGrid = 0x0001;   // LayOut DispGrid, SYS Analog
+constexpr uint16_t ParamList = 0x0002;  // parameter list window
+constexpr uint16_t Device = 0x0004;     // section Device (link settings)
+constexpr uint16_t Labels = 0x0008;     // desktop labels file (written by its owner)
+constexpr uint16_t MainForm = 0x0010;   // tree, main window size, serial panel position, FunPrefix
+constexpr uint16_t Layout = 0x0020;     // layout window: look and options
+constexpr uint16_t FaultLog = 0x0040;   // fault log window
+constexpr uint16_t BatchWrite = 0x0080; // batch write window
+constexpr uint16_t Chart = 0x0100;      // section CHART (oscilloscope)
+constexpr uint16_t Channels = 0x0200;   // oscilloscope channel file (written by its owner)
+constexpr uint16_t Readout = 0x0400;    // readout window
+} // namespace chg
 
 // The order in which shutdown writes the groups.
 inline constexpr std::array<uint16_t, 11> kShutdownOrder = {
@@ -52,14 +52,14 @@ struct SysSettings {
     bool FormMax = false;
     QString Background;
     bool Stretch = true;
-    int colorBG = 16777215;   // Windows colour 0x00BBGGRR; 0: the desktop keeps its own colour
+    int colorBG = 16777215; // Windows colour 0x00BBGGRR; 0: the desktop keeps its own colour
     bool inParam = true;
     bool keyBoard = true;
     bool oscill = true;
     bool fault = true;
-    int MaxLen = 12;          // 1..30; a stored value outside is brought into range when read
+    int MaxLen = 12; // 1..30; a stored value outside is brought into range when read
     QString FontTTF;
-    QString Analog;           // the stored text, kept as it is
+    QString Analog; // the stored text, kept as it is
     AnalogScales analogScales{};
     bool SerialShow = true;
     bool SerialPower = true;
@@ -67,7 +67,7 @@ struct SysSettings {
     bool SerialStudy = true;
     int lastName = 0;
     // Device
-    QString COM;              // default: "COM2" on Windows, "/dev/ttyUSB0" elsewhere
+    QString COM; // default: "COM2" on Windows, "/dev/ttyUSB0" elsewhere
     int BandRate = 9600;
     QString Parity = QStringLiteral("NO check");
     QString StopBits = QStringLiteral("1");
@@ -90,22 +90,22 @@ struct SysSettings {
     int SerialHeight = 580;
     int SerialWidth = 950;
     QString SerialGrid;
-    QString SerialBut;        // empty: the caption of the readout window's menu item N1
+    QString SerialBut; // empty: the caption of the readout window's menu item N1
     int SerialPrint = 3582;
     // CHART
-    std::array<int, 4> Osci_Val{};                 // Osci_Val1..4, 0..255
+    std::array<int, 4> Osci_Val{}; // Osci_Val1..4, 0..255
     int OsciHeight = 450;
     int OsciWidth = 950;
     QString OsciGrid;
-    std::array<bool, 4> OsciCB_CH{true, true, true, true};   // OsciCB_CH1..4
+    std::array<bool, 4> OsciCB_CH{true, true, true, true}; // OsciCB_CH1..4
     int OsciPanL = 390;
     int OsciPanT = 0;
     int OsciTimer = 500;
-    int X1Pos = -1;           // -1: not stored; the oscilloscope uses window width / 3
-    int X2Pos = -1;           // -1: not stored; 2 * X1Pos
-    int Y1Pos = -1;           // -1: not stored; window height / 3
-    int MaxY = 999;           // vertical axis top * 100
-    int MinY = 100;           // vertical axis bottom * 100
+    int X1Pos = -1; // -1: not stored; the oscilloscope uses window width / 3
+    int X2Pos = -1; // -1: not stored; 2 * X1Pos
+    int Y1Pos = -1; // -1: not stored; window height / 3
+    int MaxY = 999; // vertical axis top * 100
+    int MinY = 100; // vertical axis bottom * 100
     int MaxX = 100;
 
     static QString defaultPort();
@@ -122,5 +122,5 @@ struct SysSettings {
     // Vertical axis bounds as the oscilloscope uses them (MaxY 999 gives 9.99).
     double axisMax() const { return MaxY / 100.0; }
     double axisMin() const { return MinY / 100.0; }
-    void setAxis(double maxValue, double minValue);   // stores both x 100, rounded
+    void setAxis(double maxValue, double minValue); // stores both x 100, rounded
 };

@@ -1,0 +1,455 @@
+#include "ParamDb.h"
+
+#include "DeviceFamilies.h"
+#include "DeviceGlobals.h"
+#include "LinkWorld.h"
+#include "TDeviceClass.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+#include <QVariant>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<ParamDbWorld>& holder() {
+    static std::unique_ptr<ParamDbWorld> w = std::make_unique<ParamDbWorld>();
+    return w;
+}
+
+const char* kSelectDefinitions =
+    "SELECT FunctNo, ID, Name, Default1, MaxValue, MinValue, DotPosition, Unit, WriteProperty, DetailDesc "
+    "FROM TB20 WHERE DevType = :t ORDER BY ID";
+
+QString text(const QSqlQuery& q, int i) {
+    return q.value(i).toString();
+}
+int integer(const QSqlQuery& q, int i) {
+    return q.value(i).toInt();
+}
+
+// Runs a prepared statement; on failure returns false with the driver's message in *error.
+bool exec(QSqlQuery& q, QString* error) {
+    if (q.exec()) return true;
+    if (error) *error = q.lastError().text();
+    return false;
+}
+
+const TValRec* entryFor(const TDeviceClass& dev, uint16_t address) {
+    auto it = std::lower_bound(dev.vL.begin(), dev.vL.end(), address,
+                               [](const TValRec& r, uint16_t a) { return r.a < a; });
+    if (it != dev.vL.end() && it->a == address) return &*it;
+    // The list should be sorted; fall back to a scan rather than miss an entry.
+    for (const TValRec& r : dev.vL)
+        if (r.a == address) return &r;
+    return nullptr;
+}
+
+void fillFromRow(TValRec& e, const ParamRow& r) {
+    e.FNo = r.FunctNo;
+    e.nam = r.Name;
+    e.def = uint16_t(r.Default1);
+    e.max = r.MaxValue;
+    e.min = r.MinValue;
+    e.dot = uint8_t(r.DotPosition);
+    e.uni = r.Unit;
+    e.Pro = uint16_t(r.WriteProperty);
+    e.Des = r.DetailDesc;
+}
+
+void bindEntry(QSqlQuery& q, const TValRec& e, const QString& type) {
+    q.bindValue(QStringLiteral(":max"), e.max);
+    q.bindValue(QStringLiteral(":min"), e.min);
+    q.bindValue(QStringLiteral(":nam"), e.nam);
+    q.bindValue(QStringLiteral(":uni"), e.uni);
+    q.bindValue(QStringLiteral(":des"), e.Des);
+    q.bindValue(QStringLiteral(":def"), uint(e.def));
+    q.bindValue(QStringLiteral(":dot"), uint(e.dot));
+    q.bindValue(QStringLiteral(":pro"), uint(e.Pro));
+    q.bindValue(QStringLiteral(":fno"), e.FNo);
+    q.bindValue(QStringLiteral(":t"), type);
+    q.bindValue(QStringLiteral(":id"), int(e.a));
+}
+
+} // namespace
+
+ParamDbWorld& paramDbWorld() {
+    return *holder();
+}
+
+void resetParamDb() {
+    const QString name = holder()->connectionName;
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    holder() = std::make_unique<ParamDbWorld>();
+}
+
+void setParamDbProgramDir(const QString& programDir) {
+    paramDbWorld().programDir = programDir;
+}
+
+QString paramDbPath() {
+    return paramDbWorld().programDir + QStringLiteral("Lst/InverterD.jpg");
+}
+
+QSqlDatabase paramDb() {
+    return QSqlDatabase::database(paramDbWorld().connectionName, false);
+}
+
+bool ISConnect() {
+    ParamDbWorld& w = paramDbWorld();
+    QSqlDatabase db = QSqlDatabase::contains(w.connectionName)
+                          ? QSqlDatabase::database(w.connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), w.connectionName);
+    if (db.isOpen()) return true;
+    const QString path = paramDbPath();
+    // SQLite would create an empty database for a missing file and every look-up would then
+    // quietly find nothing; a missing file is a failure to open.
+    if (!QFileInfo(path).isFile()) {
+        AddMess(QStringLiteral("Database ") + QStringLiteral("file not found: ") + path, QString(), 0, 100);
+        return false;
+    }
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        AddMess(QStringLiteral("Database ") + db.lastError().text(), QString(), 0, 100);
+        return false;
+    }
+    return true;
+}
+
+bool OpenParamQuery(const QString& type) {
+    ParamQuery& pq = paramDbWorld().QParam;
+    pq = ParamQuery{};
+    if (!ISConnect()) return false;
+    QSqlQuery q(paramDb());
+    q.setForwardOnly(true);
+    q.prepare(QString::fromLatin1(kSelectDefinitions));
+    q.bindValue(QStringLiteral(":t"), type);
+    QString err;
+    if (!exec(q, &err)) {
+        AddMess(QStringLiteral("Database ") + err, QStringLiteral("LoadParamList"), 0, 100);
+        return false;
+    }
+    pq.type = type;
+    pq.opened = true;
+    while (q.next()) {
+        const int id = integer(q, 1);
+        if (id < 0 || id > 0xFFFF) continue; // not a register address
+        ParamRow r;
+        r.FunctNo = text(q, 0);
+        r.ID = id;
+        r.Name = text(q, 2);
+        r.Default1 = integer(q, 3);
+        r.MaxValue = text(q, 4);
+        r.MinValue = text(q, 5);
+        r.DotPosition = integer(q, 6);
+        r.Unit = text(q, 7);
+        r.WriteProperty = integer(q, 8);
+        r.DetailDesc = text(q, 9);
+        r.DevType = type;
+        pq.rows.push_back(std::move(r));
+    }
+    pq.recNo = pq.rows.empty() ? 0 : 1;
+    return true;
+}
+
+int LoadParamList(TDeviceClass& dev) {
+    ParamDbWorld& w = paramDbWorld();
+    if (w.DbChanged) {
+        w.DbChanged = false;
+    } else {
+        if (dev.vL.size() >= 100) return 0;
+        if (w.QParam.opened && w.QParam.type == dev.sType) return 0;
+    }
+    if (!OpenParamQuery(dev.sType) || w.QParam.rows.empty()) return 0;
+
+    // Rows come in address order. Existing entries are found in the sorted part of the list as
+    // it was before this pass; new ones are appended and the list is sorted afterwards.
+    const auto sortedEnd = ptrdiff_t(dev.vL.size());
+    for (const ParamRow& r : w.QParam.rows) {
+        const uint16_t addr = uint16_t(r.ID);
+        auto first = dev.vL.begin();
+        auto last = dev.vL.begin() + sortedEnd;
+        auto it = std::lower_bound(first, last, addr, [](const TValRec& e, uint16_t a) { return e.a < a; });
+        if (it != last && it->a == addr) {
+            fillFromRow(*it, r);
+        } else {
+            TValRec e;
+            e.a = addr;
+            e.v = kNoValue;
+            e.s = 0;
+            fillFromRow(e, r);
+            dev.vL.push_back(std::move(e));
+        }
+    }
+    const int removed = dev.deleteDuplicate();
+    if (w.showStatus)
+        w.showStatus(QString::number(removed) + QStringLiteral(" deleteDuplicate ") +
+                     QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    return 1;
+}
+
+int LocateParamRow(uint16_t address) {
+    ParamQuery& pq = paramDbWorld().QParam;
+    int lo = 1;
+    int hi = int(pq.rows.size());
+    while (hi >= lo) {
+        const int sum = lo + hi;
+        int mid = sum / 2;
+        if ((sum & 1) && (mid & 1)) ++mid; // a half rounds to the even neighbour
+        pq.recNo = mid;
+        const int id = pq.rows[size_t(mid - 1)].ID;
+        if (id == address) break;
+        if (id < address)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return pq.recNo;
+}
+
+QString FaultFamilyName(const QString& type, bool english) {
+    if (IsInFamily(type, family::kK)) return english ? QStringLiteral("KR31E") : QStringLiteral("KR31");
+    if (IsInFamily(type, family::kAC)) return english ? QStringLiteral("AC60E") : QStringLiteral("AC60");
+    return english ? QStringLiteral("TB20E") : QStringLiteral("TB20");
+}
+
+QString GetFaultStr(const TDeviceClass& dev) {
+    return GetFaultStr(dev, deviceGlobals().English);
+}
+
+QString GetFaultStr(const TDeviceClass& dev, bool english) {
+    if (dev.Fault == 0) return QString();
+    if (!ISConnect()) return QString();
+    const QString fam = FaultFamilyName(dev.sType, english);
+    const bool same = dev.sType == fam;
+    const QString sql =
+        same ? QStringLiteral("SELECT Name, InvType FROM Invfault WHERE InvType = :f AND Code = :c")
+             : QStringLiteral("SELECT Name, InvType FROM Invfault "
+                              "WHERE (InvType = :f OR InvType = :t) AND Code = :c");
+    QSqlQuery q(paramDb());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":f"), fam);
+    if (!same) q.bindValue(QStringLiteral(":t"), dev.sType);
+    q.bindValue(QStringLiteral(":c"), int(dev.Fault));
+    if (!q.exec()) {
+        AddMess(sql, QStringLiteral("GetFaultStr"), 0, 100);
+        return QString();
+    }
+    QString first;
+    bool any = false;
+    while (q.next()) {
+        const QString name = text(q, 0).trimmed();
+        if (text(q, 1) == dev.sType) return name; // the type's own name overrides the family's
+        if (!any) first = name;
+        any = true;
+    }
+    if (!any) return QStringLiteral("not Find ") + QString::number(dev.Fault);
+    return first;
+}
+
+bool SaveUpdateParam(const TDeviceClass& dev, uint16_t address, QString* error) {
+    const TValRec* e = entryFor(dev, address);
+    if (!e) {
+        if (error) *error = QStringLiteral("no value-list entry for address %1").arg(address);
+        return false;
+    }
+    if (!ISConnect()) {
+        if (error) *error = QStringLiteral("Database not open");
+        return false;
+    }
+    QSqlQuery q(paramDb());
+    q.prepare(QStringLiteral("UPDATE TB20 SET MaxValue = :max, MinValue = :min, Name = :nam, Unit = :uni, "
+                             "DetailDesc = :des, Default1 = :def, DotPosition = :dot, WriteProperty = :pro, "
+                             "FunctNo = :fno WHERE DevType = :t AND ID = :id"));
+    bindEntry(q, *e, dev.sType);
+    if (!exec(q, error)) return false;
+    paramDbWorld().DbChanged = true;
+    return true;
+}
+
+bool SaveAddParam(const TDeviceClass& dev, uint16_t address, QString* error) {
+    const TValRec* e = entryFor(dev, address);
+    if (!e) {
+        if (error) *error = QStringLiteral("no value-list entry for address %1").arg(address);
+        return false;
+    }
+    if (!ISConnect()) {
+        if (error) *error = QStringLiteral("Database not open");
+        return false;
+    }
+    QSqlQuery q(paramDb());
+    q.prepare(
+        QStringLiteral("INSERT INTO TB20 (FunctNo, ID, Name, Default1, MaxValue, MinValue, DotPosition, "
+                       "DetailDesc, WriteProperty, Unit, DevType) "
+                       "VALUES (:fno, :id, :nam, :def, :max, :min, :dot, :des, :pro, :uni, :t)"));
+    bindEntry(q, *e, dev.sType);
+    if (!exec(q, error)) return false;
+    paramDbWorld().DbChanged = true;
+    return true;
+}
+
+bool deleteParam(const TDeviceClass& dev, uint16_t address, QString* error) {
+    paramDbWorld().DbChanged = true;
+    if (!ISConnect()) {
+        if (error) *error = QStringLiteral("Database not open");
+        return false;
+    }
+    QSqlQuery q(paramDb());
+    q.prepare(QStringLiteral("DELETE FROM TB20 WHERE DevType = :t AND ID = :id"));
+    q.bindValue(QStringLiteral(":t"), dev.sType);
+    q.bindValue(QStringLiteral(":id"), int(address));
+    return exec(q, error);
+}
+
+QList<ParamRow> SearchParams(const QString& type, ParamSearchKind kind, const QString& pattern, bool* ok,
+                             QString* error) {
+    QList<ParamRow> out;
+    if (ok) *ok = false;
+    QString cond;
+    bool usesText = false;
+    switch (kind) {
+    case ParamSearchKind::Name:
+        cond = QStringLiteral("Name LIKE :p");
+        usesText = true;
+        break;
+    case ParamSearchKind::Detail:
+        cond = QStringLiteral("DetailDesc LIKE :p");
+        usesText = true;
+        break;
+    case ParamSearchKind::Unit:
+        cond = QStringLiteral("Unit LIKE :p");
+        usesText = true;
+        break;
+    case ParamSearchKind::FactoryCorrected:
+        cond = QStringLiteral("WriteProperty BETWEEN 2 AND 4");
+        break;
+    case ParamSearchKind::Study:
+        cond = QStringLiteral("WriteProperty BETWEEN 4 AND 7");
+        break;
+    case ParamSearchKind::ModelDependent:
+        cond = QStringLiteral("WriteProperty BETWEEN 8 AND 30");
+        break;
+    case ParamSearchKind::ReadOnly:
+        cond = QStringLiteral("WriteProperty > 30");
+        break;
+    }
+    if (usesText && pattern.isEmpty()) {
+        if (ok) *ok = true;
+        return out;
+    }
+    if (!ISConnect()) return out;
+    QSqlQuery q(paramDb());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM TB20 WHERE DevType = :t AND ") + cond +
+              QStringLiteral(" ORDER BY ID"));
+    q.bindValue(QStringLiteral(":t"), type);
+    if (usesText) q.bindValue(QStringLiteral(":p"), QStringLiteral("%") + pattern + QStringLiteral("%"));
+    if (!exec(q, error)) return out;
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        ParamRow r;
+        r.FunctNo = rec.value(QStringLiteral("FunctNo")).toString();
+        r.ID = rec.value(QStringLiteral("ID")).toInt();
+        r.Name = rec.value(QStringLiteral("Name")).toString();
+        r.Default1 = rec.value(QStringLiteral("Default1")).toInt();
+        r.MaxValue = rec.value(QStringLiteral("MaxValue")).toString();
+        r.MinValue = rec.value(QStringLiteral("MinValue")).toString();
+        r.DotPosition = rec.value(QStringLiteral("DotPosition")).toInt();
+        r.Unit = rec.value(QStringLiteral("Unit")).toString();
+        r.WriteProperty = rec.value(QStringLiteral("WriteProperty")).toInt();
+        r.DetailDesc = rec.value(QStringLiteral("DetailDesc")).toString();
+        r.DevType = rec.value(QStringLiteral("DevType")).toString();
+        out.append(std::move(r));
+    }
+    if (ok) *ok = true;
+    return out;
+}
+
+QList<ParamGroup> ParamGroups(const QString& type, bool* ok) {
+    QList<ParamGroup> out;
+    if (ok) *ok = false;
+    if (!ISConnect()) return out;
+    QSqlQuery q(paramDb());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT FunctNo, FunctGroup FROM InvGroup WHERE DevType = :t AND Visible = 1 "
+                             "ORDER BY FunctNo"));
+    q.bindValue(QStringLiteral(":t"), type);
+    if (!q.exec()) return out;
+    while (q.next())
+        out.append(ParamGroup{text(q, 0), text(q, 1)});
+    if (ok) *ok = true;
+    return out;
+}
+
+QList<GridRow> MonitorRows(const QString& type, bool* ok, QString* error) {
+    QList<GridRow> out;
+    if (ok) *ok = false;
+    if (!ISConnect()) return out;
+    QSqlQuery q(paramDb());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT Name, Ind, dot FROM inf_Grid WHERE sType = :t ORDER BY ID"));
+    q.bindValue(QStringLiteral(":t"), type);
+    if (!exec(q, error)) return out;
+    while (q.next())
+        out.append(GridRow{text(q, 0).trimmed(), uint16_t(integer(q, 1)), uint8_t(integer(q, 2))});
+    if (ok) *ok = true;
+    return out;
+}
+
+bool UpdateMonitorRow(const QString& type, int position, const GridRow& row, QString* error) {
+    if (!ISConnect()) return false;
+    QSqlQuery q(paramDb());
+    q.prepare(
+        QStringLiteral("UPDATE inf_Grid SET Name = :n, Ind = :i, dot = :d WHERE sType = :t AND ID = :id"));
+    q.bindValue(QStringLiteral(":n"), row.Name);
+    q.bindValue(QStringLiteral(":i"), int(row.Ind));
+    q.bindValue(QStringLiteral(":d"), int(row.dot));
+    q.bindValue(QStringLiteral(":t"), type);
+    q.bindValue(QStringLiteral(":id"), position);
+    return exec(q, error);
+}
+
+QString FaultName(const QString& family, int code, bool* found, QString* error) {
+    if (found) *found = false;
+    if (!ISConnect()) return QString();
+    QSqlQuery q(paramDb());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT Name FROM Invfault WHERE InvType = :f AND Code = :c"));
+    q.bindValue(QStringLiteral(":f"), family);
+    q.bindValue(QStringLiteral(":c"), code);
+    if (!exec(q, error) || !q.next()) return QString();
+    if (found) *found = true;
+    return text(q, 0).trimmed();
+}
+
+bool UpdateFaultName(const QString& family, int code, const QString& name, QString* error) {
+    if (!ISConnect()) return false;
+    QSqlQuery q(paramDb());
+    q.prepare(QStringLiteral("UPDATE Invfault SET Name = :n WHERE InvType = :f AND Code = :c"));
+    q.bindValue(QStringLiteral(":n"), name);
+    q.bindValue(QStringLiteral(":f"), family);
+    q.bindValue(QStringLiteral(":c"), code);
+    return exec(q, error);
+}
+
+bool AddFaultName(const QString& family, int code, const QString& name, QString* error) {
+    if (!ISConnect()) return false;
+    QSqlQuery q(paramDb());
+    q.prepare(QStringLiteral("INSERT INTO Invfault (Name, InvType, Code) VALUES (:n, :f, :c)"));
+    q.bindValue(QStringLiteral(":n"), name);
+    q.bindValue(QStringLiteral(":f"), family);
+    q.bindValue(QStringLiteral(":c"), code);
+    return exec(q, error);
+}

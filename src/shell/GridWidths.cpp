@@ -1,0 +1,28 @@
+#include "GridWidths.h"
+
+#include "Frames.h"
+
+#include <algorithm>
+
+QString GridToStr(const QList<int>& widths) {
+    QString out;
+    out.reserve(widths.size() * 4);
+    for (int w : widths) {
+        const int v = std::clamp(w, 0, 0xFFFF);
+        out += QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QList<int> StrToGrid(const QString& text, const QList<int>& designed) {
+    uint8_t buf[2 * kGridMaxColumns] = {};
+    int n = 0;
+    if (!HexToBuf(text, buf, int(sizeof buf), &n)) return designed;
+    QList<int> widths = designed;
+    const int words = n / 2;
+    for (int i = 0; i < widths.size() && i < words; ++i) {
+        const int w = buf[2 * i] * 256 + buf[2 * i + 1];
+        widths[i] = (w >= 2 && w <= 899) ? w : kGridDefaultWidth;
+    }
+    return widths;
+}

@@ -1,0 +1,165 @@
+#include "ShellStartup.h"
+
+#include "CommPort.h"
+#include "DevTypes.h"
+#include "DeviceGlobals.h"
+#include "ParamDb.h"
+#include "ShellWorld.h"
+#include "TDevList.h"
+#include "TDeviceList.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+ShellRuntime::ShellRuntime() = default;
+ShellRuntime::~ShellRuntime() = default;
+ShellRuntime::ShellRuntime(ShellRuntime&&) noexcept = default;
+ShellRuntime& ShellRuntime::operator=(ShellRuntime&&) noexcept = default;
+
+namespace {
+template <typename F, typename... A> void call(const F& f, A&&... args) {
+    if (f) f(std::forward<A>(args)...);
+}
+
+TParity parityOf(const QString& text) {
+    if (text == QLatin1String("Even parity")) return TParity::Even;
+    if (text == QLatin1String("Odd parity")) return TParity::Odd;
+    return TParity::None;
+}
+
+TStopBits stopBitsOf(const QString& text) {
+    if (text == QLatin1String("1.5")) return TStopBits::OnePointFive;
+    if (text == QLatin1String("2")) return TStopBits::Two;
+    return TStopBits::One;
+}
+} // namespace
+
+namespace ShellStartup {
+
+QString programDirOf(const QString& dirOrExecutable) {
+    const QFileInfo fi(dirOrExecutable);
+    QString dir = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+    dir = QDir::cleanPath(dir);
+    if (!dir.endsWith(u'/')) dir += u'/';
+    return dir;
+}
+
+void readSettings(const QString& programDir) {
+    ShellWorld& w = shellWorld();
+    w.file.FCloseInitCount = TSettingsFile::kIdleTicks;
+    w.programDir = programDir;
+    w.file.setFileName(TSettingsFile::pathFor(programDir));
+    w.file.open();
+    w.set.readAll(w.file.ini());
+    w.title = w.set.English ? w.set.CompanyE : w.set.Company;
+    // The device model reads these two from its own globals.
+    deviceGlobals().English = w.set.English;
+    deviceGlobals().FunPrefix = w.set.FunPrefix;
+    setParamDbProgramDir(programDir);
+}
+
+void applyLinkSettings(ICommPort* port, TDevList* scheduler) {
+    const SysSettings& s = shellWorld().set;
+    if (port) {
+        port->BaudRate = s.BandRate;
+        port->CommName = s.COM;
+        port->Parity = parityOf(s.Parity);
+        port->StopBits = stopBitsOf(s.StopBits);
+        port->ReadIntervalTimeout = s.OutTimeMs;
+    }
+    if (scheduler) {
+        scheduler->SendMs = uint16_t(std::clamp(s.TimeMs, 1, 65535));
+        scheduler->FaseSend = s.FaseSend;
+    }
+}
+
+ShellRuntime run(const QString& programDir, ICommPort* port, const Hooks& hooks, bool startTimer) {
+    ShellWorld& w = shellWorld();
+    ShellRuntime rt;
+    readSettings(programDir); // 1-3 (and the values of 11, 14-16)
+    call(hooks.createLists);  // 4
+    const QStringList types = w.file.ini().ReadSectionLines(QStringLiteral("DevType"));
+    if (!types.isEmpty()) LoadDevTypes(types);              // 5
+    rt.devices = std::make_unique<TDeviceList>(programDir); // 6
+    if (port) rt.scheduler = std::make_unique<TDevList>(port, rt.devices.get(), startTimer);
+    AssignDevTypes(*rt.devices);                             // 7
+    if (rt.scheduler) call(hooks.bindEvents, *rt.scheduler); // 8
+    applyLinkSettings(port, rt.scheduler.get());             // 9
+    call(hooks.showLinkSettings);
+    call(hooks.applyTree);             // 10
+    if (!w.set.Background.isEmpty()) { // 12
+        // The background picture is opened relative to the working directory.
+        const QString path = QStringLiteral("Lst/") + w.set.Background;
+        if (hooks.loadBackground && !hooks.loadBackground(path)) {
+            w.set.Background.clear();
+            w.file.open();
+            w.file.ini().WriteString(QStringLiteral("SYS"), QStringLiteral("Background"), QString());
+            w.file.flush();
+        }
+    } else {
+        call(hooks.applyDesktopColour, w.set.colorBG);
+    }
+    call(hooks.loadLabels);          // 13
+    call(hooks.applyWindowGeometry); // 14
+    call(hooks.placeSerialPanel);    // 15
+    if (!w.set.FontTTF.isEmpty())    // 17
+        call(hooks.applyFont, w.lstPath(w.set.FontTTF + QStringLiteral(".TTF")));
+    call(hooks.fixedFonts);                                               // 18
+    if (w.set.English) call(hooks.showEnglish);                           // 19
+    call(hooks.finish);                                                   // 20
+    if (hooks.openPort && !hooks.openPort()) call(hooks.showSerialPanel); // 21
+    return rt;
+}
+
+} // namespace ShellStartup
+
+namespace ShellShutdown {
+
+bool writeSettings(const Hooks& hooks) {
+    ShellWorld& w = shellWorld();
+    call(hooks.collect);
+    // Function-group look-ups may have changed the prefix during the run.
+    w.set.FunPrefix = deviceGlobals().FunPrefix;
+    bool ok = true;
+    if (w.changeMask != 0) {
+        w.file.open();
+        for (uint16_t bit : kShutdownOrder) {
+            if (!w.IsChanged(bit)) continue;
+            if (bit == chg::Labels)
+                call(hooks.saveLabels);
+            else if (bit == chg::Channels)
+                call(hooks.saveChannels);
+            else
+                w.set.writeGroup(w.file.ini(), bit);
+        }
+    }
+    ok = w.file.close();
+    return ok;
+}
+
+void applyTreeExpansion(TDeviceList& devices, const std::vector<bool>& expanded) {
+    if (int(expanded.size()) < devices.count()) return;
+    for (int i = 0; i < devices.count(); ++i) {
+        TDeviceClass* dev = devices.at(i);
+        const uint8_t old = dev->GetToByte(devdata::kFlags);
+        const uint8_t now = uint8_t((old & ~0x01) | (expanded[size_t(i)] ? 0x01 : 0x00));
+        if (now != old) {
+            dev->SetToByte(devdata::kFlags, now);
+            devices.SaveData = true;
+        }
+    }
+}
+
+bool run(ShellRuntime runtime, const Hooks& hooks) {
+    const bool ok = writeSettings(hooks);       // 1
+    if (runtime.devices && hooks.treeExpansion) // 2
+        applyTreeExpansion(*runtime.devices, hooks.treeExpansion());
+    runtime.scheduler.reset(); // 3: polling stops first
+    runtime.devices.reset();   //    then the list saves itself
+    call(hooks.releaseLists);  // 4
+    shellWorld().DevTypeNames.reset();
+    shellWorld().DevTypeCodes.reset();
+    return ok;
+}
+
+} // namespace ShellShutdown

@@ -1,0 +1,179 @@
+// Grid width texts, analogue scalings, key defaults and the settings file's idle closing.
+#include "AnalogScale.h"
+#include "GridWidths.h"
+#include "IniFile.h"
+#include "SettingsFile.h"
+#include "SysSettings.h"
+#include "TestSupport.h"
+
+#include <QTime>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GridWidths, TextsEncodeAndDecodeColumnWidths) {
+    EXPECT_EQ(GridToStr({75, 330}), "004B014A");
+    EXPECT_EQ(GridToStr(QList<int>(15, 80)), QString("0050").repeated(15));
+    EXPECT_EQ(GridToStr({}), "");
+
+    struct Case {
+        const char* text;
+        QList<int> designed;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {"0000FFFF0064", {10, 20, 30}, {80, 80, 100}}, // below 2 and above 899 give 80
+        {"00020383", {10, 20}, {2, 899}},              // both bounds are kept
+        {"", {10, 20}, {10, 20}},                      // empty: as designed
+        {"004B", {10, 20, 30}, {75, 20, 30}},          // missing words keep the design
+        {"004B0", {10, 20}, {75, 20}},                 // odd final digit ignored
+        {"004B014A002B00460044004B0036008E00740001",   // the batch window's default
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         {75, 330, 43, 70, 68, 75, 54, 142, 116, 80}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StrToGrid(c.text, c.designed), c.expected) << c.text;
+
+    // More than 50 columns: the text holds at most 100 bytes.
+    QList<int> many(60, 7);
+    const QList<int> got = StrToGrid(QString("0064").repeated(60), many);
+    EXPECT_EQ(got[49], 100);
+    EXPECT_EQ(got[50], 7);
+}
+
+TEST(AnalogScales, StoredTextIsKeptAndDecodes) {
+    const QString text = "1000FFFF0A"
+                         "0800000105"
+                         "2000000000"
+                         "0001800080";
+    bool ok = false;
+    const AnalogScales s = DecodeAnalog(text, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(s[0].slope, 1.0);
+    EXPECT_EQ(s[0].offset, -1);
+    EXPECT_EQ(s[0].extra, 10);
+    EXPECT_DOUBLE_EQ(s[1].slope, 0.5);
+    EXPECT_EQ(s[1].offset, 1);
+    EXPECT_EQ(s[3].offset, -32768);
+    EXPECT_EQ(EncodeAnalog(s), text);
+    // Lower case, empty or short texts are written back as they were while nothing changed.
+    for (const QString& t : {text.toLower(), QString(), QString("12AB")})
+        EXPECT_EQ(AnalogTextToStore(t, DecodeAnalog(t)), t);
+    AnalogScales changed = s;
+    changed[2].slope = 0.25;
+    EXPECT_EQ(AnalogTextToStore(text, changed), "1000FFFF0A"
+                                                "0800000105"
+                                                "0400000000"
+                                                "0001800080");
+}
+
+TEST(SysSettingsValues, MissingOrBadKeysGiveTheDefaults) {
+    TIniFile ini;
+    ini.loadFromBytes("[SYS]\nMaxLen=abc\nTreeWidth=\n[CHART]\nMaxY=999\n");
+    SysSettings s;
+    s.readAll(ini);
+    EXPECT_EQ(s.MaxLen, 12);
+    EXPECT_EQ(s.TreeWidth, 150);
+    EXPECT_EQ(s.Company, QStringLiteral("远程监控"));
+    EXPECT_EQ(s.CompanyE, "Remote monitoring");
+    EXPECT_EQ(s.COM, SysSettings::defaultPort());
+    EXPECT_EQ(s.Parity, "NO check");
+    EXPECT_EQ(s.DebugGrid, "004B014A002B00460044004B0036008E00740001");
+    EXPECT_EQ(s.SerialPrint, 3582);
+    EXPECT_TRUE(s.Stretch);
+    EXPECT_EQ(s.colorBG, 16777215);
+    EXPECT_DOUBLE_EQ(s.axisMax(), 9.99);
+    EXPECT_DOUBLE_EQ(s.axisMin(), 1.0);
+}
+
+TEST(SysSettingsValues, RequestLengthIsKeptWithinOneToThirty) {
+    const std::pair<const char*, int> cases[] = {{"0", 1},   {"-5", 1},  {"1", 1},
+                                                 {"30", 30}, {"99", 30}, {"20", 20}};
+    for (const auto& [text, expected] : cases) {
+        TIniFile ini;
+        ini.loadFromBytes(QByteArray("[SYS]\nMaxLen=") + text + "\n");
+        SysSettings s;
+        s.readAll(ini);
+        EXPECT_EQ(s.MaxLen, expected) << text;
+    }
+}
+
+TEST(SysSettingsValues, FormSetSelectorsAreExact) {
+    TIniFile ini;
+    ini.loadFromBytes("[LayOut]\nDlgWidth=700\nfaultHei=300\n[CHART]\nOsci_Val2=300\nOsciCB_CH3=0\n");
+    SysSettings s;
+    EXPECT_FALSE(s.readFormSet(ini, "keyboard"));
+    EXPECT_EQ(s.DlgWidth, 950);
+    EXPECT_TRUE(s.readFormSet(ini, "Keyboard"));
+    EXPECT_EQ(s.DlgWidth, 700);
+    EXPECT_TRUE(s.readFormSet(ini, "fault"));
+    EXPECT_EQ(s.faultHei, 300);
+    EXPECT_TRUE(s.readFormSet(ini, "Osci"));
+    EXPECT_EQ(s.Osci_Val[1], 255); // a channel position is one byte
+    EXPECT_FALSE(s.OsciCB_CH[2]);
+    EXPECT_TRUE(s.OsciCB_CH[0]);
+}
+
+TEST(SysSettingsValues, AxisIsStoredTimesHundredRounded) {
+    SysSettings s;
+    s.setAxis(12.346, -0.006);
+    EXPECT_EQ(s.MaxY, 1235);
+    EXPECT_EQ(s.MinY, -1);
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetAllWorlds(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsFileTest, IdleTicksCloseTheFileAndWritePendingChanges) {
+    TSettingsFile f;
+    f.setFileName(dir.filePath("Lst/SysSet.dll"));
+    EXPECT_EQ(f.idleTick(), ""); // closed: nothing happens
+    EXPECT_EQ(f.FCloseInitCount, 20);
+    f.open();
+    f.ini().WriteString("SYS", "English", "1");
+    const QTime t(12, 34, 56);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(f.idleTick(t), "") << i;
+    EXPECT_TRUE(f.isOpen());
+    EXPECT_EQ(f.idleTick(t), "SysSet file Close 12:34:56");
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(f.FCloseInitCount, 20);
+    EXPECT_EQ(readAll(f.fileName()), QByteArray("[SYS]\nEnglish=1\n"));
+
+    // The count is not reset by reopening.
+    f.open();
+    for (int i = 0; i < 5; ++i)
+        f.idleTick(t);
+    f.close();
+    f.open();
+    int ticks = 0;
+    while (f.isOpen() && ticks < 100) {
+        f.idleTick(t);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 16);
+}
+
+TEST_F(SettingsFileTest, ClosingWithoutChangesDoesNotCreateTheFile) {
+    TSettingsFile f;
+    f.setFileName(dir.filePath("Lst/SysSet.dll"));
+    f.open();
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(QFile::exists(f.fileName()));
+}
+
+TEST_F(SettingsFileTest, UnwritableFileIsLoggedAndCounted) {
+    writeAll(dir.filePath("blocker"), "x");
+    TSettingsFile f;
+    f.setFileName(dir.filePath("blocker/SysSet.dll"));
+    f.open();
+    f.ini().WriteInteger("SYS", "MaxLen", 5);
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(f.failedWrites, 1);
+    EXPECT_FALSE(f.isOpen());
+}
+
+} // namespace

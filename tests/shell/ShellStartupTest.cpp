@@ -1,0 +1,244 @@
+// Start-up and shutdown sequences on a copy of the shipped data set.
+#include "ShellStartup.h"
+#include "DevTypes.h"
+#include "TDevList.h"
+#include "TDeviceClass.h"
+#include "TDeviceList.h"
+#include "TestSupport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ShellStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetAllWorlds(); }
+    ShellRuntime start(ShellStartup::Hooks hooks = {}) {
+        return ShellStartup::run(prog.path(), &port, hooks, false);
+    }
+    ProgramDir prog;
+    FakePort port;
+};
+
+TEST_F(ShellStartupTest, ShippedDataSetStartsThreeDemoDrivesWithTheirRequests) {
+    ShellRuntime rt = start();
+    ASSERT_TRUE(rt.devices && rt.scheduler);
+    ASSERT_EQ(rt.devices->count(), 3);
+    EXPECT_EQ(rt.devices->at(0)->sType, "TB20");
+    EXPECT_EQ(rt.devices->at(1)->sType, "KR31E");
+    EXPECT_EQ(rt.devices->at(2)->sType, "AC60E");
+    // Every enabled device is polled cyclically, each with requests of its own family.
+    const auto& idle = linkWorld().queues.IdleList;
+    for (uint8_t station : {1, 2, 3}) {
+        const auto n =
+            std::count_if(idle.begin(), idle.end(), [&](const TCmdRec& r) { return r.station() == station; });
+        EXPECT_GT(n, 0) << int(station);
+    }
+    EXPECT_EQ(port.CommName, "SIM");
+    EXPECT_EQ(port.BaudRate, 9600);
+    EXPECT_EQ(port.Parity, TParity::None);
+    EXPECT_EQ(port.ReadIntervalTimeout, 20);
+    EXPECT_EQ(rt.scheduler->SendMs, 80);
+    EXPECT_EQ(shellWorld().title, QStringLiteral("远程监控"));
+    EXPECT_TRUE(shellWorld().file.isOpen());
+    EXPECT_EQ(shellWorld().DevTypeCodes->size(), 5);
+}
+
+TEST_F(ShellStartupTest, LinkSettingsAndLanguageComeFromTheFile) {
+    writeAll(prog.lst("SysSet.dll"),
+             "[SYS]\nEnglish=1\nFunPrefix=F\n[Device]\nCOM=/dev/ttyS3\nBandRate=19200\n"
+             "Parity=Even parity\nStopBits=2\nTimeMs=150\nOutTimeMs=35\nFaseSend=1\n");
+    ShellRuntime rt = start();
+    EXPECT_EQ(port.CommName, "/dev/ttyS3");
+    EXPECT_EQ(port.BaudRate, 19200);
+    EXPECT_EQ(port.Parity, TParity::Even);
+    EXPECT_EQ(port.StopBits, TStopBits::Two);
+    EXPECT_EQ(port.ReadIntervalTimeout, 35);
+    EXPECT_EQ(rt.scheduler->SendMs, 150);
+    EXPECT_TRUE(rt.scheduler->FaseSend);
+    EXPECT_EQ(shellWorld().title, "Remote monitoring");
+    EXPECT_TRUE(deviceGlobals().English);
+    EXPECT_EQ(deviceGlobals().FunPrefix, "F");
+    // No DevType section: no lists, every device stays TB20 and nothing is polled.
+    EXPECT_FALSE(shellWorld().DevTypeCodes.has_value());
+    EXPECT_TRUE(linkWorld().queues.IdleList.empty());
+    EXPECT_EQ(rt.devices->at(1)->sType, "TB20");
+}
+
+TEST_F(ShellStartupTest, HooksRunInStartUpOrder) {
+    QStringList seq;
+    ShellStartup::Hooks h;
+    auto rec = [&seq](const char* s) { return [&seq, s] { seq << s; }; };
+    h.createLists = rec("lists");
+    h.bindEvents = [&](TDevList&) { seq << "bind"; };
+    h.showLinkSettings = rec("link");
+    h.applyTree = rec("tree");
+    h.applyDesktopColour = [&](int c) { seq << QString("colour %1").arg(c); };
+    h.loadLabels = rec("labels");
+    h.applyWindowGeometry = rec("geometry");
+    h.placeSerialPanel = rec("panel");
+    h.applyFont = [&](const QString&) { seq << "font"; };
+    h.fixedFonts = rec("fixed");
+    h.showEnglish = rec("english");
+    h.finish = rec("finish");
+    h.openPort = [&] {
+        seq << "open";
+        return false;
+    };
+    h.showSerialPanel = rec("show serial");
+    ShellRuntime rt = start(h);
+    EXPECT_EQ(seq, (QStringList{"lists", "bind", "link", "tree", "colour 16777215", "labels", "geometry",
+                                "panel", "fixed", "finish", "open", "show serial"}));
+}
+
+TEST_F(ShellStartupTest, UnloadableBackgroundIsClearedInTheFileAtOnce) {
+    writeAll(prog.lst("SysSet.dll"), "; mine\n[SYS]\nBackground=missing.jpg\nColorBG=255\n");
+    QString tried;
+    ShellStartup::Hooks h;
+    h.loadBackground = [&](const QString& p) {
+        tried = p;
+        return false;
+    };
+    bool colour = false;
+    h.applyDesktopColour = [&](int) { colour = true; };
+    ShellRuntime rt = start(h);
+    EXPECT_EQ(tried, "Lst/missing.jpg");
+    EXPECT_FALSE(colour);
+    EXPECT_EQ(readAll(prog.lst("SysSet.dll")), QByteArray("; mine\n[SYS]\nBackground=\nColorBG=255\n"));
+    EXPECT_TRUE(shellWorld().set.Background.isEmpty());
+}
+
+TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheDeviceList) {
+    const QByteArray settingsBefore = readAll(prog.lst("SysSet.dll"));
+    const QByteArray devicesBefore = readAll(prog.lst("dJSON.dll"));
+    ShellRuntime rt = start();
+    ShellShutdown::Hooks h;
+    h.treeExpansion = [] { return std::vector<bool>{false, false, false}; };
+    ASSERT_TRUE(ShellShutdown::run(std::move(rt), h));
+    EXPECT_EQ(readAll(prog.lst("SysSet.dll")), settingsBefore);
+    EXPECT_EQ(readAll(prog.lst("dJSON.dll")), devicesBefore);
+
+    resetAllWorlds();
+    rt = start();
+    h.treeExpansion = [] { return std::vector<bool>{false, true, false}; };
+    ASSERT_TRUE(ShellShutdown::run(std::move(rt), h));
+    EXPECT_EQ(readAll(prog.lst("SysSet.dll")), settingsBefore);
+    resetAllWorlds();
+    TDeviceList back(prog.path());
+    ASSERT_EQ(back.count(), 3);
+    EXPECT_EQ(back.at(1)->GetToByte(devdata::kFlags) & 1, 1);
+    EXPECT_EQ(back.at(0)->GetToByte(devdata::kFlags) & 1, 0);
+}
+
+TEST_F(ShellStartupTest, TreeWithFewerNodesThanDevicesLeavesThemAlone) {
+    ShellRuntime rt = start();
+    ShellShutdown::applyTreeExpansion(*rt.devices, {true});
+    EXPECT_FALSE(rt.devices->SaveData);
+    EXPECT_EQ(rt.devices->at(0)->GetToByte(devdata::kFlags), 0);
+}
+
+// Each change bit writes its own keys and nothing else.
+TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
+    const QByteArray original = "; keep\n[SYS]\nEnglish=0\nMine=1\n\n[Device]\nCOM=SIM\n";
+    struct Case {
+        uint16_t bit;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {chg::MainForm,
+         {"SYS/ShowTree", "SYS/TreeWidth", "SYS/PanelLeft", "SYS/PanelTop", "SYS/FormHeight", "SYS/FormWidth",
+          "SYS/FunPrefix"}},
+        {chg::DispGrid, {"LayOut/DispGrid", "SYS/Analog"}},
+        {chg::ParamList, {"LayOut/DlgHeight", "LayOut/DlgWidth", "LayOut/DlgInd", "LayOut/DlgGrid"}},
+        {chg::Device,
+         {"Device/COM", "Device/BandRate", "Device/Parity", "Device/StopBits", "Device/TimeMs",
+          "Device/OutTimeMs", "Device/FaseSend"}},
+        {chg::Layout,
+         {"SYS/Stretch", "SYS/English", "SYS/Background", "SYS/FormMax", "SYS/inParam", "SYS/keyBoard",
+          "SYS/oscill", "SYS/fault", "SYS/MaxLen", "SYS/colorBG"}},
+        {chg::FaultLog, {"LayOut/faultHei", "LayOut/faultWid", "LayOut/faultGrid"}},
+        {chg::BatchWrite, {"LayOut/DebugHei", "LayOut/DebugWid", "LayOut/DebugTime", "LayOut/DebugGrid"}},
+        {chg::Chart,
+         {"CHART/OsciCB_CH1", "CHART/OsciCB_CH2", "CHART/OsciCB_CH3", "CHART/OsciCB_CH4", "CHART/Osci_Val1",
+          "CHART/Osci_Val2", "CHART/Osci_Val3", "CHART/Osci_Val4", "CHART/OsciHeight", "CHART/OsciWidth",
+          "CHART/OsciGrid", "CHART/OsciPanL", "CHART/OsciPanT", "CHART/OsciTimer", "CHART/MaxY", "CHART/MinY",
+          "CHART/MaxX"}},
+        {chg::Readout,
+         {"LayOut/SerialHeight", "LayOut/SerialWidth", "LayOut/SerialGrid", "SYS/SerialShow",
+          "SYS/SerialPower", "SYS/SerialFactory", "SYS/SerialStudy", "LayOut/SerialBut"}},
+        {chg::Labels, {}},
+        {chg::Channels, {}},
+    };
+    for (const Case& c : cases) {
+        resetAllWorlds();
+        writeAll(prog.lst("SysSet.dll"), original);
+        ShellStartup::readSettings(prog.path());
+        shellWorld().set.COM = "/dev/ttyUSB7"; // differs from the file: written only with its bit
+        shellWorld().set.English = false;
+        shellWorld().SetChanged(c.bit);
+        int labels = 0, channels = 0;
+        ShellShutdown::Hooks h;
+        h.saveLabels = [&] { ++labels; };
+        h.saveChannels = [&] { ++channels; };
+        ASSERT_TRUE(ShellShutdown::writeSettings(h));
+        EXPECT_EQ(labels, c.bit == chg::Labels ? 1 : 0);
+        EXPECT_EQ(channels, c.bit == chg::Channels ? 1 : 0);
+
+        TIniFile after;
+        after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
+        QStringList keys;
+        for (const QString& sec : after.Sections())
+            for (const QString& k : after.ReadSection(sec))
+                if (!(sec == "SYS" && (k == "English" || k == "Mine")) && !(sec == "Device" && k == "COM"))
+                    keys << sec + '/' + k;
+        if (c.bit == chg::Device) keys << "Device/COM";
+        if (c.bit == chg::Layout) keys << "SYS/English";
+        QStringList expected = c.keys;
+        keys.sort();
+        expected.sort();
+        EXPECT_EQ(keys, expected) << std::hex << c.bit;
+        EXPECT_EQ(after.ReadString("SYS", "Mine", ""), "1");
+        EXPECT_TRUE(readAll(prog.lst("SysSet.dll")).startsWith("; keep\n[SYS]\nEnglish=0\n"));
+        EXPECT_EQ(after.ReadString("Device", "COM", ""), c.bit == chg::Device ? "/dev/ttyUSB7" : "SIM");
+    }
+}
+
+TEST_F(ShellStartupTest, GroupsAreWrittenInShutdownOrder) {
+    writeAll(prog.lst("SysSet.dll"), "");
+    ShellStartup::readSettings(prog.path());
+    shellWorld().changeMask = 0xFFFF;
+    QStringList files;
+    ShellShutdown::Hooks h;
+    h.saveLabels = [&] { files << "labels"; };
+    h.saveChannels = [&] { files << "channels"; };
+    h.collect = [&] { files << "collect"; };
+    ASSERT_TRUE(ShellShutdown::writeSettings(h));
+    EXPECT_EQ(files, (QStringList{"collect", "labels", "channels"}));
+    TIniFile after;
+    after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
+    // SYS (0x0010) first, then LayOut (0x0001), Device (0x0004), CHART (0x0100).
+    EXPECT_EQ(after.Sections(), (QStringList{"SYS", "LayOut", "Device", "CHART"}));
+    EXPECT_EQ(after.ReadSection("SYS").first(), "ShowTree");
+    EXPECT_EQ(after.ReadSection("LayOut").first(), "DispGrid");
+    EXPECT_EQ(after.ReadSection("LayOut")[1], "faultHei");
+}
+
+TEST_F(ShellStartupTest, PrefixChangedDuringTheRunIsWrittenBack) {
+    ShellStartup::readSettings(prog.path());
+    deviceGlobals().FunPrefix = "F";
+    shellWorld().SetChanged(chg::MainForm);
+    ASSERT_TRUE(ShellShutdown::writeSettings({}));
+    TIniFile after(prog.lst("SysSet.dll"));
+    after.load();
+    EXPECT_EQ(after.ReadString("SYS", "FunPrefix", ""), "F");
+    EXPECT_EQ(after.ReadString("DevType", QStringLiteral("通用变频器TB20"), ""), "TB20"); // untouched
+}
+
+TEST(ProgramDir, FolderOfAnExecutableOrADirectory) {
+    QTemporaryDir d;
+    EXPECT_EQ(ShellStartup::programDirOf(d.path()), d.path() + '/');
+    EXPECT_EQ(ShellStartup::programDirOf(d.path() + "/drivedesk"), d.path() + '/');
+}
+
+} // namespace

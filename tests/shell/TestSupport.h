@@ -1,0 +1,71 @@
+#pragma once
+// Shared helpers of the shell tests: a fresh world per test, log inspection, a port double,
+// and a program folder holding a copy of the shipped data set.
+
+#include "CommPort.h"
+#include "DeviceGlobals.h"
+#include "LinkWorld.h"
+#include "ParamDb.h"
+#include "ShellWorld.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable QStrings in test messages and failures.
+inline std::ostream& operator<<(std::ostream& os, const QString& s) {
+    return os << s.toStdString();
+}
+
+inline void resetAllWorlds() {
+    resetLinkWorld();
+    resetShellWorld();
+    resetDeviceGlobals();
+    resetParamDb();
+}
+
+inline bool logHas(const QString& text) {
+    for (const auto& m : linkWorld().mess.MessList)
+        if (m->sInfo == text) return true;
+    return false;
+}
+
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class FakePort : public ICommPort {
+public:
+    bool StartComm(QString* = nullptr) override { return open = true; }
+    void StopComm() override { open = false; }
+    bool connected() const override { return open; }
+    bool WriteCommData(const uint8_t*, int len) override { return open && len > 0; }
+    bool sendEmpty() const override { return true; }
+    bool open = false;
+};
+
+// A temporary program folder with Lst/ copied from the build's data set.
+class ProgramDir {
+public:
+    ProgramDir() {
+        QDir src(QStringLiteral(DD_TEST_LST));
+        QDir().mkpath(dir.filePath("Lst"));
+        for (const QString& f : src.entryList(QDir::Files))
+            QFile::copy(src.filePath(f), dir.filePath("Lst/" + f));
+    }
+    QString path() const { return dir.path() + '/'; }
+    QString lst(const QString& name) const { return dir.filePath("Lst/" + name); }
+    QTemporaryDir dir;
+};
