@@ -1,0 +1,193 @@
+// Our link layer (TDevList on QtCommPort) against drivesim on a pseudo-terminal: cyclic polling,
+// retries of one-shot requests when replies are dropped, resend after a corrupted CRC, replies
+// in chunks, and fast send. The scheduler is ticked by hand; only the replies take real time.
+
+#include "DrivesimProcess.h"
+#include "LinkWorld.h"
+#include "QtCommPort.h"
+#include "TDevList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Stands in for the device layer: one token per station (the scheduler only passes the pointer on)
+// and the replies it was asked to decode.
+class FakeDirectory : public IDeviceDirectory {
+public:
+    TDeviceClass* findStation(uint8_t station) override {
+        return station >= 1 && station <= 3 ? reinterpret_cast<TDeviceClass*>(&tokens_[station]) : nullptr;
+    }
+    void decodeReply(TDeviceClass* dev, uint16_t addr, const uint8_t* recBuf, int len) override {
+        const int station = static_cast<int>(reinterpret_cast<char*>(dev) - tokens_);
+        if (len >= 7 && recBuf[1] == 3) last[{station, addr}] = (recBuf[3] << 8) | recBuf[4];
+        ++decoded;
+    }
+    std::map<std::pair<int, int>, int> last; // (station, request address) -> first register
+    int decoded = 0;
+
+private:
+    char tokens_[4] = {};
+};
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetLinkWorld(); }
+    void TearDown() override {
+        list.reset();
+        if (port) port->StopComm();
+        port.reset();
+    }
+
+    // Starts drivesim, opens our port on its pty and builds a scheduler that is ticked by hand.
+    void start(const QStringList& args) {
+        sim = std::make_unique<DrivesimProcess>(args);
+        ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
+        port = std::make_unique<QtCommPort>();
+        port->CommName = sim->path();
+        port->BaudRate = 9600;
+        QString err;
+        ASSERT_TRUE(port->StartComm(&err)) << err.toStdString();
+        list = std::make_unique<TDevList>(port.get(), &dir, false);
+        list->SendMs = 50;
+    }
+    // Ticks until the poll interval has passed once (one send, after a time-out step if unanswered).
+    void dueTick() {
+        for (int i = 0; i < list->SendMs / 10; ++i)
+            list->DoTimer();
+    }
+    // Waits on the event loop until the reply to the last request was processed (or gives up).
+    bool awaitReply(int ms = 1500) {
+        return QTest::qWaitFor([] { return linkWorld().RecBuf[linkbuf::kAwaiting] == 0; }, ms);
+    }
+    LinkCounters& counters() { return linkWorld().counters; }
+
+    FakeDirectory dir;
+    std::unique_ptr<DrivesimProcess> sim;
+    std::unique_ptr<QtCommPort> port;
+    std::unique_ptr<TDevList> list;
+};
+
+// The scheduler starts in the awaiting state, so its first due tick counts one time-out before
+// it sends anything.
+constexpr int kStartupTimeout = 1;
+
+const QStringList kBus = {"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E"};
+
+TEST_F(LinkTest, CyclicPollingOfSeveralStations) {
+    start(kBus);
+    AddCmd(1, 3, 0x3000, 1, 89);
+    AddCmd(2, 3, 19, 10, 89);
+    AddCmd(3, 3, 0, 15, 89);
+    AddCmd(1, 3, 0xF002, 12, 105); // every fifth cycle only
+    for (int i = 0; i < 12; ++i) {
+        dueTick();
+        ASSERT_TRUE(awaitReply()) << "poll " << i;
+    }
+    EXPECT_EQ(counters().SendNum, 12);
+    EXPECT_EQ(counters().RightNum, 12);
+    EXPECT_EQ(counters().OutTimeNum, kStartupTimeout);
+    EXPECT_EQ(dir.decoded, 12);
+    EXPECT_EQ((dir.last[{1, 0x3000}]), 3); // stopped
+    EXPECT_EQ((dir.last[{2, 19}]), 0);     // register 19; fault and state follow at 27, 28
+    EXPECT_EQ((dir.last[{3, 0}]), 45);     // compressor pressure 0.45 MPa
+    EXPECT_EQ((dir.last[{1, 0xF002}]), 0); // read in cycle 5 (and 10)
+}
+
+TEST_F(LinkTest, OneShotRetriesWhenRepliesAreDropped) {
+    QTemporaryDir tmp;
+    const QString log = tmp.filePath("traffic.log");
+    start({"--drive", "1:TB20", "--drop", "1", "--log", log});
+    ASSERT_TRUE(AddCmd(1, 6, 0xF011, 123, 2)); // two retries
+    for (int i = 0; i < 4; ++i)
+        dueTick();
+    EXPECT_EQ(counters().SendNum, 3);
+    EXPECT_EQ(counters().OutTimeNum, kStartupTimeout + 3);
+    EXPECT_TRUE(linkWorld().queues.CmdList.empty());
+    // Each of the three sends reached the drive, which obeyed and stayed silent.
+    auto rxCount = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("RX 01 06 F0 11 00 7B") : 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rxCount() == 3; }, 3000)) << rxCount();
+    EXPECT_EQ(sim->stop(), 0);
+}
+
+TEST_F(LinkTest, PartlyDroppedRepliesStillCompleteTheWrite) {
+    start({"--drive", "1:TB20", "--drop", "0.5", "--seed", "7"});
+    ASSERT_TRUE(AddCmd(1, 6, 0xF011, 321, 10));
+    for (int i = 0; i < 11 && !linkWorld().queues.CmdList.empty(); ++i) {
+        dueTick();
+        awaitReply(300);
+    }
+    EXPECT_TRUE(linkWorld().queues.CmdList.empty());
+    EXPECT_EQ(counters().RightNum, 1);
+    // The value arrived: read it back.
+    ASSERT_TRUE(AddCmd(1, 3, 0xF011, 1, 10));
+    for (int i = 0; i < 11 && !linkWorld().queues.CmdList.empty(); ++i) {
+        dueTick();
+        awaitReply(300);
+    }
+    EXPECT_EQ((dir.last[{1, 0xF011}]), 321);
+}
+
+TEST_F(LinkTest, CorruptedCrcIsResentWithoutUsingARetry) {
+    start({"--drive", "1:TB20", "--corrupt", "1"});
+    ASSERT_TRUE(AddCmd(1, 3, 0x3000, 1, 0)); // no retries at all
+    for (int i = 0; i < 4; ++i) {
+        dueTick();
+        ASSERT_TRUE(awaitReply()) << i;
+    }
+    EXPECT_EQ(counters().SendNum, 4);
+    EXPECT_EQ(counters().RecNum, 4);
+    EXPECT_EQ(counters().RightNum, 0);
+    EXPECT_EQ(counters().OutTimeNum, kStartupTimeout);
+    ASSERT_EQ(linkWorld().queues.CmdList.size(), 1u); // still waiting for a good reply
+    EXPECT_EQ(dir.decoded, 0);
+}
+
+TEST_F(LinkTest, RepliesInChunksAreReassembled) {
+    start({"--drive", "1:TB20", "--split"});
+    AddCmd(1, 3, 0xF002, 12, 89);
+    AddCmd(1, 3, 0x7000, 30, 89);
+    for (int i = 0; i < 10; ++i) {
+        dueTick();
+        ASSERT_TRUE(awaitReply()) << i;
+    }
+    EXPECT_EQ(counters().RightNum, 10);
+    EXPECT_EQ(counters().RecNum, 10);
+    EXPECT_EQ((dir.last[{1, 0xF002}]), 0);
+    EXPECT_EQ(dir.decoded, 10);
+}
+
+TEST_F(LinkTest, FastSendGoesOnAfterTheSilentIntervalNotThePollInterval) {
+    start({"--drive", "1:TB20", "--baud", "115200", "--emulate-line"});
+    port->BaudRate = 115200;
+    list->FaseSend = true;
+    list->SendMs = 1000; // would hold the next request for a second without fast send
+    AddCmd(1, 3, 0x3000, 1, 89);
+    for (int i = 0; i < 100; ++i)
+        list->DoTimer(); // one due tick: the first request leaves
+    ASSERT_EQ(counters().SendNum, 1);
+    for (int i = 2; i <= 6; ++i) {
+        ASSERT_TRUE(awaitReply()) << i;
+        ASSERT_TRUE(list->fastSendPending());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                list->runPendingFastSend();
+                return counters().SendNum == i;
+            },
+            1000))
+            << i;
+        EXPECT_LT(list->w_SendMs, list->SendMs);
+    }
+    EXPECT_EQ(counters().OutTimeNum, kStartupTimeout);
+}
+
+} // namespace
