@@ -3,48 +3,15 @@
 
 #include "LinkWorld.h"
 #include "QtCommPort.h"
+#include "ShutdownSignals.h"
 #include "SimPort.h"
+#include "TDeviceList.h"
 #include "TMainF.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-int gSignalFd[2] = {-1, -1};
-
-void onSignal(int) {
-    const char c = 1;
-    // Only async-signal-safe work here: the event loop picks the byte up.
-    [[maybe_unused]] ssize_t n = ::write(gSignalFd[0], &c, 1);
-}
-
-// SIGTERM and SIGINT close the main window, which runs the orderly shutdown.
-void installSignalHandlers(QMainWindow* window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) return;
-    auto* notifier = new QSocketNotifier(gSignalFd[1], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
-        char c = 0;
-        [[maybe_unused]] ssize_t n = ::read(gSignalFd[1], &c, 1);
-        notifier->setEnabled(false);
-        window->close();
-        QCoreApplication::quit();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -68,7 +35,11 @@ int main(int argc, char** argv) {
     QCommandLineOption delayOpt(QStringLiteral("screenshot-delay"),
                                 QStringLiteral("Seconds before the screenshot."), QStringLiteral("SECONDS"),
                                 QStringLiteral("4"));
-    parser.addOptions({dirOpt, portOpt, shotOpt, delayOpt});
+    QCommandLineOption panelsOpt(
+        QStringLiteral("panels"),
+        QStringLiteral("Open the monitoring panels of these stations (comma-separated)."),
+        QStringLiteral("LIST"));
+    parser.addOptions({dirOpt, portOpt, shotOpt, delayOpt, panelsOpt});
     parser.process(app);
 
     TMainOptions options;
@@ -84,8 +55,14 @@ int main(int argc, char** argv) {
 
     auto* window = new TMainF(options);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    installSignalHandlers(window);
+    installShutdownSignals(window);
     window->show();
+    for (const QString& s : parser.value(panelsOpt).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint station = s.trimmed().toUInt(&ok);
+        if (ok && station <= 255 && window->devices())
+            window->showPanelOf(window->devices()->GetDeviceInd(static_cast<uint8_t>(station)));
+    }
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);
