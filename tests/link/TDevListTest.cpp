@@ -160,22 +160,24 @@ std::vector<std::pair<uint16_t, uint16_t>> sendsOverTimeOuts(TDevList& list, Fak
 }
 
 TEST_F(SchedulerTest, SpacedCyclicRecordIsSentOnlyInCyclesDivisibleByItsSpacing) {
-    AddCmd(1, 3, 0x0001, 1, 89);
-    AddCmd(1, 3, 0x0002, 1, 105);
-    const auto sends = sendsOverTimeOuts(*list, port, 40);
-    ASSERT_EQ(sends.size(), 40u); // a frame on every due tick
-    std::set<uint16_t> cyclesA, cyclesB;
-    for (const auto& [addr, cycle] : sends) {
-        (addr == 1 ? cyclesA : cyclesB).insert(cycle);
-        if (addr == 2) {
-            EXPECT_EQ(cycle % 5, 0) << "cycle " << cycle;
+    // control byte of the second record, and the spacing in cycles it should get
+    const std::pair<uint8_t, int> cases[] = {{89, 1}, {101, 1}, {102, 2}, {105, 5}};
+    for (const auto& [control, spacing] : cases) {
+        restart();
+        AddCmd(1, 3, 0x0001, 1, 89);
+        AddCmd(1, 3, 0x0002, 1, control);
+        const auto sends = sendsOverTimeOuts(*list, port, 40);
+        ASSERT_EQ(sends.size(), 40u); // a frame on every due tick
+        std::set<uint16_t> cyclesA, cyclesB;
+        for (const auto& [addr, cycle] : sends)
+            (addr == 1 ? cyclesA : cyclesB).insert(cycle);
+        const uint16_t last = sends.back().second;
+        ASSERT_GE(last, 10);
+        for (uint16_t c = 0; c < last; ++c) {
+            EXPECT_TRUE(cyclesA.count(c)) << "plain cyclic record missing in cycle " << c;
+            EXPECT_EQ(cyclesB.count(c) == 1, c % spacing == 0)
+                << "control " << int(control) << " cycle " << c;
         }
-    }
-    const uint16_t last = sends.back().second;
-    ASSERT_GE(last, 20);
-    for (uint16_t c = 0; c < last; ++c) {
-        EXPECT_TRUE(cyclesA.count(c)) << "plain cyclic record missing in cycle " << c;
-        EXPECT_EQ(cyclesB.count(c) == 1, c % 5 == 0) << "cycle " << c;
     }
 }
 
@@ -243,6 +245,19 @@ TEST_F(SchedulerTest, ReplyToCyclicRequestMovesTheCyclicPosition) {
     dueTick(); // no time-out: the reply arrived
     EXPECT_EQ(counters().OutTimeNum, 1);
     EXPECT_EQ(port.written.back()[3], 0x20);
+}
+
+TEST_F(SchedulerTest, LeftoverOfAnUnfinishedReplyDoesNotSpoilTheNextOne) {
+    AddCmd(1, 3, 0x10, 1, 1);
+    dueTick();
+    const Bytes reply = readReply(1, 1);
+    port.receive(Bytes(reply.begin(), reply.begin() + 4)); // the rest never comes
+    dueTick();                                             // time-out, sent again
+    ASSERT_EQ(port.written.size(), 2u);
+    port.receive(reply);
+    EXPECT_EQ(counters().RecNum, 1);
+    EXPECT_EQ(counters().RightNum, 1);
+    EXPECT_TRUE(w().queues.CmdList.empty());
 }
 
 TEST_F(SchedulerTest, BadCrcCountsReceivedNotRightAndIsResentWithoutUsingARetry) {
