@@ -321,12 +321,13 @@ uint16_t TDeviceClass::GetKeyIndex(const QString& type, const QString& key) {
         if (c1 >= QLatin1Char('0') && c1 <= QLatin1Char('8')) return uint16_t((c1.unicode() - '0') * 100);
         return kUnknownKey;
     }
+    const QString hexDigits = QStringLiteral("0123456789ABCDEF");
     if (IsInFamily(type, family::kWQ)) {
-        bool ok = false;
-        const uint value = key.left(2).toUInt(&ok, 16);
-        return ok ? uint16_t(value * 256) : kUnknownKey;
+        const int high = hexDigits.indexOf(c0.toUpper());
+        const int low = hexDigits.indexOf(c1.toUpper());
+        return high >= 0 && low >= 0 ? uint16_t((high * 16 + low) * 256) : kUnknownKey;
     }
-    const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c1);
+    const int digit = hexDigits.indexOf(c1);
     switch (c0.unicode()) {
     case 'C':
         // C0-C9, CA and CC name the groups from 0xA000 that GetFunNo names that way.

@@ -124,6 +124,9 @@ TEST_F(DeviceWorld, GetKeyIndexAcrossFamilies) {
         {"WQ20E", "0D", 0x0D00, "P"},
         {"WQ20E", "F0", 0xF000, "P"},
         {"WQ20E", "ZZ", kUnknownKey, "P"},
+        {"WQ20E", " 1", kUnknownKey, "P"},
+        {"WQ20E", "+1", kUnknownKey, "P"},
+        {"WQ20E", "a0", 0xA000, "P"},
         // every other type
         {"TB20", "C0", 0xA000, "P"},
         {"TB20", "C3", 0xA300, "P"},
