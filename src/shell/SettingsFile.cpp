@@ -17,6 +17,11 @@ void TSettingsFile::open() {
     FOpen = true;
 }
 
+void TSettingsFile::openFromBytes(const QByteArray& bytes) {
+    FIni.loadFromBytes(bytes);
+    FOpen = true;
+}
+
 bool TSettingsFile::flush() {
     if (!FOpen || !FIni.isModified()) return true;
     if (FIni.save()) return true;

@@ -26,6 +26,9 @@ public:
 
     // Reads the file when it is closed. A missing file opens as empty (all defaults apply).
     void open();
+    // Opens with this content instead of the file's (tools, tests and the fuzz target); a later
+    // close() writes it to fileName() when something was changed.
+    void openFromBytes(const QByteArray& bytes);
     // Writes pending changes (when there are any) and closes. False when writing failed;
     // the file is closed either way and the old file on disk is intact.
     bool close();
