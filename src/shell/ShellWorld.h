@@ -26,6 +26,8 @@ struct ShellWorld {
 
     void SetChanged(uint16_t bit) { changeMask |= bit; }
     bool IsChanged(uint16_t bit) const { return (changeMask & bit) != 0; }
+    // The main window's caption: the title and the program version.
+    QString caption() const { return title + QStringLiteral(" -V1.3.6"); }
     // programDir + "Lst/" + name
     QString lstPath(const QString& name) const;
 };

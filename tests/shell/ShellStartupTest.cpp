@@ -41,6 +41,7 @@ TEST_F(ShellStartupTest, ShippedDataSetStartsThreeDemoDrivesWithTheirRequests) {
     EXPECT_EQ(port.ReadIntervalTimeout, 20);
     EXPECT_EQ(rt.scheduler->SendMs, 80);
     EXPECT_EQ(shellWorld().title, QStringLiteral("远程监控"));
+    EXPECT_EQ(shellWorld().caption(), QStringLiteral("远程监控 -V1.3.6"));
     EXPECT_TRUE(shellWorld().file.isOpen());
     EXPECT_EQ(shellWorld().DevTypeCodes->size(), 5);
 }

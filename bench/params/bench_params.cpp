@@ -1,0 +1,123 @@
+// Parameter database and start-up timings on the shipped data set:
+//  - LoadParamList of the largest type (TB20), cold (connection opened each time) and warm;
+//  - the bare definition query as a peer, to show what the value-list filling costs on top;
+//  - the start-up core sequence (settings, type list, device list, request sections) and
+//    shutdown with nothing changed.
+#include "CommPort.h"
+#include "DeviceGlobals.h"
+#include "LinkWorld.h"
+#include "ParamDb.h"
+#include "ShellStartup.h"
+#include "ShellWorld.h"
+#include "TDeviceClass.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class NullPort : public ICommPort {
+public:
+    bool StartComm(QString* = nullptr) override { return true; }
+    void StopComm() override {}
+    bool connected() const override { return false; }
+    bool WriteCommData(const uint8_t*, int) override { return false; }
+    bool sendEmpty() const override { return true; }
+};
+
+struct Fixture {
+    Fixture() {
+        QDir().mkpath(dir.filePath("Lst"));
+        const QDir src(QStringLiteral(DD_BENCH_LST));
+        for (const QString& f : src.entryList(QDir::Files))
+            QFile::copy(src.filePath(f), dir.filePath("Lst/" + f));
+    }
+    QString path() const { return dir.path() + '/'; }
+    QTemporaryDir dir;
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_LoadParamListCold(benchmark::State& state) {
+    size_t entries = 0;
+    for (auto _ : state) {
+        resetParamDb();
+        setParamDbProgramDir(fixture().path());
+        TDeviceClass dev("bench");
+        dev.sType = "TB20";
+        benchmark::DoNotOptimize(LoadParamList(dev));
+        entries = dev.vL.size();
+    }
+    state.counters["entries"] = double(entries);
+    resetParamDb();
+}
+BENCHMARK(BM_LoadParamListCold)->Unit(benchmark::kMillisecond);
+
+void BM_LoadParamListWarm(benchmark::State& state) {
+    resetParamDb();
+    setParamDbProgramDir(fixture().path());
+    ISConnect();
+    size_t entries = 0;
+    for (auto _ : state) {
+        paramDbWorld().DbChanged = true; // forces the reload a save would cause
+        TDeviceClass dev("bench");
+        dev.sType = "TB20";
+        benchmark::DoNotOptimize(LoadParamList(dev));
+        entries = dev.vL.size();
+    }
+    state.counters["entries"] = double(entries);
+    resetParamDb();
+}
+BENCHMARK(BM_LoadParamListWarm)->Unit(benchmark::kMillisecond);
+
+// Peer: the same statement, stepping through the rows without building a value list.
+void BM_DefinitionQueryOnly(benchmark::State& state) {
+    resetParamDb();
+    setParamDbProgramDir(fixture().path());
+    ISConnect();
+    for (auto _ : state) {
+        QSqlQuery q(paramDb());
+        q.setForwardOnly(true);
+        q.prepare("SELECT FunctNo, ID, Name, Default1, MaxValue, MinValue, DotPosition, Unit, WriteProperty, "
+                  "DetailDesc FROM TB20 WHERE DevType = :t ORDER BY ID");
+        q.bindValue(":t", "TB20");
+        q.exec();
+        int n = 0;
+        while (q.next())
+            n += q.value(1).toInt() & 1;
+        benchmark::DoNotOptimize(n);
+    }
+    resetParamDb();
+}
+BENCHMARK(BM_DefinitionQueryOnly)->Unit(benchmark::kMillisecond);
+
+void BM_StartupAndShutdown(benchmark::State& state) {
+    NullPort port;
+    for (auto _ : state) {
+        resetLinkWorld();
+        resetShellWorld();
+        resetDeviceGlobals();
+        ShellRuntime rt = ShellStartup::run(fixture().path(), &port, {}, false);
+        benchmark::DoNotOptimize(rt.devices.get());
+        ShellShutdown::run(std::move(rt));
+    }
+    state.counters["cyclic_requests"] = double(linkWorld().queues.IdleList.size());
+}
+BENCHMARK(BM_StartupAndShutdown)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
