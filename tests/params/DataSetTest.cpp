@@ -283,3 +283,25 @@ TEST_F(DataSetTest, DemoDevicesAreEnabledDrivesOfThreeFamilies) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShippedFiles, HelpTextsPictureAndAnimationsArePresent) {
+    const QString lst = QStringLiteral(DD_TEST_LST);
+    auto head = [&](const QString& name, int n) {
+        QFile f(lst + '/' + name);
+        return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+    };
+    for (const char* help : {"help.txt", "helpE.txt"}) {
+        QFile f(lst + '/' + help);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << help;
+        const QByteArray text = f.readAll();
+        EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF")) << help;   // the mark tells the reader the encoding
+        EXPECT_GT(text.size(), 1000) << help;
+        EXPECT_TRUE(text.contains("SIM")) << help;
+    }
+    EXPECT_EQ(head("help.jpg", 3), QByteArray("\xFF\xD8\xFF"));
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(head(QString("animat%1.gif").arg(i), 6), QByteArray("GIF89a")) << i;
+}
+
+}   // namespace
