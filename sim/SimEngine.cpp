@@ -251,6 +251,8 @@ std::vector<SimEmission> SimEngine::shape(std::vector<uint8_t> reply, size_t req
     if (line_.emulateLine)
         start = std::max(nowUs, firstByteUs_ + line_.wireUs(static_cast<int64_t>(requestLen)));
     start += line_.turnaroundUs + faults_.delayUs;
+    // One line, half duplex: a reply waits until the one before it has left the wire.
+    if (line_.emulateLine) start = std::max(start, busyUntilUs_);
 
     std::vector<size_t> cuts;
     if (faults_.split && reply.size() > 1) {
@@ -275,6 +277,7 @@ std::vector<SimEmission> SimEngine::shape(std::vector<uint8_t> reply, size_t req
         from = to;
         ++piece;
     }
+    if (line_.emulateLine) busyUntilUs_ = out.back().atUs;
     ++stats_.replies;
     log(nowUs, "TX", reply.data(), reply.size(), note);
     return out;

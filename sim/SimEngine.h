@@ -71,6 +71,7 @@ private:
     bool junk_ = false; // the current burst is unusable; wait for silence
     int64_t lastByteUs_ = 0;
     int64_t firstByteUs_ = 0;
+    int64_t busyUntilUs_ = 0; // the last reply is on the wire until then
     std::mt19937 rng_;
     SimEngineStats stats_;
 };

@@ -34,7 +34,9 @@ private:
     int slaveFd_ = -1; // kept open so that the master end never sees a hang-up between clients
     QString slavePath_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    QTimer timer_;
+    int timerFd_ = -1;
+    std::unique_ptr<QSocketNotifier> timerNotifier_;
+    QTimer timer_; // where no timerfd is available
     QElapsedTimer clock_;
     std::deque<SimEmission> pending_;
 };

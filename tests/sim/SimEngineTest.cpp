@@ -201,6 +201,13 @@ TEST_F(EngineTest, EmulatedLineTiming) {
     EXPECT_EQ(em[0].atUs, 1000000 + line.wireUs(8) + 2000 + line.wireUs(29));
     EXPECT_NEAR(static_cast<double>(line.wireUs(29)), 29 * 10 * 1e6 / 9600, 1.0);
 
+    // Half duplex: a request that comes in while a reply is on the wire is answered after it.
+    const auto first = engine.receive(f.data(), f.size(), 2000000);
+    const auto second = engine.receive(f.data(), f.size(), 2001000);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].atUs, first[0].atUs + line.wireUs(29));
+
     SimLineConfig even = line;
     even.parity = SimParity::Even;
     even.stopBits = 1;
