@@ -332,10 +332,10 @@ TB20_GRID = [
     ('输出功率', 'Output power', 0x7005, 1),
     ('输出转矩', 'Output torque', 0x7006, 91),
     ('DI输入状态', 'DI state', 0x7007, 10),
+    ('DO输出状态', 'DO state', 0x7008, 8),
     ('AI1电压', 'AI1 voltage', 0x7009, 2),
     ('AI2电压', 'AI2 voltage', 0x700A, 2),
-    ('PID反馈', 'PID feedback', 0x7010, 0),
-    ('反馈速度', 'Feedback speed', 0x7013, 91),
+    ('面板电位器', 'Keypad potentiometer', 0x700B, 2),
 ]
 
 GROUP_NAMES_E = {}

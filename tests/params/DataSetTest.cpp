@@ -260,6 +260,23 @@ TEST_F(DataSetTest, SettingsTypeListAndRequestSections) {
         }
     }
     EXPECT_EQ(ini.ReadString("Device", "COM", ""), "SIM");
+
+    // Every monitoring row shows a register that the cyclic requests of its type read.
+    QSqlQuery q(paramDb());
+    ASSERT_TRUE(q.exec("SELECT sType, Ind FROM inf_Grid"));
+    while (q.next()) {
+        const QString type = paramType(q.value(0).toString());
+        const int reg = q.value(1).toInt();
+        bool covered = false;
+        for (QString line : ini.ReadSectionLines(RequestSectionFor(type))) {
+            line.remove(u'=');
+            uint8_t b[10] = {};
+            HexToBuf(line, b, 10);
+            const int start = b[1] * 256 + b[2];
+            covered |= reg >= start && reg < start + b[3] * 256 + b[4];
+        }
+        EXPECT_TRUE(covered) << type << " " << reg;
+    }
 }
 
 TEST_F(DataSetTest, DemoDevicesAreEnabledDrivesOfThreeFamilies) {
@@ -296,12 +313,13 @@ TEST(ShippedFiles, HelpTextsPictureAndAnimationsArePresent) {
         QFile f(lst + '/' + help);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << help;
         const QByteArray text = f.readAll();
-        EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF")) << help;   // the mark tells the reader the encoding
+        EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF")) << help; // the mark tells the reader the encoding
         EXPECT_GT(text.size(), 1000) << help;
         EXPECT_TRUE(text.contains("SIM")) << help;
     }
     EXPECT_EQ(head("help.jpg", 3), QByteArray("\xFF\xD8\xFF"));
-    for (int i = 1; i <= 5; ++i) EXPECT_EQ(head(QString("animat%1.gif").arg(i), 6), QByteArray("GIF89a")) << i;
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(head(QString("animat%1.gif").arg(i), 6), QByteArray("GIF89a")) << i;
 }
 
-}   // namespace
+} // namespace
