@@ -372,9 +372,13 @@ void TMainF::setStatusText(int index, const QString& text) {
 }
 
 void TMainF::updateNodeEnabling(QTreeWidgetItem* item) {
+    // Nodes whose window does not exist yet stay selectable (they still select their device)
+    // but are greyed out, and double-clicking them does nothing.
     const NodeAction action = nodeActionFor(item->text(0));
     const bool enabled = action == NodeAction::Monitor || nodeWindows.count(action) > 0;
-    item->setDisabled(!enabled);
+    item->setData(0, Qt::UserRole, enabled);
+    item->setForeground(0, enabled ? Tree1->palette().text()
+                                   : Tree1->palette().brush(QPalette::Disabled, QPalette::Text));
 }
 
 void TMainF::BuildTree() {
@@ -394,6 +398,9 @@ void TMainF::BuildTree() {
         if (flags & 0x01) node->setExpanded(true);
         if (flags & 0x02) showPanelOf(dev);
     }
+    // The last device stays selected, and the tree shows it so.
+    if (Tree1->topLevelItemCount() > 0)
+        Tree1->setCurrentItem(Tree1->topLevelItem(Tree1->topLevelItemCount() - 1));
 }
 
 TPanelEx* TMainF::FindPanel(const QString& station) const {
@@ -483,7 +490,7 @@ void TMainF::receiveMain(TDeviceClass* dev, uint16_t addr) {
     }
 }
 
-void TMainF::collectForShutdown() {
+void TMainF::collectForShutdown(TDevList* sched) {
     SysSettings& set = shellWorld().set;
     set.ShowTree = !Tree1->isHidden();
     if (!Tree1->isHidden()) set.TreeWidth = Tree1->width();
@@ -509,13 +516,16 @@ void TMainF::shutdown() {
     FShutDown = true;
     Timer1.stop();
     ShellShutdown::Hooks h;
-    h.collect = [this] { collectForShutdown(); };
+    TDevList* sched = scheduler();
+    h.collect = [this, sched] { collectForShutdown(sched); };
     h.saveLabels = [this] {
         if (saveLabels) saveLabels();
     };
-    h.treeExpansion = [this] {
+    // The runtime moves into the sequence below, so the hooks reach the list through this pointer.
+    TDeviceList* list = devices();
+    h.treeExpansion = [this, list] {
         std::vector<bool> expanded;
-        const int n = devices() ? devices()->count() : 0;
+        const int n = list ? list->count() : 0;
         if (Tree1->topLevelItemCount() < n || n == 0) return expanded;
         for (int i = 0; i < n; ++i)
             expanded.push_back(Tree1->topLevelItem(i)->isExpanded());

@@ -91,7 +91,7 @@ private:
     void buildMenu();
     void bindMonitorContext();
     ShellStartup::Hooks startupHooks();
-    void collectForShutdown();
+    void collectForShutdown(TDevList* sched);
     void applyDesktopColour(int colour);
     void updateNodeEnabling(QTreeWidgetItem* item);
 

@@ -30,6 +30,7 @@ public:
     explicit TSerialPanel(QWidget* parent = nullptr);
 
     void bind(ICommPort* port, TDevList* scheduler, Hooks hooks);
+    Hooks& hooks() { return FHooks; }
     void setEnglish(bool english);
     void applyFixedFonts();
 

@@ -1,0 +1,112 @@
+#include "GuiFixture.h"
+
+#include "DeviceGlobals.h"
+#include "Frames.h"
+#include "LinkWorld.h"
+#include "ParamDb.h"
+#include "PortSwitch.h"
+#include "SelectedDevice.h"
+#include "ShellWorld.h"
+#include "SimPort.h"
+#include "TSerialPanel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+QString deviceHex(const DevSpec& d) {
+    uint8_t data[60]{};
+    data[0] = d.station;
+    data[1] = d.flags;
+    data[4] = d.options;
+    data[5] = d.typeIndex;
+    data[28] = static_cast<uint8_t>(d.maxHz & 0xFF);
+    data[29] = static_cast<uint8_t>(d.maxHz >> 8);
+    return BufToHex(data, 60);
+}
+
+void GuiTest::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("Lst"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(DD_TEST_LST "/InverterD.jpg"), lst(QStringLiteral("InverterD.jpg"))));
+    resetLinkWorld();
+    resetShellWorld();
+    resetParamDb();
+    resetDeviceGlobals();
+    resetSelectedDevice();
+}
+
+void GuiTest::TearDown() {
+    window.reset();
+    resetParamDb();
+}
+
+QString GuiTest::lst(const QString& name) const {
+    return dir.path() + QStringLiteral("/Lst/") + name;
+}
+
+QByteArray GuiTest::readFile(const QString& name) const {
+    QFile f(lst(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void GuiTest::writeSettings(const QString& sysExtra, const QString& deviceSection) {
+    QString text =
+        QStringLiteral("[SYS]\n") + sysExtra + QStringLiteral("\nShowTree=1\nTreeWidth=170\n") +
+        QStringLiteral("\n[Device]\n") +
+        (deviceSection.isEmpty() ? QStringLiteral("COM=SIM\n") : deviceSection) +
+        QStringLiteral(
+            "\n[DevType]\n通用变频器TB20=TB20\n恒压供水变频器KR31E=KR31E\n空压机控制器AC60E=AC60E\n"
+            "小功率变频器WQ20E=WQ20E\n高性能矢量变频器GX90E=GX90E\n\n[TB20]\n037000=000C59\n033000=000159\n");
+    QFile f(lst(QStringLiteral("SysSet.dll")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+void GuiTest::writeDevices(const std::vector<DevSpec>& devs) {
+    QString json = QStringLiteral("{\"Devs\":[");
+    for (size_t i = 0; i < devs.size(); ++i) {
+        if (i) json += u',';
+        json += QStringLiteral("{\"Name\":\"%1\",\"Data\":\"%2\"}").arg(devs[i].name, deviceHex(devs[i]));
+    }
+    json += QStringLiteral("]}\n");
+    QFile f(lst(QStringLiteral("dJSON.dll")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json.toUtf8());
+}
+
+TMainF& GuiTest::start(bool sim) {
+    TMainOptions o;
+    o.programDir = dir.path();
+    o.startTimers = sim;
+    const QString programDir = dir.path() + QLatin1Char('/');
+    o.portFactory = [sim, programDir](const QString&) -> std::unique_ptr<ICommPort> {
+        if (sim) return makeSimPort(programDir);
+        return std::make_unique<RecordingPort>();
+    };
+    window = std::make_unique<TMainF>(o);
+    window->monitorContext().message = [this](QWidget*, const QString& text) { messages << text; };
+    window->serialPanel()->hooks().message = [this](QWidget*, const QString& text) { messages << text; };
+    window->serialPanel()->hooks().confirm = [](QWidget*, const QString&) { return true; };
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return *window;
+}
+
+RecordingPort* GuiTest::port() const {
+    auto* sw = static_cast<PortSwitch*>(window->port());
+    return static_cast<RecordingPort*>(sw->backend());
+}
+
+void GuiTest::closeWindow() {
+    window->close();
+    window.reset();
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

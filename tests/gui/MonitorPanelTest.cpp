@@ -1,0 +1,272 @@
+#include "GuiFixture.h"
+
+#include "LinkWorld.h"
+#include "TDevList.h"
+#include "TDeviceList.h"
+#include "TDisplayFr.h"
+#include "TPanelEx.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+namespace {
+
+struct Written {
+    uint8_t station;
+    uint16_t reg;
+    uint16_t value;
+};
+
+// The write requests (function 06) queued since the queue was last cleared.
+std::vector<Written> queuedWrites() {
+    std::vector<Written> out;
+    for (const auto& rec : linkWorld().queues.CmdList)
+        if (rec.func() == 6)
+            out.push_back(
+                {rec.station(), rec.addr(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
+    return out;
+}
+
+class PanelTest : public GuiTest {
+protected:
+    TDisplayFr* openPanel(int deviceIndex) {
+        TDeviceClass* dev = window->devices()->at(deviceIndex);
+        TPanelEx* p = window->showPanelOf(dev);
+        return p ? p->frame() : nullptr;
+    }
+    void pressButton(TDisplayFr* fr, const char* name) {
+        linkWorld().queues.CmdList.clear();
+        auto* b = fr->findChild<QPushButton*>(name);
+        ASSERT_TRUE(b) << name;
+        b->click();
+    }
+};
+
+TEST_F(PanelTest, EachButtonQueuesItsFamilysCommand) {
+    writeSettings();
+    writeDevices(
+        {{"TB", 1, 0, 0x9F, 0}, {"KR", 2, 0, 0x9F, 1}, {"AC", 3, 0, 0x9F, 2}, {"WQ", 4, 0, 0x9F, 3}});
+    start();
+    window->devices()->at(0)->updateVL(0xF002, 2, 0); // run precondition of the default family
+    window->devices()->at(1)->updateVL(102, 2, 0);    // run precondition of the water supply family
+    const struct {
+        int device;
+        const char* button;
+        int value; // -1: nothing queued
+    } cases[] = {
+        {0, "Button1", 1},  {0, "Button2", 6},  {0, "Button4", 2},  {0, "Button5", 3},
+        {0, "Button6", 4},  {0, "Button7", 5},  {1, "Button1", 10}, {1, "Button2", 1},
+        {1, "Button4", 6},  {1, "Button5", -1}, {1, "Button6", -1}, {1, "Button7", 1},
+        {2, "Button1", 10}, {2, "Button2", 1},  {2, "Button4", 6},  {3, "Button2", 6},
+    };
+    for (const auto& c : cases) {
+        TDisplayFr* fr = openPanel(c.device);
+        ASSERT_TRUE(fr);
+        pressButton(fr, c.button);
+        const auto w = queuedWrites();
+        SCOPED_TRACE(std::to_string(c.device) + c.button);
+        if (c.value < 0) {
+            EXPECT_TRUE(w.empty());
+        } else {
+            ASSERT_EQ(w.size(), 1u);
+            EXPECT_EQ(w[0].station, c.device + 1);
+            EXPECT_EQ(w[0].reg, 0x2000);
+            EXPECT_EQ(w[0].value, c.value);
+        }
+    }
+}
+
+TEST_F(PanelTest, RunRefusalIsLoggedAndResetNeedsAFault) {
+    writeSettings();
+    writeDevices({{"TB", 1}, {"WQ", 4, 0, 0x9F, 3}});
+    start();
+    TDisplayFr* fr = openPanel(0);
+    linkWorld().mess.ClearMess();
+    pressButton(fr, "Button1");
+    EXPECT_TRUE(queuedWrites().empty());
+    ASSERT_GE(linkWorld().mess.count(), 1);
+    EXPECT_EQ(linkWorld().mess.at(0)->sInfo, "Please set P0.02 = 2");
+    EXPECT_EQ(linkWorld().mess.at(0)->sName, "parameter");
+
+    // Reset without a fault: the message, nothing queued; with a fault: queued and cleared.
+    fr->popupMenu()->findChild<QAction*>("N1")->trigger();
+    EXPECT_EQ(messages.value(0), "没有故障不能按复位操作！");
+    TDisplayFr* wq = openPanel(1);
+    wq->device()->Fault = 5;
+    linkWorld().queues.CmdList.clear();
+    wq->popupMenu()->findChild<QAction*>("N1")->trigger();
+    const auto w = queuedWrites();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].reg, 0x0D01);
+    EXPECT_EQ(w[0].value, 1);
+    EXPECT_EQ(wq->device()->Fault, 0);
+    EXPECT_TRUE(wq->sbarText(3).isEmpty());
+
+    // Factory defaults and self-learning wait for their windows.
+    EXPECT_FALSE(fr->popupMenu()->findChild<QAction*>("N2")->isEnabled());
+    EXPECT_FALSE(fr->popupMenu()->findChild<QAction*>("N5")->isEnabled());
+    EXPECT_TRUE(fr->popupMenu()->findChild<QAction*>("N1")->isEnabled());
+}
+
+TEST_F(PanelTest, LoadButtonWithoutOscilloscopeInChinese) {
+    writeSettings(QStringLiteral("oscill=0\n"));
+    writeDevices({{"AC", 3, 0, 0x9F, 2}});
+    start();
+    TDisplayFr* fr = openPanel(0);
+    EXPECT_EQ(fr->findChild<QPushButton*>("Button1")->text(), "启动");
+    EXPECT_EQ(fr->findChild<QPushButton*>("Button4")->text(), "加载");
+    pressButton(fr, "Button4");
+    const auto w = queuedWrites();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].value, 32);
+}
+
+TEST_F(PanelTest, FrequencyFromTheBoxButtonAndEnter) {
+    writeSettings();
+    writeDevices({{"TB", 1}, {"GX", 5, 0, 0x9F, 4}});
+    start();
+    const struct {
+        int device;
+        const char* entry;
+        int reg; // -1: nothing sent
+        int value;
+        const char* box;
+        int track;
+        const char* sendCmd;
+    } cases[] = {
+        {0, "35.5", 10, 3550, "35.50", 71, "Send CMD 3550"},
+        {0, "35,5", -1, 0, "35.50", 71, "Send CMD 3550"}, // same value again: not sent
+        {0, "20", 10, 2000, "20.00", 40, "Send CMD 2000"},
+        {0, "35.5", 10, 3550, "35.50", 71, "Send CMD 3550"}, // sent again after another value
+        {1, "35.5", 8, 3550, "35.50", 71, "Send CMD 3550"},
+        {1, "80", -1, 0, "80.00", 100, "Send CMD 3550"}, // above max: silently skipped
+    };
+    for (TDeviceClass* d : {window->devices()->at(0), window->devices()->at(1)})
+        d->updateVL(0xF004, 0, 0);
+    bool useEnter = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TDisplayFr* fr = openPanel(c.device);
+        auto* ed = fr->findChild<QLineEdit*>("Ed_Hz");
+        ed->setText(QString::fromLatin1(c.entry));
+        linkWorld().queues.CmdList.clear();
+        if (useEnter)
+            QTest::keyClick(ed, Qt::Key_Return);
+        else
+            fr->findChild<QPushButton*>("But_Hz")->click();
+        useEnter = !useEnter;
+        const auto w = queuedWrites();
+        if (c.reg < 0) {
+            EXPECT_TRUE(w.empty());
+        } else {
+            ASSERT_EQ(w.size(), 1u);
+            EXPECT_EQ(w[0].reg, c.reg);
+            EXPECT_EQ(w[0].value, c.value);
+        }
+        EXPECT_EQ(ed->text(), c.box);
+        EXPECT_EQ(fr->findChild<QSlider*>("TrackBar1")->value(), c.track);
+        EXPECT_EQ(window->statusText(6), c.sendCmd);
+        EXPECT_EQ(window->statusText(7), "MAX HZ 5000");
+    }
+}
+
+TEST_F(PanelTest, FrequencySourcesUnitsAndBadInput) {
+    writeSettings();
+    writeDevices({{"TB", 1}, {"KR", 2, 0, 0x9F, 1, 500}});
+    start();
+    TDisplayFr* fr = openPanel(0);
+    auto* ed = fr->findChild<QLineEdit*>("Ed_Hz");
+    auto* set = fr->findChild<QPushButton*>("But_Hz");
+
+    ed->setText("abc");
+    set->click();
+    EXPECT_EQ(messages.value(0), "input error");
+
+    // Source 9: percentage of the maximum into 0x1000.
+    fr->device()->updateVL(0xF004, 9, 0);
+    ed->setText("25");
+    linkWorld().queues.CmdList.clear();
+    set->click();
+    auto w = queuedWrites();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].reg, 0x1000);
+    EXPECT_EQ(w[0].value, 5000);
+    EXPECT_EQ(fr->HzSource, 9);
+
+    // A reply at 0xF002 whose 0xF00C holds 6000 refreshes the maximum.
+    fr->device()->updateVL(0xF00C, 6000, 0);
+    fr->FlashGrid(0xF002);
+    EXPECT_EQ(fr->device()->RightToWord(28), 6000);
+    fr->device()->updateVL(0xF00C, 0, 0); // an implausible maximum is not taken
+    fr->FlashGrid(0xF002);
+    EXPECT_EQ(fr->device()->RightToWord(28), 6000);
+
+    // Family K with source 2: logged, the box and bar stay as they were.
+    TDisplayFr* kr = openPanel(1);
+    kr->device()->updateVL(101, 2, 0);
+    auto* ked = kr->findChild<QLineEdit*>("Ed_Hz");
+    const int track = kr->findChild<QSlider*>("TrackBar1")->value();
+    ked->setText("20");
+    linkWorld().mess.ClearMess();
+    linkWorld().queues.CmdList.clear();
+    kr->findChild<QPushButton*>("But_Hz")->click();
+    EXPECT_TRUE(queuedWrites().empty());
+    ASSERT_GE(linkWorld().mess.count(), 1);
+    EXPECT_EQ(linkWorld().mess.at(0)->sInfo, "3000 change the frequency parameter to communication given");
+    EXPECT_EQ(ked->text(), "20");
+    EXPECT_EQ(kr->findChild<QSlider*>("TrackBar1")->value(), track);
+
+    // Moving the track bar writes the matching text.
+    kr->findChild<QSlider*>("TrackBar1")->setValue(71);
+    EXPECT_EQ(ked->text(), "35.5");
+}
+
+TEST_F(PanelTest, WithoutFrequencyPermissionThePanelIsShorter) {
+    writeSettings();
+    writeDevices({{"A", 1, 0, 0x1F}, {"B", 2, 0, 0x81}});
+    start();
+    TPanelEx* a = window->showPanelOf(window->devices()->at(0));
+    EXPECT_EQ(a->height(), 280);
+    EXPECT_FALSE(a->frame()->findChild<QLineEdit*>("Ed_Hz")->isVisible());
+    TPanelEx* b = window->showPanelOf(window->devices()->at(1));
+    EXPECT_EQ(b->height(), TDisplayFr::kDesignHeight + 32);
+    // Options 0x81: only forward and stop remain.
+    for (const char* hidden : {"Button4", "Button5", "Button6", "Button7"})
+        EXPECT_FALSE(b->frame()->findChild<QPushButton*>(hidden)->isVisible()) << hidden;
+    EXPECT_TRUE(b->frame()->findChild<QPushButton*>("Button1")->isVisible());
+}
+
+TEST_F(PanelTest, GridRowsFromDatabaseAndTheRowLimit) {
+    writeSettings();
+    writeDevices({{"A", 1}, {"B", 2}});
+    start();
+    TDisplayFr* fr = openPanel(0);
+    EXPECT_FALSE(fr->cellText(1, 0).isEmpty());
+    EXPECT_EQ(fr->cellText(0, 0), "实时参数名称");
+    EXPECT_EQ(fr->cellText(1, 1), "-.-"); // nothing read yet
+    uint16_t code = 0;
+    EXPECT_TRUE(fr->findDot(fr->pairs().GDa[0], true, &code));
+
+    // A reply updates the values through the main window's receive handler.
+    TDeviceClass* dev = fr->device();
+    const uint16_t addr = fr->pairs().GDa[0];
+    dev->updateVL(addr, 1234, 0);
+    linkWorld().RecBuf[254] = 29;
+    window->receiveMain(dev, addr);
+    EXPECT_EQ(fr->cellText(1, 1), TDeviceClass::ValToStr(1234, static_cast<uint8_t>(fr->pairs().GDa[1])));
+
+    window->monitorContext().loadRows = [](const QString&, std::vector<MonitorRow>* rows, QString*) {
+        for (int i = 0; i < 13; ++i)
+            rows->push_back({QStringLiteral("r%1").arg(i), static_cast<uint16_t>(i), 0});
+        return true;
+    };
+    TDisplayFr* other = openPanel(1);
+    EXPECT_EQ(messages.value(0), "inf_Grid table record length =13");
+    EXPECT_TRUE(other->cellText(1, 0).isEmpty());
+}
+
+} // namespace

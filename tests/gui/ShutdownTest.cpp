@@ -1,0 +1,67 @@
+#include "GuiFixture.h"
+
+#include "LinkWorld.h"
+#include "ShellWorld.h"
+#include "ShutdownSignals.h"
+#include "TDeviceList.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTreeWidget>
+#include <csignal>
+
+namespace {
+
+TEST_F(GuiTest, NoChangeWritesNoSettingsButExpansionStillSavesDevices) {
+    writeSettings();
+    writeDevices({{"A", 1, 0x01}, {"B", 2}});
+    start();
+    const QByteArray settingsBefore = readFile("SysSet.dll");
+    const QByteArray devicesBefore = readFile("dJSON.dll");
+    window->Timer1Timer();
+    ASSERT_EQ(shellWorld().changeMask, 0);
+    closeWindow();
+    EXPECT_EQ(readFile("SysSet.dll"), settingsBefore);
+    EXPECT_EQ(readFile("dJSON.dll"), devicesBefore); // nothing changed: not rewritten
+
+    resetShellWorld();
+    resetLinkWorld();
+    start();
+    window->tree()->topLevelItem(0)->setExpanded(false);
+    window->tree()->topLevelItem(1)->setExpanded(true);
+    closeWindow();
+    EXPECT_EQ(readFile("SysSet.dll"), settingsBefore);
+    TDeviceList reread(dir.path() + "/");
+    ASSERT_EQ(reread.count(), 2);
+    EXPECT_EQ(reread.at(0)->GetToByte(1) & 1, 0);
+    EXPECT_EQ(reread.at(1)->GetToByte(1) & 1, 1);
+}
+
+TEST_F(GuiTest, OnlyTheChangedGroupIsWritten) {
+    writeSettings(QString(), QStringLiteral("COM=SIM\nTimeMs=80\n"));
+    writeDevices({{"A", 1}});
+    start();
+    window->findChild<QAction*>("N14")->trigger(); // hides the tree: group 0x0010
+    window->port()->ReadIntervalTimeout = 55;      // changed without the Device bit: not written
+    closeWindow();
+    const QString text = QString::fromUtf8(readFile("SysSet.dll"));
+    EXPECT_TRUE(text.contains("ShowTree=0"));
+    EXPECT_TRUE(text.contains("FormWidth="));
+    EXPECT_FALSE(text.contains("OutTimeMs"));
+    EXPECT_FALSE(text.contains("English=")); // group 0x0020 untouched
+}
+
+TEST_F(GuiTest, SigtermRunsTheOrderlyShutdown) {
+    writeSettings();
+    writeDevices({{"A", 1, 0x01}});
+    start();
+    ASSERT_TRUE(installShutdownSignals(window.get()));
+    window->tree()->topLevelItem(0)->setExpanded(false);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isShutDown(); }, 5000));
+    TDeviceList reread(dir.path() + "/");
+    ASSERT_EQ(reread.count(), 1);
+    EXPECT_EQ(reread.at(0)->GetToByte(1) & 1, 0);
+}
+
+} // namespace
