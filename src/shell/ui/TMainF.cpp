@@ -505,7 +505,7 @@ void TMainF::collectForShutdown(TDevList* sched) {
         set.BandRate = Pa_Debug->CB_Baud->currentText().toInt();
         set.Parity = Pa_Debug->CB_Parity->currentText();
         set.StopBits = Pa_Debug->CB_Stop->currentText();
-        if (scheduler()) set.TimeMs = scheduler()->SendMs;
+        if (sched) set.TimeMs = sched->SendMs;
         set.OutTimeMs = FPort->ReadIntervalTimeout;
         set.FaseSend = Pa_Debug->ChB_Fast->isChecked();
     }
