@@ -67,6 +67,25 @@ TEST_F(ShellStartupTest, LinkSettingsAndLanguageComeFromTheFile) {
     EXPECT_EQ(rt.devices->at(1)->sType, "TB20");
 }
 
+TEST_F(ShellStartupTest, MissingFilesStartWithDefaultsAndTheFirstWriteCreatesTheSettings) {
+    QFile::remove(prog.lst("SysSet.dll"));
+    QFile::remove(prog.lst("dJSON.dll"));
+    ShellRuntime rt = start();
+    EXPECT_EQ(rt.devices->count(), 0);
+    EXPECT_FALSE(shellWorld().DevTypeCodes.has_value());
+    EXPECT_EQ(port.CommName, SysSettings::defaultPort());
+    EXPECT_EQ(rt.scheduler->SendMs, 80);
+    EXPECT_EQ(shellWorld().set.FormWidth, 1100);
+    EXPECT_EQ(shellWorld().set.FormHeight, 800);
+    shellWorld().SetChanged(chg::Device);
+    ASSERT_TRUE(ShellShutdown::run(std::move(rt)));
+    TIniFile after(prog.lst("SysSet.dll"));
+    ASSERT_TRUE(after.load());
+    EXPECT_EQ(after.Sections(), QStringList{"Device"});
+    EXPECT_EQ(after.ReadInteger("Device", "TimeMs", 0), 80);
+    EXPECT_FALSE(QFile::exists(prog.lst("dJSON.dll"))); // an empty list is not written
+}
+
 TEST_F(ShellStartupTest, HooksRunInStartUpOrder) {
     QStringList seq;
     ShellStartup::Hooks h;
