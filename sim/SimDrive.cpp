@@ -26,11 +26,12 @@ constexpr uint16_t kDecelTime = 0xF012;
 
 // Family K and the compressor controller keep their live values in the first registers.
 constexpr uint16_t kKStatusCount = 41;
-constexpr uint16_t kKSetpoint = 100, kKSource = 101, kKCommandSource = 102, kKAccel = 103, kKDecel = 104;
-constexpr uint16_t kKInit = 117;
+constexpr uint16_t kKSetpoint = 100, kKSource = 101, kKCommandSource = 102, kKMaxFreq = 103, kKAccel = 106,
+                   kKDecel = 107, kKRatedCurrent = 116, kKPressure = 200;
+constexpr uint16_t kKInit = 117; // also the compressor's
 constexpr uint16_t kAcStatusCount = 21;
-constexpr uint16_t kAcLoadPressure = 100, kAcUnloadPressure = 101, kAcRunFreq = 102, kAcStartDelay = 103,
-                   kAcStopDelay = 104;
+constexpr uint16_t kAcLoadPressure = 100, kAcUnloadPressure = 101, kAcFanStart = 104, kAcStartDelay = 200,
+                   kAcLoadDelay = 201, kAcStopDelay = 203, kAcMaxFreq = 207, kAcMinFreq = 208;
 
 constexpr double kJogHz = 5.0;
 constexpr double kDefaultRamp = 10.0; // Hz/s without a usable acceleration time
@@ -102,9 +103,9 @@ uint16_t SimDrive::hzRaw(double hz) const {
 double SimDrive::maxHz() const {
     switch (family_) {
     case SimFamily::K:
-        return 50.0;
+        return std::max(1.0, paramReal(kKMaxFreq, 50.0));
     case SimFamily::Compressor:
-        return 50.0;
+        return std::max(1.0, paramReal(kAcMaxFreq, 100.0));
     default:
         break;
     }
@@ -121,13 +122,15 @@ uint16_t SimDrive::scaled(uint16_t addr, double value, int defaultDecimals) cons
 }
 
 double SimDrive::ratedHz() const {
-    if (family_ == SimFamily::K || family_ == SimFamily::Compressor) return 50.0;
+    if (family_ == SimFamily::K) return 50.0;
+    if (family_ == SimFamily::Compressor) return maxHz();
     const double v = paramReal(motorBase_ + 4, 50.0);
     return v > 1 ? v : 50.0;
 }
 
 double SimDrive::ratedCurrent() const {
-    if (family_ == SimFamily::K || family_ == SimFamily::Compressor) return 15.0;
+    if (family_ == SimFamily::K) return std::max(0.1, paramReal(kKRatedCurrent, 11.6));
+    if (family_ == SimFamily::Compressor) return 15.0;
     const double v = paramReal(motorBase_ + 3, 15.0);
     return v > 0.1 ? v : 15.0;
 }
@@ -172,13 +175,13 @@ double SimDrive::targetHz() const {
         return 0;
     }
     case SimFamily::Compressor: {
-        const double run = paramReal(kAcRunFreq, 50.0);
+        // Loaded the main motor runs at its maximum frequency, unloaded at its minimum.
         switch (ac_) {
         case AcState::LoadDelay:
         case AcState::Unloading:
-            return 0.6 * run;
+            return std::min(maxHz(), paramReal(kAcMinFreq, 30.0));
         case AcState::Loaded:
-            return run;
+            return maxHz();
         default:
             return 0;
         }
@@ -247,7 +250,7 @@ bool SimDrive::isRuntimeRegister(uint16_t addr) const {
            addr == kCommandReg || addr == kStateReg ||
            (addr >= kMonitorReg && addr < kMonitorReg + kMonitorCount) || addr == kFaultReg ||
            (addr >= kHistoryFirst && addr <= kHistoryLast) || addr == kPasswordReg || addr == kInitReg ||
-           (family_ == SimFamily::WQ && addr == kWqResetReg);
+           (family_ == SimFamily::WQ && (addr == kWqResetReg || addr <= 5));
 }
 
 std::optional<uint16_t> SimDrive::runtimeRegister(uint16_t addr) const {
@@ -259,17 +262,25 @@ std::optional<uint16_t> SimDrive::runtimeRegister(uint16_t addr) const {
         const SimFaultRecord& last = history_.empty() ? none : history_.front();
         switch (addr) {
         case 0:
-            return clampWord(current() * 10);
+            return running_ ? 1 : 0;
         case 1:
             return hzRaw(running_ ? targetHz() : 0);
         case 2:
             return hzRaw(hz);
         case 3:
-            return clampWord(outputVoltage());
+            return clampWord(current() * 10);
         case 4:
-            return clampWord(busVoltage());
+            return clampWord(outputVoltage());
         case 5:
-            return clampWord(powerKw() * 10);
+            return clampWord(busVoltage());
+        case 6:
+            return registerValue(kKPressure).value_or(0);
+        case 7:
+            return clampWord(registerValue(kKPressure).value_or(0) * std::min(1.0, hz / (0.8 * maxHz())));
+        case 8:
+            return running_ ? 1 : 0;
+        case 9:
+            return clampWord(30 + 15 * current() / ratedCurrent());
         case 10:
         case 11:
         case 12: {
@@ -288,6 +299,8 @@ std::optional<uint16_t> SimDrive::runtimeRegister(uint16_t addr) const {
             return last.data[6];
         case 18:
             return last.data[7];
+        case 20:
+            return running_ ? 1 : 0;
         case 27:
             return fault_;
         case 28:
@@ -298,33 +311,54 @@ std::optional<uint16_t> SimDrive::runtimeRegister(uint16_t addr) const {
     }
     if (family_ == SimFamily::Compressor) {
         if (addr == kCommandReg) return lastCommand_;
+        const bool fan = running_ && temperature_ >= paramReal(kAcFanStart, 85);
         switch (addr) {
         case 0:
             return clampWord(pressure_ * 100);
         case 1:
-            return clampWord(25 + 45 * std::min(1.0, runMinutes_ / 10.0) * (running_ ? 1 : 0.6));
+            return static_cast<uint16_t>(static_cast<int16_t>(std::lround(temperature_)));
+        case 2:
+            return hzRaw(hz);
+        case 3:
+            return clampWord(current() * 10);
+        case 4:
+            return fan ? 25 : 0;
+        case 5:
+            return clampWord(powerKw() * 10);
+        case 6:
+            return clampWord(runMinutes_ / 60);
+        case 7:
+            return clampWord(loadMinutes_ / 60);
+        case 8:
+            return clampWord(std::max(0.0, pressure_ - 0.03) * 100);
+        case 9:
+            return clampWord(busVoltage());
+        case 10:
+            return stateWord();
+        case 11:
+            return fault_ ? 0 : 1; // emergency stop circuit closed
+        case 12:
+            return (running_ ? 1 : 0) | (ac_ == AcState::Loaded ? 2 : 0) | (fan ? 4 : 0);
+        case 14:
+            return fault_;
+        default:
+            return 0;
+        }
+    }
+    if (family_ == SimFamily::WQ && addr <= 5) {
+        switch (addr) {
+        case 0:
+            return stateWord();
+        case 1:
+            return hzRaw(running_ ? targetHz() : 0);
         case 2:
             return hzRaw(hz);
         case 3:
             return clampWord(current() * 10);
         case 4:
             return clampWord(outputVoltage());
-        case 5:
-            return clampWord(busVoltage());
-        case 6:
-            return clampWord(powerKw() * 10);
-        case 7:
-            return clampWord(runMinutes_ / 60);
-        case 8:
-            return clampWord(loadMinutes_ / 60);
-        case 9:
-            return clampWord(paramReal(kAcLoadPressure, 0.7) * 100);
-        case 10:
-            return stateWord();
-        case 14:
-            return fault_;
         default:
-            return 0;
+            return clampWord(busVoltage());
         }
     }
     if (addr == setpointRegister()) return digitalSetpoint_;
@@ -365,10 +399,16 @@ std::optional<uint16_t> SimDrive::runtimeRegister(uint16_t addr) const {
         return scaled(mon, powerKw(), 1);
     case 6:
         return scaled(mon, 100.0 * current() / ratedCurrent(), 1);
-    case 7:
-        return clampWord(paramReal(motorBase_ + 5, 1460) * hz / ratedHz());
+    case 8:
+        return running_ ? 1 : 0; // relay output: running
+    case 0x13:
+        return scaled(mon, reverse_ ? -hz : hz, 1);
+    case 0x1B:
+        return stateWord();
+    case 0x1C:
+        return fault_;
     default:
-        return 0;
+        return 0; // terminals, analogue inputs, counters: nothing wired
     }
 }
 
@@ -441,16 +481,11 @@ uint8_t SimDrive::writeOne(uint16_t addr, uint16_t value, bool apply) {
             return 0;
         }
         if (addr < kKStatusCount) return simex::kIllegalAddress;
-        if (addr == kKInit) {
-            if (value > 9) return simex::kIllegalValue;
-            if ((value == 8 || value == 9) && running_) return simex::kIllegalValue;
-            if (apply && value == 8) restoreDefaults();
-            if (apply && value == 9) clearRecords();
-            return 0;
-        }
+        if (addr == kKInit) return initCommand(value, apply);
         return writeParam(addr, value, apply);
     case SimFamily::Compressor:
         if (addr < kAcStatusCount) return simex::kIllegalAddress;
+        if (addr == kKInit) return initCommand(value, apply);
         return writeParam(addr, value, apply);
     default:
         break;
@@ -494,6 +529,15 @@ uint8_t SimDrive::writeOne(uint16_t addr, uint16_t value, bool apply) {
     }
     if (isRuntimeRegister(addr)) return simex::kIllegalAddress;
     return writeParam(addr, value, apply);
+}
+
+uint8_t SimDrive::initCommand(uint16_t value, bool apply) {
+    // 8 restores the factory settings, 9 clears the records; only at standstill.
+    if (value > 9) return simex::kIllegalValue;
+    if ((value == 8 || value == 9) && running_) return simex::kIllegalValue;
+    if (apply && value == 8) restoreDefaults();
+    if (apply && value == 9) clearRecords();
+    return 0;
 }
 
 uint8_t SimDrive::writeParam(uint16_t addr, uint16_t value, bool apply) {
@@ -734,27 +778,27 @@ void SimDrive::advanceTo(int64_t us) {
         const double since = static_cast<double>(nowUs_ - acSinceUs_) / 1.0e6;
         switch (ac_) {
         case AcState::StartDelay:
-            if (since >= paramReal(kAcStartDelay, 1.0)) {
+            if (since >= paramReal(kAcStartDelay, 6.0)) {
                 ac_ = AcState::LoadDelay;
                 acSinceUs_ = nowUs_;
             }
             break;
         case AcState::LoadDelay:
-            if (since >= 3.0) {
+            if (since >= paramReal(kAcLoadDelay, 2.0)) {
                 ac_ = AcState::Loaded;
                 acSinceUs_ = nowUs_;
             }
             break;
         case AcState::Loaded:
             loadMinutes_ += dt / 60.0;
-            pressure_ = std::min(1.2, pressure_ + 0.02 * dt * runHz_ / 50.0);
+            pressure_ = std::min(1.2, pressure_ + 0.01 * dt * runHz_ / 50.0);
             if (pressure_ >= paramReal(kAcUnloadPressure, 0.8)) ac_ = AcState::Unloading;
             break;
         case AcState::Unloading:
             if (pressure_ <= paramReal(kAcLoadPressure, 0.7)) ac_ = AcState::Loaded;
             break;
         case AcState::StopDelay:
-            if (since >= paramReal(kAcStopDelay, 1.0)) {
+            if (since >= paramReal(kAcStopDelay, 10.0)) {
                 ac_ = AcState::Ready;
                 running_ = false;
                 runHz_ = 0;
@@ -764,8 +808,12 @@ void SimDrive::advanceTo(int64_t us) {
             break;
         }
     }
-    if (family_ == SimFamily::Compressor && ac_ != AcState::Loaded)
-        pressure_ = std::max(0.0, pressure_ - 0.01 * dt);
+    if (family_ == SimFamily::Compressor) {
+        if (ac_ != AcState::Loaded) pressure_ = std::max(0.0, pressure_ - 0.01 * dt);
+        // The air end warms up while it runs and cools down at rest.
+        const double hot = !running_ ? 25.0 : ac_ == AcState::Loaded ? 88.0 : 70.0;
+        temperature_ += (hot - temperature_) * std::min(1.0, dt / 120.0);
+    }
 
     if (!running_) return;
     runMinutes_ += dt / 60.0;

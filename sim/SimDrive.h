@@ -75,6 +75,7 @@ private:
     uint8_t writeOne(uint16_t addr, uint16_t value, bool apply);
     uint8_t command(uint16_t value, bool apply);
     uint8_t writeParam(uint16_t addr, uint16_t value, bool apply);
+    uint8_t initCommand(uint16_t value, bool apply);
     std::optional<uint16_t> runtimeRegister(uint16_t addr) const;
     bool isRuntimeRegister(uint16_t addr) const;
 
@@ -131,5 +132,6 @@ private:
 
     AcState ac_ = AcState::Ready;
     int64_t acSinceUs_ = 0;
-    double pressure_ = 0.0; // MPa
+    double pressure_ = 0.0;     // MPa
+    double temperature_ = 25.0; // °C
 };

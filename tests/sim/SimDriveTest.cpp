@@ -79,6 +79,44 @@ TEST_F(DriveTest, RunIsIgnoredUnlessTheCommandSourceIsTheLink) {
     EXPECT_EQ(at(6, 2, 28), 2);
 }
 
+TEST_F(DriveTest, LiveValuesAtTheRegistersOfEachFamily) {
+    add(1, "TB20");
+    add(2, "KR31E");
+    add(3, "WQ20E");
+    ASSERT_TRUE(cmd(0, 1, 1));
+    ASSERT_TRUE(cmd(0, 2, 10));
+    ASSERT_TRUE(cmd(0, 3, 1));
+    const struct {
+        uint8_t station;
+        uint16_t addr;
+        int value;
+        const char* what;
+    } cases[] = {
+        {1, 0x7000, 5000, "running frequency"},
+        {1, 0x7001, 5000, "set frequency"},
+        {1, 0x7003, 380, "output voltage"},
+        {1, 0x7008, 1, "relay output: running"},
+        {1, 0x7013, 500, "feedback speed, 0.1"},
+        {1, 0x701B, 1, "state word"},
+        {1, 0x701C, 0, "fault code"},
+        {2, 0, 1, "running"},
+        {2, 1, 5000, "set frequency"},
+        {2, 2, 5000, "running frequency"},
+        {2, 4, 380, "output voltage"},
+        {2, 6, 300, "set pressure"},
+        {2, 7, 300, "feedback pressure reached"},
+        {2, 8, 1, "pumps running"},
+        {2, 28, 2, "state"},
+        {3, 0, 2, "WQ state: running"},
+        {3, 2, 5000, "WQ running frequency"},
+        {3, 0x3000, 2, "WQ state word"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(at(10, c.station, c.addr), c.value) << c.what;
+    EXPECT_GT(at(10, 2, 3), 0); // current, 0.1 A
+    EXPECT_GT(at(10, 3, 3), 0);
+}
+
 struct SourceCase {
     const char* what;
     const char* type;
@@ -134,18 +172,23 @@ TEST_F(DriveTest, CompressorGoesThroughItsStates) {
     ac.setAcceleration(100.0);
     EXPECT_EQ(at(0, 3, 10), 11); // ready
     ASSERT_TRUE(cmd(0, 3, 10));
-    EXPECT_EQ(at(0.5, 3, 10), 0); // start delay
-    EXPECT_EQ(at(0.5, 3, 2), 0);
-    EXPECT_EQ(at(1.5, 3, 10), 1); // load delay, motor turning unloaded
-    EXPECT_EQ(at(2.0, 3, 2), 3000);
-    ASSERT_TRUE(cmd(2.0, 3, 32)); // load
-    EXPECT_EQ(at(2.5, 3, 10), 2);
-    EXPECT_EQ(at(3.0, 3, 2), 5000);
-    EXPECT_GT(at(3.0, 3, 3), 0);
-    ASSERT_TRUE(cmd(3.0, 3, 1)); // stop: stop delay, then ready
-    EXPECT_EQ(at(3.5, 3, 10), 10);
-    EXPECT_EQ(at(5.0, 3, 10), 11);
-    EXPECT_EQ(at(5.0, 3, 2), 0);
+    EXPECT_EQ(at(3, 3, 10), 0); // start delay (star-delta, 6 s)
+    EXPECT_EQ(at(3, 3, 2), 0);
+    EXPECT_EQ(at(6.5, 3, 10), 1); // load delay, main motor at its minimum frequency
+    EXPECT_EQ(at(6.5, 3, 2), 3000);
+    ASSERT_TRUE(cmd(7, 3, 32)); // load
+    EXPECT_EQ(at(7.5, 3, 10), 2);
+    EXPECT_EQ(at(8.5, 3, 2), 10000);
+    EXPECT_GT(at(8.5, 3, 3), 0);
+    EXPECT_GT(at(30, 3, 0), 45); // pressure builds up
+    ASSERT_TRUE(cmd(30, 3, 1));  // stop: stop delay, then ready
+    EXPECT_EQ(at(35, 3, 10), 10);
+    EXPECT_EQ(at(41, 3, 10), 11);
+    EXPECT_EQ(at(41, 3, 2), 0);
+    // Without a load command it loads by itself after the load delay.
+    ASSERT_TRUE(cmd(50, 3, 10));
+    EXPECT_EQ(at(56.5, 3, 10), 1);
+    EXPECT_EQ(at(58.6, 3, 10), 2);
 }
 
 struct FaultCase {
@@ -167,21 +210,21 @@ TEST_F(DriveTest, FaultStopsTheDriveAndIsRecorded) {
         SimDrive& d = add(1, c.type);
         ASSERT_TRUE(cmd(0, 1, c.runCmd)) << c.type;
         if (d.family() == SimFamily::Compressor) {
-            ASSERT_TRUE(cmd(1.5, 1, 32));
+            ASSERT_TRUE(cmd(6.5, 1, 32)); // load once the start delay is over
         }
-        EXPECT_GT(at(3, 1, c.runReg), 0) << c.type;
+        EXPECT_GT(at(8, 1, c.runReg), 0) << c.type;
         d.raiseFault(14);
-        EXPECT_EQ(at(3, 1, c.stateReg), c.faultState) << c.type;
-        EXPECT_EQ(at(3, 1, c.faultReg), 14) << c.type;
-        EXPECT_EQ(at(4, 1, c.runReg), 0) << c.type;
+        EXPECT_EQ(at(8, 1, c.stateReg), c.faultState) << c.type;
+        EXPECT_EQ(at(8, 1, c.faultReg), 14) << c.type;
+        EXPECT_EQ(at(9, 1, c.runReg), 0) << c.type;
         ASSERT_EQ(d.faultHistory().size(), 1u);
         EXPECT_GT(d.faultHistory()[0].data[0], 0) << c.type; // running frequency at that moment
         // A run command is not obeyed while the fault stands.
-        ASSERT_TRUE(cmd(4, 1, c.runCmd));
-        EXPECT_EQ(at(5, 1, c.runReg), 0) << c.type;
-        ASSERT_TRUE(cmd(5, 1, c.resetValue, c.resetAddr)) << c.type;
-        EXPECT_EQ(at(5, 1, c.faultReg), 0) << c.type;
-        EXPECT_NE(at(5, 1, c.stateReg), c.faultState) << c.type;
+        ASSERT_TRUE(cmd(9, 1, c.runCmd));
+        EXPECT_EQ(at(10, 1, c.runReg), 0) << c.type;
+        ASSERT_TRUE(cmd(10, 1, c.resetValue, c.resetAddr)) << c.type;
+        EXPECT_EQ(at(10, 1, c.faultReg), 0) << c.type;
+        EXPECT_NE(at(10, 1, c.stateReg), c.faultState) << c.type;
     }
 }
 
