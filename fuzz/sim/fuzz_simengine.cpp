@@ -16,22 +16,32 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
+// The emissions of one call may hold several replies back to back (several requests in one
+// chunk); each must be a whole frame with a good CRC from a station on the bus.
 void checkReply(const std::vector<SimEmission>& em) {
     std::vector<uint8_t> all;
     for (const auto& e : em)
         all.insert(all.end(), e.bytes.begin(), e.bytes.end());
-    if (all.empty()) return;
-    check(all.size() >= 5 && all.size() <= 255);
-    const uint16_t crc = ModbusCrc(all.data(), all.size() - 2);
-    check(all[all.size() - 2] == (crc & 0xFF) && all[all.size() - 1] == (crc >> 8));
-    check(all[0] >= 1 && all[0] <= 4);
-    const uint8_t f = all[1];
-    if (f & 0x80)
-        check(all.size() == 5 && all[2] >= 1 && all[2] <= 3);
-    else if (f == 3)
-        check(all.size() == 5u + all[2]);
-    else
-        check((f == 6 || f == 16) && all.size() == 8);
+    size_t at = 0;
+    while (at < all.size()) {
+        check(all.size() - at >= 5);
+        const uint8_t* f = all.data() + at;
+        const uint8_t func = f[1];
+        size_t len = 8;
+        if (func & 0x80) {
+            len = 5;
+            check(f[2] >= 1 && f[2] <= 3);
+        } else if (func == 3) {
+            len = 5u + f[2];
+        } else {
+            check(func == 6 || func == 16);
+        }
+        check(len <= 255 && at + len <= all.size());
+        check(f[0] >= 1 && f[0] <= 4);
+        const uint16_t crc = ModbusCrc(f, len - 2);
+        check(f[len - 2] == (crc & 0xFF) && f[len - 1] == (crc >> 8));
+        at += len;
+    }
 }
 
 } // namespace
