@@ -8,6 +8,7 @@
 #include "QtCommPort.h"
 #include "SelectedDevice.h"
 #include "ShellWorld.h"
+#include "TDesktop.h"
 #include "TDevList.h"
 #include "TDeviceList.h"
 #include "TPanelEx.h"
@@ -148,6 +149,10 @@ void TMainF::buildLayout() {
     Img_BK->setObjectName(QStringLiteral("Img_BK"));
     Img_BK->hide();
     Pa_Debug = new TSerialPanel(DetailPan);
+    FDesktop = new TDesktop(DetailPan, this);
+    FDesktop->onMoved = [] { shellWorld().SetChanged(chg::Labels); };
+    flashLabels = [this](TDeviceClass* dev) { FDesktop->FlashLabels(dev); };
+    saveLabels = [this] { FDesktop->SaveLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll"))); };
 
     setCentralWidget(PanS);
 
@@ -283,7 +288,7 @@ ShellStartup::Hooks TMainF::startupHooks() {
         return true;
     };
     h.applyDesktopColour = [this](int colour) { FDesktopColour = colour; };
-    h.loadLabels = [] {};
+    h.loadLabels = [this] { FDesktop->LoadLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll"))); };
     h.applyWindowGeometry = [this] {
         const SysSettings& set = shellWorld().set;
         if (set.FormMax) {
@@ -311,7 +316,7 @@ ShellStartup::Hooks TMainF::startupHooks() {
     };
     h.showEnglish = [this] { showEnglish(); };
     h.finish = [this] {
-        UpdateLayout = false;
+        FDesktop->UpdateLayout = false;
         ShowDlg = false;
         Pa_Debug->ShowUART = false;
         QPalette pal = DetailPan->palette();
@@ -342,6 +347,7 @@ void TMainF::bindMonitorContext() {
         return ok;
     };
     FMonCtx.faultName = [this](TDeviceClass* dev) { return dev ? GetFaultStr(*dev, English) : QString(); };
+    FMonCtx.flashAnimation = [this](TDeviceClass* dev) { FDesktop->FlashAnimation(dev); };
     FMonCtx.statusText = [this](int index, const QString& text) { setStatusText(index, text); };
     FMonCtx.message = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QString(), text);
@@ -360,6 +366,8 @@ void TMainF::showEvent(QShowEvent* event) {
     if (FFirstShow) {
         FFirstShow = false;
         BuildTree();
+        if (devices()) FDesktop->ShowAnimations(*devices(), shellWorld().programDir);
+        Img_BK->lower();
     }
 }
 

@@ -22,6 +22,7 @@ class QLabel;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TDesktop;
 class TDevList;
 class TDeviceClass;
 class TDeviceList;
@@ -67,7 +68,6 @@ public:
 
     bool English = false;
     bool ShowDlg = false;
-    bool UpdateLayout = false;
 
     TDeviceList* devices() const;
     TDevList* scheduler() const;
@@ -75,6 +75,7 @@ public:
     TSerialPanel* serialPanel() const { return Pa_Debug; }
     QTreeWidget* tree() const { return Tree1; }
     QWidget* desktop() const { return DetailPan; }
+    TDesktop* desktopItems() const { return FDesktop; }
     const QList<TPanelEx*>& panels() const { return FPanels; }
     QString statusText(int index) const;
     void setStatusText(int index, const QString& text);
@@ -112,6 +113,7 @@ private:
     QWidget* DetailPan = nullptr;
     QLabel* Img_BK = nullptr;
     TSerialPanel* Pa_Debug = nullptr;
+    TDesktop* FDesktop = nullptr;
     QLabel* FStatus[8]{};
     QTimer Timer1;
     std::map<QString, QAction*> FMenu; // N1 ... N17

@@ -1,0 +1,108 @@
+#include "DesktopLabelsFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+// A value given as a string or a number; false when missing or not a whole number.
+bool intOf(const QJsonObject& o, const char* key, qint64* out) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isDouble()) {
+        *out = static_cast<qint64>(v.toDouble());
+        return true;
+    }
+    if (v.isString()) {
+        bool ok = false;
+        *out = v.toString().trimmed().toLongLong(&ok);
+        return ok;
+    }
+    return false;
+}
+} // namespace
+
+LabelsLoad parseLabels(const QByteArray& raw) {
+    LabelsLoad out;
+    QByteArray data = raw;
+    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
+    QJsonParseError perr{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &perr);
+    if (perr.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value("Devs").isArray()) {
+        out.ok = false;
+        out.failedIndex = 0;
+        out.error =
+            perr.error != QJsonParseError::NoError ? perr.errorString() : QStringLiteral("no Devs array");
+        return out;
+    }
+    const QJsonArray devs = doc.object().value("Devs").toArray();
+    for (int i = 0; i < devs.size(); ++i) {
+        const QJsonObject o = devs.at(i).toObject();
+        LabelRec rec;
+        qint64 top = 0, left = 0, color = 0, size = 0, styl = 0, addr = 0;
+        const bool base = intOf(o, "Top", &top) && intOf(o, "Color", &color) && intOf(o, "Styl", &styl) &&
+                          intOf(o, "Size", &size) && intOf(o, "Left", &left) && intOf(o, "Addr", &addr) &&
+                          o.value("name1").isString();
+        if (!base) {
+            out.ok = false;
+            out.failedIndex = i;
+            out.error = QStringLiteral("missing or bad key");
+            return out;
+        }
+        rec.top = static_cast<int>(top);
+        rec.left = static_cast<int>(left);
+        rec.color = static_cast<int>(color);
+        rec.size = static_cast<int>(size);
+        rec.bold = styl == 1;
+        rec.text = o.value("name1").toString();
+        if (addr == kStaticLabelTag) {
+            rec.tag = kStaticLabelTag;
+        } else {
+            qint64 dot = 0, station = 0;
+            if (!intOf(o, "dot", &dot) || !intOf(o, "AddNo", &station)) {
+                out.ok = false;
+                out.failedIndex = i;
+                out.error = QStringLiteral("missing or bad key");
+                return out;
+            }
+            rec.tag =
+                static_cast<uint32_t>((static_cast<quint64>(addr) + static_cast<quint64>(dot) * 0x10000 +
+                                       static_cast<quint64>(station) * 0x1000000) &
+                                      0xFFFFFFFFu);
+        }
+        out.labels.push_back(rec);
+    }
+    return out;
+}
+
+QByteArray serializeLabels(const std::vector<LabelRec>& labels) {
+    QJsonArray devs;
+    for (const LabelRec& l : labels) {
+        QJsonObject o;
+        o.insert("name1", l.text);
+        if (l.isStatic()) {
+            o.insert("Addr", QStringLiteral("65535"));
+        } else {
+            o.insert("dot", QString::number(l.code()));
+            o.insert("Addr", QString::number(l.address()));
+            o.insert("AddNo", QString::number(l.station()));
+        }
+        o.insert("Left", QString::number(l.left));
+        o.insert("Top", QString::number(l.top));
+        o.insert("Color", QString::number(l.color));
+        o.insert("Size", QString::number(l.size));
+        o.insert("Styl", l.bold ? QStringLiteral("1") : QStringLiteral("0"));
+        devs.append(o);
+    }
+    QJsonObject root;
+    root.insert("Devs", devs);
+    QByteArray out("\xEF\xBB\xBF");
+    out += QJsonDocument(root).toJson(QJsonDocument::Compact);
+    out += '\n';
+    return out;
+}
+
+QString unitPart(const QString& hint) {
+    const int space = hint.indexOf(u' '); // 0-based; the rule's positions 1..4 are 1-based 2..5
+    if (space >= 0 && space <= 3) return QStringLiteral(" ") + hint.left(space);
+    return QString();
+}

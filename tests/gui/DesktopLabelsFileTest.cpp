@@ -1,0 +1,64 @@
+#include "DesktopLabelsFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DesktopLabelsFile, ReadsStaticAndDynamicLabelsWithStringsOrNumbers) {
+    const QByteArray file =
+        "\xEF\xBB\xBF{\"Devs\":[{\"name1\":\"Pump room\",\"Addr\":\"65535\",\"Left\":\"10\",\"Top\":\"20\","
+        "\"Color\":\"255\",\"Size\":\"12\",\"Styl\":\"1\"},"
+        "{\"name1\":\"Hz output frequency\",\"Addr\":4097,\"dot\":2,\"AddNo\":\"1\",\"Left\":5,"
+        "\"Top\":6,\"Color\":0,\"Size\":10,\"Styl\":\"0\"}]}";
+    const LabelsLoad load = parseLabels(file);
+    ASSERT_TRUE(load.ok) << load.error.toStdString();
+    ASSERT_EQ(load.labels.size(), 2u);
+    const LabelRec& s = load.labels[0];
+    EXPECT_TRUE(s.isStatic());
+    EXPECT_EQ(s.text, "Pump room");
+    EXPECT_EQ(s.left, 10);
+    EXPECT_EQ(s.top, 20);
+    EXPECT_EQ(s.color, 255);
+    EXPECT_TRUE(s.bold);
+    const LabelRec& d = load.labels[1];
+    EXPECT_EQ(d.tag, 0x01021001u);
+    EXPECT_EQ(d.station(), 1);
+    EXPECT_EQ(d.code(), 2);
+    EXPECT_EQ(d.address(), 0x1001);
+    EXPECT_FALSE(d.bold);
+
+    // Written back and read again, nothing changes.
+    const LabelsLoad again = parseLabels(serializeLabels(load.labels));
+    ASSERT_TRUE(again.ok);
+    ASSERT_EQ(again.labels.size(), 2u);
+    EXPECT_EQ(again.labels[1].tag, d.tag);
+    EXPECT_EQ(again.labels[0].text, s.text);
+    EXPECT_TRUE(serializeLabels(load.labels).startsWith("\xEF\xBB\xBF{\"Devs\":["));
+}
+
+TEST(DesktopLabelsFile, StopsAtTheFirstBadElementKeepingEarlierOnes) {
+    const QByteArray file =
+        "{\"Devs\":[{\"name1\":\"a\",\"Addr\":\"65535\",\"Left\":\"1\",\"Top\":\"2\",\"Color\":\"0\","
+        "\"Size\":\"9\",\"Styl\":\"0\"},{\"name1\":\"b\",\"Addr\":\"12\"},"
+        "{\"name1\":\"c\",\"Addr\":\"65535\",\"Left\":\"1\",\"Top\":\"2\",\"Color\":\"0\","
+        "\"Size\":\"9\",\"Styl\":\"0\"}]}";
+    const LabelsLoad load = parseLabels(file);
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.failedIndex, 1);
+    ASSERT_EQ(load.labels.size(), 1u);
+    EXPECT_EQ(load.labels[0].text, "a");
+    for (const char* bad : {"", "[]", "{\"Devs\":3}", "{\"Devs\":[", "not json"})
+        EXPECT_FALSE(parseLabels(bad).ok) << bad;
+}
+
+TEST(DesktopLabelsFile, UnitPartOfAHint) {
+    const struct {
+        const char* hint;
+        const char* unit;
+    } cases[] = {{"V bus voltage", " V"}, {"rpm speed", " rpm"}, {"kW.h energy", ""},
+                 {"frequency", ""},       {"Hz output", " Hz"},  {" x", " "}};
+    for (const auto& c : cases)
+        EXPECT_EQ(unitPart(QString::fromUtf8(c.hint)), QString::fromUtf8(c.unit)) << c.hint;
+}
+
+} // namespace

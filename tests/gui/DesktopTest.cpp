@@ -1,0 +1,115 @@
+#include "GuiFixture.h"
+
+#include "LinkWorld.h"
+#include "ShellWorld.h"
+#include "TDesktop.h"
+#include "TDeviceList.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QTest>
+
+namespace {
+
+class DesktopTest : public GuiTest {
+protected:
+    void writeLabels(const QByteArray& json) {
+        QFile f(lst("DisplayLab.dll"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    }
+};
+
+TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    writeLabels(
+        "{\"Devs\":[{\"name1\":\"Pump room\",\"Addr\":\"65535\",\"Left\":\"10\",\"Top\":\"20\","
+        "\"Color\":\"255\",\"Size\":\"12\",\"Styl\":\"1\"},{\"name1\":\"Hz output frequency\","
+        "\"Addr\":\"4097\",\"dot\":\"2\",\"AddNo\":\"1\",\"Left\":\"30\",\"Top\":\"40\",\"Color\":\"0\","
+        "\"Size\":\"12\",\"Styl\":\"0\"},{\"name1\":\"V "
+        "bus\",\"Addr\":\"4098\",\"dot\":\"1\",\"AddNo\":\"2\","
+        "\"Left\":\"30\",\"Top\":\"80\",\"Color\":\"0\",\"Size\":\"12\",\"Styl\":\"0\"}]}");
+    TMainF& w = start();
+    TDesktop* d = w.desktopItems();
+    ASSERT_EQ(d->staticLabels().size(), 1u);
+    ASSERT_EQ(d->dynamicLabels().size(), 2u);
+    QLabel* room = d->staticLabels()[0];
+    EXPECT_EQ(room->text(), "Pump room");
+    EXPECT_EQ(room->pos(), QPoint(10, 20));
+    EXPECT_TRUE(room->font().bold());
+    EXPECT_EQ(room->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QLabel* hz = d->dynamicLabels()[0];
+    EXPECT_EQ(hz->text(), "0  Hz");
+
+    // A reply of station 1 refreshes its labels only.
+    TDeviceClass* dev = w.devices()->at(0);
+    dev->updateVL(0x1001, 5000, 0);
+    dev->updateVL(0x1002, 3000, 0);
+    linkWorld().RecBuf[254] = 9;
+    w.receiveMain(dev, 0x1001);
+    EXPECT_EQ(hz->text(), "50.00 Hz");
+    EXPECT_EQ(d->dynamicLabels()[1]->text(), "0  V");
+
+    // Outside drag mode nothing moves; in drag mode a release moves the label and marks the file.
+    QTest::mousePress(room, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(room, Qt::LeftButton, {}, QPoint(32, 2));
+    EXPECT_EQ(room->pos(), QPoint(10, 20));
+    d->UpdateLayout = true;
+    QTest::mousePress(room, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(room, Qt::LeftButton, {}, QPoint(32, 2));
+    EXPECT_EQ(room->pos(), QPoint(40, 20));
+    EXPECT_TRUE(shellWorld().IsChanged(chg::Labels));
+    closeWindow();
+    const QByteArray saved = readFile("DisplayLab.dll");
+    EXPECT_TRUE(saved.contains("\"Left\":\"40\"")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\"AddNo\":\"2\""));
+}
+
+TEST_F(DesktopTest, BadLabelsFileIsLoggedAndTheRunGoesOn) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    writeLabels("{\"Devs\":[{\"name1\":\"x\"}]}");
+    TMainF& w = start();
+    EXPECT_TRUE(w.desktopItems()->staticLabels().empty());
+    bool logged = false;
+    for (int i = 0; i < linkWorld().mess.count(); ++i)
+        logged = logged || linkWorld().mess.at(i)->sName == "GetJSON=0";
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(DesktopTest, AnimationPlacedByDefaultAndPlaysWhileRunning) {
+    writeSettings();
+    writeDevices({{"A", 1}, {"B", 2}, {"C", 3}});
+    // Device C shows picture slot 2 with default placement.
+    {
+        QFile f(lst("dJSON.dll"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray json = f.readAll();
+        f.close();
+        DevSpec c{"C", 3};
+        QString hex = deviceHex(c);
+        QString withPicture = hex;
+        withPicture.replace(6, 2, "02");
+        json.replace(hex.toLatin1(), withPicture.toLatin1());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/animat2.gif"), lst("animat2.gif")));
+    TMainF& w = start();
+    TDeviceClass* dev = w.devices()->at(2);
+    auto* img = qobject_cast<QLabel*>(dev->Img);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->geometry(), QRect(370, 460, 105, 105));
+    EXPECT_EQ(w.devices()->at(0)->Img, nullptr);
+    dev->RunHz = 100;
+    w.desktopItems()->FlashAnimation(dev);
+    EXPECT_EQ(img->movie()->state(), QMovie::Running);
+    dev->RunHz = 0;
+    w.desktopItems()->FlashAnimation(dev);
+    EXPECT_EQ(img->movie()->state(), QMovie::NotRunning);
+}
+
+} // namespace
