@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <csignal>
 
 DrivesimProcess::DrivesimProcess(const QStringList& args) {
     proc_.start(QStringLiteral(DRIVESIM_PATH), args);
@@ -30,6 +31,14 @@ DrivesimProcess::~DrivesimProcess() {
 int DrivesimProcess::stop() {
     if (proc_.state() == QProcess::NotRunning) return -1;
     proc_.terminate();
+    if (!proc_.waitForFinished(5000)) return -1;
+    err_ += proc_.readAllStandardError();
+    return proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;
+}
+
+int DrivesimProcess::interrupt() {
+    if (proc_.state() == QProcess::NotRunning) return -1;
+    ::kill(static_cast<pid_t>(proc_.processId()), SIGINT);
     if (!proc_.waitForFinished(5000)) return -1;
     err_ += proc_.readAllStandardError();
     return proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;

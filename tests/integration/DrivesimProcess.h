@@ -16,6 +16,8 @@ public:
     QString errorText() const { return error_; }
     // Sends SIGTERM and returns the exit code (-1 when it did not end cleanly).
     int stop();
+    // The same with SIGINT (Ctrl+C).
+    int interrupt();
     QString stderrText();
 
 private:

@@ -6,9 +6,13 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <modbus.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -223,6 +227,34 @@ TEST(DrivesimModbus, InjectedFaultsAsTheMasterSeesThem) {
     EXPECT_EQ(m.write(1, 0x2000, 7), 0); // reset
     EXPECT_EQ(m.read(1, 0x8000), 0);
     EXPECT_EQ(m.read(1, 0xF910), 7); // the record stays
+}
+
+TEST(DrivesimModbus, AttachesToAGivenPortAndStopsOnInterrupt) {
+    // A pty pair of our own: drivesim takes the slave end with --port, the test talks on the master.
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios t{};
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+    DrivesimProcess sim({"--port", QString::fromLocal8Bit(name), "--drive", "7:KR31E"});
+    ASSERT_TRUE(sim.ok()) << sim.errorText().toStdString();
+    EXPECT_EQ(sim.path(), QString::fromLocal8Bit(name));
+    const auto req = withCrc({7, 3, 0, 28, 0, 1});
+    ASSERT_EQ(::write(master, req.data(), req.size()), static_cast<ssize_t>(req.size()));
+    std::vector<uint8_t> got;
+    pollfd p{master, POLLIN, 0};
+    while (got.size() < 7 && ::poll(&p, 1, 2000) > 0) {
+        uint8_t buf[64];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    EXPECT_EQ(got, withCrc({7, 3, 2, 0, 1}));
+    EXPECT_EQ(sim.interrupt(), 0);
+    ::close(master);
+    ::close(slave);
 }
 
 TEST(DrivesimModbus, TrafficLogAndOptions) {

@@ -1,8 +1,10 @@
 // The in-process port: replies come back on the event loop, after the line time when emulated.
 
 #include "SimCommPort.h"
+#include "LinkWorld.h"
 #include "SimPort.h"
 #include "SimTestUtil.h"
+#include "TDevList.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -65,6 +67,30 @@ TEST(SimCommPort, EmulatedLineDelaysTheReplyAndTheSendEmptyFlag) {
     EXPECT_TRUE(port.sendEmpty());
     // Request and reply on the wire: 37 characters of 10 bits.
     EXPECT_GE(t.elapsed(), 37 * 10 * 1000 / 9600);
+}
+
+TEST(SimCommPort, OurSchedulerPollsTheDemoBus) {
+    resetLinkWorld();
+    auto port = makeSimPort(QString());
+    ASSERT_TRUE(port->StartComm());
+    TDevList list(port.get(), nullptr, false);
+    // The cyclic requests of the demo's settings for the three drives.
+    AddCmd(1, 3, 0x7000, 12, 89);
+    AddCmd(1, 3, 0x3000, 1, 89);
+    AddCmd(2, 3, 0, 10, 89);
+    AddCmd(2, 3, 19, 10, 89);
+    AddCmd(3, 3, 0, 15, 89);
+    AddCmd(1, 6, 0x2000, 1, 0); // and a run command
+    auto& w = linkWorld();
+    for (int i = 0; i < 12; ++i) {
+        for (int k = 0; k < list.SendMs / 10; ++k)
+            list.DoTimer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.RecBuf[linkbuf::kAwaiting] == 0; }, 2000)) << i;
+    }
+    EXPECT_EQ(w.counters.RightNum, 12);
+    EXPECT_EQ(w.counters.OutTimeNum, 1); // the start-up time-out only
+    auto* sim = dynamic_cast<SimCommPort*>(port.get());
+    EXPECT_TRUE(sim->engine().drive(1)->running());
 }
 
 } // namespace
