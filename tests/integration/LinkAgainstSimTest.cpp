@@ -36,7 +36,7 @@ private:
     char tokens_[4] = {};
 };
 
-class LinkTest : public ::testing::Test {
+class LinkAgainstSim : public ::testing::Test {
 protected:
     void SetUp() override { resetLinkWorld(); }
     void TearDown() override {
@@ -80,7 +80,7 @@ constexpr int kStartupTimeout = 1;
 
 const QStringList kBus = {"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E"};
 
-TEST_F(LinkTest, CyclicPollingOfSeveralStations) {
+TEST_F(LinkAgainstSim, CyclicPollingOfSeveralStations) {
     start(kBus);
     AddCmd(1, 3, 0x3000, 1, 89);
     AddCmd(2, 3, 19, 10, 89);
@@ -100,7 +100,7 @@ TEST_F(LinkTest, CyclicPollingOfSeveralStations) {
     EXPECT_EQ((dir.last[{1, 0xF002}]), 0); // read in cycle 5 (and 10)
 }
 
-TEST_F(LinkTest, OneShotRetriesWhenRepliesAreDropped) {
+TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
     QTemporaryDir tmp;
     const QString log = tmp.filePath("traffic.log");
     start({"--drive", "1:TB20", "--drop", "1", "--log", log});
@@ -119,7 +119,7 @@ TEST_F(LinkTest, OneShotRetriesWhenRepliesAreDropped) {
     EXPECT_EQ(sim->stop(), 0);
 }
 
-TEST_F(LinkTest, PartlyDroppedRepliesStillCompleteTheWrite) {
+TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
     start({"--drive", "1:TB20", "--drop", "0.5", "--seed", "7"});
     ASSERT_TRUE(AddCmd(1, 6, 0xF011, 321, 10));
     for (int i = 0; i < 11 && !linkWorld().queues.CmdList.empty(); ++i) {
@@ -137,7 +137,7 @@ TEST_F(LinkTest, PartlyDroppedRepliesStillCompleteTheWrite) {
     EXPECT_EQ((dir.last[{1, 0xF011}]), 321);
 }
 
-TEST_F(LinkTest, CorruptedCrcIsResentWithoutUsingARetry) {
+TEST_F(LinkAgainstSim, CorruptedCrcIsResentWithoutUsingARetry) {
     start({"--drive", "1:TB20", "--corrupt", "1"});
     ASSERT_TRUE(AddCmd(1, 3, 0x3000, 1, 0)); // no retries at all
     for (int i = 0; i < 4; ++i) {
@@ -152,7 +152,7 @@ TEST_F(LinkTest, CorruptedCrcIsResentWithoutUsingARetry) {
     EXPECT_EQ(dir.decoded, 0);
 }
 
-TEST_F(LinkTest, RepliesInChunksAreReassembled) {
+TEST_F(LinkAgainstSim, RepliesInChunksAreReassembled) {
     start({"--drive", "1:TB20", "--split"});
     AddCmd(1, 3, 0xF002, 12, 89);
     AddCmd(1, 3, 0x7000, 30, 89);
@@ -166,7 +166,7 @@ TEST_F(LinkTest, RepliesInChunksAreReassembled) {
     EXPECT_EQ(dir.decoded, 10);
 }
 
-TEST_F(LinkTest, FastSendGoesOnAfterTheSilentIntervalNotThePollInterval) {
+TEST_F(LinkAgainstSim, FastSendGoesOnAfterTheSilentIntervalNotThePollInterval) {
     start({"--drive", "1:TB20", "--baud", "115200", "--emulate-line"});
     port->BaudRate = 115200;
     list->FaseSend = true;

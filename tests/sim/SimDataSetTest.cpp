@@ -63,14 +63,14 @@ std::vector<std::array<int, 3>> requestSection(const QString& section) {
     return out;
 }
 
-class DataSetTest : public ::testing::Test {
+class SimDataSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QFileInfo::exists(kDb)) GTEST_SKIP() << "the data set is not built";
     }
 };
 
-TEST_F(DataSetTest, MonitoringRowsReadSensibleValuesWhileRunning) {
+TEST_F(SimDataSetTest, MonitoringRowsReadSensibleValuesWhileRunning) {
     const struct {
         const char* type;
         const char* section;
@@ -98,7 +98,7 @@ TEST_F(DataSetTest, MonitoringRowsReadSensibleValuesWhileRunning) {
     }
 }
 
-TEST_F(DataSetTest, DefaultBusOfTheDemoHasItsParameters) {
+TEST_F(SimDataSetTest, DefaultBusOfTheDemoHasItsParameters) {
     SimEngine e;
     SimDrive& tb = e.addDrive(1, "TB20", loadSimParams(kDb, "TB20"));
     e.addDrive(2, "KR31E", loadSimParams(kDb, "KR31E"));

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int64_t kSec = 1000000;
 
-class DriveTest : public ::testing::Test {
+class SimDriveTest : public ::testing::Test {
 protected:
     SimDrive& add(uint8_t st, const char* type, bool commissioned = true) {
         SimDrive& d = engine.addDrive(st, type);
@@ -27,7 +27,7 @@ protected:
     SimEngine engine;
 };
 
-TEST_F(DriveTest, DefaultFamilyRampsToItsSetPointAndStops) {
+TEST_F(SimDriveTest, DefaultFamilyRampsToItsSetPointAndStops) {
     add(1, "TB20");
     ASSERT_EQ(at(0, 1, 0x3000), 3); // stopped
     ASSERT_TRUE(cmd(0, 1, 1));
@@ -60,7 +60,7 @@ TEST_F(DriveTest, DefaultFamilyRampsToItsSetPointAndStops) {
     EXPECT_EQ(at(16.5, 1, 0x7004), 0);
 }
 
-TEST_F(DriveTest, RunIsIgnoredUnlessTheCommandSourceIsTheLink) {
+TEST_F(SimDriveTest, RunIsIgnoredUnlessTheCommandSourceIsTheLink) {
     add(1, "TB20", false);
     add(2, "KR31E", false);
     EXPECT_TRUE(cmd(0, 1, 1)); // the drive acknowledges the write ...
@@ -79,7 +79,7 @@ TEST_F(DriveTest, RunIsIgnoredUnlessTheCommandSourceIsTheLink) {
     EXPECT_EQ(at(6, 2, 28), 2);
 }
 
-TEST_F(DriveTest, LiveValuesAtTheRegistersOfEachFamily) {
+TEST_F(SimDriveTest, LiveValuesAtTheRegistersOfEachFamily) {
     add(1, "TB20");
     add(2, "KR31E");
     add(3, "WQ20E");
@@ -124,7 +124,7 @@ struct SourceCase {
     int expectedHzRaw; // running value after 10 s
 };
 
-TEST_F(DriveTest, SetPointFollowsTheFrequencySource) {
+TEST_F(SimDriveTest, SetPointFollowsTheFrequencySource) {
     const SourceCase cases[] = {
         {"digital: register 10", "TB20", {{10, 2500}}, 2500},
         {"GX90E: register 8", "GX90E", {{8, 2000}}, 2000},
@@ -147,7 +147,7 @@ TEST_F(DriveTest, SetPointFollowsTheFrequencySource) {
     }
 }
 
-TEST_F(DriveTest, ReverseJogAndFreeStop) {
+TEST_F(SimDriveTest, ReverseJogAndFreeStop) {
     add(1, "TB20");
     ASSERT_TRUE(cmd(0, 1, 2));
     EXPECT_EQ(at(1, 1, 0x3000), 2);
@@ -167,7 +167,7 @@ TEST_F(DriveTest, ReverseJogAndFreeStop) {
     EXPECT_EQ(at(11, 1, 0x3000), 3);
 }
 
-TEST_F(DriveTest, CompressorGoesThroughItsStates) {
+TEST_F(SimDriveTest, CompressorGoesThroughItsStates) {
     SimDrive& ac = add(3, "AC60E");
     ac.setAcceleration(100.0);
     EXPECT_EQ(at(0, 3, 10), 11); // ready
@@ -198,7 +198,7 @@ struct FaultCase {
     int faultState;
 };
 
-TEST_F(DriveTest, FaultStopsTheDriveAndIsRecorded) {
+TEST_F(SimDriveTest, FaultStopsTheDriveAndIsRecorded) {
     const FaultCase cases[] = {
         {"TB20", 1, 0x2000, 7, 0x3000, 0x8000, 0x7000, 8},
         {"WQ20E", 1, 0x0D01, 1, 0x3000, 0x8000, 0x7000, 3},
@@ -228,7 +228,7 @@ TEST_F(DriveTest, FaultStopsTheDriveAndIsRecorded) {
     }
 }
 
-TEST_F(DriveTest, FaultHistoryRegistersHoldTheLastThreeRecords) {
+TEST_F(SimDriveTest, FaultHistoryRegistersHoldTheLastThreeRecords) {
     SimDrive& d = add(1, "TB20");
     ASSERT_TRUE(cmd(0, 1, 1));
     at(3, 1, 0x7000);
@@ -257,7 +257,7 @@ TEST_F(DriveTest, FaultHistoryRegistersHoldTheLastThreeRecords) {
     EXPECT_EQ(ask(engine, read03(2, 10, 9), 8 * kSec).size(), 3u + 18 + 2);
 }
 
-TEST_F(DriveTest, FactoryDefaultsNeedThePassword) {
+TEST_F(SimDriveTest, FactoryDefaultsNeedThePassword) {
     SimDrive& d = add(1, "TB20");
     d.setPassword(1234);
     ASSERT_TRUE(cmd(0, 1, 9, 0xF003));
@@ -288,7 +288,7 @@ TEST_F(DriveTest, FactoryDefaultsNeedThePassword) {
     EXPECT_EQ(at(0, 2, 102), 0);
 }
 
-TEST_F(DriveTest, SelfLearningRunsAndClearsTheSelection) {
+TEST_F(SimDriveTest, SelfLearningRunsAndClearsTheSelection) {
     struct {
         const char* type;
         uint16_t base;

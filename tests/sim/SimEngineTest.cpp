@@ -7,7 +7,7 @@
 
 namespace {
 
-class EngineTest : public ::testing::Test {
+class SimEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine.addDrive(1, "TB20");
@@ -24,7 +24,7 @@ struct FrameCase {
     Bytes expected; // without CRC; empty: the drive stays silent
 };
 
-TEST_F(EngineTest, AnswersEachRequestAsADrive) {
+TEST_F(SimEngineTest, AnswersEachRequestAsADrive) {
     const FrameCase cases[] = {
         {"state of a stopped TB20", {1, 3, 0x30, 0x00, 0, 1}, {1, 3, 2, 0, 3}},
         {"fault register", {1, 3, 0x80, 0x00, 0, 1}, {1, 3, 2, 0, 0}},
@@ -69,7 +69,7 @@ TEST_F(EngineTest, AnswersEachRequestAsADrive) {
     EXPECT_EQ(reg(engine, 1, 0xF011), 77);
 }
 
-TEST_F(EngineTest, ReadsAWholeBlockInOneReply) {
+TEST_F(SimEngineTest, ReadsAWholeBlockInOneReply) {
     const Bytes r = ask(engine, read03(1, 0xF002, 12));
     ASSERT_EQ(r.size(), 3u + 24 + 2);
     EXPECT_EQ(r[2], 24);
@@ -77,7 +77,7 @@ TEST_F(EngineTest, ReadsAWholeBlockInOneReply) {
     EXPECT_EQ(ask(engine, read03(1, 0x7000, 125)).size(), 3u + 250 + 2);
 }
 
-TEST_F(EngineTest, IgnoresFramesWithABadCrc) {
+TEST_F(SimEngineTest, IgnoresFramesWithABadCrc) {
     Bytes f = read03(1, 0x3000, 1);
     f.back() ^= 1;
     EXPECT_TRUE(engine.receive(f.data(), f.size(), 0).empty());
@@ -87,7 +87,7 @@ TEST_F(EngineTest, IgnoresFramesWithABadCrc) {
     EXPECT_EQ(concat(engine.receive(good.data(), good.size(), 2000000)), ask(engine, good));
 }
 
-TEST_F(EngineTest, FrameBoundaries) {
+TEST_F(SimEngineTest, FrameBoundaries) {
     const Bytes f = read03(1, 0x3000, 1);
     const Bytes expected = ask(engine, f);
     const int64_t gap = engine.line().gapUs();
@@ -118,7 +118,7 @@ TEST_F(EngineTest, FrameBoundaries) {
     EXPECT_FALSE(engine.deadline().has_value());
 }
 
-TEST_F(EngineTest, NoiseAndOverlongBurstsNeverCrash) {
+TEST_F(SimEngineTest, NoiseAndOverlongBurstsNeverCrash) {
     Bytes junk(600);
     for (size_t i = 0; i < junk.size(); ++i)
         junk[i] = uint8_t(i * 37 + 11);
@@ -133,7 +133,7 @@ struct InjectCase {
     SimFaultConfig faults;
 };
 
-TEST_F(EngineTest, InjectedFaultsShapeTheReply) {
+TEST_F(SimEngineTest, InjectedFaultsShapeTheReply) {
     const Bytes f = read03(1, 0xF002, 12);
     const Bytes clean = ask(engine, f);
     auto run = [&](const SimFaultConfig& fc, int64_t t) {
@@ -187,7 +187,7 @@ TEST_F(EngineTest, InjectedFaultsShapeTheReply) {
     EXPECT_LT(dropped, 400);
 }
 
-TEST_F(EngineTest, EmulatedLineTiming) {
+TEST_F(SimEngineTest, EmulatedLineTiming) {
     SimLineConfig line;
     line.baud = 9600;
     line.emulateLine = true;
@@ -218,7 +218,7 @@ TEST_F(EngineTest, EmulatedLineTiming) {
     EXPECT_EQ(fast.silentUs(), 1750);
 }
 
-TEST_F(EngineTest, TrafficLogNamesEachEvent) {
+TEST_F(SimEngineTest, TrafficLogNamesEachEvent) {
     std::vector<QString> lines;
     engine.onTraffic = [&](int64_t, const QString& l) { lines.push_back(l); };
     const Bytes f = read03(1, 0x3000, 1);

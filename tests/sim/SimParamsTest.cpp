@@ -22,7 +22,7 @@ struct Row {
     const char* type;
 };
 
-class ParamsTest : public ::testing::Test {
+class SimParamsDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -65,7 +65,7 @@ protected:
     QString path;
 };
 
-TEST_F(ParamsTest, DatabaseRowsBecomeRegistersWithTheirDefaults) {
+TEST_F(SimParamsDbTest, DatabaseRowsBecomeRegistersWithTheirDefaults) {
     SimEngine e;
     e.addDrive(1, "TB20", loadSimParams(path, "TB20"));
     e.addDrive(2, "KR31E", loadSimParams(path, "KR31E"));
@@ -80,7 +80,7 @@ TEST_F(ParamsTest, DatabaseRowsBecomeRegistersWithTheirDefaults) {
     EXPECT_EQ(e.drive(3)->motorBase(), 0xF100);
 }
 
-TEST_F(ParamsTest, WritesAreCheckedAgainstTheRow) {
+TEST_F(SimParamsDbTest, WritesAreCheckedAgainstTheRow) {
     SimEngine e;
     e.addDrive(1, "TB20", loadSimParams(path, "TB20")).commissionForCommunication();
     const struct {
@@ -116,7 +116,7 @@ TEST_F(ParamsTest, WritesAreCheckedAgainstTheRow) {
     EXPECT_EQ(ask(e, write06(1, 0xF303, 5), 1000000), withCrc({1, 0x86, 3}));
 }
 
-TEST_F(ParamsTest, MissingDatabaseOrTypeGivesNoRows) {
+TEST_F(SimParamsDbTest, MissingDatabaseOrTypeGivesNoRows) {
     QString err;
     EXPECT_TRUE(loadSimParams(dir.filePath("nothere.jpg"), "TB20", &err).empty());
     EXPECT_FALSE(err.isEmpty());
