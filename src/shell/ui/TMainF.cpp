@@ -162,8 +162,8 @@ void TMainF::buildLayout() {
     for (int i = 0; i < 8; ++i) {
         auto* l = new QLabel(sb);
         l->setObjectName(QStringLiteral("SBar1Panel%1").arg(i));
+        // The designed widths are minimums: longer captions (English, other fonts) are not cut.
         l->setMinimumWidth(kStatusWidths[i]);
-        if (i < 7) l->setFixedWidth(kStatusWidths[i]);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         sb->addWidget(l, i == 7 ? 1 : 0);
@@ -285,6 +285,8 @@ ShellStartup::Hooks TMainF::startupHooks() {
         Img_BK->setGeometry(DetailPan->rect());
         Img_BK->show();
         Img_BK->lower();
+        // A serial panel shown because the port failed stays in front of the reopened panels.
+        if (Pa_Debug->isVisible()) Pa_Debug->raise();
         return true;
     };
     h.applyDesktopColour = [this](int colour) { FDesktopColour = colour; };
@@ -368,6 +370,8 @@ void TMainF::showEvent(QShowEvent* event) {
         BuildTree();
         if (devices()) FDesktop->ShowAnimations(*devices(), shellWorld().programDir);
         Img_BK->lower();
+        // A serial panel shown because the port failed stays in front of the reopened panels.
+        if (Pa_Debug->isVisible()) Pa_Debug->raise();
     }
 }
 

@@ -59,7 +59,7 @@ TSerialPanel::TSerialPanel(QWidget* parent) : QFrame(parent) {
     CB_Port = portBox;
     CB_Port->setObjectName(QStringLiteral("CB_Port"));
     CB_Port->setEditable(true);
-    CB_Port->setMinimumWidth(110);
+    CB_Port->setMinimumWidth(140);
     CB_Baud = new QComboBox(this);
     CB_Baud->setObjectName(QStringLiteral("CB_Baud"));
     for (int b : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
@@ -67,6 +67,7 @@ TSerialPanel::TSerialPanel(QWidget* parent) : QFrame(parent) {
     CB_Parity = new QComboBox(this);
     CB_Parity->setObjectName(QStringLiteral("CB_Parity"));
     CB_Parity->addItems({"NO check", "Even parity", "Odd parity"});
+    CB_Parity->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     CB_Stop = new QComboBox(this);
     CB_Stop->setObjectName(QStringLiteral("CB_Stop"));
     CB_Stop->addItems({"1", "1.5", "2"});
@@ -167,7 +168,7 @@ TSerialPanel::TSerialPanel(QWidget* parent) : QFrame(parent) {
     connect(Ed_Send, &QLineEdit::textEdited, this, &TSerialPanel::Ed_SendChange);
 
     setEnglish(false);
-    resize(640, 330);
+    fitToContents();
 }
 
 void TSerialPanel::bind(ICommPort* port, TDevList* scheduler, Hooks hooks) {
@@ -193,6 +194,16 @@ void TSerialPanel::setEnglish(bool en) {
     But_Zero->setText(en ? "Zero" : "清零");
     But_Send->setText(en ? "Send" : "发送");
     setOpenState(FPort && FPort->connected());
+    fitToContents();
+}
+
+void TSerialPanel::fitToContents() {
+    // Captions differ in length between the languages; the panel grows so that nothing is cut.
+    layout()->invalidate();
+    layout()->activate();
+    const QSize hint = layout()->sizeHint().expandedTo(layout()->totalMinimumSize());
+    setMinimumSize(layout()->totalMinimumSize());
+    resize(std::max(hint.width(), 700), std::max(hint.height(), 330));
 }
 
 void TSerialPanel::applyFixedFonts() {
@@ -206,6 +217,7 @@ void TSerialPanel::applyFixedFonts() {
         sized(w, 10);
     for (QWidget* w : std::initializer_list<QWidget*>{But_Open, But_Save, But_Clear, But_Zero, But_Send})
         sized(w, 11);
+    fitToContents();
 }
 
 void TSerialPanel::setOpenState(bool open) {

@@ -89,6 +89,7 @@ protected:
 
 private:
     void setOpenState(bool open);
+    void fitToContents();
     void Ed_SendChange(const QString& text);
     QLabel* FCaptions[5]{}; // "串口:", "波特率:", "校验:", "停止位:", "接收:"
     bool FEnglish = false;
