@@ -27,11 +27,12 @@ constexpr uint16_t kChangeGrid = 0x0001;
 TDisplayFr::TDisplayFr(MonitorContext* ctx, TDeviceClass* device, QWidget* parent)
     : QFrame(parent), D5(device), FCtx(ctx) {
     setObjectName(QStringLiteral("DisplayFr1"));
-    if (!FCtx->fontFamily.isEmpty()) {
-        QFont f = font();
-        f.setFamily(FCtx->fontFamily);
-        setFont(f);
-    }
+    QFont f = font();
+    if (!FCtx->fontFamily.isEmpty()) f.setFamily(FCtx->fontFamily);
+    // The designed frame is 485 pixels wide; common Linux fonts run wider than the one it was
+    // drawn with, so the frame uses a slightly smaller size to keep its captions whole.
+    f.setPixelSize(14);
+    setFont(f);
     resize(kDesignWidth, kDesignHeight);
     buildControls();
     applyCaptions();

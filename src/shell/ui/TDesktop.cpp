@@ -71,7 +71,7 @@ void TDesktop::LoadLabels(const QString& fileName) {
     if (!f.open(QIODevice::ReadOnly)) {
         load.ok = false;
         load.failedIndex = 0;
-        load.error = f.errorString();
+        load.error = fileName + QStringLiteral(": ") + f.errorString();
     } else {
         load = parseLabels(f.readAll());
     }
