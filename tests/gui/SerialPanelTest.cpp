@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 
 namespace {
@@ -150,6 +151,30 @@ TEST_F(SerialTest, DiagnosticsOnDoubleClick) {
     p->Ed_Send->setText("abc");
     QTest::mouseDClick(p->La_Rec, Qt::LeftButton);
     EXPECT_EQ(memoLines(p).last(), "Tree1 Count 7 DevList Count:1");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SerialTest, LongTypingPausesPollingAndThePortListIsFilledOnce) {
+    TSerialPanel* p = openPanel();
+    QTest::keyClicks(p->Ed_Send, "01 03 00");
+    EXPECT_TRUE(window->scheduler()->TimeEnable());
+    QTest::keyClicks(p->Ed_Send, " 00 00 01");
+    EXPECT_FALSE(window->scheduler()->TimeEnable());
+
+    int listed = 0;
+    p->hooks().portNames = [&] {
+        ++listed;
+        return QStringList{"/dev/ttyS0"};
+    };
+    p->fillPortList();
+    p->fillPortList();
+    EXPECT_EQ(listed, 1);
+    EXPECT_GE(p->CB_Port->findText("SIM"), 0);
+    EXPECT_GE(p->CB_Port->findText("/dev/ttyS0"), 0);
+    EXPECT_EQ(p->CB_Port->currentText(), "SIM"); // the typed name stays
 }
 
 } // namespace

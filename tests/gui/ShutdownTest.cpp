@@ -4,6 +4,9 @@
 #include "ShellWorld.h"
 #include "ShutdownSignals.h"
 #include "TDeviceList.h"
+#include "TSerialPanel.h"
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QAction>
 #include <QTest>
@@ -62,6 +65,43 @@ TEST_F(GuiTest, SigtermRunsTheOrderlyShutdown) {
     TDeviceList reread(dir.path() + "/");
     ASSERT_EQ(reread.count(), 1);
     EXPECT_EQ(reread.at(0)->GetToByte(1) & 1, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
+    writeSettings(QString(), QStringLiteral("COM=SIM\nTimeMs=80\nOutTimeMs=20\n"));
+    writeDevices({{"A", 1}});
+    TMainOptions o;
+    o.programDir = dir.path();
+    o.startTimers = false;
+    o.portOverride = "/dev/pts/77";
+    o.portFactory = [](const QString&) { return std::unique_ptr<ICommPort>(new RecordingPort); };
+    window = std::make_unique<TMainF>(o);
+    window->show();
+    EXPECT_EQ(window->port()->CommName, "/dev/pts/77");
+    EXPECT_TRUE(window->port()->connected());
+    const QByteArray before = readFile("SysSet.dll");
+    closeWindow();
+    EXPECT_EQ(readFile("SysSet.dll"), before);
+
+    resetShellWorld();
+    resetLinkWorld();
+    start();
+    TSerialPanel* p = window->serialPanel();
+    p->hooks().confirm = [](QWidget*, const QString&) { return true; };
+    window->findChild<QAction*>("N8")->trigger();
+    p->Ed_SendMs->setText("150");
+    p->Ed_ReadMs->setText("25");
+    p->But_Save->click();
+    closeWindow();
+    const QString text = QString::fromUtf8(readFile("SysSet.dll"));
+    EXPECT_TRUE(text.contains("TimeMs=150")) << text.toStdString();
+    EXPECT_TRUE(text.contains("OutTimeMs=25"));
+    EXPECT_TRUE(text.contains("COM=SIM"));
+    EXPECT_FALSE(text.contains("ShowTree=0"));
 }
 
 } // namespace
