@@ -1,6 +1,7 @@
 // The main window on a simulated bus of eight polled drives: CPU load while idling, and the cost
 // of refreshing a visible monitoring panel (and the desktop labels) for one reply.
 
+#include "DesktopLabelsFile.h"
 #include "DeviceGlobals.h"
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -63,6 +64,20 @@ struct Bench8 {
         f.open(QIODevice::WriteOnly);
         f.write(json.toUtf8());
         f.close();
+
+        // Desktop labels: two live values per drive and a title.
+        std::vector<LabelRec> labels;
+        labels.push_back(LabelRec{QStringLiteral("Pump room"), kStaticLabelTag, 10, 700, 255, 14, true});
+        for (int i = 0; i < kDrives; ++i)
+            for (int k = 0; k < 2; ++k)
+                labels.push_back(
+                    LabelRec{k ? QStringLiteral("V bus voltage") : QStringLiteral("Hz output"),
+                             static_cast<uint32_t>(((i + 1) << 24) | ((1 + k) << 16) | (0x7000 + k)),
+                             700 + 90 * k, 480 + 24 * i, 0, 10, false});
+        QFile lf(dir.path() + "/Lst/DisplayLab.dll");
+        lf.open(QIODevice::WriteOnly);
+        lf.write(serializeLabels(labels));
+        lf.close();
 
         resetLinkWorld();
         resetShellWorld();
@@ -140,9 +155,14 @@ void BM_RefreshPanelForOneReply(benchmark::State& state) {
             dev->updateVL(static_cast<uint16_t>(0x7000 + k), static_cast<uint16_t>(v + k), 0);
         ++v;
         b.window->receiveMain(dev, 0x7000);
+        if (state.range(0)) // 1: include painting what changed (the cells and labels)
+            QCoreApplication::processEvents();
     }
+    state.SetLabel(state.range(0) ? "refresh+paint" : "refresh");
 }
 BENCHMARK(BM_RefreshPanelForOneReply)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
