@@ -121,16 +121,33 @@ double SimDrive::powerKw() const {
     return std::sqrt(3.0) * outputVoltage() * current() * 0.82 / 1000.0;
 }
 
+double SimDrive::setpointHz() const {
+    switch (family_) {
+    case SimFamily::K: {
+        const auto src = params_.at(kKSource).value;
+        if (src == 5) return std::min(maxHz(), commSetpoint_ / 100.0);
+        if (src == 0) return std::min(maxHz(), params_.at(kKSetpoint).value / 100.0);
+        return 0;
+    }
+    case SimFamily::Compressor:
+        return maxHz();
+    default:
+        break;
+    }
+    // The source as the master decides it: the auxiliary source, unless the main one is the link.
+    uint16_t src = params_.count(kAuxSource) ? params_.at(kAuxSource).value : 0;
+    if (src < 9 && params_.count(kMainSource) && params_.at(kMainSource).value == 9) src = 9;
+    if (src == 9) return maxHz() * percentSetpoint_ / 10000.0;
+    if (src <= 2) return std::min(maxHz(), digitalSetpoint_ / hzScale());
+    return 0; // analogue inputs are not wired on the simulated drive
+}
+
 double SimDrive::targetHz() const {
     if (fault_ || !running_ || stopping_) return 0;
     if (jog_) return kJogHz;
     switch (family_) {
-    case SimFamily::K: {
-        const auto src = params_.at(kKSource).value;
-        if (src == 5) return commSetpoint_ / 100.0;
-        if (src == 0) return params_.at(kKSetpoint).value / 100.0;
-        return 0;
-    }
+    case SimFamily::K:
+        return setpointHz();
     case SimFamily::Compressor: {
         // Loaded the main motor runs at its maximum frequency, unloaded at its minimum.
         switch (ac_) {
@@ -148,12 +165,7 @@ double SimDrive::targetHz() const {
     }
     if (tuneMode_ == 1) return 0;
     if (tuneMode_ == 2) return 0.8 * ratedHz();
-    // The source as the master decides it: the auxiliary source, unless the main one is the link.
-    uint16_t src = params_.count(kAuxSource) ? params_.at(kAuxSource).value : 0;
-    if (src < 9 && params_.count(kMainSource) && params_.at(kMainSource).value == 9) src = 9;
-    if (src == 9) return maxHz() * percentSetpoint_ / 10000.0;
-    if (src <= 2) return std::min(maxHz(), digitalSetpoint_ / hzScale());
-    return 0; // analogue inputs are not wired on the simulated drive
+    return setpointHz();
 }
 
 uint16_t SimDrive::setpointRegister() const {

@@ -60,7 +60,8 @@ public:
     bool running() const { return running_; }
     bool reverse() const { return reverse_; }
     double runHz() const { return runHz_; }
-    double targetHz() const;
+    double targetHz() const;   // where the output frequency is heading now
+    double setpointHz() const; // the frequency the selected source asks for, running or not
     double maxHz() const;
     uint16_t fault() const { return fault_; }
     uint16_t stateWord() const;

@@ -36,7 +36,7 @@ std::optional<uint16_t> SimDrive::runtimeRegister(uint16_t addr) const {
         case 0:
             return running_ ? 1 : 0;
         case 1:
-            return hzRaw(running_ ? targetHz() : 0);
+            return hzRaw(setpointHz());
         case 2:
             return hzRaw(hz);
         case 3:
@@ -122,7 +122,7 @@ std::optional<uint16_t> SimDrive::runtimeRegister(uint16_t addr) const {
         case 0:
             return stateWord();
         case 1:
-            return hzRaw(running_ ? targetHz() : 0);
+            return hzRaw(setpointHz());
         case 2:
             return hzRaw(hz);
         case 3:
@@ -160,7 +160,7 @@ std::optional<uint16_t> SimDrive::runtimeRegister(uint16_t addr) const {
     case 0:
         return hzRaw(hz);
     case 1:
-        return hzRaw(running_ ? targetHz() : 0);
+        return hzRaw(setpointHz());
     case 2:
         return scaled(mon, busVoltage(), 1);
     case 3:

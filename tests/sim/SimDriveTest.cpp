@@ -29,7 +29,9 @@ protected:
 
 TEST_F(SimDriveTest, DefaultFamilyRampsToItsSetPointAndStops) {
     add(1, "TB20");
-    ASSERT_EQ(at(0, 1, 0x3000), 3); // stopped
+    ASSERT_EQ(at(0, 1, 0x3000), 3);    // stopped
+    EXPECT_EQ(at(0, 1, 0x7001), 5000); // the set frequency shows at standstill too
+    EXPECT_EQ(at(0, 1, 0x7000), 0);
     ASSERT_TRUE(cmd(0, 1, 1));
     EXPECT_EQ(at(1, 1, 0x7000), 1000); // 10.00 Hz after one second at 10 Hz/s
     EXPECT_EQ(at(1, 1, 0x3000), 1);
