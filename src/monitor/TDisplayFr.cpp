@@ -177,12 +177,6 @@ void TDisplayFr::buildControls() {
         iCol = c;
         gridDoubleClick();
     });
-    // A column resize ends with the mouse release on the header.
-    connect(RGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (FCtx->setChangeBit && RGrid->horizontalHeader()->isVisible() &&
-            RGrid->horizontalHeader()->underMouse())
-            FCtx->setChangeBit(kChangeGrid);
-    });
 }
 
 void TDisplayFr::applyCaptions() {
@@ -276,13 +270,16 @@ void TDisplayFr::ShowEx() {
     if (auto read = oneTimeReadFor(D5->sType)) AddCmd(D5->DevID(), 3, read->addr, read->count, 0);
 }
 
+std::vector<int> TDisplayFr::columnWidths() const {
+    std::vector<int> w;
+    for (int c = 0; c < 4; ++c)
+        w.push_back(RGrid->columnWidth(c));
+    return w;
+}
+
 void TDisplayFr::CloseEx() {
-    if (FCtx->changeBitSet && FCtx->changeBitSet(kChangeGrid) && FCtx->gridWidthText) {
-        std::vector<int> w;
-        for (int c = 0; c < 4; ++c)
-            w.push_back(RGrid->columnWidth(c));
-        *FCtx->gridWidthText = gridWidthsToText(w);
-    }
+    if (FCtx->changeBitSet && FCtx->changeBitSet(kChangeGrid) && FCtx->gridWidthText)
+        *FCtx->gridWidthText = gridWidthsToText(columnWidths());
     if (D5) D5->SetToByte(devdata::kFlags, D5->GetToByte(devdata::kFlags) & ~0x02);
 }
 
@@ -501,8 +498,15 @@ bool TDisplayFr::eventFilter(QObject* watched, QEvent* event) {
         iRow = RGrid->rowAt(p.y()) + 1; // designed numbering: data rows start at 1
         iCol = RGrid->columnAt(p.x());
     } else if (watched == RGrid->horizontalHeader()->viewport() &&
+               event->type() == QEvent::MouseButtonPress) {
+        FWidthsAtPress = columnWidths();
+    } else if (watched == RGrid->horizontalHeader()->viewport() &&
                event->type() == QEvent::MouseButtonRelease) {
+        // A release on the header row after the widths changed ends a column resize.
         iRow = 0;
+        if (!FWidthsAtPress.empty() && FWidthsAtPress != columnWidths() && FCtx->setChangeBit)
+            FCtx->setChangeBit(kChangeGrid);
+        FWidthsAtPress.clear();
     } else if ((watched == SBar || watched == FSBarPanels[0] || watched == FSBarPanels[1] ||
                 watched == FSBarPanels[2] || watched == FSBarPanels[3]) &&
                event->type() == QEvent::MouseButtonDblClick) {

@@ -66,6 +66,7 @@ protected:
 
 private:
     void buildControls();
+    std::vector<int> columnWidths() const;
     void applyCaptions();
     void setCellText(int row, int col, const QString& text);
     void setSBar(int index, const QString& text);
@@ -84,6 +85,7 @@ private:
     bool FTrackFromCode = false;
     FreqDebounce FDebounce;
     bool FBottomShrunk = false;
+    std::vector<int> FWidthsAtPress;
 
     QTableWidget* RGrid = nullptr;
     QWidget* SBar = nullptr;

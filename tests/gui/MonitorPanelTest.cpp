@@ -6,11 +6,16 @@
 #include "TDisplayFr.h"
 #include "TPanelEx.h"
 
+#include "ShellWorld.h"
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -267,6 +272,37 @@ TEST_F(PanelTest, GridRowsFromDatabaseAndTheRowLimit) {
     TDisplayFr* other = openPanel(1);
     EXPECT_EQ(messages.value(0), "inf_Grid table record length =13");
     EXPECT_TRUE(other->cellText(1, 0).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PanelTest, ColumnResizeIsSharedByLaterFrames) {
+    writeSettings();
+    writeDevices({{"A", 1}, {"B", 2}});
+    start();
+    TDisplayFr* fr = openPanel(0);
+    auto* grid = fr->findChild<QTableWidget*>("RGrid");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->columnWidth(0), 134);
+    QHeaderView* header = grid->horizontalHeader();
+    const int border = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(border + 20, y),
+                     header->viewport()->mapToGlobal(QPointF(border + 20, y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 20, y));
+    ASSERT_EQ(grid->columnWidth(0), 154);
+    EXPECT_TRUE(shellWorld().IsChanged(chg::DispGrid));
+
+    // Closing the panel stores the widths; a frame created later starts with them.
+    window->panels().first()->closePanel();
+    EXPECT_EQ(shellWorld().set.DispGrid.left(4), "009A");
+    TDisplayFr* other = openPanel(1);
+    EXPECT_EQ(other->findChild<QTableWidget*>("RGrid")->columnWidth(0), 154);
 }
 
 } // namespace
