@@ -132,7 +132,13 @@ bool TDevList::sendCmd() {
     if (!q.CmdList.empty()) {
         rec = &q.CmdList.front();
     } else {
-        if (q.IdleList.empty()) return false;
+        if (q.IdleList.empty()) {
+            // Nothing left to ask: the link is idle, so later due ticks must not keep counting
+            // time-outs for a request that was answered, dropped or never sent.
+            w.RecBuf[linkbuf::kAwaiting] = 0;
+            FUnanswered = false;
+            return false;
+        }
         if (q.IdleInd < 0 || q.IdleInd >= static_cast<int32_t>(q.IdleList.size())) q.IdleInd = 0;
         // Spaced records wait for a cycle number divisible by (control - 100). Every spacing
         // divides some cycle number in 1..10000 (and cycle 0 qualifies all), so this ends.
@@ -343,7 +349,8 @@ void TDevList::scheduleFastSend() {
     int silent = 1750;
     if (FPort) silent = silentIntervalUs(FPort->BaudRate, FPort->Parity, FPort->StopBits);
     FFastDueUs = nowUs() + silent;
-    if (FOwnTimers) FFastTimer.start(std::max(1, (silent + 999) / 1000));
+    // Wake up at the last whole millisecond before the gap ends; runPendingFastSend waits out the rest.
+    if (FOwnTimers) FFastTimer.start(silent / 1000);
 }
 
 void TDevList::cancelFastSend() {
@@ -357,10 +364,14 @@ void TDevList::runPendingFastSend() {
         cancelFastSend();
         return;
     }
-    const int64_t left = FFastDueUs - nowUs();
+    int64_t left = FFastDueUs - nowUs();
+    if (left > 0 && left < kSpinLimitUs && !Clock) {
+        // Timers have millisecond resolution: a 1.75 ms gap would become 2 ms or more, which at
+        // high baud rates costs a tenth of the bus. The last fraction is waited out here.
+        while (left > 0) left = FFastDueUs - nowUs();
+    }
     if (left > 0) {
-        // The timer fired early (millisecond resolution): wait out the rest.
-        if (FOwnTimers) FFastTimer.start(static_cast<int>(std::max<int64_t>(1, (left + 999) / 1000)));
+        if (FOwnTimers) FFastTimer.start(static_cast<int>(std::max<int64_t>(1, left / 1000)));
         return;
     }
     cancelFastSend();

@@ -97,5 +97,6 @@ private:
     bool FOwnTimers = true;
     bool FTimeEnable = true;
     int64_t FFastDueUs = -1;
+    static constexpr int64_t kSpinLimitUs = 1000; // longest remainder of a silent gap waited out busily
     bool FUnanswered = false; // a request was written and neither answered nor timed out
 };

@@ -528,3 +528,16 @@ TEST_F(SchedulerTest, NormalModeWaitsForTheNextDueTick) {
 }
 
 } // namespace
+
+TEST_F(SchedulerTest, IdleLinkStopsCountingTimeOutsOnceNothingIsLeftToSend) {
+    AddCmd(1, 3, 0x10, 1, 0);
+    dueTick(); // start-up time-out, then the request is sent
+    dueTick(); // its time-out: dropped, nothing else queued
+    const int timeOuts = counters().OutTimeNum;
+    tick(50);
+    EXPECT_EQ(counters().OutTimeNum, timeOuts);
+    AddCmd(1, 3, 0x11, 1, 0);
+    tick();
+    ASSERT_EQ(port.written.size(), 2u);
+    EXPECT_EQ(counters().OutTimeNum, timeOuts);
+}
