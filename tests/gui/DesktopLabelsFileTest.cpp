@@ -1,3 +1,4 @@
+#include <QFile>
 #include "DesktopLabelsFile.h"
 
 #include <gtest/gtest.h>
@@ -62,3 +63,21 @@ TEST(DesktopLabelsFile, UnitPartOfAHint) {
 }
 
 } // namespace
+
+// The demo's labels file must load whole: a broken element would put a permanent message in
+// the fault banner of every new user's first start.
+TEST(ShippedLabels, LoadWholeAndPointAtDemoStations) {
+    QFile f(QStringLiteral(DD_TEST_LST "/DisplayLab.dll"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const LabelsLoad load = parseLabels(f.readAll());
+    ASSERT_TRUE(load.ok) << load.error.toStdString();
+    int dynamic = 0;
+    for (const LabelRec& l : load.labels) {
+        if (l.isStatic()) continue;
+        ++dynamic;
+        EXPECT_GE(l.station(), 1);
+        EXPECT_LE(l.station(), 3);
+        EXPECT_FALSE(unitPart(l.text).isEmpty()) << l.text.toStdString();
+    }
+    EXPECT_GT(dynamic, 0);
+}
