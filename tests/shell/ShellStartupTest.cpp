@@ -153,9 +153,10 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
 
 TEST_F(ShellStartupTest, TreeWithFewerNodesThanDevicesLeavesThemAlone) {
     ShellRuntime rt = start();
+    const uint8_t flagsBefore = rt.devices->at(0)->GetToByte(devdata::kFlags);
     ShellShutdown::applyTreeExpansion(*rt.devices, {true});
     EXPECT_FALSE(rt.devices->SaveData);
-    EXPECT_EQ(rt.devices->at(0)->GetToByte(devdata::kFlags), 0);
+    EXPECT_EQ(rt.devices->at(0)->GetToByte(devdata::kFlags), flagsBefore);
 }
 
 // Each change bit writes its own keys and nothing else.
