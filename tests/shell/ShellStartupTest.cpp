@@ -133,22 +133,28 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
     const QByteArray settingsBefore = readAll(prog.lst("SysSet.dll"));
     const QByteArray devicesBefore = readAll(prog.lst("dJSON.dll"));
     ShellRuntime rt = start();
+    std::vector<bool> loaded;
+    for (int i = 0; i < rt.devices->count(); ++i)
+        loaded.push_back((rt.devices->at(i)->GetToByte(devdata::kFlags) & 1) != 0);
+    ASSERT_EQ(loaded.size(), 3u);
     ShellShutdown::Hooks h;
-    h.treeExpansion = [] { return std::vector<bool>{false, false, false}; };
+    h.treeExpansion = [loaded] { return loaded; };
     ASSERT_TRUE(ShellShutdown::run(std::move(rt), h));
     EXPECT_EQ(readAll(prog.lst("SysSet.dll")), settingsBefore);
     EXPECT_EQ(readAll(prog.lst("dJSON.dll")), devicesBefore);
 
     resetAllWorlds();
     rt = start();
-    h.treeExpansion = [] { return std::vector<bool>{false, true, false}; };
+    std::vector<bool> flipped = loaded;
+    flipped[1] = !flipped[1];
+    h.treeExpansion = [flipped] { return flipped; };
     ASSERT_TRUE(ShellShutdown::run(std::move(rt), h));
     EXPECT_EQ(readAll(prog.lst("SysSet.dll")), settingsBefore);
     resetAllWorlds();
     TDeviceList back(prog.path());
     ASSERT_EQ(back.count(), 3);
-    EXPECT_EQ(back.at(1)->GetToByte(devdata::kFlags) & 1, 1);
-    EXPECT_EQ(back.at(0)->GetToByte(devdata::kFlags) & 1, 0);
+    EXPECT_EQ((back.at(1)->GetToByte(devdata::kFlags) & 1) != 0, flipped[1]);
+    EXPECT_EQ((back.at(0)->GetToByte(devdata::kFlags) & 1) != 0, loaded[0]);
 }
 
 TEST_F(ShellStartupTest, TreeWithFewerNodesThanDevicesLeavesThemAlone) {
