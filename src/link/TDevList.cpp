@@ -160,6 +160,13 @@ bool TDevList::sendCmd() {
     AddCRC(w.SendBuf, n);
     w.SendBuf[linkbuf::kSendControl] = rec->control();
 
+    if (!writeSendBuf()) return false;
+    if (OnSendEvent) OnSendEvent(w.SendBuf);
+    return true;
+}
+
+bool TDevList::writeSendBuf() {
+    auto& w = linkWorld();
     // A fresh request: whatever is still gathered belongs to an earlier exchange.
     w.RecBuf[linkbuf::kGathered] = 0;
     if (!FPort->WriteCommData(w.SendBuf, w.SendBuf[linkbuf::kSendLen])) {
@@ -171,7 +178,6 @@ bool TDevList::sendCmd() {
     w.RecBuf[linkbuf::kAwaiting] = 1;
     FUnanswered = true;
     ++w.counters.SendNum;
-    if (OnSendEvent) OnSendEvent(w.SendBuf);
     return true;
 }
 
@@ -188,17 +194,7 @@ bool TDevList::sendRaw(const uint8_t* frame, int len, bool addCrc) {
     // A control byte of the cyclic range: the reply then only moves the cyclic position and
     // never removes a pending one-shot request it does not answer.
     w.SendBuf[linkbuf::kSendControl] = 0xFF;
-    w.RecBuf[linkbuf::kGathered] = 0;
-    if (!FPort->WriteCommData(w.SendBuf, w.SendBuf[linkbuf::kSendLen])) {
-        AddMess(QStringLiteral("send comm fail"), QStringLiteral("spcomm"), 0, 19);
-        return false;
-    }
-    cancelFastSend();
-    w_SendMs = 0;
-    w.RecBuf[linkbuf::kAwaiting] = 1;
-    FUnanswered = true;
-    ++w.counters.SendNum;
-    return true;
+    return writeSendBuf();
 }
 
 void TDevList::outTimePro() {

@@ -87,6 +87,8 @@ public:
 
 private:
     void advanceIdle();
+    // Writes SendBuf (length in byte 19) and does the bookkeeping of an accepted request.
+    bool writeSendBuf();
     void scheduleFastSend();
     void cancelFastSend();
     int64_t nowUs() const;
