@@ -37,9 +37,9 @@ TDisplayFr::TDisplayFr(MonitorContext* ctx, TDeviceClass* device, QWidget* paren
     buildControls();
     applyCaptions();
     const QString widths = FCtx->gridWidthText ? *FCtx->gridWidthText : QString();
-    const auto w = gridWidthsFromText(widths, 4, kDesignedWidths);
-    for (int c = 0; c < 4; ++c)
-        RGrid->setColumnWidth(c, w[static_cast<size_t>(c)]);
+    const QList<int> w = StrToGrid(widths, QList<int>(kDesignedWidths.begin(), kDesignedWidths.end()));
+    for (int c = 0; c < 4 && c < w.size(); ++c)
+        RGrid->setColumnWidth(c, w[c]);
     HzSource = kUnreadRegister;
     Timer1.setInterval(280);
     connect(&Timer1, &QTimer::timeout, this, &TDisplayFr::Timer1Timer);
@@ -279,7 +279,10 @@ std::vector<int> TDisplayFr::columnWidths() const {
 
 void TDisplayFr::CloseEx() {
     if (FCtx->changeBitSet && FCtx->changeBitSet(kChangeGrid) && FCtx->gridWidthText)
-        *FCtx->gridWidthText = gridWidthsToText(columnWidths());
+        {
+        const std::vector<int> w = columnWidths();
+        *FCtx->gridWidthText = GridToStr(QList<int>(w.begin(), w.end()));
+    }
     if (D5) D5->SetToByte(devdata::kFlags, D5->GetToByte(devdata::kFlags) & ~0x02);
 }
 
