@@ -14,6 +14,8 @@
 #include "TPanelEx.h"
 #include "TSerialPanel.h"
 
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -183,6 +185,7 @@ void TMainF::buildLayout() {
         setStatusText(7, it->text(0) + QStringLiteral(" index= ") + QString::number(index) +
                              QStringLiteral(" Expanded ") +
                              QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        fitTreeWidth();
     });
     connect(Splitter1, &QSplitter::splitterMoved, this, [] { shellWorld().SetChanged(chg::MainForm); });
 }
@@ -413,6 +416,26 @@ void TMainF::BuildTree() {
     // The last device stays selected, and the tree shows it so.
     if (Tree1->topLevelItemCount() > 0)
         Tree1->setCurrentItem(Tree1->topLevelItem(Tree1->topLevelItemCount() - 1));
+    fitTreeWidth();
+}
+
+void TMainF::fitTreeWidth() {
+    // Node texts are never cut: a tree narrower than its widest visible node grows to fit it (up
+    // to a third of the window). The stored width changes only when the user moves the splitter.
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(Tree1); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (item->parent() && !item->parent()->isExpanded()) continue;
+        const int depth = item->parent() ? 2 : 1;
+        widest = std::max(widest, Tree1->fontMetrics().horizontalAdvance(item->text(0)) +
+                                      depth * Tree1->indentation());
+    }
+    const int needed = widest + 2 * Tree1->frameWidth() + 12;
+    const int limit = width() / 3;
+    const QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() < 2 || sizes[0] >= needed || sizes[0] >= limit) return;
+    const int grown = std::min(needed, limit);
+    Splitter1->setSizes({grown, std::max(0, sizes[0] + sizes[1] - grown)});
 }
 
 TPanelEx* TMainF::FindPanel(const QString& station) const {

@@ -88,6 +88,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitTreeWidth();
     void buildLayout();
     void buildMenu();
     void bindMonitorContext();
