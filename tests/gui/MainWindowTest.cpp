@@ -58,6 +58,20 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
     EXPECT_TRUE(w.findChild<QAction*>("N5")->isEnabled());
 }
 
+// A narrow stored tree width must not cut the English node captions: the tree grows when a
+// node with longer children is expanded.
+TEST_F(GuiTest, TreeGrowsToShowExpandedNodesWhole) {
+    writeSettings(QStringLiteral("English=1\nTreeWidth=60\n"));
+    writeDevices({{"A", 1}});
+    TMainF& w = start();
+    QTreeWidget* tree = w.tree();
+    QTreeWidgetItem* node = tree->topLevelItem(0);
+    ASSERT_TRUE(node);
+    node->setExpanded(true);
+    const int textWidth = tree->fontMetrics().horizontalAdvance(QStringLiteral("Real-time Monitoring"));
+    EXPECT_GE(tree->viewport()->width(), textWidth + 2 * tree->indentation());
+}
+
 TEST_F(GuiTest, HiddenTreeIsBuiltWhenShown) {
     writeSettings(QStringLiteral("ShowTree=0\n"));
     writeDevices({{"A", 1}, {"B", 2}});
