@@ -259,16 +259,24 @@ QString GetFaultStr(const TDeviceClass& dev, bool english) {
     return first;
 }
 
-bool SaveUpdateParam(const TDeviceClass& dev, uint16_t address, QString* error) {
+// The value-list entry a parameter row is written from, with the database open; nullptr and the
+// reason in *error otherwise.
+static const TValRec* entryToWrite(const TDeviceClass& dev, uint16_t address, QString* error) {
     const TValRec* e = entryFor(dev, address);
     if (!e) {
         if (error) *error = QStringLiteral("no value-list entry for address %1").arg(address);
-        return false;
+        return nullptr;
     }
     if (!ISConnect()) {
         if (error) *error = QStringLiteral("Database not open");
-        return false;
+        return nullptr;
     }
+    return e;
+}
+
+bool SaveUpdateParam(const TDeviceClass& dev, uint16_t address, QString* error) {
+    const TValRec* e = entryToWrite(dev, address, error);
+    if (!e) return false;
     QSqlQuery q(paramDb());
     q.prepare(QStringLiteral("UPDATE TB20 SET MaxValue = :max, MinValue = :min, Name = :nam, Unit = :uni, "
                              "DetailDesc = :des, Default1 = :def, DotPosition = :dot, WriteProperty = :pro, "
@@ -280,15 +288,8 @@ bool SaveUpdateParam(const TDeviceClass& dev, uint16_t address, QString* error) 
 }
 
 bool SaveAddParam(const TDeviceClass& dev, uint16_t address, QString* error) {
-    const TValRec* e = entryFor(dev, address);
-    if (!e) {
-        if (error) *error = QStringLiteral("no value-list entry for address %1").arg(address);
-        return false;
-    }
-    if (!ISConnect()) {
-        if (error) *error = QStringLiteral("Database not open");
-        return false;
-    }
+    const TValRec* e = entryToWrite(dev, address, error);
+    if (!e) return false;
     QSqlQuery q(paramDb());
     q.prepare(
         QStringLiteral("INSERT INTO TB20 (FunctNo, ID, Name, Default1, MaxValue, MinValue, DotPosition, "
