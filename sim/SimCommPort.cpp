@@ -8,13 +8,13 @@
 
 namespace {
 
-SimParity toSimParity(TParity p) {
+SimParity toSimParity(Parity p) {
     switch (p) {
-    case TParity::Odd:
+    case Parity::Odd:
         return SimParity::Odd;
-    case TParity::Even:
+    case Parity::Even:
         return SimParity::Even;
-    case TParity::None:
+    case Parity::None:
         break;
     }
     return SimParity::None;
@@ -24,7 +24,7 @@ SimParity toSimParity(TParity p) {
 
 SimCommPort::SimCommPort(std::unique_ptr<SimEngine> engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)) {
-    CommName = QString::fromLatin1(kSimPortName);
+    portName = QString::fromLatin1(kSimPortName);
     clock_.start();
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -37,24 +37,24 @@ int64_t SimCommPort::nowUs() const {
     return clock_.nsecsElapsed() / 1000;
 }
 
-bool SimCommPort::StartComm(QString*) {
+bool SimCommPort::open(QString*) {
     SimLineConfig line = engine_->line();
-    line.baud = BaudRate > 0 ? BaudRate : 9600;
-    line.parity = toSimParity(Parity);
-    line.stopBits = StopBits == TStopBits::One ? 1 : 2;
+    line.baud = baudRate > 0 ? baudRate : 9600;
+    line.parity = toSimParity(parity);
+    line.stopBits = stopBits == StopBits::One ? 1 : 2;
     line.emulateLine = emulate_;
     engine_->setLine(line);
     open_ = true;
     return true;
 }
 
-void SimCommPort::StopComm() {
+void SimCommPort::close() {
     open_ = false;
     pending_.clear();
     timer_.stop();
 }
 
-bool SimCommPort::WriteCommData(const uint8_t* data, int len) {
+bool SimCommPort::write(const uint8_t* data, int len) {
     if (!open_ || !data || len <= 0) return false;
     const int64_t now = nowUs();
     writeDoneUs_ = now + (emulate_ ? engine_->line().wireUs(len) : 0);
@@ -63,7 +63,7 @@ bool SimCommPort::WriteCommData(const uint8_t* data, int len) {
     return true;
 }
 
-bool SimCommPort::sendEmpty() const {
+bool SimCommPort::allWritten() const {
     return nowUs() >= writeDoneUs_;
 }
 
@@ -96,7 +96,7 @@ void SimCommPort::deliverDue() {
         if (!open_) break;
         for (size_t off = 0; off < e.bytes.size(); off += 250) {
             const size_t n = std::min<size_t>(250, e.bytes.size() - off);
-            if (OnReceiveData) OnReceiveData(e.bytes.data() + off, static_cast<int>(n));
+            if (onData) onData(e.bytes.data() + off, static_cast<int>(n));
         }
     }
     schedule();
@@ -106,7 +106,7 @@ bool isSimPortName(const QString& name) {
     return name.trimmed().compare(QLatin1String(kSimPortName), Qt::CaseInsensitive) == 0;
 }
 
-std::unique_ptr<ICommPort> makeSimPort(const QString& programDir) {
+std::unique_ptr<CommPort> makeSimPort(const QString& programDir) {
     auto engine = std::make_unique<SimEngine>();
     SimLineConfig line;
     line.turnaroundUs = 2000;

@@ -1,6 +1,6 @@
 #pragma once
 // The simulated bus as a serial port inside the program: a request written to the port is handed
-// to the engine and its reply comes back through OnReceiveData later on the event loop, after the
+// to the engine and its reply comes back through onData later on the event loop, after the
 // emulated line time when that is on. Used by the demo ("SIM") and by tests.
 
 #include "CommPort.h"
@@ -12,17 +12,17 @@
 #include <deque>
 #include <memory>
 
-class SimCommPort : public QObject, public ICommPort {
+class SimCommPort : public QObject, public CommPort {
     Q_OBJECT
 public:
     explicit SimCommPort(std::unique_ptr<SimEngine> engine, QObject* parent = nullptr);
     ~SimCommPort() override;
 
-    bool StartComm(QString* error = nullptr) override;
-    void StopComm() override;
-    bool connected() const override { return open_; }
-    bool WriteCommData(const uint8_t* data, int len) override;
-    bool sendEmpty() const override;
+    bool open(QString* error = nullptr) override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+    bool write(const uint8_t* data, int len) override;
+    bool allWritten() const override;
 
     SimEngine& engine() { return *engine_; }
     // Wire time at the port's baud rate and framing (taken when the port is opened).

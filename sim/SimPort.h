@@ -13,4 +13,4 @@ bool isSimPortName(const QString& name);
 // A port with the default simulated bus: station 1 TB20, station 2 KR31E, station 3 AC60E, set up
 // to take commands and set-points from the link. Parameters come from
 // <programDir>/Lst/InverterD.jpg when that file exists, otherwise from the built-in sets.
-std::unique_ptr<ICommPort> makeSimPort(const QString& programDir);
+std::unique_ptr<CommPort> makeSimPort(const QString& programDir);

@@ -2,9 +2,9 @@
 // size of a drive's whole parameter set). For scale: one 12-register reply takes 29 bytes on
 // the wire, about 33 ms at 9600 baud and 2.5 ms at 115200 baud.
 
+#include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
-#include "TDeviceList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +18,13 @@ constexpr int kEntries = 2000;
 constexpr int kRegs = 12;
 
 // Registers in runs of 20 with a gap of 12 after each run, starting at 0xF000.
-std::unique_ptr<TDeviceClass> bigDevice() {
-    auto d = std::make_unique<TDeviceClass>(QStringLiteral("bench"), QStringLiteral("01"));
+std::unique_ptr<Device> bigDevice() {
+    auto d = std::make_unique<Device>(QStringLiteral("bench"), QStringLiteral("01"));
     uint16_t a = 0xF000 - 0x4000;
     for (int i = 0; i < kEntries; ++i) {
-        TValRec r;
-        r.a = a;
-        d->vL.push_back(r);
+        RegisterValue r;
+        r.address = a;
+        d->values.push_back(r);
         a = uint16_t(a + ((i + 1) % 20 == 0 ? 13 : 1));
     }
     return d;
@@ -36,7 +36,7 @@ std::vector<uint8_t> readReply(uint8_t station, int regs) {
         f.push_back(uint8_t(i >> 8));
         f.push_back(uint8_t(i * 7));
     }
-    const uint16_t crc = ModbusCrc(f.data(), f.size());
+    const uint16_t crc = modbusCrc(f.data(), f.size());
     f.push_back(uint8_t(crc & 0xFF));
     f.push_back(uint8_t(crc >> 8));
     return f;
@@ -44,8 +44,8 @@ std::vector<uint8_t> readReply(uint8_t station, int regs) {
 
 void loadRecBuf(const std::vector<uint8_t>& frame) {
     auto& w = linkWorld();
-    std::copy(frame.begin(), frame.end(), w.RecBuf);
-    w.RecBuf[linkbuf::kLastLen] = uint8_t(frame.size());
+    std::copy(frame.begin(), frame.end(), w.receiveBuffer);
+    w.receiveBuffer[linkbuf::kLastLen] = uint8_t(frame.size());
 }
 
 // Look-ups in random order: the hint never helps, every call is a binary search.
@@ -54,22 +54,22 @@ void BM_getAddrInd_Search(benchmark::State& state) {
     std::vector<uint16_t> keys;
     std::mt19937 rng(7);
     for (int i = 0; i < 4096; ++i)
-        keys.push_back(d->vL[rng() % kEntries].a);
+        keys.push_back(d->values[rng() % kEntries].address);
     size_t k = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d->getAddrInd(keys[k]));
+        benchmark::DoNotOptimize(d->indexOfAddress(keys[k]));
         k = (k + 1) & 4095;
     }
 }
 BENCHMARK(BM_getAddrInd_Search);
 
-// Consecutive look-ups through getvLVal: the hint finds each next register at once.
+// Consecutive look-ups through valueOf: the hint finds each next register at once.
 void BM_getAddrInd_Consecutive(benchmark::State& state) {
     auto d = bigDevice();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d->getvLVal(d->vL[i].a));
-        i = i + 1 < d->vL.size() ? i + 1 : 0;
+        benchmark::DoNotOptimize(d->valueOf(d->values[i].address));
+        i = i + 1 < d->values.size() ? i + 1 : 0;
     }
 }
 BENCHMARK(BM_getAddrInd_Consecutive);
@@ -77,9 +77,9 @@ BENCHMARK(BM_getAddrInd_Consecutive);
 // Absent addresses (in the gaps): a full search that finds nothing.
 void BM_getAddrInd_Absent(benchmark::State& state) {
     auto d = bigDevice();
-    const uint16_t gap = uint16_t(d->vL[19].a + 1);
+    const uint16_t gap = uint16_t(d->values[19].address + 1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(d->getAddrInd(gap));
+        benchmark::DoNotOptimize(d->indexOfAddress(gap));
 }
 BENCHMARK(BM_getAddrInd_Absent);
 
@@ -88,9 +88,9 @@ void BM_RecePro12_Existing(benchmark::State& state) {
     resetLinkWorld();
     auto d = bigDevice();
     loadRecBuf(readReply(1, kRegs));
-    const uint16_t start = d->vL[1000].a;
+    const uint16_t start = d->values[1000].address;
     for (auto _ : state) {
-        d->RecePro(start);
+        d->decodeReplyBuffer(start);
         benchmark::ClobberMemory();
     }
 }
@@ -101,13 +101,13 @@ BENCHMARK(BM_RecePro12_Existing);
 void BM_RecePro12_NewEntries(benchmark::State& state) {
     resetLinkWorld();
     auto d = bigDevice();
-    const std::vector<TValRec> original = d->vL;
+    const std::vector<RegisterValue> original = d->values;
     loadRecBuf(readReply(1, kRegs));
-    const uint16_t start = uint16_t(d->vL[999].a + 1);
+    const uint16_t start = uint16_t(d->values[999].address + 1);
     for (auto _ : state) {
-        d->RecePro(start);
+        d->decodeReplyBuffer(start);
         state.PauseTiming();
-        d->vL = original;
+        d->values = original;
         state.ResumeTiming();
     }
 }
@@ -118,19 +118,18 @@ BENCHMARK(BM_RecePro12_NewEntries);
 // 2,000-entry list and the status decoding the monitoring panel asks for.
 void BM_DecodeReply12_EndToEnd(benchmark::State& state) {
     resetLinkWorld();
-    TDeviceList list(QString(), false);
+    DeviceList list(QString(), false);
     for (int s = 1; s <= 32; ++s)
-        list.addDevice(
-            std::make_unique<TDeviceClass>(QStringLiteral("d%1").arg(s), QString::asprintf("%02X", s)));
-    TDeviceClass* dev = list.at(31);
-    dev->vL = bigDevice()->vL;
-    dev->updateVL(0x7000, 0, 0);
+        list.addDevice(std::make_unique<Device>(QStringLiteral("d%1").arg(s), QString::asprintf("%02X", s)));
+    Device* dev = list.at(31);
+    dev->values = bigDevice()->values;
+    dev->storeValue(0x7000, 0, 0);
     const std::vector<uint8_t> frame = readReply(32, kRegs);
     for (auto _ : state) {
-        list.GetDeviceInd(1);
-        TDeviceClass* d = list.findStation(32);
+        list.byStation(1);
+        Device* d = list.findStation(32);
         list.decodeReply(d, 0x7000, frame.data(), int(frame.size()));
-        benchmark::DoNotOptimize(d->findStateChange(0x7000));
+        benchmark::DoNotOptimize(d->decodeStatus(0x7000));
     }
 }
 BENCHMARK(BM_DecodeReply12_EndToEnd);

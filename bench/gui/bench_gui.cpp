@@ -3,18 +3,18 @@
 
 #include "DesktopLabelsFile.h"
 #include "DeviceGlobals.h"
+#include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
+#include "MainWindow.h"
+#include "MonitorFrame.h"
+#include "MonitorPanel.h"
 #include "ParamDb.h"
+#include "PollScheduler.h"
 #include "SelectedDevice.h"
 #include "ShellWorld.h"
 #include "SimCommPort.h"
 #include "SimParams.h"
-#include "TDevList.h"
-#include "TDeviceList.h"
-#include "TDisplayFr.h"
-#include "TMainF.h"
-#include "TPanelEx.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,7 +39,7 @@ double cpuSeconds() {
 // A program folder with the shipped data and eight enabled drives, two of them with open panels.
 struct Bench8 {
     QTemporaryDir dir;
-    std::unique_ptr<TMainF> window;
+    std::unique_ptr<MainWindow> window;
 
     Bench8() {
         QDir(dir.path()).mkpath("Lst");
@@ -57,7 +57,7 @@ struct Bench8 {
             json += QStringLiteral("%1{\"Name\":\"Drive%2\",\"Data\":\"%3\"}")
                         .arg(i ? "," : "")
                         .arg(i + 1)
-                        .arg(BufToHex(data, 60));
+                        .arg(toHex(data, 60));
         }
         json += "]}\n";
         QFile f(dir.path() + "/Lst/dJSON.dll");
@@ -66,14 +66,14 @@ struct Bench8 {
         f.close();
 
         // Desktop labels: two live values per drive and a title.
-        std::vector<LabelRec> labels;
-        labels.push_back(LabelRec{QStringLiteral("Pump room"), kStaticLabelTag, 10, 700, 255, 14, true});
+        std::vector<DesktopLabel> labels;
+        labels.push_back(DesktopLabel{QStringLiteral("Pump room"), kStaticLabelTag, 10, 700, 255, 14, true});
         for (int i = 0; i < kDrives; ++i)
             for (int k = 0; k < 2; ++k)
                 labels.push_back(
-                    LabelRec{k ? QStringLiteral("V bus voltage") : QStringLiteral("Hz output"),
-                             static_cast<uint32_t>(((i + 1) << 24) | ((1 + k) << 16) | (0x7000 + k)),
-                             700 + 90 * k, 480 + 24 * i, 0, 10, false});
+                    DesktopLabel{k ? QStringLiteral("V bus voltage") : QStringLiteral("Hz output"),
+                                 static_cast<uint32_t>(((i + 1) << 24) | ((1 + k) << 16) | (0x7000 + k)),
+                                 700 + 90 * k, 480 + 24 * i, 0, 10, false});
         QFile lf(dir.path() + "/Lst/DisplayLab.dll");
         lf.open(QIODevice::WriteOnly);
         lf.write(serializeLabels(labels));
@@ -84,11 +84,11 @@ struct Bench8 {
         resetParamDb();
         resetDeviceGlobals();
         resetSelectedDevice();
-        TMainOptions o;
+        MainWindowOptions o;
         o.programDir = dir.path();
         o.portOverride = "SIM";
         const QString db = dir.path() + "/Lst/InverterD.jpg";
-        o.portFactory = [db](const QString&) -> std::unique_ptr<ICommPort> {
+        o.portFactory = [db](const QString&) -> std::unique_ptr<CommPort> {
             auto engine = std::make_unique<SimEngine>();
             for (int i = 0; i < kDrives; ++i) {
                 const QString type = QString::fromLatin1(kTypes[i % 3]);
@@ -97,7 +97,7 @@ struct Bench8 {
             }
             return std::make_unique<SimCommPort>(std::move(engine));
         };
-        window = std::make_unique<TMainF>(o);
+        window = std::make_unique<MainWindow>(o);
         window->resize(1100, 800);
         window->show();
     }
@@ -120,7 +120,7 @@ void BM_IdleCpuEightDrives(benchmark::State& state) {
     Bench8 b;
     runEvents(1500); // start-up, first replies, panels filled
     for (auto _ : state) {
-        const uint16_t sentBefore = linkWorld().counters.SendNum;
+        const uint16_t sentBefore = linkWorld().counters.sent;
         const double cpu0 = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -129,9 +129,8 @@ void BM_IdleCpuEightDrives(benchmark::State& state) {
         const double secs = wall.nsecsElapsed() / 1e9;
         state.SetIterationTime(secs);
         state.counters["cpu_percent"] = 100.0 * cpu / secs;
-        state.counters["frames_per_s"] =
-            static_cast<uint16_t>(linkWorld().counters.SendNum - sentBefore) / secs;
-        state.counters["good_replies"] = linkWorld().counters.RightNum;
+        state.counters["frames_per_s"] = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore) / secs;
+        state.counters["good_replies"] = linkWorld().counters.good;
     }
 }
 BENCHMARK(BM_IdleCpuEightDrives)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -140,21 +139,21 @@ BENCHMARK(BM_IdleCpuEightDrives)->Arg(10000)->Iterations(1)->UseManualTime()->Un
 void BM_RefreshPanelForOneReply(benchmark::State& state) {
     Bench8 b;
     runEvents(1500);
-    TDeviceClass* dev = b.window->devices()->at(0);
-    TPanelEx* panel = b.window->FindPanel("1");
+    Device* dev = b.window->devices()->at(0);
+    MonitorPanel* panel = b.window->findPanel("1");
     if (!panel || !panel->isVisible()) {
         state.SkipWithError("panel of station 1 not open");
         return;
     }
-    b.window->scheduler()->setTimeEnable(false); // measure the refresh alone
-    linkWorld().RecBuf[linkbuf::kLastLen] = 29;
+    b.window->scheduler()->setPollingEnabled(false); // measure the refresh alone
+    linkWorld().receiveBuffer[linkbuf::kLastLen] = 29;
     uint16_t v = 0;
     for (auto _ : state) {
         // A new value each time, so the cells really change text.
         for (int k = 0; k < 12; ++k)
-            dev->updateVL(static_cast<uint16_t>(0x7000 + k), static_cast<uint16_t>(v + k), 0);
+            dev->storeValue(static_cast<uint16_t>(0x7000 + k), static_cast<uint16_t>(v + k), 0);
         ++v;
-        b.window->receiveMain(dev, 0x7000);
+        b.window->onReply(dev, 0x7000);
         if (state.range(0)) // 1: include painting what changed (the cells and labels)
             QCoreApplication::processEvents();
     }

@@ -6,7 +6,7 @@
 #include "CommPort.h"
 #include "Frames.h"
 #include "LinkWorld.h"
-#include "TDevList.h"
+#include "PollScheduler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,29 +33,29 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
-class Port : public ICommPort {
+class Port : public CommPort {
 public:
     uint8_t last[256];
     int lastLen = 0;
-    bool StartComm(QString* = nullptr) override { return true; }
-    void StopComm() override {}
-    bool connected() const override { return true; }
-    bool WriteCommData(const uint8_t* data, int len) override {
+    bool open(QString* = nullptr) override { return true; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    bool write(const uint8_t* data, int len) override {
         for (int i = 0; i < len; ++i)
             last[i] = data[i];
         lastLen = len;
         return true;
     }
-    bool sendEmpty() const override { return true; }
+    bool allWritten() const override { return true; }
 };
 
-class Directory : public IDeviceDirectory {
+class Directory : public DeviceDirectory {
 public:
     uint32_t sum = 0;
-    TDeviceClass* findStation(uint8_t station) override {
-        return reinterpret_cast<TDeviceClass*>(uintptr_t(0x1000) + station);
+    Device* findStation(uint8_t station) override {
+        return reinterpret_cast<Device*>(uintptr_t(0x1000) + station);
     }
-    void decodeReply(TDeviceClass*, uint16_t addr, const uint8_t* recBuf, int len) override {
+    void decodeReply(Device*, uint16_t addr, const uint8_t* recBuf, int len) override {
         for (int i = 3; i + 1 < len - 2; i += 2)
             sum += static_cast<uint32_t>(recBuf[i] << 8 | recBuf[i + 1]);
         sum += addr;
@@ -66,7 +66,7 @@ std::vector<uint8_t> readReply(uint8_t station, int registers) {
     std::vector<uint8_t> f{station, 3, static_cast<uint8_t>(registers * 2)};
     for (int i = 0; i < registers * 2; ++i)
         f.push_back(static_cast<uint8_t>(i * 13));
-    const uint16_t crc = ModbusCrc(f.data(), f.size());
+    const uint16_t crc = modbusCrc(f.data(), f.size());
     f.push_back(static_cast<uint8_t>(crc & 0xFF));
     f.push_back(static_cast<uint8_t>(crc >> 8));
     return f;
@@ -80,14 +80,14 @@ void BM_IdleTick(benchmark::State& state) {
     resetLinkWorld();
     Port port;
     Directory dir;
-    TDevList list(&port, &dir, false);
-    list.SendMs = 80;
-    AddCmd(1, 3, 0xF002, 12, 89);
+    PollScheduler list(&port, &dir, false);
+    list.pollIntervalMs = 80;
+    queueRequest(1, 3, 0xF002, 12, 89);
     for (auto _ : state) {
-        list.w_SendMs = 0; // never due
-        list.DoTimer();
+        list.msSinceSend = 0; // never due
+        list.onTick();
     }
-    benchmark::DoNotOptimize(linkWorld().counters.SecTick);
+    benchmark::DoNotOptimize(linkWorld().counters.secondsTick);
 }
 BENCHMARK(BM_IdleTick);
 
@@ -98,25 +98,25 @@ void BM_Exchange(benchmark::State& state) {
     resetLinkWorld();
     Port port;
     Directory dir;
-    TDevList list(&port, &dir, false);
+    PollScheduler list(&port, &dir, false);
     uint32_t events = 0;
-    list.OnSendEvent = [&](const uint8_t* buf) { events += buf[19]; };
-    list.OnReceiveMainEvent = [&](TDeviceClass*, uint16_t a) { events += a; };
-    list.OnReceiveEvent = [&](TDeviceClass*, uint16_t a) { events += a; };
-    AddCmd(1, 3, 0xF002, static_cast<uint16_t>(registers), 89);
-    AddCmd(1, 3, 0xF100, static_cast<uint16_t>(registers), 89);
+    list.onRequestSent = [&](const uint8_t* buf) { events += buf[19]; };
+    list.onReplyForMain = [&](Device*, uint16_t a) { events += a; };
+    list.onReplyForWindow = [&](Device*, uint16_t a) { events += a; };
+    queueRequest(1, 3, 0xF002, static_cast<uint16_t>(registers), 89);
+    queueRequest(1, 3, 0xF100, static_cast<uint16_t>(registers), 89);
     const std::vector<uint8_t> reply = readReply(1, registers);
     const int n = static_cast<int>(reply.size());
     const int piece = (n + chunks - 1) / chunks;
 
     const long allocBefore = gAllocations.load();
     for (auto _ : state) {
-        list.sendCmd();
+        list.sendNextRequest();
         for (int off = 0; off < n; off += piece)
-            list.CommReceiveData(reply.data() + off, std::min(piece, n - off));
+            list.onPortData(reply.data() + off, std::min(piece, n - off));
     }
     const long allocs = gAllocations.load() - allocBefore;
-    if (linkWorld().counters.RightNum == 0) state.SkipWithError("no reply was accepted");
+    if (linkWorld().counters.good == 0) state.SkipWithError("no reply was accepted");
     benchmark::DoNotOptimize(events);
     benchmark::DoNotOptimize(dir.sum);
     state.counters["allocs_per_op"] =
@@ -131,15 +131,15 @@ void BM_ReplyOnly(benchmark::State& state) {
     resetLinkWorld();
     Port port;
     Directory dir;
-    TDevList list(&port, &dir, false);
+    PollScheduler list(&port, &dir, false);
     uint32_t events = 0;
-    list.OnReceiveMainEvent = [&](TDeviceClass*, uint16_t a) { events += a; };
-    AddCmd(1, 3, 0xF002, 12, 89);
-    list.sendCmd();
+    list.onReplyForMain = [&](Device*, uint16_t a) { events += a; };
+    queueRequest(1, 3, 0xF002, 12, 89);
+    list.sendNextRequest();
     const std::vector<uint8_t> reply = readReply(1, 12);
     const long allocBefore = gAllocations.load();
     for (auto _ : state)
-        list.CommReceiveData(reply.data(), static_cast<int>(reply.size()));
+        list.onPortData(reply.data(), static_cast<int>(reply.size()));
     state.counters["allocs_per_op"] = benchmark::Counter(
         static_cast<double>(gAllocations.load() - allocBefore), benchmark::Counter::kAvgIterations);
     benchmark::DoNotOptimize(events);
@@ -149,7 +149,7 @@ BENCHMARK(BM_ReplyOnly);
 void BM_Crc(benchmark::State& state) {
     const std::vector<uint8_t> reply = readReply(1, 12);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ModbusCrc(reply.data(), reply.size()));
+        benchmark::DoNotOptimize(modbusCrc(reply.data(), reply.size()));
 }
 BENCHMARK(BM_Crc);
 

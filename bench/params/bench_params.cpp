@@ -1,15 +1,15 @@
 // Parameter database and start-up timings on the shipped data set:
-//  - LoadParamList of the largest type (TB20), cold (connection opened each time) and warm;
+//  - loadParamList of the largest type (TB20), cold (connection opened each time) and warm;
 //  - the bare definition query as a peer, to show what the value-list filling costs on top;
 //  - the start-up core sequence (settings, type list, device list, request sections) and
 //    shutdown with nothing changed.
 #include "CommPort.h"
+#include "Device.h"
 #include "DeviceGlobals.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ShellStartup.h"
 #include "ShellWorld.h"
-#include "TDeviceClass.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,13 +20,13 @@
 
 namespace {
 
-class NullPort : public ICommPort {
+class NullPort : public CommPort {
 public:
-    bool StartComm(QString* = nullptr) override { return true; }
-    void StopComm() override {}
-    bool connected() const override { return false; }
-    bool WriteCommData(const uint8_t*, int) override { return false; }
-    bool sendEmpty() const override { return true; }
+    bool open(QString* = nullptr) override { return true; }
+    void close() override {}
+    bool isOpen() const override { return false; }
+    bool write(const uint8_t*, int) override { return false; }
+    bool allWritten() const override { return true; }
 };
 
 struct Fixture {
@@ -50,10 +50,10 @@ void BM_LoadParamListCold(benchmark::State& state) {
     for (auto _ : state) {
         resetParamDb();
         setParamDbProgramDir(fixture().path());
-        TDeviceClass dev("bench");
-        dev.sType = "TB20";
-        benchmark::DoNotOptimize(LoadParamList(dev));
-        entries = dev.vL.size();
+        Device dev("bench");
+        dev.typeCode = "TB20";
+        benchmark::DoNotOptimize(loadParamList(dev));
+        entries = dev.values.size();
     }
     state.counters["entries"] = double(entries);
     resetParamDb();
@@ -63,14 +63,14 @@ BENCHMARK(BM_LoadParamListCold)->Unit(benchmark::kMillisecond);
 void BM_LoadParamListWarm(benchmark::State& state) {
     resetParamDb();
     setParamDbProgramDir(fixture().path());
-    ISConnect();
+    openParamDb();
     size_t entries = 0;
     for (auto _ : state) {
-        paramDbWorld().DbChanged = true; // forces the reload a save would cause
-        TDeviceClass dev("bench");
-        dev.sType = "TB20";
-        benchmark::DoNotOptimize(LoadParamList(dev));
-        entries = dev.vL.size();
+        paramDbWorld().changed = true; // forces the reload a save would cause
+        Device dev("bench");
+        dev.typeCode = "TB20";
+        benchmark::DoNotOptimize(loadParamList(dev));
+        entries = dev.values.size();
     }
     state.counters["entries"] = double(entries);
     resetParamDb();
@@ -81,7 +81,7 @@ BENCHMARK(BM_LoadParamListWarm)->Unit(benchmark::kMillisecond);
 void BM_DefinitionQueryOnly(benchmark::State& state) {
     resetParamDb();
     setParamDbProgramDir(fixture().path());
-    ISConnect();
+    openParamDb();
     for (auto _ : state) {
         QSqlQuery q(paramDb());
         q.setForwardOnly(true);
@@ -108,7 +108,7 @@ void BM_StartupAndShutdown(benchmark::State& state) {
         benchmark::DoNotOptimize(rt.devices.get());
         ShellShutdown::run(std::move(rt));
     }
-    state.counters["cyclic_requests"] = double(linkWorld().queues.IdleList.size());
+    state.counters["cyclic_requests"] = double(linkWorld().queues.cyclic.size());
 }
 BENCHMARK(BM_StartupAndShutdown)->Unit(benchmark::kMillisecond);
 

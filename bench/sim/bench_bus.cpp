@@ -4,9 +4,9 @@
 // the silent interval); a libmodbus master loop on the same line is measured in the same run.
 
 #include "LinkWorld.h"
+#include "PollScheduler.h"
 #include "QtCommPort.h"
 #include "SimLine.h"
-#include "TDevList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,25 +60,25 @@ void spin(int ms) {
 double measureOurs(const QString& path, int baud, int ms) {
     resetLinkWorld();
     QtCommPort port;
-    port.CommName = path;
-    port.BaudRate = baud;
-    if (!port.StartComm()) return 0;
+    port.portName = path;
+    port.baudRate = baud;
+    if (!port.open()) return 0;
     double rate = 0;
     {
-        TDevList list(&port);
-        list.FaseSend = true;
-        list.SendMs = 200; // only bounds the wait for a reply
-        AddCmd(1, 3, kAddr, kCount, 89);
+        PollScheduler list(&port);
+        list.fastSend = true;
+        list.pollIntervalMs = 200; // only bounds the wait for a reply
+        queueRequest(1, 3, kAddr, kCount, 89);
         spin(400); // first tick, start-up time-out, settle
-        const uint16_t before = linkWorld().counters.RightNum;
+        const uint16_t before = linkWorld().counters.good;
         QElapsedTimer t;
         t.start();
         spin(ms);
-        const uint16_t got = static_cast<uint16_t>(linkWorld().counters.RightNum - before);
+        const uint16_t got = static_cast<uint16_t>(linkWorld().counters.good - before);
         rate = got * 1000.0 / static_cast<double>(t.elapsed());
-        list.setTimeEnable(false);
+        list.setPollingEnabled(false);
     }
-    port.StopComm();
+    port.close();
     return rate;
 }
 
@@ -107,7 +107,7 @@ double lineLimit(int baud) {
     SimLineConfig line;
     line.baud = baud;
     const int64_t us = line.wireUs(8) + kTurnaroundMs * 1000 + line.wireUs(5 + 2 * kCount) +
-                       TDevList::silentIntervalUs(baud, TParity::None, TStopBits::One);
+                       PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One);
     return 1.0e6 / static_cast<double>(us);
 }
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary byte streams to the scheduler's receive path, in chunks of any size, mixed
 // with ticks, queue changes and well-formed replies, and checks the link bookkeeping after
 // every step. Out-of-bounds access inside the link buffers would first corrupt the counters
-// that follow RecBuf, so those are checked against what the fake port saw.
+// that follow receiveBuffer, so those are checked against what the fake port saw.
 //
 // Input: a sequence of operations; the top two bits of each operation byte choose:
 //   00 LLLLLL         chunk of L bytes taken from the input
@@ -12,7 +12,7 @@
 #include "CommPort.h"
 #include "Frames.h"
 #include "LinkWorld.h"
-#include "TDevList.h"
+#include "PollScheduler.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,28 +21,28 @@
 
 namespace {
 
-class Port : public ICommPort {
+class Port : public CommPort {
 public:
-    bool open = true;
+    bool opened = true;
     bool accept = true;
     uint16_t accepted = 0;
-    bool StartComm(QString* = nullptr) override { return open = true; }
-    void StopComm() override { open = false; }
-    bool connected() const override { return open; }
-    bool WriteCommData(const uint8_t* data, int len) override {
-        if (!open || !accept || !data || len <= 0 || len > linkbuf::kSize) return false;
+    bool open(QString* = nullptr) override { return opened = true; }
+    void close() override { opened = false; }
+    bool isOpen() const override { return opened; }
+    bool write(const uint8_t* data, int len) override {
+        if (!opened || !accept || !data || len <= 0 || len > linkbuf::kSize) return false;
         ++accepted;
         return true;
     }
-    bool sendEmpty() const override { return true; }
+    bool allWritten() const override { return true; }
 };
 
-class Directory : public IDeviceDirectory {
+class Directory : public DeviceDirectory {
 public:
-    TDeviceClass* findStation(uint8_t station) override {
-        return station % 4 == 1 ? reinterpret_cast<TDeviceClass*>(uintptr_t(0x1000) + station) : nullptr;
+    Device* findStation(uint8_t station) override {
+        return station % 4 == 1 ? reinterpret_cast<Device*>(uintptr_t(0x1000) + station) : nullptr;
     }
-    void decodeReply(TDeviceClass*, uint16_t, const uint8_t* recBuf, int len) override {
+    void decodeReply(Device*, uint16_t, const uint8_t* recBuf, int len) override {
         if (len < 3 || len >= 99) std::abort();
         volatile uint8_t sink = 0;
         for (int i = 0; i < len; ++i)
@@ -58,22 +58,22 @@ struct Reader {
     uint8_t byte() { return i < n ? p[i++] : 0; }
 };
 
-void check(const Port& port, const TDevList& list) {
-    if (list.TimerTag < 0 || list.TimerTag > 99) std::abort();
+void check(const Port& port, const PollScheduler& list) {
+    if (list.ticksThisSecond < 0 || list.ticksThisSecond > 99) std::abort();
     const LinkWorld& w = linkWorld();
-    if (w.RecBuf[linkbuf::kGathered] > linkbuf::kRecMax) std::abort();
-    if (w.RecBuf[linkbuf::kLastLen] > linkbuf::kRecMax) std::abort();
-    if (w.RecBuf[linkbuf::kAwaiting] > 1) std::abort();
-    if (w.SendBuf[linkbuf::kSendLen] > linkbuf::kSendLen) std::abort();
-    if (w.counters.SendNum != port.accepted) std::abort();
-    if (w.counters.RightNum > w.counters.RecNum) std::abort();
-    if (w.queues.CmdList.size() > static_cast<size_t>(kMaxCmdList)) std::abort();
+    if (w.receiveBuffer[linkbuf::kGathered] > linkbuf::kRecMax) std::abort();
+    if (w.receiveBuffer[linkbuf::kLastLen] > linkbuf::kRecMax) std::abort();
+    if (w.receiveBuffer[linkbuf::kAwaiting] > 1) std::abort();
+    if (w.sendBuffer[linkbuf::kSendLen] > linkbuf::kSendLen) std::abort();
+    if (w.counters.sent != port.accepted) std::abort();
+    if (w.counters.good > w.counters.received) std::abort();
+    if (w.queues.oneShot.size() > static_cast<size_t>(kMaxOneShot)) std::abort();
 }
 
 // A reply that passes the CRC check, shaped after the request last sent.
 std::vector<uint8_t> replyToLastRequest(Reader& in) {
     const LinkWorld& w = linkWorld();
-    std::vector<uint8_t> f{w.SendBuf[0], w.SendBuf[1]};
+    std::vector<uint8_t> f{w.sendBuffer[0], w.sendBuffer[1]};
     if (f[1] == 3) {
         const int count = std::min<int>(in.byte(), 127);
         f.push_back(static_cast<uint8_t>(count));
@@ -81,47 +81,46 @@ std::vector<uint8_t> replyToLastRequest(Reader& in) {
             f.push_back(in.byte());
     } else {
         for (int i = 2; i < 6; ++i)
-            f.push_back(w.SendBuf[i]);
+            f.push_back(w.sendBuffer[i]);
     }
-    const uint16_t crc = ModbusCrc(f.data(), f.size());
+    const uint16_t crc = modbusCrc(f.data(), f.size());
     f.push_back(static_cast<uint8_t>(crc & 0xFF));
     f.push_back(static_cast<uint8_t>(crc >> 8));
     return f;
 }
 
-void feed(TDevList& list, const std::vector<uint8_t>& bytes, size_t split) {
+void feed(PollScheduler& list, const std::vector<uint8_t>& bytes, size_t split) {
     split = std::min(split, bytes.size());
-    if (split > 0) list.CommReceiveData(bytes.data(), static_cast<int>(split));
-    if (split < bytes.size())
-        list.CommReceiveData(bytes.data() + split, static_cast<int>(bytes.size() - split));
+    if (split > 0) list.onPortData(bytes.data(), static_cast<int>(split));
+    if (split < bytes.size()) list.onPortData(bytes.data() + split, static_cast<int>(bytes.size() - split));
 }
 
-void control(uint8_t op, Reader& in, TDevList& list, Port& port) {
+void control(uint8_t op, Reader& in, PollScheduler& list, Port& port) {
     switch (op & 0x3F) {
     case 0: {
         const uint8_t st = in.byte(), fn = in.byte(), ctl = in.byte();
         const uint16_t addr = static_cast<uint16_t>(in.byte() << 8 | in.byte());
-        AddCmd(st, fn, addr, in.byte(), ctl);
+        queueRequest(st, fn, addr, in.byte(), ctl);
         break;
     }
     case 1:
-        AddCmdInt(in.byte(), static_cast<uint16_t>(in.byte() << 8 | in.byte()), 0x12345678u * in.byte(),
-                  in.byte());
+        queueWrite32(in.byte(), static_cast<uint16_t>(in.byte() << 8 | in.byte()), 0x12345678u * in.byte(),
+                     in.byte());
         break;
     case 2:
-        DelIdleCmd(in.byte(), in.byte(), (in.byte() & 1) ? ALL_IDLE : in.byte());
+        removeCyclic(in.byte(), in.byte(), (in.byte() & 1) ? kAllCyclic : in.byte());
         break;
     case 3:
-        KeepIdleCmd(in.byte(), in.byte(), in.byte());
+        keepOnlyCyclic(in.byte(), in.byte(), in.byte());
         break;
     case 4:
-        list.FaseSend = !list.FaseSend;
+        list.fastSend = !list.fastSend;
         break;
     case 5:
-        list.setTimeEnable(!list.TimeEnable());
+        list.setPollingEnabled(!list.pollingEnabled());
         break;
     case 6:
-        port.open = !port.open;
+        port.opened = !port.opened;
         break;
     case 7:
         port.accept = !port.accept;
@@ -130,10 +129,10 @@ void control(uint8_t op, Reader& in, TDevList& list, Port& port) {
         list.runPendingFastSend();
         break;
     case 9:
-        list.CommReceiveData(nullptr, 0);
+        list.onPortData(nullptr, 0);
         break;
     case 10:
-        list.SendMs = static_cast<uint16_t>(in.byte() * 4);
+        list.pollIntervalMs = static_cast<uint16_t>(in.byte() * 4);
         break;
     case 11: {
         const uint8_t frame[20] = {in.byte(), in.byte(), in.byte(), in.byte(), in.byte(), in.byte()};
@@ -141,7 +140,7 @@ void control(uint8_t op, Reader& in, TDevList& list, Port& port) {
         break;
     }
     case 12:
-        list.IdleCount = static_cast<uint16_t>(in.byte() << 8 | in.byte());
+        list.cycleCount = static_cast<uint16_t>(in.byte() << 8 | in.byte());
         break;
     default: {
         const auto reply = replyToLastRequest(in);
@@ -157,16 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetLinkWorld();
     Port port;
     Directory dir;
-    TDevList list(&port, &dir, false);
+    PollScheduler list(&port, &dir, false);
     int64_t now = 0;
-    list.Clock = [&now] { return now; };
-    list.OnReceiveMainEvent = [](TDeviceClass* dev, uint16_t) {
+    list.clock = [&now] { return now; };
+    list.onReplyForMain = [](Device* dev, uint16_t) {
         if (!dev) std::abort();
     };
     // A few requests so that there is traffic to answer even for short inputs.
-    AddCmd(1, 3, 0xF002, 12, 89);
-    AddCmd(5, 6, 0x2000, 1, 103);
-    AddCmd(1, 3, 0x1000, 2, 1);
+    queueRequest(1, 3, 0xF002, 12, 89);
+    queueRequest(5, 6, 0x2000, 1, 103);
+    queueRequest(1, 3, 0x1000, 2, 1);
 
     Reader in{data, size};
     std::vector<uint8_t> chunk;
@@ -181,13 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             chunk.assign(in.p + in.i, in.p + in.i + len);
             in.i += len;
             // An exactly sized heap copy, so reading past the chunk is caught as well.
-            list.CommReceiveData(chunk.empty() ? nullptr : chunk.data(), static_cast<int>(chunk.size()));
+            list.onPortData(chunk.empty() ? nullptr : chunk.data(), static_cast<int>(chunk.size()));
             break;
         }
         case 2:
             for (int t = 0; t <= (op & 0x3F); ++t) {
                 now += 10'000;
-                list.DoTimer();
+                list.onTick();
             }
             break;
         default:

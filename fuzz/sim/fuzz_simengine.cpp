@@ -38,7 +38,7 @@ void checkReply(const std::vector<SimEmission>& em) {
         }
         check(len <= 255 && at + len <= all.size());
         check(f[0] >= 1 && f[0] <= 4);
-        const uint16_t crc = ModbusCrc(f, len - 2);
+        const uint16_t crc = modbusCrc(f, len - 2);
         check(f[len - 2] == (crc & 0xFF) && f[len - 1] == (crc >> 8));
         at += len;
     }

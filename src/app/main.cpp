@@ -1,12 +1,12 @@
 // DriveDesk: the program entry. Options: --dir PATH (program folder), --port NAME (port for this
 // run only), --screenshot FILE (render the main window to a PNG after a few seconds and quit).
 
+#include "DeviceList.h"
 #include "LinkWorld.h"
+#include "MainWindow.h"
 #include "QtCommPort.h"
 #include "ShutdownSignals.h"
 #include "SimPort.h"
-#include "TDeviceList.h"
-#include "TMainF.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -42,18 +42,18 @@ int main(int argc, char** argv) {
     parser.addOptions({dirOpt, portOpt, shotOpt, delayOpt, panelsOpt});
     parser.process(app);
 
-    TMainOptions options;
+    MainWindowOptions options;
     options.programDir = parser.isSet(dirOpt) ? QDir(parser.value(dirOpt)).absolutePath()
                                               : QCoreApplication::applicationDirPath();
     options.portOverride = parser.value(portOpt);
     const QString programDir = options.programDir;
-    options.portFactory = [programDir](const QString& name) -> std::unique_ptr<ICommPort> {
+    options.portFactory = [programDir](const QString& name) -> std::unique_ptr<CommPort> {
         if (name.trimmed().compare(QStringLiteral("SIM"), Qt::CaseInsensitive) == 0)
             return makeSimPort(QDir(programDir).absolutePath() + QLatin1Char('/'));
         return std::make_unique<QtCommPort>();
     };
 
-    auto* window = new TMainF(options);
+    auto* window = new MainWindow(options);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     installShutdownSignals(window);
     window->show();
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         bool ok = false;
         const uint station = s.trimmed().toUInt(&ok);
         if (ok && station <= 255 && window->devices())
-            window->showPanelOf(window->devices()->GetDeviceInd(static_cast<uint8_t>(station)));
+            window->showPanelOf(window->devices()->byStation(static_cast<uint8_t>(station)));
     }
 
     if (parser.isSet(shotOpt)) {

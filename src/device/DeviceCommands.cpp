@@ -1,9 +1,9 @@
 // Drive families: state texts, control commands and status decoding.
 
+#include "Device.h"
 #include "DeviceFamilies.h"
 #include "DeviceGlobals.h"
 #include "LinkWorld.h"
-#include "TDeviceClass.h"
 
 namespace {
 constexpr uint16_t kCommandReg = 0x2000;
@@ -24,25 +24,25 @@ QString pick(const StateText* table, int n, const StateText& other, int state, b
 }
 } // namespace
 
-bool TDeviceClass::inFamily(const char* list) const {
-    return IsInFamily(sType, list);
+bool Device::inFamily(const char* list) const {
+    return isInFamily(typeCode, list);
 }
 
-QString TDeviceClass::getState(bool english) const {
+QString Device::stateText(bool english) const {
     if (inFamily(family::kAC)) {
         static const StateText table[] = {
             {0, "startDelay", "启动延时"},    {1, "LoadDelay", "加载延时"},     {2, "Running", "运行中"},
             {3, "ReleasePressure", "卸压中"}, {4, "Sleeping", "休眠中"},        {10, "stopDelay", "停机延时"},
             {11, "ready", "待机中"},          {12, "RestartDelay", "重启延时"},
         };
-        return pick(table, int(std::size(table)), {-1, "fault", "故障中"}, State, english);
+        return pick(table, int(std::size(table)), {-1, "fault", "故障中"}, state, english);
     }
     if (inFamily(family::kK)) {
         static const StateText table[] = {
             {0, "Stop", "停机"}, {1, "Stop", "停机"},  {2, "Running", "正转"},
             {3, "REV", "反转"},  {8, "fault", "故障"},
         };
-        return pick(table, int(std::size(table)), {-1, "off-line", "断线"}, State, english);
+        return pick(table, int(std::size(table)), {-1, "off-line", "断线"}, state, english);
     }
     if (inFamily(family::kWQ)) {
         // This family has Chinese state texts only.
@@ -52,90 +52,90 @@ QString TDeviceClass::getState(bool english) const {
             {2, "运行", "运行"},
             {3, "故障", "故障"},
         };
-        return pick(table, int(std::size(table)), {-1, "断线", "断线"}, State, english);
+        return pick(table, int(std::size(table)), {-1, "断线", "断线"}, state, english);
     }
     static const StateText table[] = {
         {0, "Running", "运行"}, {1, "Running", "运行"}, {2, "REV", "反转"},
         {3, "Stop", "停机"},    {8, "fault", "故障"},
     };
-    return pick(table, int(std::size(table)), {-1, "off-line", "断线"}, State, english);
+    return pick(table, int(std::size(table)), {-1, "off-line", "断线"}, state, english);
 }
 
-bool TDeviceClass::queue(uint16_t reg, uint16_t value, uint8_t control) {
+bool Device::queueCommand(uint16_t reg, uint16_t value, uint8_t control) {
     // A refused command (queue full or duplicate) is dropped silently.
-    return AddCmd(FDevID, kWriteSingle, reg, value, control);
+    return queueRequest(m_station, kWriteSingle, reg, value, control);
 }
 
-QString TDeviceClass::Run() {
-    const QString& prefix = deviceGlobals().FunPrefix;
+QString Device::runForward() {
+    const QString& prefix = deviceGlobals().functionPrefix;
     if (inFamily(family::kK)) {
-        if (getvLVal(102) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("102 = 2");
-        queue(kCommandReg, 10, 2);
+        if (valueOf(102) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("102 = 2");
+        queueCommand(kCommandReg, 10, 2);
         return {};
     }
     if (inFamily(family::kAC)) {
-        queue(kCommandReg, 10, 2);
+        queueCommand(kCommandReg, 10, 2);
         return {};
     }
-    if (getvLVal(0xF002) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("0.02 = 2");
-    queue(kCommandReg, 1, 2);
+    if (valueOf(0xF002) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("0.02 = 2");
+    queueCommand(kCommandReg, 1, 2);
     return {};
 }
 
-bool TDeviceClass::RunRev() {
+bool Device::runReverse() {
     if (inFamily(family::kKPlus))
-        queue(kCommandReg, 6, 0);
+        queueCommand(kCommandReg, 6, 0);
     else
-        queue(kCommandReg, 2, 0);
+        queueCommand(kCommandReg, 2, 0);
     return true;
 }
 
-bool TDeviceClass::Stop() {
+bool Device::stop() {
     if (inFamily(family::kKPlus))
-        queue(kCommandReg, 1, 1);
+        queueCommand(kCommandReg, 1, 1);
     else
-        queue(kCommandReg, 6, 2);
+        queueCommand(kCommandReg, 6, 2);
     return true;
 }
 
-bool TDeviceClass::StopFree() {
+bool Device::freeStop() {
     if (inFamily(family::kKPlus))
-        queue(kCommandReg, 1, 0);
+        queueCommand(kCommandReg, 1, 0);
     else
-        queue(kCommandReg, 5, 0);
+        queueCommand(kCommandReg, 5, 0);
     return true;
 }
 
-bool TDeviceClass::FWDJog() {
+bool Device::jogForward() {
     if (inFamily(family::kKPlus)) return false;
-    queue(kCommandReg, 3, 2);
+    queueCommand(kCommandReg, 3, 2);
     return true;
 }
 
-bool TDeviceClass::REVJog() {
+bool Device::jogReverse() {
     if (inFamily(family::kKPlus)) return false;
-    queue(kCommandReg, 4, 2);
+    queueCommand(kCommandReg, 4, 2);
     return true;
 }
 
-bool TDeviceClass::Reset() {
-    if (Fault == 0) return false;
+bool Device::resetFault() {
+    if (fault == 0) return false;
     if (inFamily(family::kKPlus))
-        queue(kCommandReg, 16, 0);
+        queueCommand(kCommandReg, 16, 0);
     else if (inFamily(family::kWQ))
-        queue(kWQResetReg, 1, 0);
+        queueCommand(kWQResetReg, 1, 0);
     else
-        queue(kCommandReg, 7, 0);
-    Fault = 0;
+        queueCommand(kCommandReg, 7, 0);
+    fault = 0;
     return true;
 }
 
-bool TDeviceClass::addLoad() {
-    if (inFamily(family::kAC)) queue(kCommandReg, 32, 0);
+bool Device::loadCompressor() {
+    if (inFamily(family::kAC)) queueCommand(kCommandReg, 32, 0);
     return true;
 }
 
-int TDeviceClass::findStateChange(uint16_t addr) {
+int Device::decodeStatus(uint16_t addr) {
     // A status value is known when its entry exists and has been read.
     auto known = [this](int pos) -> int {
         const uint16_t v = valueAt(pos);
@@ -145,7 +145,7 @@ int TDeviceClass::findStateChange(uint16_t addr) {
     int state = -1;
     int run = -1;
     if (addr <= 2) {
-        const uint16_t p = getAddrInd(2);
+        const uint16_t p = indexOfAddress(2);
         if (p == kNotFound) return 0;
         run = known(p);
         if (inFamily(family::kAC)) {
@@ -154,12 +154,12 @@ int TDeviceClass::findStateChange(uint16_t addr) {
         }
     } else if (addr >= 19 && addr <= 28) {
         if (inFamily(family::kAC)) return 0;
-        const uint16_t p = getAddrInd(27);
+        const uint16_t p = indexOfAddress(27);
         if (p == kNotFound) return 0;
         fault = known(p);
         state = known(p + 1);
     } else if (addr == 0x1000 || addr == 0x3000 || addr == 0x7000 || addr == 0x8000) {
-        const uint16_t p = getAddrInd(addr);
+        const uint16_t p = indexOfAddress(addr);
         if (p == kNotFound) return 0;
         if (addr == 0x3000)
             state = known(p);
@@ -170,27 +170,27 @@ int TDeviceClass::findStateChange(uint16_t addr) {
     } else {
         return 0;
     }
-    return isStateChange(fault, state, run);
+    return applyStatus(fault, state, run);
 }
 
-int TDeviceClass::isStateChange(int fault, int state, int runValue) {
+int Device::applyStatus(int newFault, int newState, int runValue) {
     int bits = 0;
-    if (runValue >= 0 && runValue != RunHz) {
-        if (RunHz == 0 && runValue > 0) {
-            if (State > 2) State = 1;
+    if (runValue >= 0 && runValue != runningValue) {
+        if (runningValue == 0 && runValue > 0) {
+            if (state > 2) state = 1;
             bits |= 4;
-        } else if (RunHz > 0 && runValue == 0) {
-            State = 3;
+        } else if (runningValue > 0 && runValue == 0) {
+            state = 3;
             bits |= 4;
         }
-        RunHz = uint16_t(runValue);
+        runningValue = uint16_t(runValue);
     }
-    if (state >= 0 && state != State) {
-        State = uint16_t(state);
+    if (newState >= 0 && newState != state) {
+        state = uint16_t(newState);
         bits |= 2;
     }
-    if (fault >= 0 && fault != Fault) {
-        Fault = uint16_t(fault);
+    if (newFault >= 0 && newFault != fault) {
+        fault = uint16_t(newFault);
         bits |= 1;
     }
     return bits;

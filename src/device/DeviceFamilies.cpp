@@ -1,6 +1,6 @@
 #include "DeviceFamilies.h"
 
-bool IsInFamily(const QString& type, const char* list) {
+bool isInFamily(const QString& type, const char* list) {
     if (type.isEmpty() || list == nullptr) return false;
     return QString::fromLatin1(list).contains(type);
 }

@@ -15,4 +15,4 @@ inline constexpr const char* kDecimalKeys = "KR31E MV3E KR31PE MV5E AC60E WQ80E"
 } // namespace family
 
 // True when type is not empty and occurs in list.
-bool IsInFamily(const QString& type, const char* list);
+bool isInFamily(const QString& type, const char* list);

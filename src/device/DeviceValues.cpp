@@ -1,18 +1,18 @@
 // The value list of a device: look-ups, storing read values, read runs, formatting,
 // function numbers and group keys.
 
+#include "Device.h"
 #include "DeviceFamilies.h"
 #include "DeviceGlobals.h"
 #include "Frames.h"
 #include "LinkWorld.h"
-#include "TDeviceClass.h"
 
 #include <algorithm>
 
 namespace {
 
-bool byAddress(const TValRec& x, const TValRec& y) {
-    return x.a < y.a;
+bool byAddress(const RegisterValue& x, const RegisterValue& y) {
+    return x.address < y.address;
 }
 
 // Middle of low..high with halves rounded to even, as the search has always split.
@@ -47,7 +47,7 @@ QString signed16(uint16_t x, int decimals) {
     return sign + fixed(magnitude / kScale[decimals], decimals);
 }
 
-// Formatting shared by getValStr and ValToStr; value32 is the 32-bit value for codes 50-54.
+// Formatting shared by valueText and formatValue; value32 is the 32-bit value for codes 50-54.
 QString format(uint16_t x, uint8_t code, int32_t value32) {
     if (code == 0) return QString::number(x);
     if (code <= 4) return fixed(x / kScale[code], code);
@@ -70,16 +70,16 @@ QString twoDigits(int n) {
 
 // ---- look-ups ----
 
-uint16_t TDeviceClass::search(uint16_t addr, bool first) {
-    const int n = int(vL.size());
+uint16_t Device::search(uint16_t addr, bool first) {
+    const int n = int(values.size());
     int low = 0;
     int high = n - 1;
     int mid = -1;
     while (low <= high) {
         mid = middle(low, high);
-        const uint16_t at = vL[size_t(mid)].a;
+        const uint16_t at = values[size_t(mid)].address;
         if (at == addr) {
-            vInd = uint16_t(mid);
+            lookupStart = uint16_t(mid);
             return uint16_t(mid);
         }
         if (at < addr)
@@ -88,187 +88,188 @@ uint16_t TDeviceClass::search(uint16_t addr, bool first) {
             high = mid - 1;
     }
     if (!first || mid < 0) return kNotFound;
-    if (vL[size_t(mid)].a < addr) ++mid;
+    if (values[size_t(mid)].address < addr) ++mid;
     return mid < n ? uint16_t(mid) : kNotFound;
 }
 
-uint16_t TDeviceClass::getAddrInd(uint16_t addr) {
-    if (vInd < vL.size() && vL[vInd].a == addr) return vInd;
+uint16_t Device::indexOfAddress(uint16_t addr) {
+    if (lookupStart < values.size() && values[lookupStart].address == addr) return lookupStart;
     return search(addr, false);
 }
 
-uint16_t TDeviceClass::getAddrFirst(uint16_t addr) {
-    if (vInd < vL.size() && vL[vInd].a == addr) return vInd;
+uint16_t Device::firstIndexOfAddress(uint16_t addr) {
+    if (lookupStart < values.size() && values[lookupStart].address == addr) return lookupStart;
     return search(addr, true);
 }
 
-uint16_t TDeviceClass::findVL(const QString& field, const QString& text) {
-    QString TValRec::*member = nullptr;
+uint16_t Device::findValue(const QString& field, const QString& text) {
+    QString RegisterValue::*member = nullptr;
     if (field == QLatin1String("FNo"))
-        member = &TValRec::FNo;
+        member = &RegisterValue::functionNumber;
     else if (field == QLatin1String("nam"))
-        member = &TValRec::nam;
+        member = &RegisterValue::name;
     else {
-        AddMess(QStringLiteral("unknown field ") + field, QStringLiteral("find VList"), 0, 100);
+        logMessage(QStringLiteral("unknown field ") + field, QStringLiteral("find VList"), 0, 100);
         return kNotFound;
     }
-    if (Ind < vL.size() && vL[Ind].*member == text) return Ind;
-    for (size_t i = 0; i < vL.size(); ++i) {
-        if (vL[i].*member == text) {
-            Ind = uint16_t(i);
-            return Ind;
+    if (currentIndex < values.size() && values[currentIndex].*member == text) return currentIndex;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].*member == text) {
+            currentIndex = uint16_t(i);
+            return currentIndex;
         }
     }
     return kNotFound;
 }
 
-bool TDeviceClass::updateVL(uint16_t addr, uint16_t value, uint16_t stamp) {
-    const uint16_t p = getAddrInd(addr);
+bool Device::storeValue(uint16_t addr, uint16_t value, uint16_t stamp) {
+    const uint16_t p = indexOfAddress(addr);
     if (p != kNotFound) {
-        vL[p].v = value;
-        vL[p].s = stamp;
-        if (p + 1u < vL.size()) vInd = uint16_t(p + 1);
+        values[p].raw = value;
+        values[p].stamp = stamp;
+        if (p + 1u < values.size()) lookupStart = uint16_t(p + 1);
         return false;
     }
-    TValRec rec;
-    rec.a = addr;
-    rec.v = value;
-    rec.s = stamp;
-    rec.Pro = kProMonitor;
+    RegisterValue rec;
+    rec.address = addr;
+    rec.raw = value;
+    rec.stamp = stamp;
+    rec.writeProperty = kProMonitor;
     // The list is sorted and holds no entry with this address: inserting at its place
     // keeps it sorted without a full re-sort.
-    const auto at = std::lower_bound(vL.begin(), vL.end(), rec, byAddress);
-    vL.insert(at, std::move(rec));
+    const auto at = std::lower_bound(values.begin(), values.end(), rec, byAddress);
+    values.insert(at, std::move(rec));
     return true;
 }
 
-uint16_t TDeviceClass::getvLVal(uint16_t addr) {
-    const uint16_t p = getAddrInd(addr);
+uint16_t Device::valueOf(uint16_t addr) {
+    const uint16_t p = indexOfAddress(addr);
     if (p == kNotFound) return kNoValue;
-    vInd = p + 1u < vL.size() ? uint16_t(p + 1) : 0;
-    return vL[p].v;
+    lookupStart = p + 1u < values.size() ? uint16_t(p + 1) : 0;
+    return values[p].raw;
 }
 
-bool TDeviceClass::deletVLByInd(uint16_t addr) {
-    const uint16_t p = getAddrInd(addr);
+bool Device::removeValue(uint16_t addr) {
+    const uint16_t p = indexOfAddress(addr);
     if (p == kNotFound) return false;
-    vL.erase(vL.begin() + p);
+    values.erase(values.begin() + p);
     return true;
 }
 
-void TDeviceClass::sortVL() {
-    std::stable_sort(vL.begin(), vL.end(), byAddress);
+void Device::sortValues() {
+    std::stable_sort(values.begin(), values.end(), byAddress);
 }
 
-int TDeviceClass::deleteDuplicate() {
-    sortVL();
+int Device::mergeDuplicates() {
+    sortValues();
     int removed = 0;
-    for (size_t i = vL.size(); i-- > 1;) {
-        TValRec& prev = vL[i - 1];
-        TValRec& next = vL[i];
-        if (prev.a != next.a) continue;
+    for (size_t i = values.size(); i-- > 1;) {
+        RegisterValue& prev = values[i - 1];
+        RegisterValue& next = values[i];
+        if (prev.address != next.address) continue;
         size_t drop;
-        if (prev.FNo == next.FNo) {
-            drop = prev.v == kNoValue ? i - 1 : i;
-        } else if (prev.FNo.isEmpty()) {
-            next.v = prev.v;
-            next.s = prev.s;
+        if (prev.functionNumber == next.functionNumber) {
+            drop = prev.raw == kNoValue ? i - 1 : i;
+        } else if (prev.functionNumber.isEmpty()) {
+            next.raw = prev.raw;
+            next.stamp = prev.stamp;
             drop = i - 1;
         } else {
-            prev.v = next.v;
-            prev.s = next.s;
+            prev.raw = next.raw;
+            prev.stamp = next.stamp;
             drop = i;
         }
-        vL.erase(vL.begin() + long(drop));
+        values.erase(values.begin() + long(drop));
         ++removed;
     }
-    if (removed) vInd = 0;
+    if (removed) lookupStart = 0;
     return removed;
 }
 
-int TDeviceClass::getSendLen(int maxLen, uint16_t addr) {
-    const uint16_t p = getAddrInd(addr);
+int Device::readRunLength(int maxLen, uint16_t addr) {
+    const uint16_t p = indexOfAddress(addr);
     if (p == kNotFound) return 0;
-    Ind = p;
+    currentIndex = p;
     int count = 0;
     size_t pos = p;
-    while (pos < vL.size() && count < maxLen) {
-        if (count > 0 && vL[pos].a > vL[pos - 1].a + 1) break;
+    while (pos < values.size() && count < maxLen) {
+        if (count > 0 && values[pos].address > values[pos - 1].address + 1) break;
         ++count;
         ++pos;
     }
-    vInd = uint16_t(pos);
+    lookupStart = uint16_t(pos);
     return count;
 }
 
 // ---- formatting ----
 
-QString TDeviceClass::getValStr(int pos, const QString& nullText, bool useDefault) const {
-    if (pos < 0 || size_t(pos) >= vL.size()) return {};
-    const TValRec& rec = vL[size_t(pos)];
-    if (useDefault && rec.Pro > 15) return nullText;
-    const uint16_t x = useDefault ? rec.def : rec.v;
+QString Device::valueText(int pos, const QString& nullText, bool useDefault) const {
+    if (pos < 0 || size_t(pos) >= values.size()) return {};
+    const RegisterValue& rec = values[size_t(pos)];
+    if (useDefault && rec.writeProperty > 15) return nullText;
+    const uint16_t x = useDefault ? rec.defaultRaw : rec.raw;
     if (x == kNoValue) return nullText;
     int32_t value32 = x;
-    if (rec.dot >= 50 && rec.dot <= 54) {
+    if (rec.formatCode >= 50 && rec.formatCode <= 54) {
         // The next register holds the high word. Without a next entry the value is 16-bit;
         // with an unread high word the value is not known.
-        const uint16_t high = size_t(pos) + 1 < vL.size() ? vL[size_t(pos) + 1].v : 0;
+        const uint16_t high = size_t(pos) + 1 < values.size() ? values[size_t(pos) + 1].raw : 0;
         if (high == kNoValue) return nullText;
         value32 = int32_t((uint32_t(high) << 16) | x);
     }
-    return format(x, rec.dot, value32);
+    return format(x, rec.formatCode, value32);
 }
 
-QString TDeviceClass::ValToStr(uint16_t value, uint8_t code) {
+QString Device::formatValue(uint16_t value, uint8_t code) {
     if (value == kNoValue) return QStringLiteral("-.-");
     return format(value, code, value);
 }
 
 // ---- decoding replies ----
 
-void TDeviceClass::RecePro(uint16_t addr) {
-    RecePro(addr, linkWorld().RecBuf);
+void Device::decodeReplyBuffer(uint16_t addr) {
+    decodeReplyBuffer(addr, linkWorld().receiveBuffer);
 }
 
-void TDeviceClass::RecePro(uint16_t addr, const uint8_t* recBuf) {
-    ReceFrame(addr, recBuf, recBuf[linkbuf::kLastLen]);
+void Device::decodeReplyBuffer(uint16_t addr, const uint8_t* recBuf) {
+    decodeReply(addr, recBuf, recBuf[linkbuf::kLastLen]);
 }
 
-void TDeviceClass::ReceFrame(uint16_t addr, const uint8_t* frame, int len) {
-    const uint16_t now = linkWorld().counters.SecTick;
-    LastReceive = now;
+void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {
+    const uint16_t now = linkWorld().counters.secondsTick;
+    lastReplyTick = now;
     if (len < 3) return;
     switch (frame[1]) {
     case 3: {
         const int byteCount = frame[2];
         if (len != byteCount + 5) {
-            AddMess(BufToHexStr(frame, len), QString::asprintf("no find CMD Addr=%.4x", addr), 0, 30);
+            logMessage(toSpacedHex(frame, len), QString::asprintf("no find CMD Addr=%.4x", addr), 0, 30);
             return;
         }
         const uint8_t* data = frame + 3;
         // Registers already in the list are stored in place (the hint makes each next one a
         // single comparison); new ones are merged in once at the end rather than one by one.
-        std::vector<TValRec> fresh;
+        std::vector<RegisterValue> fresh;
         for (int k = 0; k < byteCount / 2; ++k) {
             const uint16_t a = uint16_t(addr + k);
             const uint16_t value = uint16_t((data[2 * k] << 8) | data[2 * k + 1]);
-            if (getAddrInd(a) != kNotFound) {
-                updateVL(a, value, now);
+            if (indexOfAddress(a) != kNotFound) {
+                storeValue(a, value, now);
                 continue;
             }
-            TValRec rec;
-            rec.a = a;
-            rec.v = value;
-            rec.s = now;
-            rec.Pro = kProMonitor;
+            RegisterValue rec;
+            rec.address = a;
+            rec.raw = value;
+            rec.stamp = now;
+            rec.writeProperty = kProMonitor;
             fresh.push_back(std::move(rec));
         }
         if (!fresh.empty()) {
             std::sort(fresh.begin(), fresh.end(), byAddress); // the addresses may wrap past 0xFFFF
-            const auto old = vL.size();
-            vL.insert(vL.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-            std::inplace_merge(vL.begin(), vL.begin() + long(old), vL.end(), byAddress);
+            const auto old = values.size();
+            values.insert(values.end(), std::make_move_iterator(fresh.begin()),
+                          std::make_move_iterator(fresh.end()));
+            std::inplace_merge(values.begin(), values.begin() + long(old), values.end(), byAddress);
         }
         return;
     }
@@ -276,19 +277,19 @@ void TDeviceClass::ReceFrame(uint16_t addr, const uint8_t* frame, int len) {
     case 16:
         return;
     default:
-        AddMess(BufToHexStr(frame, len), DevName, 0, 30);
+        logMessage(toSpacedHex(frame, len), name, 0, 30);
     }
 }
 
 // ---- function numbers and keys ----
 
-QString TDeviceClass::GetFunNo(uint16_t addr) const {
-    return GetFunNo(sType, addr);
+QString Device::functionNumber(uint16_t addr) const {
+    return functionNumber(typeCode, addr);
 }
 
-QString TDeviceClass::GetFunNo(const QString& type, uint16_t addr) {
-    const QString& p = deviceGlobals().FunPrefix;
-    if (IsInFamily(type, family::kKPlus)) {
+QString Device::functionNumber(const QString& type, uint16_t addr) {
+    const QString& p = deviceGlobals().functionPrefix;
+    if (isInFamily(type, family::kKPlus)) {
         if (addr >= 900) return {};
         return p + QString::number(addr / 100) + twoDigits(addr % 100);
     }
@@ -309,20 +310,20 @@ QString TDeviceClass::GetFunNo(const QString& type, uint16_t addr) {
     return p + QStringLiteral("P.") + twoDigits(addr - 0xFE00);
 }
 
-uint16_t TDeviceClass::GetKeyIndex(const QString& key) const {
-    return GetKeyIndex(sType, key);
+uint16_t Device::groupBaseAddress(const QString& key) const {
+    return groupBaseAddress(typeCode, key);
 }
 
-uint16_t TDeviceClass::GetKeyIndex(const QString& type, const QString& key) {
+uint16_t Device::groupBaseAddress(const QString& type, const QString& key) {
     if (key.size() < 2) return kUnknownKey;
     const QChar c0 = key[0];
     const QChar c1 = key[1];
-    if (IsInFamily(type, family::kDecimalKeys)) {
+    if (isInFamily(type, family::kDecimalKeys)) {
         if (c1 >= QLatin1Char('0') && c1 <= QLatin1Char('8')) return uint16_t((c1.unicode() - '0') * 100);
         return kUnknownKey;
     }
     const QString hexDigits = QStringLiteral("0123456789ABCDEF");
-    if (IsInFamily(type, family::kWQ)) {
+    if (isInFamily(type, family::kWQ)) {
         const int high = hexDigits.indexOf(c0.toUpper());
         const int low = hexDigits.indexOf(c1.toUpper());
         return high >= 0 && low >= 0 ? uint16_t((high * 16 + low) * 256) : kUnknownKey;
@@ -330,12 +331,12 @@ uint16_t TDeviceClass::GetKeyIndex(const QString& type, const QString& key) {
     const int digit = hexDigits.indexOf(c1);
     switch (c0.unicode()) {
     case 'C':
-        // C0-C9, CA and CC name the groups from 0xA000 that GetFunNo names that way.
+        // C0-C9, CA and CC name the groups from 0xA000 that functionNumber names that way.
         if (digit >= 0 && digit != 0xB && digit <= 0xC) return uint16_t(0xA000 + digit * 0x100);
         return kUnknownKey;
     case 'F':
     case 'P':
-        deviceGlobals().FunPrefix = QString(c0);
+        deviceGlobals().functionPrefix = QString(c0);
         if (digit >= 0 && digit <= 0xE) return uint16_t(0xF000 + digit * 0x100);
         if (c1 == QLatin1Char('P')) return 0x1F00;
         return kUnknownKey;
@@ -353,11 +354,11 @@ uint16_t TDeviceClass::GetKeyIndex(const QString& type, const QString& key) {
     }
 }
 
-QString TDeviceClass::IsUpdateParam(const QString& access) const {
+QString Device::writeBlockedReason(const QString& access) const {
     if (access == QStringLiteral("停止写"))
-        return RunHz != 0 ? QStringLiteral("设备停止时才可以修改") : QString();
+        return runningValue != 0 ? QStringLiteral("设备停止时才可以修改") : QString();
     if (access == QLatin1String("stopWrite"))
-        return RunHz != 0 ? QStringLiteral("modify only when stopped") : QString();
+        return runningValue != 0 ? QStringLiteral("modify only when stopped") : QString();
     if (access == QStringLiteral("只读")) return QStringLiteral("监视参数，不能修改");
     if (access == QLatin1String("readOnly")) return QStringLiteral("cannot be modified");
     return {};

@@ -1,8 +1,8 @@
 // Built-in fault texts by family, and fault records read from a drive.
 
+#include "Device.h"
 #include "DeviceFamilies.h"
 #include "LinkWorld.h"
-#include "TDeviceClass.h"
 
 #include <QDateTime>
 
@@ -93,47 +93,47 @@ template <size_t N> const FaultText* find(const FaultText (&table)[N], int code)
 
 } // namespace
 
-QString TDeviceClass::GetFaultStr(int code, bool english) const {
-    return GetFaultStr(sType, code, english);
+QString Device::faultText(int code, bool english) const {
+    return faultText(typeCode, code, english);
 }
 
-QString TDeviceClass::GetFaultStr(const QString& type, int code, bool english) {
+QString Device::faultText(const QString& type, int code, bool english) {
     if (code <= 0) return text(kCommon[0], english);
     if (code <= 15) return text(kCommon[code], english);
     const FaultText* found;
-    if (IsInFamily(type, family::kK))
+    if (isInFamily(type, family::kK))
         found = find(kTableB, code);
-    else if (IsInFamily(type, family::kAC))
+    else if (isInFamily(type, family::kAC))
         found = find(kTableC, code);
     else
         found = find(kTableA, code); // KR32E and every other type
     return text(found ? *found : kCommon[1], english);
 }
 
-bool TDeviceClass::AddFaultArr(std::span<const uint16_t> record) {
+bool Device::logFaultRecord(std::span<const uint16_t> record) {
     if (record.size() < 9) return false;
     const uint16_t code = record[8];
     if (code == 0) return false;
     // A record is named by its station so that reading the same record again finds it.
-    const QString station = QString::number(FDevID);
-    MessageLog& log = linkWorld().mess;
+    const QString station = QString::number(m_station);
+    MessageLog& log = linkWorld().log;
     for (int i = 0; i < log.count(); ++i) {
-        TMess* m = log.at(i);
-        if (m->bFault == code && m->sName == station && m->w_Val[6] == record[6] &&
-            m->w_Val[7] == record[7]) {
-            m->ISShow = true;
-            m->eTime = QDateTime::currentDateTime();
+        LogEntry* m = log.at(i);
+        if (m->faultCode == code && m->source == station && m->values[6] == record[6] &&
+            m->values[7] == record[7]) {
+            m->inBanner = true;
+            m->lastTime = QDateTime::currentDateTime();
             return false;
         }
     }
-    TMess rec;
-    rec.sName = station;
-    rec.sInfo = GetFaultStr(code, false);
-    rec.bFault = uint8_t(code & 0xFF);
+    LogEntry rec;
+    rec.source = station;
+    rec.text = faultText(code, false);
+    rec.faultCode = uint8_t(code & 0xFF);
     for (size_t k = 0; k < 8; ++k)
-        rec.w_Val[k] = record[k];
-    rec.bType = 101;
-    rec.dTime = rec.eTime = QDateTime::currentDateTime();
-    rec.ISShow = true;
-    return log.AddRecord(rec) != nullptr;
+        rec.values[k] = record[k];
+    rec.showCount = 101;
+    rec.firstTime = rec.lastTime = QDateTime::currentDateTime();
+    rec.inBanner = true;
+    return log.addEntry(rec) != nullptr;
 }

@@ -31,30 +31,30 @@ constexpr std::array<uint16_t, 256> kCrcTable = makeCrcTable();
 
 } // namespace
 
-uint16_t ModbusCrc(const uint8_t* data, size_t n) {
+uint16_t modbusCrc(const uint8_t* data, size_t n) {
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < n; ++i)
         crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 
-void AddCRC(uint8_t* sendBuf, int n) {
+void appendCrc(uint8_t* sendBuf, int n) {
     // Bytes 18 and 19 of the send buffer hold the control byte and the length, so a frame
     // may not grow past byte 17.
     if (n < 1 || n > 17) return;
-    const uint16_t crc = ModbusCrc(sendBuf, static_cast<size_t>(n));
+    const uint16_t crc = modbusCrc(sendBuf, static_cast<size_t>(n));
     sendBuf[n] = static_cast<uint8_t>(crc & 0xFF);
     sendBuf[n + 1] = static_cast<uint8_t>(crc >> 8);
     sendBuf[19] = static_cast<uint8_t>(n + 2);
 }
 
-bool CheckCRC(const uint8_t* recBuf, int n) {
+bool crcMatches(const uint8_t* recBuf, int n) {
     if (n < 3 || n > 256) return false;
-    const uint16_t crc = ModbusCrc(recBuf, static_cast<size_t>(n - 2));
+    const uint16_t crc = modbusCrc(recBuf, static_cast<size_t>(n - 2));
     return recBuf[n - 2] == (crc & 0xFF) && recBuf[n - 1] == (crc >> 8);
 }
 
-QString BufToHexStr(const uint8_t* bytes, int n) {
+QString toSpacedHex(const uint8_t* bytes, int n) {
     if (n <= 0) return QString();
     QString s(n * 3, Qt::Uninitialized);
     QChar* out = s.data();
@@ -66,7 +66,7 @@ QString BufToHexStr(const uint8_t* bytes, int n) {
     return s;
 }
 
-QString BufToHex(const uint8_t* bytes, int n) {
+QString toHex(const uint8_t* bytes, int n) {
     if (n <= 0) return QString();
     QString s(n * 2, Qt::Uninitialized);
     QChar* out = s.data();
@@ -77,24 +77,24 @@ QString BufToHex(const uint8_t* bytes, int n) {
     return s;
 }
 
-uint8_t HexPairToByte(QChar hi, QChar lo) {
+uint8_t hexPairToByte(QChar hi, QChar lo) {
     // Not validated: a character that is no hex digit counts as 0.
     const int h = nibble(hi);
     const int l = nibble(lo);
     return static_cast<uint8_t>(((h < 0 ? 0 : h) << 4) | (l < 0 ? 0 : l));
 }
 
-bool HexToBuf(const QString& text, uint8_t* dest, int destSize, int* written) {
+bool parseHexBytes(const QString& text, uint8_t* dest, int destSize, int* written) {
     int n = 0;
     if (!text.isEmpty() && dest) {
         for (int i = 0; i + 1 < text.size() && n < destSize; i += 2)
-            dest[n++] = HexPairToByte(text[i], text[i + 1]);
+            dest[n++] = hexPairToByte(text[i], text[i + 1]);
     }
     if (written) *written = n;
     return !text.isEmpty();
 }
 
-bool DecToBuf(const QString& text, uint8_t* dest, int destSize) {
+bool parseDecimalBytes(const QString& text, uint8_t* dest, int destSize) {
     if (!dest || destSize < 6) return false;
     static const QRegularExpression separators(QStringLiteral("[ ,]"));
     const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
@@ -115,7 +115,7 @@ bool DecToBuf(const QString& text, uint8_t* dest, int destSize) {
     return true;
 }
 
-uint32_t HexStrToInt(const QString& text) {
+uint32_t parseHexNumber(const QString& text) {
     if (text.isEmpty()) return 0;
     const QString t = (text.size() % 2) ? QStringLiteral("0") + text : text;
     uint32_t v = 0;
@@ -128,21 +128,21 @@ uint32_t HexStrToInt(const QString& text) {
     return v;
 }
 
-bool IsNumStr(const QString& text) {
+bool isNumberText(const QString& text) {
     if (text.isEmpty()) return false;
     for (QChar c : text)
         if (c.unicode() < '-' || c.unicode() > '9') return false;
     return true;
 }
 
-bool IsDigitStr(const QString& text) {
+bool isDigitText(const QString& text) {
     if (text.isEmpty()) return false;
     for (QChar c : text)
         if (c.unicode() < '0' || c.unicode() > '9') return false;
     return true;
 }
 
-bool IsBadText(const QString& text) {
+bool isUnusableName(const QString& text) {
     if (text.isEmpty()) return true;
     if (text.front() == QLatin1Char(' ') || text.back() == QLatin1Char(' ')) return true;
     for (int i = 1; i < text.size(); ++i)
@@ -150,14 +150,14 @@ bool IsBadText(const QString& text) {
     return false;
 }
 
-int LastUnderscorePos(const QString& text) {
+int lastUnderscorePos(const QString& text) {
     if (text.size() < 2) return 0;
     for (int i = text.size() - 2; i >= 0; --i)
         if (text[i] == QLatin1Char('_')) return i + 1;
     return 0;
 }
 
-int DecimalCount(const QString& text) {
+int decimalCount(const QString& text) {
     if (text.size() < 3) return 0;
     for (int i = text.size() - 2; i >= 1; --i)
         if (text[i] == QLatin1Char('.')) return text.size() - 1 - i;

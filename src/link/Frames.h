@@ -5,24 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 
-uint16_t ModbusCrc(const uint8_t* data, size_t n);
+uint16_t modbusCrc(const uint8_t* data, size_t n);
 
-// CRC over SendBuf[0..n-1], stored at n (low), n+1 (high); SendBuf[19] := n + 2. n is 1..17.
-void AddCRC(uint8_t* sendBuf, int n);
+// CRC over sendBuffer[0..n-1], stored at n (low), n+1 (high); sendBuffer[19] := n + 2. n is 1..17.
+void appendCrc(uint8_t* sendBuf, int n);
 // CRC over recBuf[0..n-3] compared with recBuf[n-2] (low), recBuf[n-1] (high).
-bool CheckCRC(const uint8_t* recBuf, int n);
+bool crcMatches(const uint8_t* recBuf, int n);
 
-QString BufToHexStr(const uint8_t* bytes, int n); // "01 03 " (upper case, trailing space)
-QString BufToHex(const uint8_t* bytes, int n);    // "0103"
-uint8_t HexPairToByte(QChar hi, QChar lo);
+QString toSpacedHex(const uint8_t* bytes, int n); // "01 03 " (upper case, trailing space)
+QString toHex(const uint8_t* bytes, int n);       // "0103"
+uint8_t hexPairToByte(QChar hi, QChar lo);
 // Converts two characters at a time into dest (at most destSize bytes); returns false only for an
 // empty text. *written (optional) receives the number of bytes produced.
-bool HexToBuf(const QString& text, uint8_t* dest, int destSize, int* written = nullptr);
+bool parseHexBytes(const QString& text, uint8_t* dest, int destSize, int* written = nullptr);
 // At least four decimal numbers separated by spaces/commas -> 6-byte request in dest (>= 6 bytes).
-bool DecToBuf(const QString& text, uint8_t* dest, int destSize);
-uint32_t HexStrToInt(const QString& text);
-bool IsNumStr(const QString& text);
-bool IsDigitStr(const QString& text);
-bool IsBadText(const QString& text);
-int LastUnderscorePos(const QString& text);
-int DecimalCount(const QString& text);
+bool parseDecimalBytes(const QString& text, uint8_t* dest, int destSize);
+uint32_t parseHexNumber(const QString& text);
+bool isNumberText(const QString& text);
+bool isDigitText(const QString& text);
+bool isUnusableName(const QString& text);
+int lastUnderscorePos(const QString& text);
+int decimalCount(const QString& text);

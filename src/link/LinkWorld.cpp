@@ -19,22 +19,22 @@ void resetLinkWorld() {
     worldPtr() = std::make_unique<LinkWorld>();
 }
 
-void AddMess(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount) {
-    linkWorld().mess.AddMess(text, source, faultFlag, showCount);
+void logMessage(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount) {
+    linkWorld().log.add(text, source, faultFlag, showCount);
 }
 
-bool AddCmd(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control) {
-    return linkWorld().queues.AddCmd(station, func, addr, value, control);
+bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control) {
+    return linkWorld().queues.queueRequest(station, func, addr, value, control);
 }
 
-bool AddCmdInt(uint8_t station, uint16_t addr, uint32_t value, uint8_t control) {
-    return linkWorld().queues.AddCmdInt(station, addr, value, control);
+bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control) {
+    return linkWorld().queues.queueWrite32(station, addr, value, control);
 }
 
-bool DelIdleCmd(uint8_t station, uint8_t func, uint16_t addr) {
-    return linkWorld().queues.DelIdleCmd(station, func, addr);
+bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr) {
+    return linkWorld().queues.removeCyclic(station, func, addr);
 }
 
-bool KeepIdleCmd(uint8_t station, uint8_t func, uint16_t addr) {
-    return linkWorld().queues.KeepIdleCmd(station, func, addr);
+bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr) {
+    return linkWorld().queues.keepOnlyCyclic(station, func, addr);
 }

@@ -10,32 +10,32 @@
 #include <memory>
 #include <vector>
 
-struct TMess {
-    QString sName;                   // source tag ("outTimePro", "CRCErr", ...)
-    QString sInfo;                   // text shown by the banner
-    std::array<uint16_t, 8> w_Val{}; // values recorded with a drive fault record
-    uint8_t bFault = 0;              // fault code / fault flag
-    uint8_t bType = 0;               // banner lifetime; >= 100 is permanent
-    QDateTime dTime;                 // first occurrence
-    QDateTime eTime;                 // latest occurrence
-    bool ISShow = true;              // takes part in the banner rotation
+struct LogEntry {
+    QString source;                   // source tag ("outTimePro", "CRCErr", ...)
+    QString text;                     // text shown by the banner
+    std::array<uint16_t, 8> values{}; // values recorded with a drive fault record
+    uint8_t faultCode = 0;            // fault code / fault flag
+    uint8_t showCount = 0;            // banner lifetime; >= 100 is permanent
+    QDateTime firstTime;              // first occurrence
+    QDateTime lastTime;               // latest occurrence
+    bool inBanner = true;             // takes part in the banner rotation
 };
 
 class MessageLog {
 public:
     static constexpr int kMaxEntries = 999;
 
-    void AddMess(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount);
+    void add(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount);
     // Appends a drive fault record as it is (used by the fault-record operation of the device model).
     // Returns the stored entry, or nullptr when the log was full and had to be cleared instead.
-    TMess* AddRecord(const TMess& rec);
-    bool ClearMess();
-    TMess* GetMess(int index);
-    bool NextShowMess();
+    LogEntry* addEntry(const LogEntry& rec);
+    bool clear();
+    LogEntry* entry(int index);
+    bool advanceBanner();
 
-    int count() const { return static_cast<int>(MessList.size()); }
-    TMess* at(int i) { return MessList.at(static_cast<size_t>(i)).get(); }
+    int count() const { return static_cast<int>(entries.size()); }
+    LogEntry* at(int i) { return entries.at(static_cast<size_t>(i)).get(); }
 
-    std::vector<std::unique_ptr<TMess>> MessList; // oldest first
-    uint16_t MessShowInd = 0;                     // entry last shown by the banner
+    std::vector<std::unique_ptr<LogEntry>> entries; // oldest first
+    uint16_t bannerIndex = 0;                       // entry last shown by the banner
 };

@@ -11,25 +11,25 @@
 
 namespace {
 
-QSerialPort::Parity toQt(TParity p) {
+QSerialPort::Parity toQt(Parity p) {
     switch (p) {
-    case TParity::Odd:
+    case Parity::Odd:
         return QSerialPort::OddParity;
-    case TParity::Even:
+    case Parity::Even:
         return QSerialPort::EvenParity;
-    case TParity::None:
+    case Parity::None:
         break;
     }
     return QSerialPort::NoParity;
 }
 
-QSerialPort::StopBits toQt(TStopBits s) {
+QSerialPort::StopBits toQt(StopBits s) {
     switch (s) {
-    case TStopBits::OnePointFive:
+    case StopBits::OnePointFive:
         return QSerialPort::OneAndHalfStop;
-    case TStopBits::Two:
+    case StopBits::Two:
         return QSerialPort::TwoStop;
-    case TStopBits::One:
+    case StopBits::One:
         break;
     }
     return QSerialPort::OneStop;
@@ -52,57 +52,58 @@ QString openFailureText(QSerialPort::SerialPortError e) {
 } // namespace
 
 QtCommPort::QtCommPort(QObject* parent) : QObject(parent) {
-    connect(&FPort, &QSerialPort::readyRead, this, &QtCommPort::onReadyRead);
-    connect(&FPort, &QSerialPort::bytesWritten, this, &QtCommPort::onBytesWritten);
-    connect(&FPort, &QSerialPort::errorOccurred, this, &QtCommPort::onError);
+    connect(&m_port, &QSerialPort::readyRead, this, &QtCommPort::onReadyRead);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &QtCommPort::onBytesWritten);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtCommPort::onError);
 }
 
 QtCommPort::~QtCommPort() {
-    OnReceiveData = nullptr;
-    FPort.disconnect(this);
-    if (FPort.isOpen()) FPort.close();
+    onData = nullptr;
+    m_port.disconnect(this);
+    if (m_port.isOpen()) m_port.close();
 }
 
-bool QtCommPort::StartComm(QString* error) {
-    if (FPort.isOpen()) {
+bool QtCommPort::open(QString* error) {
+    if (m_port.isOpen()) {
         if (error) *error = QStringLiteral("This serial port already opened");
         return false;
     }
-    FOpening = true;
-    FPort.setPortName(CommName);
-    bool ok = FPort.open(QIODevice::ReadWrite);
+    m_opening = true;
+    m_port.setPortName(portName);
+    bool ok = m_port.open(QIODevice::ReadWrite);
     if (ok) {
-        ok = FPort.setBaudRate(BaudRate) && FPort.setDataBits(QSerialPort::Data8) &&
-             FPort.setParity(toQt(Parity)) && FPort.setStopBits(toQt(StopBits)) &&
-             FPort.setFlowControl(QSerialPort::NoFlowControl);
-        if (!ok) FPort.close();
+        ok = m_port.setBaudRate(baudRate) && m_port.setDataBits(QSerialPort::Data8) &&
+             m_port.setParity(toQt(parity)) && m_port.setStopBits(toQt(stopBits)) &&
+             m_port.setFlowControl(QSerialPort::NoFlowControl);
+        if (!ok) m_port.close();
     }
-    FOpening = false;
+    m_opening = false;
     if (!ok) {
-        if (error) *error = openFailureText(FPort.error()) + QStringLiteral(" (") + FPort.errorString() + ')';
-        FPort.clearError();
+        if (error)
+            *error = openFailureText(m_port.error()) + QStringLiteral(" (") + m_port.errorString() + ')';
+        m_port.clearError();
         return false;
     }
-    FPendingBytes = 0;
+    m_pendingBytes = 0;
     requestLowLatency();
     return true;
 }
 
-void QtCommPort::StopComm() {
-    if (!FPort.isOpen()) return;
-    FPort.close();
-    FPendingBytes = 0;
+void QtCommPort::close() {
+    if (!m_port.isOpen()) return;
+    m_port.close();
+    m_pendingBytes = 0;
 }
 
-bool QtCommPort::connected() const {
-    return FPort.isOpen();
+bool QtCommPort::isOpen() const {
+    return m_port.isOpen();
 }
 
-bool QtCommPort::WriteCommData(const uint8_t* data, int len) {
-    if (!FPort.isOpen() || !data || len <= 0) return false;
-    const qint64 n = FPort.write(reinterpret_cast<const char*>(data), len);
+bool QtCommPort::write(const uint8_t* data, int len) {
+    if (!m_port.isOpen() || !data || len <= 0) return false;
+    const qint64 n = m_port.write(reinterpret_cast<const char*>(data), len);
     if (n != len) return false;
-    FPendingBytes += n;
+    m_pendingBytes += n;
     return true;
 }
 
@@ -116,35 +117,35 @@ QStringList QtCommPort::availablePortNames() {
 void QtCommPort::onReadyRead() {
     uint8_t chunk[kMaxChunk];
     // The handler may close the port; stop reading then.
-    while (FPort.isOpen() && FPort.bytesAvailable() > 0) {
-        const qint64 n = FPort.read(reinterpret_cast<char*>(chunk), kMaxChunk);
+    while (m_port.isOpen() && m_port.bytesAvailable() > 0) {
+        const qint64 n = m_port.read(reinterpret_cast<char*>(chunk), kMaxChunk);
         if (n <= 0) break;
-        if (OnReceiveData) OnReceiveData(chunk, static_cast<int>(n));
+        if (onData) onData(chunk, static_cast<int>(n));
     }
 }
 
 void QtCommPort::onBytesWritten(qint64 bytes) {
-    FPendingBytes -= bytes;
-    if (FPendingBytes < 0) FPendingBytes = 0;
+    m_pendingBytes -= bytes;
+    if (m_pendingBytes < 0) m_pendingBytes = 0;
 }
 
 void QtCommPort::onError(QSerialPort::SerialPortError error) {
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || FOpening) return;
-    AddMess(FPort.errorString(), QStringLiteral("spcomm"), 0, 19);
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || m_opening) return;
+    logMessage(m_port.errorString(), QStringLiteral("spcomm"), 0, 19);
     // A vanished device (unplugged adapter) leaves a dead handle: close it so the scheduler
     // reports the closed port instead of writing into nothing.
-    if (error == QSerialPort::ResourceError && FPort.isOpen()) {
-        FPort.close();
-        FPendingBytes = 0;
+    if (error == QSerialPort::ResourceError && m_port.isOpen()) {
+        m_port.close();
+        m_pendingBytes = 0;
     }
-    FPort.clearError();
+    m_port.clearError();
 }
 
 void QtCommPort::requestLowLatency() {
 #ifdef Q_OS_LINUX
     // Without this a USB adapter may hold received bytes for up to 16 ms. Ptys and some
     // drivers refuse it; that only costs latency.
-    const int fd = FPort.handle();
+    const int fd = m_port.handle();
     if (fd < 0) return;
     serial_struct ss{};
     if (::ioctl(fd, TIOCGSERIAL, &ss) == 0) {

@@ -1,8 +1,8 @@
 #pragma once
-// ICommPort on QSerialPort, event-driven on the thread that owns it (the UI thread): readyRead
+// CommPort on QSerialPort, event-driven on the thread that owns it (the UI thread): readyRead
 // delivers the received bytes as chunks of at most 250 bytes, bytesWritten keeps the
 // send-empty flag, and port errors are recorded in the message log. Bytes are handed on as
-// soon as they arrive, so ReadIntervalTimeout is kept for the settings only: the scheduler
+// soon as they arrive, so readIntervalMs is kept for the settings only: the scheduler
 // reassembles replies from chunks of any size.
 
 #include "CommPort.h"
@@ -11,7 +11,7 @@
 #include <QSerialPort>
 #include <QStringList>
 
-class QtCommPort : public QObject, public ICommPort {
+class QtCommPort : public QObject, public CommPort {
     Q_OBJECT
 public:
     static constexpr int kMaxChunk = 250;
@@ -19,17 +19,17 @@ public:
     explicit QtCommPort(QObject* parent = nullptr);
     ~QtCommPort() override;
 
-    // CommName may be a bare name ("ttyUSB0", "COM3") or a full path ("/dev/pts/3").
-    bool StartComm(QString* error = nullptr) override;
-    void StopComm() override;
-    bool connected() const override;
-    bool WriteCommData(const uint8_t* data, int len) override;
-    bool sendEmpty() const override { return FPendingBytes <= 0; }
+    // portName may be a bare name ("ttyUSB0", "COM3") or a full path ("/dev/pts/3").
+    bool open(QString* error = nullptr) override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const uint8_t* data, int len) override;
+    bool allWritten() const override { return m_pendingBytes <= 0; }
 
-    // Names of the serial ports present on this machine, as StartComm accepts them.
+    // Names of the serial ports present on this machine, as open accepts them.
     static QStringList availablePortNames();
 
-    QSerialPort& serialPort() { return FPort; }
+    QSerialPort& serialPort() { return m_port; }
 
 private:
     void onReadyRead();
@@ -37,7 +37,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void requestLowLatency();
 
-    QSerialPort FPort;
-    qint64 FPendingBytes = 0;
-    bool FOpening = false;
+    QSerialPort m_port;
+    qint64 m_pendingBytes = 0;
+    bool m_opening = false;
 };

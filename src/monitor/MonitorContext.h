@@ -13,8 +13,8 @@
 #include <vector>
 
 class QWidget;
-class TDeviceClass;
-class TDisplayFr;
+class Device;
+class MonitorFrame;
 
 struct MonitorContext {
     bool English = false;
@@ -28,11 +28,11 @@ struct MonitorContext {
 
     // Parameter database: open it on demand, rows of inf_Grid for a type, fault name of the
     // device's current fault (empty when none).
-    std::function<bool()> ISConnect;
+    std::function<bool()> openParamDb;
     std::function<bool(const QString& type, std::vector<MonitorRow>* rows, QString* error)> loadRows;
-    std::function<QString(TDeviceClass* dev)> faultName;
+    std::function<QString(Device* dev)> faultName;
 
-    std::function<void(TDeviceClass* dev)> flashAnimation;
+    std::function<void(Device* dev)> flashAnimation;
     // Text of a panel of the main window's status bar (6: notices, 7: second notices).
     std::function<void(int index, const QString& text)> statusText;
     // A message box; tests replace it.
@@ -41,10 +41,10 @@ struct MonitorContext {
     std::function<bool(QWidget* parent, const QString& title, const QString& prompt, QString* answer)> prompt;
 
     // Windows that come later.
-    std::function<void(TDeviceClass* dev)> openFactoryDefaults;
-    std::function<void(TDeviceClass* dev)> openSelfLearning;
+    std::function<void(Device* dev)> openFactoryDefaults;
+    std::function<void(Device* dev)> openSelfLearning;
     std::function<bool()> monitorGridEdit; // layout window's "Set monitor grid"
-    std::function<bool(TDisplayFr* frame, const QString& title, int position, uint16_t addr, uint16_t code)>
+    std::function<bool(MonitorFrame* frame, const QString& title, int position, uint16_t addr, uint16_t code)>
         editMonitorRow;
-    std::function<void(TDisplayFr* frame, const QString& family)> editFaultName;
+    std::function<void(MonitorFrame* frame, const QString& family)> editFaultName;
 };

@@ -1,9 +1,9 @@
 #include "ParamDb.h"
 
+#include "Device.h"
 #include "DeviceFamilies.h"
 #include "DeviceGlobals.h"
 #include "LinkWorld.h"
-#include "TDeviceClass.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -40,40 +40,40 @@ bool exec(QSqlQuery& q, QString* error) {
     return false;
 }
 
-const TValRec* entryFor(const TDeviceClass& dev, uint16_t address) {
-    auto it = std::lower_bound(dev.vL.begin(), dev.vL.end(), address,
-                               [](const TValRec& r, uint16_t a) { return r.a < a; });
-    if (it != dev.vL.end() && it->a == address) return &*it;
+const RegisterValue* entryFor(const Device& dev, uint16_t address) {
+    auto it = std::lower_bound(dev.values.begin(), dev.values.end(), address,
+                               [](const RegisterValue& r, uint16_t a) { return r.address < a; });
+    if (it != dev.values.end() && it->address == address) return &*it;
     // The list should be sorted; fall back to a scan rather than miss an entry.
-    for (const TValRec& r : dev.vL)
-        if (r.a == address) return &r;
+    for (const RegisterValue& r : dev.values)
+        if (r.address == address) return &r;
     return nullptr;
 }
 
-void fillFromRow(TValRec& e, const ParamRow& r) {
-    e.FNo = r.FunctNo;
-    e.nam = r.Name;
-    e.def = uint16_t(r.Default1);
-    e.max = r.MaxValue;
-    e.min = r.MinValue;
-    e.dot = uint8_t(r.DotPosition);
-    e.uni = r.Unit;
-    e.Pro = uint16_t(r.WriteProperty);
-    e.Des = r.DetailDesc;
+void fillFromRow(RegisterValue& e, const ParamRow& r) {
+    e.functionNumber = r.FunctNo;
+    e.name = r.Name;
+    e.defaultRaw = uint16_t(r.Default1);
+    e.maxText = r.MaxValue;
+    e.minText = r.MinValue;
+    e.formatCode = uint8_t(r.DotPosition);
+    e.unit = r.Unit;
+    e.writeProperty = uint16_t(r.WriteProperty);
+    e.description = r.DetailDesc;
 }
 
-void bindEntry(QSqlQuery& q, const TValRec& e, const QString& type) {
-    q.bindValue(QStringLiteral(":max"), e.max);
-    q.bindValue(QStringLiteral(":min"), e.min);
-    q.bindValue(QStringLiteral(":nam"), e.nam);
-    q.bindValue(QStringLiteral(":uni"), e.uni);
-    q.bindValue(QStringLiteral(":des"), e.Des);
-    q.bindValue(QStringLiteral(":def"), uint(e.def));
-    q.bindValue(QStringLiteral(":dot"), uint(e.dot));
-    q.bindValue(QStringLiteral(":pro"), uint(e.Pro));
-    q.bindValue(QStringLiteral(":fno"), e.FNo);
+void bindEntry(QSqlQuery& q, const RegisterValue& e, const QString& type) {
+    q.bindValue(QStringLiteral(":max"), e.maxText);
+    q.bindValue(QStringLiteral(":min"), e.minText);
+    q.bindValue(QStringLiteral(":nam"), e.name);
+    q.bindValue(QStringLiteral(":uni"), e.unit);
+    q.bindValue(QStringLiteral(":des"), e.description);
+    q.bindValue(QStringLiteral(":def"), uint(e.defaultRaw));
+    q.bindValue(QStringLiteral(":dot"), uint(e.formatCode));
+    q.bindValue(QStringLiteral(":pro"), uint(e.writeProperty));
+    q.bindValue(QStringLiteral(":fno"), e.functionNumber);
     q.bindValue(QStringLiteral(":t"), type);
-    q.bindValue(QStringLiteral(":id"), int(e.a));
+    q.bindValue(QStringLiteral(":id"), int(e.address));
 }
 
 } // namespace
@@ -106,7 +106,7 @@ QSqlDatabase paramDb() {
     return QSqlDatabase::database(paramDbWorld().connectionName, false);
 }
 
-bool ISConnect() {
+bool openParamDb() {
     ParamDbWorld& w = paramDbWorld();
     QSqlDatabase db = QSqlDatabase::contains(w.connectionName)
                           ? QSqlDatabase::database(w.connectionName, false)
@@ -116,28 +116,29 @@ bool ISConnect() {
     // SQLite would create an empty database for a missing file and every look-up would then
     // quietly find nothing; a missing file is a failure to open.
     if (!QFileInfo(path).isFile()) {
-        AddMess(QStringLiteral("Database ") + QStringLiteral("file not found: ") + path, QString(), 0, 100);
+        logMessage(QStringLiteral("Database ") + QStringLiteral("file not found: ") + path, QString(), 0,
+                   100);
         return false;
     }
     db.setDatabaseName(path);
     if (!db.open()) {
-        AddMess(QStringLiteral("Database ") + db.lastError().text(), QString(), 0, 100);
+        logMessage(QStringLiteral("Database ") + db.lastError().text(), QString(), 0, 100);
         return false;
     }
     return true;
 }
 
-bool OpenParamQuery(const QString& type) {
-    ParamQuery& pq = paramDbWorld().QParam;
+bool openParamQuery(const QString& type) {
+    ParamQuery& pq = paramDbWorld().query;
     pq = ParamQuery{};
-    if (!ISConnect()) return false;
+    if (!openParamDb()) return false;
     QSqlQuery q(paramDb());
     q.setForwardOnly(true);
     q.prepare(QString::fromLatin1(kSelectDefinitions));
     q.bindValue(QStringLiteral(":t"), type);
     QString err;
     if (!exec(q, &err)) {
-        AddMess(QStringLiteral("Database ") + err, QStringLiteral("LoadParamList"), 0, 100);
+        logMessage(QStringLiteral("Database ") + err, QStringLiteral("LoadParamList"), 0, 100);
         return false;
     }
     pq.type = type;
@@ -163,44 +164,45 @@ bool OpenParamQuery(const QString& type) {
     return true;
 }
 
-int LoadParamList(TDeviceClass& dev) {
+int loadParamList(Device& dev) {
     ParamDbWorld& w = paramDbWorld();
-    if (w.DbChanged) {
-        w.DbChanged = false;
+    if (w.changed) {
+        w.changed = false;
     } else {
-        if (dev.vL.size() >= 100) return 0;
-        if (w.QParam.opened && w.QParam.type == dev.sType) return 0;
+        if (dev.values.size() >= 100) return 0;
+        if (w.query.opened && w.query.type == dev.typeCode) return 0;
     }
-    if (!OpenParamQuery(dev.sType) || w.QParam.rows.empty()) return 0;
+    if (!openParamQuery(dev.typeCode) || w.query.rows.empty()) return 0;
 
     // Rows come in address order. Existing entries are found in the sorted part of the list as
     // it was before this pass; new ones are appended and the list is sorted afterwards.
-    const auto sortedEnd = ptrdiff_t(dev.vL.size());
-    for (const ParamRow& r : w.QParam.rows) {
+    const auto sortedEnd = ptrdiff_t(dev.values.size());
+    for (const ParamRow& r : w.query.rows) {
         const uint16_t addr = uint16_t(r.ID);
-        auto first = dev.vL.begin();
-        auto last = dev.vL.begin() + sortedEnd;
-        auto it = std::lower_bound(first, last, addr, [](const TValRec& e, uint16_t a) { return e.a < a; });
-        if (it != last && it->a == addr) {
+        auto first = dev.values.begin();
+        auto last = dev.values.begin() + sortedEnd;
+        auto it = std::lower_bound(first, last, addr,
+                                   [](const RegisterValue& e, uint16_t a) { return e.address < a; });
+        if (it != last && it->address == addr) {
             fillFromRow(*it, r);
         } else {
-            TValRec e;
-            e.a = addr;
-            e.v = kNoValue;
-            e.s = 0;
+            RegisterValue e;
+            e.address = addr;
+            e.raw = kNoValue;
+            e.stamp = 0;
             fillFromRow(e, r);
-            dev.vL.push_back(std::move(e));
+            dev.values.push_back(std::move(e));
         }
     }
-    const int removed = dev.deleteDuplicate();
+    const int removed = dev.mergeDuplicates();
     if (w.showStatus)
         w.showStatus(QString::number(removed) + QStringLiteral(" deleteDuplicate ") +
                      QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     return 1;
 }
 
-int LocateParamRow(uint16_t address) {
-    ParamQuery& pq = paramDbWorld().QParam;
+int locateParamRow(uint16_t address) {
+    ParamQuery& pq = paramDbWorld().query;
     int lo = 1;
     int hi = int(pq.rows.size());
     while (hi >= lo) {
@@ -218,21 +220,21 @@ int LocateParamRow(uint16_t address) {
     return pq.recNo;
 }
 
-QString FaultFamilyName(const QString& type, bool english) {
-    if (IsInFamily(type, family::kK)) return english ? QStringLiteral("KR31E") : QStringLiteral("KR31");
-    if (IsInFamily(type, family::kAC)) return english ? QStringLiteral("AC60E") : QStringLiteral("AC60");
+QString faultFamilyName(const QString& type, bool english) {
+    if (isInFamily(type, family::kK)) return english ? QStringLiteral("KR31E") : QStringLiteral("KR31");
+    if (isInFamily(type, family::kAC)) return english ? QStringLiteral("AC60E") : QStringLiteral("AC60");
     return english ? QStringLiteral("TB20E") : QStringLiteral("TB20");
 }
 
-QString GetFaultStr(const TDeviceClass& dev) {
-    return GetFaultStr(dev, deviceGlobals().English);
+QString faultText(const Device& dev) {
+    return faultText(dev, deviceGlobals().English);
 }
 
-QString GetFaultStr(const TDeviceClass& dev, bool english) {
-    if (dev.Fault == 0) return QString();
-    if (!ISConnect()) return QString();
-    const QString fam = FaultFamilyName(dev.sType, english);
-    const bool same = dev.sType == fam;
+QString faultText(const Device& dev, bool english) {
+    if (dev.fault == 0) return QString();
+    if (!openParamDb()) return QString();
+    const QString fam = faultFamilyName(dev.typeCode, english);
+    const bool same = dev.typeCode == fam;
     const QString sql =
         same ? QStringLiteral("SELECT Name, InvType FROM Invfault WHERE InvType = :f AND Code = :c")
              : QStringLiteral("SELECT Name, InvType FROM Invfault "
@@ -241,80 +243,80 @@ QString GetFaultStr(const TDeviceClass& dev, bool english) {
     q.setForwardOnly(true);
     q.prepare(sql);
     q.bindValue(QStringLiteral(":f"), fam);
-    if (!same) q.bindValue(QStringLiteral(":t"), dev.sType);
-    q.bindValue(QStringLiteral(":c"), int(dev.Fault));
+    if (!same) q.bindValue(QStringLiteral(":t"), dev.typeCode);
+    q.bindValue(QStringLiteral(":c"), int(dev.fault));
     if (!q.exec()) {
-        AddMess(sql, QStringLiteral("GetFaultStr"), 0, 100);
+        logMessage(sql, QStringLiteral("GetFaultStr"), 0, 100);
         return QString();
     }
     QString first;
     bool any = false;
     while (q.next()) {
         const QString name = text(q, 0).trimmed();
-        if (text(q, 1) == dev.sType) return name; // the type's own name overrides the family's
+        if (text(q, 1) == dev.typeCode) return name; // the type's own name overrides the family's
         if (!any) first = name;
         any = true;
     }
-    if (!any) return QStringLiteral("not Find ") + QString::number(dev.Fault);
+    if (!any) return QStringLiteral("not Find ") + QString::number(dev.fault);
     return first;
 }
 
 // The value-list entry a parameter row is written from, with the database open; nullptr and the
 // reason in *error otherwise.
-static const TValRec* entryToWrite(const TDeviceClass& dev, uint16_t address, QString* error) {
-    const TValRec* e = entryFor(dev, address);
+static const RegisterValue* entryToWrite(const Device& dev, uint16_t address, QString* error) {
+    const RegisterValue* e = entryFor(dev, address);
     if (!e) {
         if (error) *error = QStringLiteral("no value-list entry for address %1").arg(address);
         return nullptr;
     }
-    if (!ISConnect()) {
+    if (!openParamDb()) {
         if (error) *error = QStringLiteral("Database not open");
         return nullptr;
     }
     return e;
 }
 
-bool SaveUpdateParam(const TDeviceClass& dev, uint16_t address, QString* error) {
-    const TValRec* e = entryToWrite(dev, address, error);
+bool updateParamRow(const Device& dev, uint16_t address, QString* error) {
+    const RegisterValue* e = entryToWrite(dev, address, error);
     if (!e) return false;
     QSqlQuery q(paramDb());
     q.prepare(QStringLiteral("UPDATE TB20 SET MaxValue = :max, MinValue = :min, Name = :nam, Unit = :uni, "
                              "DetailDesc = :des, Default1 = :def, DotPosition = :dot, WriteProperty = :pro, "
                              "FunctNo = :fno WHERE DevType = :t AND ID = :id"));
-    bindEntry(q, *e, dev.sType);
+    bindEntry(q, *e, dev.typeCode);
     if (!exec(q, error)) return false;
-    paramDbWorld().DbChanged = true;
+    paramDbWorld().changed = true;
     return true;
 }
 
-bool SaveAddParam(const TDeviceClass& dev, uint16_t address, QString* error) {
-    const TValRec* e = entryToWrite(dev, address, error);
+bool addParamRow(const Device& dev, uint16_t address, QString* error) {
+    const RegisterValue* e = entryToWrite(dev, address, error);
     if (!e) return false;
     QSqlQuery q(paramDb());
     q.prepare(
         QStringLiteral("INSERT INTO TB20 (FunctNo, ID, Name, Default1, MaxValue, MinValue, DotPosition, "
                        "DetailDesc, WriteProperty, Unit, DevType) "
                        "VALUES (:fno, :id, :nam, :def, :max, :min, :dot, :des, :pro, :uni, :t)"));
-    bindEntry(q, *e, dev.sType);
+    bindEntry(q, *e, dev.typeCode);
     if (!exec(q, error)) return false;
-    paramDbWorld().DbChanged = true;
+    paramDbWorld().changed = true;
     return true;
 }
 
-bool deleteParam(const TDeviceClass& dev, uint16_t address, QString* error) {
-    paramDbWorld().DbChanged = true;
-    if (!ISConnect()) {
+bool deleteParamRow(const Device& dev, uint16_t address, QString* error) {
+    paramDbWorld().changed = true;
+    if (!openParamDb()) {
         if (error) *error = QStringLiteral("Database not open");
         return false;
     }
     QSqlQuery q(paramDb());
     q.prepare(QStringLiteral("DELETE FROM TB20 WHERE DevType = :t AND ID = :id"));
-    q.bindValue(QStringLiteral(":t"), dev.sType);
+    q.bindValue(QStringLiteral(":t"), dev.typeCode);
     q.bindValue(QStringLiteral(":id"), int(address));
     return exec(q, error);
 }
 
-QList<ParamRow> SearchParams(const QString& type, ParamSearchKind kind, const QString& pattern, bool* ok,
+QList<ParamRow> searchParams(const QString& type, ParamSearchKind kind, const QString& pattern, bool* ok,
                              QString* error) {
     QList<ParamRow> out;
     if (ok) *ok = false;
@@ -350,7 +352,7 @@ QList<ParamRow> SearchParams(const QString& type, ParamSearchKind kind, const QS
         if (ok) *ok = true;
         return out;
     }
-    if (!ISConnect()) return out;
+    if (!openParamDb()) return out;
     QSqlQuery q(paramDb());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT * FROM TB20 WHERE DevType = :t AND ") + cond +
@@ -378,10 +380,10 @@ QList<ParamRow> SearchParams(const QString& type, ParamSearchKind kind, const QS
     return out;
 }
 
-QList<ParamGroup> ParamGroups(const QString& type, bool* ok) {
+QList<ParamGroup> paramGroups(const QString& type, bool* ok) {
     QList<ParamGroup> out;
     if (ok) *ok = false;
-    if (!ISConnect()) return out;
+    if (!openParamDb()) return out;
     QSqlQuery q(paramDb());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT FunctNo, FunctGroup FROM InvGroup WHERE DevType = :t AND Visible = 1 "
@@ -394,10 +396,10 @@ QList<ParamGroup> ParamGroups(const QString& type, bool* ok) {
     return out;
 }
 
-QList<GridRow> MonitorRows(const QString& type, bool* ok, QString* error) {
+QList<GridRow> monitorRows(const QString& type, bool* ok, QString* error) {
     QList<GridRow> out;
     if (ok) *ok = false;
-    if (!ISConnect()) return out;
+    if (!openParamDb()) return out;
     QSqlQuery q(paramDb());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT Name, Ind, dot FROM inf_Grid WHERE sType = :t ORDER BY ID"));
@@ -409,8 +411,8 @@ QList<GridRow> MonitorRows(const QString& type, bool* ok, QString* error) {
     return out;
 }
 
-bool UpdateMonitorRow(const QString& type, int position, const GridRow& row, QString* error) {
-    if (!ISConnect()) return false;
+bool updateMonitorRow(const QString& type, int position, const GridRow& row, QString* error) {
+    if (!openParamDb()) return false;
     QSqlQuery q(paramDb());
     q.prepare(
         QStringLiteral("UPDATE inf_Grid SET Name = :n, Ind = :i, dot = :d WHERE sType = :t AND ID = :id"));
@@ -422,9 +424,9 @@ bool UpdateMonitorRow(const QString& type, int position, const GridRow& row, QSt
     return exec(q, error);
 }
 
-QString FaultName(const QString& family, int code, bool* found, QString* error) {
+QString faultName(const QString& family, int code, bool* found, QString* error) {
     if (found) *found = false;
-    if (!ISConnect()) return QString();
+    if (!openParamDb()) return QString();
     QSqlQuery q(paramDb());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT Name FROM Invfault WHERE InvType = :f AND Code = :c"));
@@ -435,8 +437,8 @@ QString FaultName(const QString& family, int code, bool* found, QString* error) 
     return text(q, 0).trimmed();
 }
 
-bool UpdateFaultName(const QString& family, int code, const QString& name, QString* error) {
-    if (!ISConnect()) return false;
+bool updateFaultName(const QString& family, int code, const QString& name, QString* error) {
+    if (!openParamDb()) return false;
     QSqlQuery q(paramDb());
     q.prepare(QStringLiteral("UPDATE Invfault SET Name = :n WHERE InvType = :f AND Code = :c"));
     q.bindValue(QStringLiteral(":n"), name);
@@ -445,8 +447,8 @@ bool UpdateFaultName(const QString& family, int code, const QString& name, QStri
     return exec(q, error);
 }
 
-bool AddFaultName(const QString& family, int code, const QString& name, QString* error) {
-    if (!ISConnect()) return false;
+bool addFaultName(const QString& family, int code, const QString& name, QString* error) {
+    if (!openParamDb()) return false;
     QSqlQuery q(paramDb());
     q.prepare(QStringLiteral("INSERT INTO Invfault (Name, InvType, Code) VALUES (:n, :f, :c)"));
     q.bindValue(QStringLiteral(":n"), name);

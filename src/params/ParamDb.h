@@ -4,11 +4,11 @@
 //
 // Usage:
 //   setParamDbProgramDir(programDir);            // start-up does this
-//   if (ISConnect()) LoadParamList(*dev);        // fills dev->vL from table TB20
-//   QString name = GetFaultStr(*dev);            // fault name of dev->Fault
-//   auto rows = MonitorRows("TB20", &ok);        // monitoring panel rows (inf_Grid)
-// Editing windows persist a value-list entry with SaveUpdateParam / SaveAddParam / deleteParam;
-// they set DbChanged, so the next LoadParamList reloads. Errors of those calls come back in
+//   if (openParamDb()) loadParamList(*dev);        // fills dev->values from table TB20
+//   QString name = faultText(*dev);            // fault name of dev->Fault
+//   auto rows = monitorRows("TB20", &ok);        // monitoring panel rows (inf_Grid)
+// Editing windows persist a value-list entry with updateParamRow / addParamRow / deleteParamRow;
+// they set changed, so the next loadParamList reloads. Errors of those calls come back in
 // *error for the window to show. Tests reset everything with resetParamDb().
 
 #include <QList>
@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-class TDeviceClass;
+class Device;
 class QSqlDatabase;
 
 // One row of table TB20, columns by name.
@@ -35,7 +35,7 @@ struct ParamRow {
     QString DevType;
 };
 
-// The result of the last definition query (the query QParam): rows ordered by ID and the row
+// The result of the last definition query (the query query): rows ordered by ID and the row
 // it stands on (1-based, 0 when there are no rows).
 struct ParamQuery {
     QString type; // type code it was opened for; empty before the first load
@@ -72,8 +72,8 @@ enum class ParamSearchKind {
 struct ParamDbWorld {
     QString programDir; // with trailing separator
     QString connectionName = QStringLiteral("Connect1");
-    bool DbChanged = false;
-    ParamQuery QParam;
+    bool changed = false;
+    ParamQuery query;
     // Status panel 8 of the main window ("<n> deleteDuplicate HH:MM:SS"); optional.
     std::function<void(const QString&)> showStatus;
 };
@@ -86,42 +86,42 @@ QString paramDbPath(); // programDir + "Lst/InverterD.jpg"
 
 // Opens the connection when it is not open. A missing file is not created: the failure is
 // logged as "Database " + error text (show count 100) and the result is false.
-bool ISConnect();
-QSqlDatabase paramDb(); // the connection (invalid before ISConnect)
+bool openParamDb();
+QSqlDatabase paramDb(); // the connection (invalid before openParamDb)
 
 // Loads the device's parameter definitions into its value list; 1 when rows were loaded,
 // 0 when skipped or the type has no rows.
-int LoadParamList(TDeviceClass& dev);
-// Runs the definition query for a type into QParam without touching any device.
-bool OpenParamQuery(const QString& type);
-// Moves QParam to the row with this ID by binary search; returns the row it stands on
-// afterwards (the last probed when absent), 0 when QParam is empty.
-int LocateParamRow(uint16_t address);
+int loadParamList(Device& dev);
+// Runs the definition query for a type into query without touching any device.
+bool openParamQuery(const QString& type);
+// Moves query to the row with this ID by binary search; returns the row it stands on
+// afterwards (the last probed when absent), 0 when query is empty.
+int locateParamRow(uint16_t address);
 
 // Name of the device's current fault: empty for no fault, "not Find <code>" when unknown.
 // english: the interface language (defaults to DeviceGlobals' English when not given).
-QString GetFaultStr(const TDeviceClass& dev);
-QString GetFaultStr(const TDeviceClass& dev, bool english);
+QString faultText(const Device& dev);
+QString faultText(const Device& dev, bool english);
 // The family name whose fault names a type uses ("TB20"/"TB20E", "KR31"/"KR31E", "AC60"/"AC60E").
-QString FaultFamilyName(const QString& type, bool english);
+QString faultFamilyName(const QString& type, bool english);
 
 // Persist one value-list entry (the entry with that address) to TB20. False with *error set
-// when the statement failed (DbChanged then stays as it was for update/add).
-bool SaveUpdateParam(const TDeviceClass& dev, uint16_t address, QString* error = nullptr);
-bool SaveAddParam(const TDeviceClass& dev, uint16_t address, QString* error = nullptr);
-bool deleteParam(const TDeviceClass& dev, uint16_t address, QString* error = nullptr);
+// when the statement failed (changed then stays as it was for update/add).
+bool updateParamRow(const Device& dev, uint16_t address, QString* error = nullptr);
+bool addParamRow(const Device& dev, uint16_t address, QString* error = nullptr);
+bool deleteParamRow(const Device& dev, uint16_t address, QString* error = nullptr);
 
 // Parameter search of the parameter list window: all columns of TB20 for the type and the
 // kind's condition, ordered by ID. For kinds Name/Detail/Unit the text is bound inside
 // "%" + text + "%" (so % and _ typed by the user act as wildcards).
-QList<ParamRow> SearchParams(const QString& type, ParamSearchKind kind, const QString& text,
+QList<ParamRow> searchParams(const QString& type, ParamSearchKind kind, const QString& text,
                              bool* ok = nullptr, QString* error = nullptr);
 // Visible groups of a type, ordered by FunctNo.
-QList<ParamGroup> ParamGroups(const QString& type, bool* ok = nullptr);
+QList<ParamGroup> paramGroups(const QString& type, bool* ok = nullptr);
 // Monitoring rows of a type, ordered by ID (the caller applies the 12-row limit and fallbacks).
-QList<GridRow> MonitorRows(const QString& type, bool* ok = nullptr, QString* error = nullptr);
-bool UpdateMonitorRow(const QString& type, int position, const GridRow& row, QString* error = nullptr);
+QList<GridRow> monitorRows(const QString& type, bool* ok = nullptr, QString* error = nullptr);
+bool updateMonitorRow(const QString& type, int position, const GridRow& row, QString* error = nullptr);
 // Fault-name editing: the stored name (ok=false when there is none), change, add.
-QString FaultName(const QString& family, int code, bool* found, QString* error = nullptr);
-bool UpdateFaultName(const QString& family, int code, const QString& name, QString* error = nullptr);
-bool AddFaultName(const QString& family, int code, const QString& name, QString* error = nullptr);
+QString faultName(const QString& family, int code, bool* found, QString* error = nullptr);
+bool updateFaultName(const QString& family, int code, const QString& name, QString* error = nullptr);
+bool addFaultName(const QString& family, int code, const QString& name, QString* error = nullptr);

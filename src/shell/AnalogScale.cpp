@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-AnalogScales DecodeAnalog(const QString& text, bool* ok) {
+AnalogScales decodeAnalog(const QString& text, bool* ok) {
     AnalogScales out{};
     uint8_t buf[20] = {};
     int n = 0;
-    if (!HexToBuf(text, buf, int(sizeof buf), &n)) n = 0;
+    if (!parseHexBytes(text, buf, int(sizeof buf), &n)) n = 0;
     for (int g = 0; g < 4; ++g) {
         const uint8_t* p = buf + 5 * g;
         if (n < 5 * (g + 1)) break;
@@ -21,19 +21,19 @@ AnalogScales DecodeAnalog(const QString& text, bool* ok) {
     return out;
 }
 
-QString EncodeAnalog(const AnalogScales& scales) {
+QString encodeAnalog(const AnalogScales& scales) {
     QString out;
     for (const AnalogScale& s : scales) {
         const long slope = std::lround(s.slope * 4096.0);
         const uint16_t w = uint16_t(std::clamp(slope, 0L, 65535L));
         const uint16_t o = uint16_t(s.offset);
         const uint8_t bytes[5] = {uint8_t(w >> 8), uint8_t(w), uint8_t(o >> 8), uint8_t(o), s.extra};
-        out += BufToHex(bytes, 5);
+        out += toHex(bytes, 5);
     }
     return out.toUpper();
 }
 
-QString AnalogTextToStore(const QString& original, const AnalogScales& scales) {
-    if (DecodeAnalog(original) == scales) return original;
-    return EncodeAnalog(scales);
+QString analogTextToStore(const QString& original, const AnalogScales& scales) {
+    if (decodeAnalog(original) == scales) return original;
+    return encodeAnalog(scales);
 }

@@ -18,7 +18,7 @@ using AnalogScales = std::array<AnalogScale, 4>;
 
 // Groups not fully present in the text decode as zero; ok (when given) tells whether the text
 // held all 40 hex digits.
-AnalogScales DecodeAnalog(const QString& text, bool* ok = nullptr);
-QString EncodeAnalog(const AnalogScales& scales);
+AnalogScales decodeAnalog(const QString& text, bool* ok = nullptr);
+QString encodeAnalog(const AnalogScales& scales);
 // The text to store: the original text when it still decodes to these values, else the encoding.
-QString AnalogTextToStore(const QString& original, const AnalogScales& scales);
+QString analogTextToStore(const QString& original, const AnalogScales& scales);

@@ -1,11 +1,11 @@
 #include "DevTypes.h"
 
+#include "Device.h"
 #include "DeviceFamilies.h"
+#include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "ShellWorld.h"
-#include "TDeviceClass.h"
-#include "TDeviceList.h"
 
 namespace {
 constexpr int kMaxTypeCode = 99;
@@ -19,84 +19,84 @@ QString typeAt(const std::optional<QStringList>& list, int index) {
 }
 } // namespace
 
-int LoadDevTypes(const QStringList& lines) {
+int loadDeviceTypes(const QStringList& lines) {
     ShellWorld& w = shellWorld();
-    w.DevTypeNames = QStringList();
-    w.DevTypeCodes = QStringList();
+    w.deviceTypeNames = QStringList();
+    w.deviceTypeCodes = QStringList();
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');
         const qsizetype pos = eq + 1; // 1-based; 0 when there is none
         if (pos < 4 || pos > 29) {
-            AddMess(QStringLiteral("error input ") + line, QString(), 0, 100);
+            logMessage(QStringLiteral("error input ") + line, QString(), 0, 100);
             break;
         }
-        w.DevTypeNames->append(line.left(eq));
-        w.DevTypeCodes->append(line.mid(eq + 1, kMaxTypeCode));
+        w.deviceTypeNames->append(line.left(eq));
+        w.deviceTypeCodes->append(line.mid(eq + 1, kMaxTypeCode));
     }
-    return int(w.DevTypeCodes->size());
+    return int(w.deviceTypeCodes->size());
 }
 
-QString GetDevTypeName(const TDeviceClass& dev) {
-    return typeAt(shellWorld().DevTypeNames, dev.GetToByte(devdata::kTypeIndex));
+QString deviceTypeName(const Device& dev) {
+    return typeAt(shellWorld().deviceTypeNames, dev.imageByte(devdata::kTypeIndex));
 }
 
-QString GetDevTypeCode(const TDeviceClass& dev) {
-    return typeAt(shellWorld().DevTypeCodes, dev.GetToByte(devdata::kTypeIndex));
+QString deviceTypeCode(const Device& dev) {
+    return typeAt(shellWorld().deviceTypeCodes, dev.imageByte(devdata::kTypeIndex));
 }
 
-QString DevCaption(const TDeviceClass& dev) {
+QString deviceCaption(const Device& dev) {
     const bool en = shellWorld().set.English;
-    return dev.DevName + (en ? QStringLiteral(" device type:") : QStringLiteral(" 类型:")) +
-           GetDevTypeName(dev) + (en ? QStringLiteral("  Address=") : QStringLiteral("  地址=")) +
-           QString::number(dev.DevID());
+    return dev.name + (en ? QStringLiteral(" device type:") : QStringLiteral(" 类型:")) +
+           deviceTypeName(dev) + (en ? QStringLiteral("  Address=") : QStringLiteral("  地址=")) +
+           QString::number(dev.station());
 }
 
-QString RequestSectionFor(const QString& typeCode) {
-    TSettingsFile& f = shellWorld().file;
+QString requestSectionFor(const QString& typeCode) {
+    SettingsFile& f = shellWorld().file;
     f.open();
-    if (!f.ini().ReadSectionLines(typeCode).isEmpty()) return typeCode;
-    if (IsInFamily(typeCode, "KR31E KR31PE")) return QStringLiteral("KR31");
-    if (IsInFamily(typeCode, "AC60E")) return QStringLiteral("AC60");
-    if (IsInFamily(typeCode, "MV5E")) return QStringLiteral("MV5");
-    if (!IsInFamily(typeCode, "MV3E")) return QStringLiteral("TB20");
+    if (!f.ini().sectionLines(typeCode).isEmpty()) return typeCode;
+    if (isInFamily(typeCode, "KR31E KR31PE")) return QStringLiteral("KR31");
+    if (isInFamily(typeCode, "AC60E")) return QStringLiteral("AC60");
+    if (isInFamily(typeCode, "MV5E")) return QStringLiteral("MV5");
+    if (!isInFamily(typeCode, "MV3E")) return QStringLiteral("TB20");
     return QStringLiteral("MV3");
 }
 
-bool LoadIdleCmds(const QString& typeCode, uint8_t station) {
-    TSettingsFile& f = shellWorld().file;
+bool queueCyclicRequests(const QString& typeCode, uint8_t station) {
+    SettingsFile& f = shellWorld().file;
     f.open();
-    const QStringList lines = f.ini().ReadSectionLines(RequestSectionFor(typeCode));
+    const QStringList lines = f.ini().sectionLines(requestSectionFor(typeCode));
     if (lines.isEmpty()) {
-        AddMess(QStringLiteral("serials Count = 0 default = TB20"), QString(), 0, 100);
+        logMessage(QStringLiteral("serials Count = 0 default = TB20"), QString(), 0, 100);
         return false;
     }
     for (QString line : lines) {
         line.remove(u'=');
         uint8_t b[kDecodedBytes] = {};
         int n = 0;
-        if (!HexToBuf(line, b, kDecodedBytes, &n)) continue;
+        if (!parseHexBytes(line, b, kDecodedBytes, &n)) continue;
         if (n < kRequestBytes) {
             // A short line would leave part of the request undefined; it is not queued.
-            AddMess(QStringLiteral("error input ") + line, QStringLiteral("LoadIdleCmds"), 0, 5);
+            logMessage(QStringLiteral("error input ") + line, QStringLiteral("LoadIdleCmds"), 0, 5);
             continue;
         }
-        AddCmd(station, b[0], uint16_t(b[1] * 256 + b[2]), uint16_t(b[3] * 256 + b[4]), b[5]);
+        queueRequest(station, b[0], uint16_t(b[1] * 256 + b[2]), uint16_t(b[3] * 256 + b[4]), b[5]);
     }
     return true;
 }
 
-void AssignDevTypes(TDeviceList& devices) {
+void assignDeviceTypes(DeviceList& devices) {
     ShellWorld& w = shellWorld();
-    if (!w.DevTypeCodes) return;
+    if (!w.deviceTypeCodes) return;
     for (int i = 0; i < devices.count(); ++i) {
-        TDeviceClass* dev = devices.at(i);
-        const int index = dev->GetToByte(devdata::kTypeIndex);
-        if (index < w.DevTypeCodes->size()) dev->sType = w.DevTypeCodes->at(index);
-        if (dev->GetToByte(devdata::kOptions) & 0x01) LoadIdleCmds(dev->sType, dev->DevID());
+        Device* dev = devices.at(i);
+        const int index = dev->imageByte(devdata::kTypeIndex);
+        if (index < w.deviceTypeCodes->size()) dev->typeCode = w.deviceTypeCodes->at(index);
+        if (dev->imageByte(devdata::kOptions) & 0x01) queueCyclicRequests(dev->typeCode, dev->station());
     }
 }
 
-bool LoadFormSet(const QString& selector) {
+bool reloadWindowSettings(const QString& selector) {
     ShellWorld& w = shellWorld();
     w.file.open();
     return w.set.readFormSet(w.file.ini(), selector);

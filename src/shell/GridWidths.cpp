@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-QString GridToStr(const QList<int>& widths) {
+QString gridWidthsToText(const QList<int>& widths) {
     QString out;
     out.reserve(widths.size() * 4);
     for (int w : widths) {
@@ -14,10 +14,10 @@ QString GridToStr(const QList<int>& widths) {
     return out;
 }
 
-QList<int> StrToGrid(const QString& text, const QList<int>& designed) {
+QList<int> gridWidthsFromText(const QString& text, const QList<int>& designed) {
     uint8_t buf[2 * kGridMaxColumns] = {};
     int n = 0;
-    if (!HexToBuf(text, buf, int(sizeof buf), &n)) return designed;
+    if (!parseHexBytes(text, buf, int(sizeof buf), &n)) return designed;
     QList<int> widths = designed;
     const int words = n / 2;
     for (int i = 0; i < widths.size() && i < words; ++i) {

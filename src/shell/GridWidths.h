@@ -1,7 +1,8 @@
 #pragma once
 // Grid width texts: the column widths of a grid as four upper-case hex digits per column
 // (the width as a 16-bit number, high byte first), column 0 first. Windows bind these to
-// their grids: GridToStr(widthsOf(grid)) at shutdown, applyWidths(grid, StrToGrid(...)) at start.
+// their grids: gridWidthsToText(widthsOf(grid)) at shutdown, applyWidths(grid, gridWidthsFromText(...)) at
+// start.
 
 #include <QList>
 #include <QString>
@@ -10,8 +11,8 @@ constexpr int kGridDefaultWidth = 80; // width for a stored word below 2 or abov
 constexpr int kGridMaxColumns = 50;   // a text holds at most 100 bytes
 
 // "004B014A" for the widths 75 and 330. Widths outside 0..65535 are clamped.
-QString GridToStr(const QList<int>& widths);
+QString gridWidthsToText(const QList<int>& widths);
 // The widths to apply to a grid whose designed widths are given. An empty or undecodable text
 // leaves the designed widths. Column i takes the stored word i when 2 <= word <= 899, else 80;
 // columns beyond the stored words keep their designed width.
-QList<int> StrToGrid(const QString& text, const QList<int>& designed);
+QList<int> gridWidthsFromText(const QString& text, const QList<int>& designed);

@@ -42,36 +42,36 @@ QString unquote(QString v) {
 
 } // namespace
 
-void TIniFile::clear() {
-    FLines.clear();
-    FEncoding = Encoding::Utf8;
-    FEol = "\n";
-    FFinalEol = true;
-    FModified = false;
+void IniFile::clear() {
+    m_lines.clear();
+    m_encoding = Encoding::Utf8;
+    m_eol = "\n";
+    m_finalEol = true;
+    m_modified = false;
 }
 
-bool TIniFile::load() {
+bool IniFile::load() {
     clear();
-    QFile f(FFileName);
-    if (FFileName.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
+    QFile f(m_fileName);
+    if (m_fileName.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
     loadFromBytes(f.readAll());
     return true;
 }
 
-void TIniFile::loadFromBytes(const QByteArray& bytes) {
+void IniFile::loadFromBytes(const QByteArray& bytes) {
     clear();
     QByteArray body = bytes;
     if (body.startsWith(kBom)) {
-        FEncoding = Encoding::Utf8Bom;
+        m_encoding = Encoding::Utf8Bom;
         body.remove(0, kBom.size());
     } else if (isValidUtf8(body)) {
-        FEncoding = Encoding::Utf8;
+        m_encoding = Encoding::Utf8;
     } else {
-        FEncoding = Encoding::Gb18030;
+        m_encoding = Encoding::Gb18030;
     }
-    if (body.contains("\r\n")) FEol = "\r\n";
+    if (body.contains("\r\n")) m_eol = "\r\n";
     if (body.isEmpty()) return;
-    FFinalEol = body.endsWith('\n');
+    m_finalEol = body.endsWith('\n');
     qsizetype start = 0;
     while (start < body.size()) {
         qsizetype end = body.indexOf('\n', start);
@@ -82,32 +82,32 @@ void TIniFile::loadFromBytes(const QByteArray& bytes) {
         // A lone CR before LF belongs to the line end, not to the text.
         QByteArray content = raw.endsWith('\r') ? raw.left(raw.size() - 1) : raw;
         line.raw = raw;
-        line.text = FEncoding == Encoding::Gb18030 ? decodeLegacy(content) : QString::fromUtf8(content);
-        FLines.push_back(std::move(line));
+        line.text = m_encoding == Encoding::Gb18030 ? decodeLegacy(content) : QString::fromUtf8(content);
+        m_lines.push_back(std::move(line));
     }
 }
 
-QByteArray TIniFile::encode(const QString& text) const {
-    return FEncoding == Encoding::Gb18030 ? encodeLegacy(text) : text.toUtf8();
+QByteArray IniFile::encode(const QString& text) const {
+    return m_encoding == Encoding::Gb18030 ? encodeLegacy(text) : text.toUtf8();
 }
 
-QByteArray TIniFile::toBytes() const {
+QByteArray IniFile::toBytes() const {
     QByteArray out;
-    if (FEncoding == Encoding::Utf8Bom) out += kBom;
-    for (size_t i = 0; i < FLines.size(); ++i) {
-        const Line& l = FLines[i];
+    if (m_encoding == Encoding::Utf8Bom) out += kBom;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& l = m_lines[i];
         out += l.changed ? encode(l.text) : l.raw;
         // Unchanged lines carry their own CR; the LF between lines is ours.
-        if (l.changed && FEol == "\r\n") out += '\r';
-        if (i + 1 < FLines.size() || FFinalEol) out += '\n';
+        if (l.changed && m_eol == "\r\n") out += '\r';
+        if (i + 1 < m_lines.size() || m_finalEol) out += '\n';
     }
     return out;
 }
 
-bool TIniFile::save() {
-    if (FFileName.isEmpty()) return false;
-    QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    QSaveFile f(FFileName);
+bool IniFile::save() {
+    if (m_fileName.isEmpty()) return false;
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    QSaveFile f(m_fileName);
     if (!f.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = toBytes();
     if (f.write(bytes) != bytes.size()) {
@@ -115,11 +115,11 @@ bool TIniFile::save() {
         return false;
     }
     if (!f.commit()) return false;
-    FModified = false;
+    m_modified = false;
     return true;
 }
 
-bool TIniFile::isHeader(const QString& text, QString* name) {
+bool IniFile::isHeader(const QString& text, QString* name) {
     const QString t = text.trimmed();
     if (!t.startsWith(u'[')) return false;
     const qsizetype close = t.indexOf(u']');
@@ -128,7 +128,7 @@ bool TIniFile::isHeader(const QString& text, QString* name) {
     return true;
 }
 
-bool TIniFile::keyOf(const QString& text, QString* key, QString* value) {
+bool IniFile::keyOf(const QString& text, QString* key, QString* value) {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#')) return false;
     const qsizetype eq = t.indexOf(u'=');
@@ -138,42 +138,43 @@ bool TIniFile::keyOf(const QString& text, QString* key, QString* value) {
     return true;
 }
 
-int TIniFile::findSection(const QString& section) const {
+int IniFile::findSection(const QString& section) const {
     const QString want = section.trimmed();
     QString name;
-    for (size_t i = 0; i < FLines.size(); ++i)
-        if (isHeader(FLines[i].text, &name) && name.compare(want, Qt::CaseInsensitive) == 0) return int(i);
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (isHeader(m_lines[i].text, &name) && name.compare(want, Qt::CaseInsensitive) == 0) return int(i);
     return -1;
 }
 
-int TIniFile::sectionEnd(int header) const {
+int IniFile::sectionEnd(int header) const {
     size_t i = size_t(header) + 1;
-    while (i < FLines.size() && !isHeader(FLines[i].text))
+    while (i < m_lines.size() && !isHeader(m_lines[i].text))
         ++i;
     return int(i);
 }
 
-int TIniFile::findKey(int header, const QString& key) const {
+int IniFile::findKey(int header, const QString& key) const {
     const QString want = key.trimmed();
     const int end = sectionEnd(header);
     QString k;
     for (int i = header + 1; i < end; ++i)
-        if (keyOf(FLines[size_t(i)].text, &k, nullptr) && k.compare(want, Qt::CaseInsensitive) == 0) return i;
+        if (keyOf(m_lines[size_t(i)].text, &k, nullptr) && k.compare(want, Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
     const int h = findSection(section);
     if (h < 0) return def;
     const int i = findKey(h, key);
     if (i < 0) return def;
     QString v;
-    keyOf(FLines[size_t(i)].text, nullptr, &v);
+    keyOf(m_lines[size_t(i)].text, nullptr, &v);
     return v;
 }
 
-int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
-    const QString s = ReadString(section, key, QString());
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+    const QString s = readString(section, key, QString());
     if (s.isEmpty()) return def;
     bool ok = false;
     int v = s.toInt(&ok, 10);
@@ -183,52 +184,52 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
     return ok ? v : def;
 }
 
-bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool TIniFile::ValueExists(const QString& section, const QString& key) const {
+bool IniFile::valueExists(const QString& section, const QString& key) const {
     const int h = findSection(section);
     return h >= 0 && findKey(h, key) >= 0;
 }
 
-bool TIniFile::SectionExists(const QString& section) const {
+bool IniFile::sectionExists(const QString& section) const {
     return findSection(section) >= 0;
 }
 
-QStringList TIniFile::ReadSection(const QString& section) const {
+QStringList IniFile::sectionKeys(const QString& section) const {
     QStringList keys;
     const int h = findSection(section);
     if (h < 0) return keys;
     const int end = sectionEnd(h);
     QString k;
     for (int i = h + 1; i < end; ++i)
-        if (keyOf(FLines[size_t(i)].text, &k, nullptr)) keys << k;
+        if (keyOf(m_lines[size_t(i)].text, &k, nullptr)) keys << k;
     return keys;
 }
 
-QStringList TIniFile::ReadSectionLines(const QString& section) const {
+QStringList IniFile::sectionLines(const QString& section) const {
     QStringList lines;
     const int h = findSection(section);
     if (h < 0) return lines;
     const int end = sectionEnd(h);
     for (int i = h + 1; i < end; ++i) {
-        const QString t = FLines[size_t(i)].text.trimmed();
+        const QString t = m_lines[size_t(i)].text.trimmed();
         if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#')) continue;
         lines << t;
     }
     return lines;
 }
 
-QStringList TIniFile::Sections() const {
+QStringList IniFile::Sections() const {
     QStringList names;
     QString name;
-    for (const Line& l : FLines)
+    for (const Line& l : m_lines)
         if (isHeader(l.text, &name)) names << name;
     return names;
 }
 
-void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     // A value that spans lines would create new lines that read back as keys.
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -237,37 +238,37 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     if (h >= 0) {
         const int i = findKey(h, k);
         if (i >= 0) {
-            Line& l = FLines[size_t(i)];
+            Line& l = m_lines[size_t(i)];
             QString oldKey;
             keyOf(l.text, &oldKey, nullptr);
             const QString text = oldKey + u'=' + v;
             if (text != l.text || l.changed) {
                 l.text = text;
                 l.changed = true;
-                FModified = true;
+                m_modified = true;
             }
             return;
         }
         // Add after the section's last non-blank line, so a blank separator stays where it was.
         int at = sectionEnd(h);
-        while (at > h + 1 && FLines[size_t(at - 1)].text.trimmed().isEmpty())
+        while (at > h + 1 && m_lines[size_t(at - 1)].text.trimmed().isEmpty())
             --at;
-        FLines.insert(FLines.begin() + at, Line{QByteArray(), k + u'=' + v, true});
-        FModified = true;
+        m_lines.insert(m_lines.begin() + at, Line{QByteArray(), k + u'=' + v, true});
+        m_modified = true;
         return;
     }
-    if (!FLines.empty() && !FLines.back().text.trimmed().isEmpty())
-        FLines.push_back(Line{QByteArray(), QString(), true});
-    FLines.push_back(Line{QByteArray(), u'[' + section.trimmed() + u']', true});
-    FLines.push_back(Line{QByteArray(), k + u'=' + v, true});
-    FFinalEol = true;
-    FModified = true;
+    if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty())
+        m_lines.push_back(Line{QByteArray(), QString(), true});
+    m_lines.push_back(Line{QByteArray(), u'[' + section.trimmed() + u']', true});
+    m_lines.push_back(Line{QByteArray(), k + u'=' + v, true});
+    m_finalEol = true;
+    m_modified = true;
 }
 
-void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
-    WriteString(section, key, QString::number(value));
+void IniFile::writeInteger(const QString& section, const QString& key, int value) {
+    writeString(section, key, QString::number(value));
 }
 
-void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
-    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }

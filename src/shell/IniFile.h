@@ -2,15 +2,15 @@
 // A small INI (profile) file reader/writer with Windows profile semantics.
 //
 // Usage:
-//   TIniFile ini("/path/Lst/SysSet.dll");
+//   IniFile ini("/path/Lst/SysSet.dll");
 //   ini.load();                                   // a missing file simply reads as empty
-//   int ms = ini.ReadInteger("Device", "TimeMs", 80);
-//   ini.WriteString("SYS", "FunPrefix", "P");     // changes that one line only
+//   int ms = ini.readInteger("Device", "TimeMs", 80);
+//   ini.writeString("SYS", "FunPrefix", "P");     // changes that one line only
 //   ini.save();                                   // atomic: temporary file + rename
 //
 // Rules:
 // - Sections and keys are found without regard to case; the first occurrence wins.
-// - A missing key (or a key whose value is not a number, for ReadInteger) gives the caller's default.
+// - A missing key (or a key whose value is not a number, for readInteger) gives the caller's default.
 // - Values are trimmed; one pair of matching quotes around a value is removed.
 // - A write replaces the value of one key (or adds the key at the end of its section, or a new
 //   section at the end of the file); every other line - comments, blank lines, unknown keys,
@@ -25,15 +25,15 @@
 #include <QStringList>
 #include <vector>
 
-class TIniFile {
+class IniFile {
 public:
     enum class Encoding { Utf8, Utf8Bom, Gb18030 };
 
-    TIniFile() = default;
-    explicit TIniFile(const QString& fileName) : FFileName(fileName) {}
+    IniFile() = default;
+    explicit IniFile(const QString& fileName) : m_fileName(fileName) {}
 
-    QString fileName() const { return FFileName; }
-    void setFileName(const QString& fileName) { FFileName = fileName; }
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
 
     // Reads the file. False when it is missing or unreadable (the content is then empty).
     bool load();
@@ -44,25 +44,25 @@ public:
     // Writes the content atomically (QSaveFile). False when it cannot be written; the old file
     // then stays as it was. Creates the folder of the file when it is missing.
     bool save();
-    bool isModified() const { return FModified; }
-    Encoding encoding() const { return FEncoding; }
+    bool isModified() const { return m_modified; }
+    Encoding encoding() const { return m_encoding; }
     void clear();
 
-    QString ReadString(const QString& section, const QString& key, const QString& def) const;
-    int ReadInteger(const QString& section, const QString& key, int def) const;
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    int readInteger(const QString& section, const QString& key, int def) const;
     // Booleans are stored as integers; non-zero is true.
-    bool ReadBool(const QString& section, const QString& key, bool def) const;
-    bool ValueExists(const QString& section, const QString& key) const;
-    bool SectionExists(const QString& section) const;
+    bool readBool(const QString& section, const QString& key, bool def) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    bool sectionExists(const QString& section) const;
     // The key names of a section, in file order.
-    QStringList ReadSection(const QString& section) const;
+    QStringList sectionKeys(const QString& section) const;
     // The lines of a section in file order, trimmed, without blank and comment (";", "#") lines.
-    QStringList ReadSectionLines(const QString& section) const;
+    QStringList sectionLines(const QString& section) const;
     QStringList Sections() const;
 
-    void WriteString(const QString& section, const QString& key, const QString& value);
-    void WriteInteger(const QString& section, const QString& key, int value);
-    void WriteBool(const QString& section, const QString& key, bool value);
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    void writeBool(const QString& section, const QString& key, bool value);
 
 private:
     struct Line {
@@ -77,10 +77,10 @@ private:
     static bool keyOf(const QString& text, QString* key, QString* value);
     QByteArray encode(const QString& text) const;
 
-    QString FFileName;
-    std::vector<Line> FLines;
-    Encoding FEncoding = Encoding::Utf8;
-    QByteArray FEol = "\n";
-    bool FFinalEol = true;
-    bool FModified = false;
+    QString m_fileName;
+    std::vector<Line> m_lines;
+    Encoding m_encoding = Encoding::Utf8;
+    QByteArray m_eol = "\n";
+    bool m_finalEol = true;
+    bool m_modified = false;
 };

@@ -2,49 +2,49 @@
 
 #include "LinkWorld.h"
 
-QString TSettingsFile::pathFor(const QString& programDir) {
+QString SettingsFile::pathFor(const QString& programDir) {
     return programDir + QStringLiteral("Lst/SysSet.dll");
 }
 
-void TSettingsFile::setFileName(const QString& fileName) {
-    if (FOpen) close();
-    FIni.setFileName(fileName);
+void SettingsFile::setFileName(const QString& fileName) {
+    if (m_open) close();
+    m_ini.setFileName(fileName);
 }
 
-void TSettingsFile::open() {
-    if (FOpen) return;
-    FIni.load(); // a missing file reads as empty; the first write creates it
-    FOpen = true;
+void SettingsFile::open() {
+    if (m_open) return;
+    m_ini.load(); // a missing file reads as empty; the first write creates it
+    m_open = true;
 }
 
-void TSettingsFile::openFromBytes(const QByteArray& bytes) {
-    FIni.loadFromBytes(bytes);
-    FOpen = true;
+void SettingsFile::openFromBytes(const QByteArray& bytes) {
+    m_ini.loadFromBytes(bytes);
+    m_open = true;
 }
 
-bool TSettingsFile::flush() {
-    if (!FOpen || !FIni.isModified()) return true;
-    if (FIni.save()) return true;
+bool SettingsFile::flush() {
+    if (!m_open || !m_ini.isModified()) return true;
+    if (m_ini.save()) return true;
     ++failedWrites;
-    AddMess(QStringLiteral("cannot write ") + FIni.fileName(), QStringLiteral("SysSet"), 0, 100);
+    logMessage(QStringLiteral("cannot write ") + m_ini.fileName(), QStringLiteral("SysSet"), 0, 100);
     return false;
 }
 
-bool TSettingsFile::close() {
-    if (!FOpen) return true;
+bool SettingsFile::close() {
+    if (!m_open) return true;
     const bool ok = flush();
-    FIni.clear();
-    FOpen = false;
+    m_ini.clear();
+    m_open = false;
     return ok;
 }
 
-QString TSettingsFile::idleTick(const QTime& now) {
-    if (!FOpen) return QString();
-    if (FCloseInitCount > 0) {
-        --FCloseInitCount;
+QString SettingsFile::idleTick(const QTime& now) {
+    if (!m_open) return QString();
+    if (idleTicksLeft > 0) {
+        --idleTicksLeft;
         return QString();
     }
     close();
-    FCloseInitCount = kIdleTicks;
+    idleTicksLeft = kIdleTicks;
     return QStringLiteral("SysSet file Close ") + now.toString(QStringLiteral("HH:mm:ss"));
 }

@@ -14,7 +14,7 @@
 #include <QString>
 #include <QTime>
 
-class TSettingsFile {
+class SettingsFile {
 public:
     static constexpr int kIdleTicks = 20;
 
@@ -22,7 +22,7 @@ public:
     static QString pathFor(const QString& programDir);
 
     void setFileName(const QString& fileName);
-    QString fileName() const { return FIni.fileName(); }
+    QString fileName() const { return m_ini.fileName(); }
 
     // Reads the file when it is closed. A missing file opens as empty (all defaults apply).
     void open();
@@ -34,18 +34,18 @@ public:
     bool close();
     // Writes pending changes and stays open.
     bool flush();
-    bool isOpen() const { return FOpen; }
-    TIniFile& ini() { return FIni; }
+    bool isOpen() const { return m_open; }
+    IniFile& ini() { return m_ini; }
 
     // One tick of the idle closing; returns the status text when the file was closed now,
     // otherwise an empty text. now: the time shown (tests pass a fixed one).
     QString idleTick(const QTime& now = QTime::currentTime());
-    int FCloseInitCount = kIdleTicks;
+    int idleTicksLeft = kIdleTicks;
 
     // Writes that failed (the program goes on; the message log has the details).
     int failedWrites = 0;
 
 private:
-    TIniFile FIni;
-    bool FOpen = false;
+    IniFile m_ini;
+    bool m_open = false;
 };

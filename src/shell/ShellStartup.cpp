@@ -3,10 +3,10 @@
 #include "CommPort.h"
 #include "DevTypes.h"
 #include "DeviceGlobals.h"
+#include "DeviceList.h"
 #include "ParamDb.h"
+#include "PollScheduler.h"
 #include "ShellWorld.h"
-#include "TDevList.h"
-#include "TDeviceList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,16 +21,16 @@ template <typename F, typename... A> void call(const F& f, A&&... args) {
     if (f) f(std::forward<A>(args)...);
 }
 
-TParity parityOf(const QString& text) {
-    if (text == QLatin1String("Even parity")) return TParity::Even;
-    if (text == QLatin1String("Odd parity")) return TParity::Odd;
-    return TParity::None;
+Parity parityOf(const QString& text) {
+    if (text == QLatin1String("Even parity")) return Parity::Even;
+    if (text == QLatin1String("Odd parity")) return Parity::Odd;
+    return Parity::None;
 }
 
-TStopBits stopBitsOf(const QString& text) {
-    if (text == QLatin1String("1.5")) return TStopBits::OnePointFive;
-    if (text == QLatin1String("2")) return TStopBits::Two;
-    return TStopBits::One;
+StopBits stopBitsOf(const QString& text) {
+    if (text == QLatin1String("1.5")) return StopBits::OnePointFive;
+    if (text == QLatin1String("2")) return StopBits::Two;
+    return StopBits::One;
 }
 } // namespace
 
@@ -46,43 +46,43 @@ QString programDirOf(const QString& dirOrExecutable) {
 
 void readSettings(const QString& programDir) {
     ShellWorld& w = shellWorld();
-    w.file.FCloseInitCount = TSettingsFile::kIdleTicks;
+    w.file.idleTicksLeft = SettingsFile::kIdleTicks;
     w.programDir = programDir;
-    w.file.setFileName(TSettingsFile::pathFor(programDir));
+    w.file.setFileName(SettingsFile::pathFor(programDir));
     w.file.open();
     w.set.readAll(w.file.ini());
     w.title = w.set.English ? w.set.CompanyE : w.set.Company;
     // The device model reads these two from its own globals.
     deviceGlobals().English = w.set.English;
-    deviceGlobals().FunPrefix = w.set.FunPrefix;
+    deviceGlobals().functionPrefix = w.set.functionPrefix;
     setParamDbProgramDir(programDir);
 }
 
-void applyLinkSettings(ICommPort* port, TDevList* scheduler) {
-    const SysSettings& s = shellWorld().set;
+void applyLinkSettings(CommPort* port, PollScheduler* scheduler) {
+    const StoredSettings& s = shellWorld().set;
     if (port) {
-        port->BaudRate = s.BandRate;
-        port->CommName = s.COM;
-        port->Parity = parityOf(s.Parity);
-        port->StopBits = stopBitsOf(s.StopBits);
-        port->ReadIntervalTimeout = s.OutTimeMs;
+        port->baudRate = s.BaudRate;
+        port->portName = s.COM;
+        port->parity = parityOf(s.Parity);
+        port->stopBits = stopBitsOf(s.StopBits);
+        port->readIntervalMs = s.OutTimeMs;
     }
     if (scheduler) {
-        scheduler->SendMs = uint16_t(std::clamp(s.TimeMs, 1, 65535));
-        scheduler->FaseSend = s.FaseSend;
+        scheduler->pollIntervalMs = uint16_t(std::clamp(s.TimeMs, 1, 65535));
+        scheduler->fastSend = s.FastSend;
     }
 }
 
-ShellRuntime run(const QString& programDir, ICommPort* port, const Hooks& hooks, bool startTimer) {
+ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks, bool startTimer) {
     ShellWorld& w = shellWorld();
     ShellRuntime rt;
     readSettings(programDir); // 1-3 (and the values of 11, 14-16)
     call(hooks.createLists);  // 4
-    const QStringList types = w.file.ini().ReadSectionLines(QStringLiteral("DevType"));
-    if (!types.isEmpty()) LoadDevTypes(types);              // 5
-    rt.devices = std::make_unique<TDeviceList>(programDir); // 6
-    if (port) rt.scheduler = std::make_unique<TDevList>(port, rt.devices.get(), startTimer);
-    AssignDevTypes(*rt.devices);                             // 7
+    const QStringList types = w.file.ini().sectionLines(QStringLiteral("DevType"));
+    if (!types.isEmpty()) loadDeviceTypes(types);          // 5
+    rt.devices = std::make_unique<DeviceList>(programDir); // 6
+    if (port) rt.scheduler = std::make_unique<PollScheduler>(port, rt.devices.get(), startTimer);
+    assignDeviceTypes(*rt.devices);                          // 7
     if (rt.scheduler) call(hooks.bindEvents, *rt.scheduler); // 8
     applyLinkSettings(port, rt.scheduler.get());             // 9
     call(hooks.showLinkSettings);
@@ -93,7 +93,7 @@ ShellRuntime run(const QString& programDir, ICommPort* port, const Hooks& hooks,
         if (hooks.loadBackground && !hooks.loadBackground(path)) {
             w.set.Background.clear();
             w.file.open();
-            w.file.ini().WriteString(QStringLiteral("SYS"), QStringLiteral("Background"), QString());
+            w.file.ini().writeString(QStringLiteral("SYS"), QStringLiteral("Background"), QString());
             w.file.flush();
         }
     } else {
@@ -105,7 +105,7 @@ ShellRuntime run(const QString& programDir, ICommPort* port, const Hooks& hooks,
     if (!w.set.FontTTF.isEmpty())    // 17
         call(hooks.applyFont, w.lstPath(w.set.FontTTF + QStringLiteral(".TTF")));
     call(hooks.fixedFonts);                                               // 18
-    if (w.set.English) call(hooks.showEnglish);                           // 19
+    if (w.set.English) call(hooks.applyEnglishCaptions);                  // 19
     call(hooks.finish);                                                   // 20
     if (hooks.openPort && !hooks.openPort()) call(hooks.showSerialPanel); // 21
     return rt;
@@ -119,12 +119,12 @@ bool writeSettings(const Hooks& hooks) {
     ShellWorld& w = shellWorld();
     call(hooks.collect);
     // Function-group look-ups may have changed the prefix during the run.
-    w.set.FunPrefix = deviceGlobals().FunPrefix;
+    w.set.functionPrefix = deviceGlobals().functionPrefix;
     bool ok = true;
     if (w.changeMask != 0) {
         w.file.open();
         for (uint16_t bit : kShutdownOrder) {
-            if (!w.IsChanged(bit)) continue;
+            if (!w.isChanged(bit)) continue;
             if (bit == chg::Labels)
                 call(hooks.saveLabels);
             else if (bit == chg::Channels)
@@ -137,15 +137,15 @@ bool writeSettings(const Hooks& hooks) {
     return ok;
 }
 
-void applyTreeExpansion(TDeviceList& devices, const std::vector<bool>& expanded) {
+void applyTreeExpansion(DeviceList& devices, const std::vector<bool>& expanded) {
     if (int(expanded.size()) < devices.count()) return;
     for (int i = 0; i < devices.count(); ++i) {
-        TDeviceClass* dev = devices.at(i);
-        const uint8_t old = dev->GetToByte(devdata::kFlags);
+        Device* dev = devices.at(i);
+        const uint8_t old = dev->imageByte(devdata::kFlags);
         const uint8_t now = uint8_t((old & ~0x01) | (expanded[size_t(i)] ? 0x01 : 0x00));
         if (now != old) {
-            dev->SetToByte(devdata::kFlags, now);
-            devices.SaveData = true;
+            dev->setImageByte(devdata::kFlags, now);
+            devices.changed = true;
         }
     }
 }
@@ -157,8 +157,8 @@ bool run(ShellRuntime runtime, const Hooks& hooks) {
     runtime.scheduler.reset(); // 3: polling stops first
     runtime.devices.reset();   //    then the list saves itself
     call(hooks.releaseLists);  // 4
-    shellWorld().DevTypeNames.reset();
-    shellWorld().DevTypeCodes.reset();
+    shellWorld().deviceTypeNames.reset();
+    shellWorld().deviceTypeCodes.reset();
     return ok;
 }
 

@@ -6,8 +6,8 @@
 // change-mask writes, saving the device list) happen here in the documented order.
 //
 //   ShellStartup::Hooks h;
-//   h.bindEvents = [this](TDevList& s) { s.OnReceiveMainEvent = ...; };
-//   h.loadBackground = [this](const QString& path) { return Img_BK->load(path); };
+//   h.bindEvents = [this](PollScheduler& s) { s.onReplyForMain = ...; };
+//   h.loadBackground = [this](const QString& path) { return m_background->load(path); };
 //   ...
 //   auto started = ShellStartup::run(programDir, port, h);   // owns devices + scheduler
 //   ...
@@ -19,13 +19,13 @@
 #include <memory>
 #include <vector>
 
-class ICommPort;
-class TDevList;
-class TDeviceList;
+class CommPort;
+class PollScheduler;
+class DeviceList;
 
 struct ShellRuntime {
-    std::unique_ptr<TDeviceList> devices; // the device list (Lst/dJSON.dll)
-    std::unique_ptr<TDevList> scheduler;  // the poll scheduler over devices; null without a port
+    std::unique_ptr<DeviceList> devices;      // the device list (Lst/dJSON.dll)
+    std::unique_ptr<PollScheduler> scheduler; // the poll scheduler over devices; null without a port
     ~ShellRuntime();
     ShellRuntime();
     ShellRuntime(ShellRuntime&&) noexcept;
@@ -34,10 +34,10 @@ struct ShellRuntime {
 
 namespace ShellStartup {
 struct Hooks {
-    std::function<void()> createLists;         // 4: panels, animations, wave listeners
-    std::function<void(TDevList&)> bindEvents; // 8: OnReceiveMainEvent, OnSendEvent, ...
-    std::function<void()> showLinkSettings;    // 9: show the link settings in the serial panel
-    std::function<void()> applyTree;           // 10: ShowTree, TreeWidth
+    std::function<void()> createLists;              // 4: panels, animations, wave listeners
+    std::function<void(PollScheduler&)> bindEvents; // 8: onReplyForMain, onRequestSent, ...
+    std::function<void()> showLinkSettings;         // 9: show the link settings in the serial panel
+    std::function<void()> applyTree;                // 10: ShowTree, TreeWidth
     // 12: load the background picture (full path); false when it cannot be loaded, which clears
     // the key Background in the file at once.
     std::function<bool(const QString& path)> loadBackground;
@@ -47,8 +47,8 @@ struct Hooks {
     std::function<void()> placeSerialPanel;                 // 15: PanelLeft, PanelTop
     std::function<void(const QString& fontFile)> applyFont; // 17: only when FontTTF is set
     std::function<void()> fixedFonts;                       // 18
-    std::function<void()> showEnglish;                      // 19: only when English
-    std::function<void()> finish;                           // 20: UpdateLayout, colours, flags
+    std::function<void()> applyEnglishCaptions;             // 19: only when English
+    std::function<void()> finish;                           // 20: dragMode, colours, flags
     std::function<bool()> openPort;                         // 21: false shows the serial panel
     std::function<void()> showSerialPanel;                  // 21: when openPort failed
 };
@@ -58,11 +58,11 @@ QString programDirOf(const QString& dirOrExecutable);
 
 // Runs the start-up sequence. port may be null (no scheduler is created then). startTimer:
 // whether the scheduler runs its own 10 ms timer (tests tick it themselves).
-ShellRuntime run(const QString& programDir, ICommPort* port, const Hooks& hooks = {}, bool startTimer = true);
+ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks = {}, bool startTimer = true);
 
 // The pieces of run(), for callers and tests that need one step.
-void readSettings(const QString& programDir);                 // steps 1-3, 5, 11, 14-16 (values only)
-void applyLinkSettings(ICommPort* port, TDevList* scheduler); // step 9 (core part)
+void readSettings(const QString& programDir);                     // steps 1-3, 5, 11, 14-16 (values only)
+void applyLinkSettings(CommPort* port, PollScheduler* scheduler); // step 9 (core part)
 } // namespace ShellStartup
 
 namespace ShellShutdown {
@@ -81,9 +81,9 @@ struct Hooks {
 // Writes the changed groups (when the mask is not 0) in the documented order and closes the
 // settings file. Returns false when the file could not be written (the old file stays).
 bool writeSettings(const Hooks& hooks);
-// Copies expanded states into bit 0 of FData byte 1; sets SaveData when a byte changed.
-void applyTreeExpansion(TDeviceList& devices, const std::vector<bool>& expanded);
+// Copies expanded states into bit 0 of image byte 1; sets changed when a byte changed.
+void applyTreeExpansion(DeviceList& devices, const std::vector<bool>& expanded);
 // The whole sequence: settings, tree expansion, destroying the scheduler and the device list
-// (which saves Lst/dJSON.dll when SaveData is set), releasing the lists.
+// (which saves Lst/dJSON.dll when changed is set), releasing the lists.
 bool run(ShellRuntime runtime, const Hooks& hooks = {});
 } // namespace ShellShutdown

@@ -3,11 +3,11 @@
 // settings values, the device type lists, the settings change mask and the settings file.
 // One accessor, one reset (tests build a fresh world with resetShellWorld()).
 //
-// FunPrefix and English also live in the device layer's DeviceGlobals, which the device model
-// reads; start-up copies them there and shutdown takes FunPrefix back from there.
+// functionPrefix and English also live in the device layer's DeviceGlobals, which the device model
+// reads; start-up copies them there and shutdown takes functionPrefix back from there.
 
 #include "SettingsFile.h"
-#include "SysSettings.h"
+#include "StoredSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,15 +17,15 @@
 struct ShellWorld {
     QString programDir; // with a trailing separator
     QString title;      // Company or CompanyE
-    SysSettings set;
+    StoredSettings set;
     uint16_t changeMask = 0;
     // The two device type lists; absent while section DevType was empty or not read.
-    std::optional<QStringList> DevTypeNames;
-    std::optional<QStringList> DevTypeCodes;
-    TSettingsFile file;
+    std::optional<QStringList> deviceTypeNames;
+    std::optional<QStringList> deviceTypeCodes;
+    SettingsFile file;
 
-    void SetChanged(uint16_t bit) { changeMask |= bit; }
-    bool IsChanged(uint16_t bit) const { return (changeMask & bit) != 0; }
+    void setChanged(uint16_t bit) { changeMask |= bit; }
+    bool isChanged(uint16_t bit) const { return (changeMask & bit) != 0; }
     // The main window's caption: the title and the program version.
     QString caption() const { return title + QStringLiteral(" -V1.3.6"); }
     // programDir + "Lst/" + name

@@ -1,9 +1,9 @@
 // The device list file, station look-ups and the scheduler hand-over.
 
+#include "DeviceList.h"
 #include "DeviceTestUtil.h"
 #include "Frames.h"
-#include "TDevList.h"
-#include "TDeviceList.h"
+#include "PollScheduler.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("Lst"));
     }
-    QString path() const { return TDeviceList::listFilePath(dir.path()); }
+    QString path() const { return DeviceList::listFilePath(dir.path()); }
     void write(const QByteArray& content) {
         QFile f(path());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -49,19 +49,19 @@ protected:
         QFile f(path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    std::unique_ptr<TDeviceList> load() { return std::make_unique<TDeviceList>(dir.path()); }
+    std::unique_ptr<DeviceList> load() { return std::make_unique<DeviceList>(dir.path()); }
     QTemporaryDir dir;
 };
 
 TEST_F(DeviceListFile, RoundTrip) {
     {
-        TDeviceList list(dir.path(), false);
-        auto a = std::make_unique<TDeviceClass>(QStringLiteral("1号变频器"), image(1));
-        a->SetToByte(devdata::kOptions, 0x9F);
-        a->SetDataWord(devdata::kPicLeft, 300);
+        DeviceList list(dir.path(), false);
+        auto a = std::make_unique<Device>(QStringLiteral("1号变频器"), image(1));
+        a->setImageByte(devdata::kOptions, 0x9F);
+        a->setImageWord(devdata::kPicLeft, 300);
         list.addDevice(std::move(a));
-        list.addDevice(std::make_unique<TDeviceClass>(QStringLiteral("pump \"2\""), image(2, 1)));
-        EXPECT_TRUE(list.SaveData);
+        list.addDevice(std::make_unique<Device>(QStringLiteral("pump \"2\""), image(2, 1)));
+        EXPECT_TRUE(list.changed);
     } // saved on destruction
     const QByteArray raw = read();
     EXPECT_TRUE(raw.startsWith("\xEF\xBB\xBF"));
@@ -76,17 +76,17 @@ TEST_F(DeviceListFile, RoundTrip) {
 
     auto list = load();
     ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->at(0)->DevName, QStringLiteral("1号变频器"));
-    EXPECT_EQ(list->at(1)->DevName, QStringLiteral("pump \"2\""));
-    EXPECT_EQ(list->at(0)->DID, 1);
-    EXPECT_EQ(list->at(1)->DID, 2);
-    EXPECT_EQ(list->at(0)->DevID(), 1);
-    EXPECT_EQ(list->at(0)->GetToByte(devdata::kOptions), 0x9F);
-    EXPECT_EQ(list->at(0)->RightToWord(devdata::kPicLeft), 300);
-    EXPECT_EQ(list->at(1)->GetToByte(devdata::kTypeIndex), 1);
-    EXPECT_EQ(list->at(1)->sType, QStringLiteral("TB20"));
-    EXPECT_FALSE(list->SaveData);
-    EXPECT_EQ(linkWorld().mess.count(), 0);
+    EXPECT_EQ(list->at(0)->name, QStringLiteral("1号变频器"));
+    EXPECT_EQ(list->at(1)->name, QStringLiteral("pump \"2\""));
+    EXPECT_EQ(list->at(0)->listPosition, 1);
+    EXPECT_EQ(list->at(1)->listPosition, 2);
+    EXPECT_EQ(list->at(0)->station(), 1);
+    EXPECT_EQ(list->at(0)->imageByte(devdata::kOptions), 0x9F);
+    EXPECT_EQ(list->at(0)->imageWord(devdata::kPicLeft), 300);
+    EXPECT_EQ(list->at(1)->imageByte(devdata::kTypeIndex), 1);
+    EXPECT_EQ(list->at(1)->typeCode, QStringLiteral("TB20"));
+    EXPECT_FALSE(list->changed);
+    EXPECT_EQ(linkWorld().log.count(), 0);
 }
 
 TEST_F(DeviceListFile, NothingWrittenWithoutChange) {
@@ -100,9 +100,9 @@ TEST_F(DeviceListFile, DeletingEveryDeviceWritesAnEmptyList) {
     write(devsFile({{QStringLiteral("a"), image(1)}, {QStringLiteral("b"), image(2)}}));
     {
         auto list = load();
-        EXPECT_TRUE(list->DeleDeviceInd(1));
-        EXPECT_TRUE(list->DeleDeviceInd(2));
-        EXPECT_TRUE(list->SaveData);
+        EXPECT_TRUE(list->removeStation(1));
+        EXPECT_TRUE(list->removeStation(2));
+        EXPECT_TRUE(list->changed);
     }
     EXPECT_EQ(QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Devs")).toArray().size(),
               0);
@@ -116,8 +116,8 @@ TEST_F(DeviceListFile, CorrectedMaximumFrequencyIsSaved) {
     write(devsFile({{QStringLiteral("a"), low}}));
     {
         auto list = load();
-        EXPECT_EQ(list->at(0)->RightToWord(devdata::kMaxHz), 5000);
-        list->SaveData = true;
+        EXPECT_EQ(list->at(0)->imageWord(devdata::kMaxHz), 5000);
+        list->changed = true;
     }
     EXPECT_TRUE(read().contains("8813"));
 }
@@ -161,8 +161,8 @@ TEST_F(DeviceListFile, DamagedFilesKeepWhatWasRead) {
         EXPECT_EQ(list->count(), c.devices) << c.what;
         EXPECT_EQ(logCount(QStringLiteral("GetJSON")), c.logged ? 1 : 0) << c.what;
         if (c.logged) {
-            ASSERT_GE(linkWorld().mess.count(), 1) << c.what;
-            EXPECT_EQ(linkWorld().mess.at(0)->bType, 100) << c.what;
+            ASSERT_GE(linkWorld().log.count(), 1) << c.what;
+            EXPECT_EQ(linkWorld().log.at(0)->showCount, 100) << c.what;
         }
     }
 }
@@ -192,10 +192,10 @@ TEST_F(DeviceListFile, DataOfOtherLengths) {
         write(devsFile({{QStringLiteral("a"), c.data}}));
         auto list = load();
         ASSERT_EQ(list->count(), 1) << c.data;
-        EXPECT_EQ(list->at(0)->DevID(), c.station) << c.data;
-        EXPECT_EQ(list->at(0)->GetToByte(59), c.byte59) << c.data;
-        EXPECT_EQ(list->at(0)->RightToWord(devdata::kMaxHz), c.maxHz) << c.data;
-        EXPECT_EQ(linkWorld().mess.count(), 0) << c.data;
+        EXPECT_EQ(list->at(0)->station(), c.station) << c.data;
+        EXPECT_EQ(list->at(0)->imageByte(59), c.byte59) << c.data;
+        EXPECT_EQ(list->at(0)->imageWord(devdata::kMaxHz), c.maxHz) << c.data;
+        EXPECT_EQ(linkWorld().log.count(), 0) << c.data;
     }
 }
 
@@ -206,26 +206,26 @@ TEST_F(DeviceListFile, PositionsBeyondAByteAreRefused) {
     write(devsFile(many));
     auto list = load();
     EXPECT_EQ(list->count(), 255);
-    EXPECT_EQ(list->at(254)->DID, 255);
+    EXPECT_EQ(list->at(254)->listPosition, 255);
     EXPECT_EQ(logCount(QStringLiteral("GetJSON")), 1);
     EXPECT_FALSE(list->canAdd());
-    EXPECT_EQ(list->addDevice(std::make_unique<TDeviceClass>(QStringLiteral("x"), image(9))), nullptr);
+    EXPECT_EQ(list->addDevice(std::make_unique<Device>(QStringLiteral("x"), image(9))), nullptr);
     EXPECT_EQ(list->count(), 255);
 }
 
 TEST_F(DeviceListFile, FailedSaveIsLoggedAndLeavesFileAlone) {
     write(devsFile({{QStringLiteral("a"), image(1)}}));
     const QByteArray before = read();
-    TDeviceList list(dir.path(), true);
+    DeviceList list(dir.path(), true);
     // A directory where the file should be: nothing can be written there.
     const QString blocked = dir.filePath(QStringLiteral("Lst/blocked"));
     QDir().mkpath(blocked);
-    EXPECT_FALSE(list.SaveDevToJSON(blocked));
+    EXPECT_FALSE(list.saveFile(blocked));
     EXPECT_EQ(logCount(QStringLiteral("SaveJSON")), 1);
     EXPECT_TRUE(QFileInfo(blocked).isDir());
     EXPECT_EQ(read(), before);
     // A successful save leaves no temporary file behind.
-    EXPECT_TRUE(list.SaveDevToJSON(path()));
+    EXPECT_TRUE(list.saveFile(path()));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Lst"))).entryList(QDir::Files),
               QStringList{QStringLiteral("dJSON.dll")});
 }
@@ -236,129 +236,128 @@ protected:
     void SetUp() override {
         DeviceWorld::SetUp();
         for (uint8_t s : {5, 7, 5, 9})
-            list.addDevice(std::make_unique<TDeviceClass>(QStringLiteral("s%1").arg(s), image(s)));
+            list.addDevice(std::make_unique<Device>(QStringLiteral("s%1").arg(s), image(s)));
     }
-    TDeviceList list{QString(), false};
+    DeviceList list{QString(), false};
 };
 
 TEST_F(StationLookups, GetDeviceIndFindsFirstAndCaches) {
-    EXPECT_EQ(list.GetDeviceInd(5), list.at(0));
-    EXPECT_EQ(list.GetDeviceInd(9), list.at(3));
-    EXPECT_EQ(list.DevRec, list.at(3));
-    EXPECT_EQ(list.GetDeviceInd(9), list.at(3));
-    EXPECT_EQ(list.GetDeviceInd(5), list.at(0));
-    EXPECT_EQ(list.GetDeviceInd(8), nullptr);
-    EXPECT_EQ(list.DevRec, list.at(3));
+    EXPECT_EQ(list.byStation(5), list.at(0));
+    EXPECT_EQ(list.byStation(9), list.at(3));
+    EXPECT_EQ(list.lookupCache, list.at(3));
+    EXPECT_EQ(list.byStation(9), list.at(3));
+    EXPECT_EQ(list.byStation(5), list.at(0));
+    EXPECT_EQ(list.byStation(8), nullptr);
+    EXPECT_EQ(list.lookupCache, list.at(3));
     EXPECT_EQ(list.findStation(7), list.at(1));
 }
 
 TEST_F(StationLookups, LoadedDuplicateIsNotFoundThroughTheCache) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Lst"));
-    list.SaveDevToJSON(TDeviceList::listFilePath(dir.path()));
-    TDeviceList loaded(dir.path());
-    EXPECT_EQ(loaded.GetDeviceInd(5), loaded.at(0));
-    EXPECT_EQ(loaded.GetDeviceInd(9), loaded.at(3));
+    list.saveFile(DeviceList::listFilePath(dir.path()));
+    DeviceList loaded(dir.path());
+    EXPECT_EQ(loaded.byStation(5), loaded.at(0));
+    EXPECT_EQ(loaded.byStation(9), loaded.at(3));
 }
 
 TEST_F(StationLookups, GetNextWraps) {
-    EXPECT_EQ(list.GetNext(5), list.at(1));
-    EXPECT_EQ(list.GetNext(7), list.at(2));
-    EXPECT_EQ(list.GetNext(9), list.at(0));
-    EXPECT_EQ(list.GetNext(100), list.at(0));
-    TDeviceList empty(QString(), false);
-    EXPECT_EQ(empty.GetNext(1), nullptr);
+    EXPECT_EQ(list.nextAfter(5), list.at(1));
+    EXPECT_EQ(list.nextAfter(7), list.at(2));
+    EXPECT_EQ(list.nextAfter(9), list.at(0));
+    EXPECT_EQ(list.nextAfter(100), list.at(0));
+    DeviceList empty(QString(), false);
+    EXPECT_EQ(empty.nextAfter(1), nullptr);
 }
 
 TEST_F(StationLookups, DeleteRemovesFirstAndWarnsHolders) {
-    TDeviceClass* firstRaw = list.at(0);
-    QPointer<TDeviceClass> first = firstRaw;
-    TDeviceClass* second5 = list.at(2);
-    std::vector<TDeviceClass*> warned;
-    QObject::connect(&list, &TDeviceList::deviceAboutToBeRemoved,
-                     [&](TDeviceClass* d) { warned.push_back(d); });
-    list.GetDeviceInd(5); // cache designates the device about to go
-    list.SaveData = false;
-    EXPECT_TRUE(list.DeleDeviceInd(5));
-    EXPECT_EQ(warned, std::vector<TDeviceClass*>{firstRaw});
+    Device* firstRaw = list.at(0);
+    QPointer<Device> first = firstRaw;
+    Device* second5 = list.at(2);
+    std::vector<Device*> warned;
+    QObject::connect(&list, &DeviceList::deviceAboutToBeRemoved, [&](Device* d) { warned.push_back(d); });
+    list.byStation(5); // cache designates the device about to go
+    list.changed = false;
+    EXPECT_TRUE(list.removeStation(5));
+    EXPECT_EQ(warned, std::vector<Device*>{firstRaw});
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(list.DevRec, nullptr);
-    EXPECT_TRUE(list.SaveData);
+    EXPECT_EQ(list.lookupCache, nullptr);
+    EXPECT_TRUE(list.changed);
     EXPECT_EQ(list.count(), 3);
-    EXPECT_EQ(list.GetDeviceInd(5), second5);
-    EXPECT_FALSE(list.DeleDeviceInd(42));
+    EXPECT_EQ(list.byStation(5), second5);
+    EXPECT_FALSE(list.removeStation(42));
     EXPECT_TRUE(list.removeDevice(second5));
     EXPECT_FALSE(list.removeDevice(second5));
-    EXPECT_EQ(list.GetDeviceInd(5), nullptr);
+    EXPECT_EQ(list.byStation(5), nullptr);
 }
 
 TEST_F(StationLookups, AddGivesNextPosition) {
-    std::vector<TDeviceClass*> added;
-    QObject::connect(&list, &TDeviceList::deviceAdded, [&](TDeviceClass* d) { added.push_back(d); });
-    TDeviceClass* d = list.addDevice(std::make_unique<TDeviceClass>(QStringLiteral("new"), image(11)));
+    std::vector<Device*> added;
+    QObject::connect(&list, &DeviceList::deviceAdded, [&](Device* d) { added.push_back(d); });
+    Device* d = list.addDevice(std::make_unique<Device>(QStringLiteral("new"), image(11)));
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->DID, 5);
-    EXPECT_EQ(added, std::vector<TDeviceClass*>{d});
+    EXPECT_EQ(d->listPosition, 5);
+    EXPECT_EQ(added, std::vector<Device*>{d});
     EXPECT_EQ(list.findByName(QStringLiteral("new")), d);
     EXPECT_EQ(list.indexOf(d), 4);
     EXPECT_EQ(list.addDevice(nullptr), nullptr);
 }
 
 // A port that records writes; replies are delivered by the test.
-class FakePort : public ICommPort {
+class FakePort : public CommPort {
 public:
-    bool StartComm(QString* = nullptr) override { return true; }
-    void StopComm() override {}
-    bool connected() const override { return true; }
-    bool WriteCommData(const uint8_t* data, int len) override {
+    bool open(QString* = nullptr) override { return true; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    bool write(const uint8_t* data, int len) override {
         written.emplace_back(data, data + len);
         return true;
     }
-    bool sendEmpty() const override { return true; }
+    bool allWritten() const override { return true; }
     void reply(std::vector<uint8_t> frame) {
-        const uint16_t crc = ModbusCrc(frame.data(), frame.size());
+        const uint16_t crc = modbusCrc(frame.data(), frame.size());
         frame.push_back(uint8_t(crc & 0xFF));
         frame.push_back(uint8_t(crc >> 8));
-        OnReceiveData(frame.data(), int(frame.size()));
+        onData(frame.data(), int(frame.size()));
     }
     std::vector<std::vector<uint8_t>> written;
 };
 
 TEST_F(StationLookups, SchedulerDecodesIntoTheDeviceBeforeRaisingEvents) {
     FakePort port;
-    TDevList sched(&port, &list, false);
-    TDeviceClass* dev = list.at(3); // station 9
-    dev->vL.push_back(entry(0x7000));
+    PollScheduler sched(&port, &list, false);
+    Device* dev = list.at(3); // station 9
+    dev->values.push_back(entry(0x7000));
     uint16_t seenValue = 0;
-    TDeviceClass* seenDev = nullptr;
-    sched.OnReceiveMainEvent = [&](TDeviceClass* d, uint16_t addr) {
+    Device* seenDev = nullptr;
+    sched.onReplyForMain = [&](Device* d, uint16_t addr) {
         seenDev = d;
-        seenValue = d->getvLVal(addr);
+        seenValue = d->valueOf(addr);
     };
-    AddCmd(9, 3, 0x7000, 2, 0);
+    queueRequest(9, 3, 0x7000, 2, 0);
     for (int i = 0; i < 20 && port.written.empty(); ++i)
-        sched.DoTimer();
+        sched.onTick();
     ASSERT_EQ(port.written.size(), 1u);
-    linkWorld().counters.SecTick = 77;
+    linkWorld().counters.secondsTick = 77;
     port.reply({9, 3, 4, 0x01, 0xF4, 0x00, 0x05});
     EXPECT_EQ(seenDev, dev);
     EXPECT_EQ(seenValue, 500);
-    EXPECT_EQ(dev->getvLVal(0x7001), 5);
-    EXPECT_EQ(dev->LastReceive, 77);
-    EXPECT_EQ(dev->findStateChange(0x7000), 4);
+    EXPECT_EQ(dev->valueOf(0x7001), 5);
+    EXPECT_EQ(dev->lastReplyTick, 77);
+    EXPECT_EQ(dev->decodeStatus(0x7000), 4);
 }
 
 TEST_F(StationLookups, LongRepliesAreLeftToTheWindows) {
-    TDeviceClass* dev = list.at(1);
+    Device* dev = list.at(1);
     std::vector<uint8_t> frame(256, 0);
     frame[0] = 7;
     frame[1] = 3;
     frame[2] = 96; // 48 registers: 101 bytes
     list.decodeReply(dev, 0x100, frame.data(), 101);
-    EXPECT_TRUE(dev->vL.empty());
+    EXPECT_TRUE(dev->values.empty());
     frame[2] = 92; // 46 registers: 97 bytes
     list.decodeReply(dev, 0x100, frame.data(), 97);
-    EXPECT_EQ(dev->vL.size(), 46u);
+    EXPECT_EQ(dev->values.size(), 46u);
     list.decodeReply(nullptr, 0x100, frame.data(), 97);
 }
 

@@ -2,9 +2,9 @@
 // Shared helpers of the device tests: a fresh process-wide world per test and small
 // builders for devices and value lists.
 
+#include "Device.h"
 #include "DeviceGlobals.h"
 #include "LinkWorld.h"
-#include "TDeviceClass.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +23,20 @@ protected:
     }
 
     // A device of the given type and station with no value list.
-    static std::unique_ptr<TDeviceClass> device(const QString& type, uint8_t station = 1) {
-        auto d = std::make_unique<TDeviceClass>(QStringLiteral("dev"), QString());
-        d->sType = type;
-        d->SetDevID(station);
+    static std::unique_ptr<Device> device(const QString& type, uint8_t station = 1) {
+        auto d = std::make_unique<Device>(QStringLiteral("dev"), QString());
+        d->typeCode = type;
+        d->setStation(station);
         return d;
     }
 
-    static TValRec entry(uint16_t a, uint16_t v = kNoValue, uint8_t dot = 0, const QString& fno = QString()) {
-        TValRec r;
-        r.a = a;
-        r.v = v;
-        r.dot = dot;
-        r.FNo = fno;
+    static RegisterValue entry(uint16_t a, uint16_t v = kNoValue, uint8_t dot = 0,
+                               const QString& fno = QString()) {
+        RegisterValue r;
+        r.address = a;
+        r.raw = v;
+        r.formatCode = dot;
+        r.functionNumber = fno;
         return r;
     }
 
@@ -46,7 +47,7 @@ protected:
     };
     static std::vector<Queued> queued() {
         std::vector<Queued> out;
-        for (const TCmdRec& r : linkWorld().queues.CmdList)
+        for (const CommandRecord& r : linkWorld().queues.oneShot)
             out.push_back({r.bytes[0], r.bytes[1], (r.bytes[2] << 8) | r.bytes[3],
                            (r.bytes[4] << 8) | r.bytes[5], r.bytes.back()});
         return out;
@@ -54,8 +55,8 @@ protected:
 
     static int logCount(const QString& source) {
         int n = 0;
-        for (const auto& m : linkWorld().mess.MessList)
-            n += m->sName == source;
+        for (const auto& m : linkWorld().log.entries)
+            n += m->source == source;
         return n;
     }
 };

@@ -23,10 +23,10 @@ TEST(Families, TypeIsASubstringOfTheList) {
         {"kr31e", family::kK, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsInFamily(QString::fromLatin1(c.type), c.list), c.member) << c.type << " in " << c.list;
+        EXPECT_EQ(isInFamily(QString::fromLatin1(c.type), c.list), c.member) << c.type << " in " << c.list;
 }
 
-using Cmd = std::function<bool(TDeviceClass&)>;
+using Cmd = std::function<bool(Device&)>;
 
 struct CommandCase {
     const char* type;
@@ -39,17 +39,17 @@ struct CommandCase {
 class Commands : public DeviceWorld {};
 
 TEST_F(Commands, EachFamilyQueuesItsRegisterValueAndControl) {
-    const Cmd runRev = [](TDeviceClass& d) { return d.RunRev(); };
-    const Cmd stop = [](TDeviceClass& d) { return d.Stop(); };
-    const Cmd stopFree = [](TDeviceClass& d) { return d.StopFree(); };
-    const Cmd fwdJog = [](TDeviceClass& d) { return d.FWDJog(); };
-    const Cmd revJog = [](TDeviceClass& d) { return d.REVJog(); };
-    const Cmd reset = [](TDeviceClass& d) {
-        d.Fault = 12;
-        const bool r = d.Reset();
-        return r && d.Fault == 0;
+    const Cmd runRev = [](Device& d) { return d.runReverse(); };
+    const Cmd stop = [](Device& d) { return d.stop(); };
+    const Cmd stopFree = [](Device& d) { return d.freeStop(); };
+    const Cmd fwdJog = [](Device& d) { return d.jogForward(); };
+    const Cmd revJog = [](Device& d) { return d.jogReverse(); };
+    const Cmd reset = [](Device& d) {
+        d.fault = 12;
+        const bool r = d.resetFault();
+        return r && d.fault == 0;
     };
-    const Cmd load = [](TDeviceClass& d) { return d.addLoad(); };
+    const Cmd load = [](Device& d) { return d.loadCompressor(); };
     const CommandCase cases[] = {
         {"KR31E", "RunRev", runRev, true, 0x2000, 6, 0},
         {"AC60E", "RunRev", runRev, true, 0x2000, 6, 0},
@@ -85,7 +85,7 @@ TEST_F(Commands, EachFamilyQueuesItsRegisterValueAndControl) {
 
 TEST_F(Commands, ResetWithoutFaultQueuesNothing) {
     auto d = device(QStringLiteral("WQ20E"));
-    EXPECT_FALSE(d->Reset());
+    EXPECT_FALSE(d->resetFault());
     EXPECT_TRUE(queued().empty());
 }
 
@@ -109,8 +109,8 @@ TEST_F(Commands, RunChecksTheRunSourceParameter) {
     for (const auto& c : cases) {
         resetLinkWorld();
         auto d = device(QString::fromLatin1(c.type), 3);
-        if (c.reg) d->vL.push_back(entry(c.reg, c.value));
-        EXPECT_EQ(d->Run(), QString::fromLatin1(c.text)) << c.type;
+        if (c.reg) d->values.push_back(entry(c.reg, c.value));
+        EXPECT_EQ(d->runForward(), QString::fromLatin1(c.text)) << c.type;
         std::vector<Queued> want;
         if (c.runValue >= 0) want.push_back({3, 6, 0x2000, c.runValue, 2});
         EXPECT_EQ(queued(), want) << c.type;
@@ -119,8 +119,8 @@ TEST_F(Commands, RunChecksTheRunSourceParameter) {
 
 TEST_F(Commands, RefusedCommandIsDroppedSilently) {
     auto d = device(QStringLiteral("TB20"));
-    EXPECT_TRUE(d->Stop());
-    EXPECT_TRUE(d->Stop()); // a duplicate of the pending one: refused by the queue
+    EXPECT_TRUE(d->stop());
+    EXPECT_TRUE(d->stop()); // a duplicate of the pending one: refused by the queue
     EXPECT_EQ(queued().size(), 1u);
 }
 
@@ -155,9 +155,9 @@ TEST_F(DeviceWorld, StateTextsPerFamily) {
     };
     for (const auto& c : cases) {
         auto d = device(QString::fromLatin1(c.type));
-        d->State = c.state;
-        EXPECT_EQ(d->getState(true), QString::fromUtf8(c.english)) << c.type << " " << c.state;
-        EXPECT_EQ(d->getState(false), QString::fromUtf8(c.chinese)) << c.type << " " << c.state;
+        d->state = c.state;
+        EXPECT_EQ(d->stateText(true), QString::fromUtf8(c.english)) << c.type << " " << c.state;
+        EXPECT_EQ(d->stateText(false), QString::fromUtf8(c.chinese)) << c.type << " " << c.state;
     }
 }
 
@@ -171,7 +171,7 @@ struct StatusCase {
 };
 
 TEST_F(DeviceWorld, StatusDecodingPerReplyAddress) {
-    // Start: Fault 0, State 9 (off-line), RunHz 0.
+    // Start: Fault 0, State 9 (off-line), runningValue 0.
     std::vector<std::pair<uint16_t, uint16_t>> acRegs;
     for (uint16_t a = 0; a <= 14; ++a)
         acRegs.push_back({a, a == 2 ? 500 : a == 10 ? 11 : a == 14 ? 5 : 0});
@@ -191,22 +191,22 @@ TEST_F(DeviceWorld, StatusDecodingPerReplyAddress) {
     for (const auto& c : cases) {
         auto d = device(QString::fromLatin1(c.type));
         for (const auto& [a, v] : c.regs)
-            d->vL.push_back(entry(a, v));
-        EXPECT_EQ(d->findStateChange(c.replyAddr), c.bits) << c.what;
-        EXPECT_EQ(d->Fault, c.fault) << c.what;
-        EXPECT_EQ(d->State, c.state) << c.what;
-        EXPECT_EQ(d->RunHz, c.runHz) << c.what;
+            d->values.push_back(entry(a, v));
+        EXPECT_EQ(d->decodeStatus(c.replyAddr), c.bits) << c.what;
+        EXPECT_EQ(d->fault, c.fault) << c.what;
+        EXPECT_EQ(d->state, c.state) << c.what;
+        EXPECT_EQ(d->runningValue, c.runHz) << c.what;
     }
 }
 
 TEST_F(DeviceWorld, StopAfterRunningSetsStopState) {
     auto d = device(QStringLiteral("TB20"));
-    d->RunHz = 500;
-    d->State = 0;
-    d->vL.push_back(entry(0x7000, 0));
-    EXPECT_EQ(d->findStateChange(0x7000), 4);
-    EXPECT_EQ(d->State, 3);
-    EXPECT_EQ(d->RunHz, 0);
+    d->runningValue = 500;
+    d->state = 0;
+    d->values.push_back(entry(0x7000, 0));
+    EXPECT_EQ(d->decodeStatus(0x7000), 4);
+    EXPECT_EQ(d->state, 3);
+    EXPECT_EQ(d->runningValue, 0);
 }
 
 TEST_F(DeviceWorld, IsStateChangeBits) {
@@ -230,14 +230,14 @@ TEST_F(DeviceWorld, IsStateChangeBits) {
         {"all at once", 9, 0, 0, 2, 8, 0, 3, 8, 0, 2},
     };
     for (const auto& c : cases) {
-        TDeviceClass d;
-        d.State = c.state0;
-        d.RunHz = c.runHz0;
-        d.Fault = c.fault0;
-        EXPECT_EQ(d.isStateChange(c.fault, c.state, c.run), c.bits) << c.what;
-        EXPECT_EQ(d.State, c.state1) << c.what;
-        EXPECT_EQ(d.RunHz, c.runHz1) << c.what;
-        EXPECT_EQ(d.Fault, c.fault1) << c.what;
+        Device d;
+        d.state = c.state0;
+        d.runningValue = c.runHz0;
+        d.fault = c.fault0;
+        EXPECT_EQ(d.applyStatus(c.fault, c.state, c.run), c.bits) << c.what;
+        EXPECT_EQ(d.state, c.state1) << c.what;
+        EXPECT_EQ(d.runningValue, c.runHz1) << c.what;
+        EXPECT_EQ(d.fault, c.fault1) << c.what;
     }
 }
 

@@ -35,7 +35,7 @@ TEST(FaultTexts, TableFollowsTheFamily) {
         {"", 45, true, "Motor overtemperature"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TDeviceClass::GetFaultStr(QString::fromLatin1(c.type), c.code, c.english),
+        EXPECT_EQ(Device::faultText(QString::fromLatin1(c.type), c.code, c.english),
                   QString::fromUtf8(c.text))
             << c.type << " " << c.code;
 }
@@ -45,50 +45,50 @@ protected:
     static std::array<uint16_t, 9> record(uint16_t code, uint16_t powerOn, uint16_t runTime) {
         return {5000, 123, 5400, 0, 0, 2, powerOn, runTime, code};
     }
-    MessageLog& log() { return linkWorld().mess; }
+    MessageLog& log() { return linkWorld().log; }
 };
 
 TEST_F(FaultRecords, NewRecordCarriesStationAndText) {
     auto d = device(QStringLiteral("TB20"), 12);
-    EXPECT_TRUE(d->AddFaultArr(record(9, 600, 30)));
+    EXPECT_TRUE(d->logFaultRecord(record(9, 600, 30)));
     ASSERT_EQ(log().count(), 1);
-    const TMess* m = log().at(0);
-    EXPECT_EQ(m->sName, QStringLiteral("12"));
-    EXPECT_EQ(m->sInfo, QStringLiteral("欠压"));
-    EXPECT_EQ(m->bFault, 9);
-    EXPECT_EQ(m->bType, 101);
-    EXPECT_TRUE(m->ISShow);
-    EXPECT_EQ(m->w_Val, (std::array<uint16_t, 8>{5000, 123, 5400, 0, 0, 2, 600, 30}));
-    EXPECT_EQ(m->dTime, m->eTime);
+    const LogEntry* m = log().at(0);
+    EXPECT_EQ(m->source, QStringLiteral("12"));
+    EXPECT_EQ(m->text, QStringLiteral("欠压"));
+    EXPECT_EQ(m->faultCode, 9);
+    EXPECT_EQ(m->showCount, 101);
+    EXPECT_TRUE(m->inBanner);
+    EXPECT_EQ(m->values, (std::array<uint16_t, 8>{5000, 123, 5400, 0, 0, 2, 600, 30}));
+    EXPECT_EQ(m->firstTime, m->lastTime);
 }
 
 TEST_F(FaultRecords, RepeatsAreRecognised) {
     auto d = device(QStringLiteral("TB20"), 12);
     auto other = device(QStringLiteral("TB20"), 13);
-    ASSERT_TRUE(d->AddFaultArr(record(9, 600, 30)));
-    log().at(0)->ISShow = false;
-    EXPECT_FALSE(d->AddFaultArr(record(9, 600, 30))); // the same occurrence read again
+    ASSERT_TRUE(d->logFaultRecord(record(9, 600, 30)));
+    log().at(0)->inBanner = false;
+    EXPECT_FALSE(d->logFaultRecord(record(9, 600, 30))); // the same occurrence read again
     EXPECT_EQ(log().count(), 1);
-    EXPECT_TRUE(log().at(0)->ISShow);
-    EXPECT_TRUE(d->AddFaultArr(record(9, 600, 31)));     // another occurrence
-    EXPECT_TRUE(d->AddFaultArr(record(10, 600, 30)));    // another fault
-    EXPECT_TRUE(other->AddFaultArr(record(9, 600, 30))); // another station
+    EXPECT_TRUE(log().at(0)->inBanner);
+    EXPECT_TRUE(d->logFaultRecord(record(9, 600, 31)));     // another occurrence
+    EXPECT_TRUE(d->logFaultRecord(record(10, 600, 30)));    // another fault
+    EXPECT_TRUE(other->logFaultRecord(record(9, 600, 30))); // another station
     EXPECT_EQ(log().count(), 4);
 }
 
 TEST_F(FaultRecords, NothingForNoFaultOrShortRecord) {
     auto d = device(QStringLiteral("TB20"));
-    EXPECT_FALSE(d->AddFaultArr(record(0, 1, 1)));
+    EXPECT_FALSE(d->logFaultRecord(record(0, 1, 1)));
     const uint16_t shortRec[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_FALSE(d->AddFaultArr(shortRec));
+    EXPECT_FALSE(d->logFaultRecord(shortRec));
     EXPECT_EQ(log().count(), 0);
 }
 
 TEST_F(FaultRecords, CodeAboveByteKeepsLowByteAndIsNotMatchedAgain) {
     auto d = device(QStringLiteral("TB20"), 1);
-    EXPECT_TRUE(d->AddFaultArr(record(300, 5, 5)));
-    EXPECT_EQ(log().at(0)->bFault, 300 & 0xFF);
-    EXPECT_TRUE(d->AddFaultArr(record(300, 5, 5)));
+    EXPECT_TRUE(d->logFaultRecord(record(300, 5, 5)));
+    EXPECT_EQ(log().at(0)->faultCode, 300 & 0xFF);
+    EXPECT_TRUE(d->logFaultRecord(record(300, 5, 5)));
     EXPECT_EQ(log().count(), 2);
 }
 

@@ -13,19 +13,19 @@ struct FormatCase {
     const char* text;
 };
 
-class GetValStrTable : public DeviceWorld, public ::testing::WithParamInterface<FormatCase> {};
+class ValueTextTable : public DeviceWorld, public ::testing::WithParamInterface<FormatCase> {};
 
-TEST_P(GetValStrTable, FormatsByDisplayCode) {
+TEST_P(ValueTextTable, FormatsByDisplayCode) {
     const FormatCase& c = GetParam();
-    TDeviceClass d;
-    d.vL.push_back(entry(0xF000, c.v, c.dot));
-    if (c.next) d.vL.push_back(entry(0xF001, *c.next));
-    EXPECT_EQ(d.getValStr(0, QStringLiteral("null"), false), QString::fromUtf8(c.text))
+    Device d;
+    d.values.push_back(entry(0xF000, c.v, c.dot));
+    if (c.next) d.values.push_back(entry(0xF001, *c.next));
+    EXPECT_EQ(d.valueText(0, QStringLiteral("null"), false), QString::fromUtf8(c.text))
         << "dot " << int(c.dot) << " v " << c.v;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, GetValStrTable,
+    Codes, ValueTextTable,
     ::testing::Values(FormatCase{0, 65535, {}, "65535"}, FormatCase{0, 0, {}, "0"},
                       FormatCase{1, 123, {}, "12.3"}, FormatCase{2, 5, {}, "0.05"},
                       FormatCase{3, 1234, {}, "1.234"}, FormatCase{4, 12345, {}, "1.2345"},
@@ -51,19 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{0, kNoValue, {}, "null"}, FormatCase{91, kNoValue, {}, "null"}));
 
 TEST_F(DeviceWorld, GetValStrOfDefaultAndOutOfRange) {
-    TDeviceClass d;
-    TValRec writable = entry(1, 0, 1);
-    writable.def = 500;
-    writable.Pro = 15;
-    TValRec monitor = writable;
-    monitor.a = 2;
-    monitor.Pro = 32;
-    d.vL = {writable, monitor};
-    EXPECT_EQ(d.getValStr(0, QStringLiteral("-"), true), QStringLiteral("50.0"));
-    EXPECT_EQ(d.getValStr(1, QStringLiteral("-"), true), QStringLiteral("-"));
-    EXPECT_EQ(d.getValStr(0, QStringLiteral("-"), false), QStringLiteral("0.0"));
-    EXPECT_EQ(d.getValStr(2, QStringLiteral("-"), false), QString());
-    EXPECT_EQ(d.getValStr(-1, QStringLiteral("-"), false), QString());
+    Device d;
+    RegisterValue writable = entry(1, 0, 1);
+    writable.defaultRaw = 500;
+    writable.writeProperty = 15;
+    RegisterValue monitor = writable;
+    monitor.address = 2;
+    monitor.writeProperty = 32;
+    d.values = {writable, monitor};
+    EXPECT_EQ(d.valueText(0, QStringLiteral("-"), true), QStringLiteral("50.0"));
+    EXPECT_EQ(d.valueText(1, QStringLiteral("-"), true), QStringLiteral("-"));
+    EXPECT_EQ(d.valueText(0, QStringLiteral("-"), false), QStringLiteral("0.0"));
+    EXPECT_EQ(d.valueText(2, QStringLiteral("-"), false), QString());
+    EXPECT_EQ(d.valueText(-1, QStringLiteral("-"), false), QString());
 }
 
 struct ValToStrCase {
@@ -72,7 +72,7 @@ struct ValToStrCase {
     const char* text;
 };
 
-TEST(ValToStr, SameRulesWithoutAValueList) {
+TEST(FormatValue, SameRulesWithoutAValueList) {
     const ValToStrCase cases[] = {
         {kNoValue, 0, "-.-"},   {kNoValue, 91, "-.-"},  {42, 0, "42"},        {123, 1, "12.3"},
         {165, 8, "1010 0101 "}, {40000, 30, "40000"},   {65535, 50, "65535"}, {1234, 52, "12.34"},
@@ -80,7 +80,7 @@ TEST(ValToStr, SameRulesWithoutAValueList) {
         {3, 200, "0.0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TDeviceClass::ValToStr(c.value, c.code), QString::fromUtf8(c.text))
+        EXPECT_EQ(Device::formatValue(c.value, c.code), QString::fromUtf8(c.text))
             << "value " << c.value << " code " << int(c.code);
 }
 
@@ -102,7 +102,7 @@ TEST_F(DeviceWorld, GetFunNoAcrossFamilies) {
         {"AC60E", 250, "P250"},     {"KR32E", 0xF001, "P0.01"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TDeviceClass::GetFunNo(QString::fromLatin1(c.type), c.addr), QString::fromLatin1(c.fno))
+        EXPECT_EQ(Device::functionNumber(QString::fromLatin1(c.type), c.addr), QString::fromLatin1(c.fno))
             << c.type << " " << std::hex << c.addr;
 }
 
@@ -110,7 +110,7 @@ struct KeyCase {
     const char* type;
     const char* key;
     uint16_t base;
-    const char* prefixAfter; // FunPrefix afterwards (it starts as "P")
+    const char* prefixAfter; // functionPrefix afterwards (it starts as "P")
 };
 
 TEST_F(DeviceWorld, GetKeyIndexAcrossFamilies) {
@@ -151,18 +151,19 @@ TEST_F(DeviceWorld, GetKeyIndexAcrossFamilies) {
     };
     for (const auto& c : cases) {
         resetDeviceGlobals();
-        EXPECT_EQ(TDeviceClass::GetKeyIndex(QString::fromLatin1(c.type), QString::fromLatin1(c.key)), c.base)
+        EXPECT_EQ(Device::groupBaseAddress(QString::fromLatin1(c.type), QString::fromLatin1(c.key)), c.base)
             << c.type << " " << c.key;
-        EXPECT_EQ(deviceGlobals().FunPrefix, QString::fromLatin1(c.prefixAfter)) << c.type << " " << c.key;
+        EXPECT_EQ(deviceGlobals().functionPrefix, QString::fromLatin1(c.prefixAfter))
+            << c.type << " " << c.key;
     }
 }
 
 TEST_F(DeviceWorld, KeyChangesPrefixOfLaterFunctionNumbersAndRunText) {
     auto d = device(QStringLiteral("TB20"));
-    EXPECT_EQ(d->GetKeyIndex(QStringLiteral("F3.00")), 0xF300);
-    EXPECT_EQ(d->GetFunNo(0xF300), QStringLiteral("F3.00"));
-    EXPECT_EQ(d->GetFunNo(0x1F02), QStringLiteral("FP.02"));
-    EXPECT_EQ(d->Run(), QStringLiteral("Please set F0.02 = 2"));
+    EXPECT_EQ(d->groupBaseAddress(QStringLiteral("F3.00")), 0xF300);
+    EXPECT_EQ(d->functionNumber(0xF300), QStringLiteral("F3.00"));
+    EXPECT_EQ(d->functionNumber(0x1F02), QStringLiteral("FP.02"));
+    EXPECT_EQ(d->runForward(), QStringLiteral("Please set F0.02 = 2"));
 }
 
 TEST(WritePropertyTexts, AccessKindAndSymbol) {
@@ -189,25 +190,27 @@ TEST(WritePropertyTexts, AccessKindAndSymbol) {
         {200, "readOnly", "只读", "monitor paramet", "●"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ProAccessStr(c.pro, true), QString::fromUtf8(c.access)) << c.pro;
-        EXPECT_EQ(ProAccessStr(c.pro, false), QString::fromUtf8(c.accessZh)) << c.pro;
-        EXPECT_EQ(ProKindStr(c.pro, true), QString::fromUtf8(c.kind)) << c.pro;
-        EXPECT_EQ(GetSymbol(c.pro), QString::fromUtf8(c.symbol)) << c.pro;
+        EXPECT_EQ(accessText(c.pro, true), QString::fromUtf8(c.access)) << c.pro;
+        EXPECT_EQ(accessText(c.pro, false), QString::fromUtf8(c.accessZh)) << c.pro;
+        EXPECT_EQ(propertyKindText(c.pro, true), QString::fromUtf8(c.kind)) << c.pro;
+        EXPECT_EQ(accessMarker(c.pro), QString::fromUtf8(c.symbol)) << c.pro;
     }
-    EXPECT_EQ(ProKindStr(4, false), QStringLiteral("学习参数"));
+    EXPECT_EQ(propertyKindText(4, false), QStringLiteral("学习参数"));
 }
 
 TEST_F(DeviceWorld, IsUpdateParamDependsOnRunning) {
-    TDeviceClass d;
+    Device d;
     const char* access[] = {"停止写", "stopWrite", "只读", "readOnly", "write"};
     const char* stopped[] = {"", "", "监视参数，不能修改", "cannot be modified", ""};
     const char* running[] = {"设备停止时才可以修改", "modify only when stopped", "监视参数，不能修改",
                              "cannot be modified", ""};
     for (int i = 0; i < 5; ++i) {
-        d.RunHz = 0;
-        EXPECT_EQ(d.IsUpdateParam(QString::fromUtf8(access[i])), QString::fromUtf8(stopped[i])) << access[i];
-        d.RunHz = 500;
-        EXPECT_EQ(d.IsUpdateParam(QString::fromUtf8(access[i])), QString::fromUtf8(running[i])) << access[i];
+        d.runningValue = 0;
+        EXPECT_EQ(d.writeBlockedReason(QString::fromUtf8(access[i])), QString::fromUtf8(stopped[i]))
+            << access[i];
+        d.runningValue = 500;
+        EXPECT_EQ(d.writeBlockedReason(QString::fromUtf8(access[i])), QString::fromUtf8(running[i]))
+            << access[i];
     }
 }
 

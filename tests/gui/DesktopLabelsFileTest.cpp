@@ -1,5 +1,5 @@
-#include <QFile>
 #include "DesktopLabelsFile.h"
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@ TEST(DesktopLabelsFile, ReadsStaticAndDynamicLabelsWithStringsOrNumbers) {
         "\"Color\":\"255\",\"Size\":\"12\",\"Styl\":\"1\"},"
         "{\"name1\":\"Hz output frequency\",\"Addr\":4097,\"dot\":2,\"AddNo\":\"1\",\"Left\":5,"
         "\"Top\":6,\"Color\":0,\"Size\":10,\"Styl\":\"0\"}]}";
-    const LabelsLoad load = parseLabels(file);
+    const LabelsLoadResult load = parseLabels(file);
     ASSERT_TRUE(load.ok) << load.error.toStdString();
     ASSERT_EQ(load.labels.size(), 2u);
-    const LabelRec& s = load.labels[0];
+    const DesktopLabel& s = load.labels[0];
     EXPECT_TRUE(s.isStatic());
     EXPECT_EQ(s.text, "Pump room");
     EXPECT_EQ(s.left, 10);
     EXPECT_EQ(s.top, 20);
     EXPECT_EQ(s.color, 255);
     EXPECT_TRUE(s.bold);
-    const LabelRec& d = load.labels[1];
+    const DesktopLabel& d = load.labels[1];
     EXPECT_EQ(d.tag, 0x01021001u);
     EXPECT_EQ(d.station(), 1);
     EXPECT_EQ(d.code(), 2);
@@ -29,7 +29,7 @@ TEST(DesktopLabelsFile, ReadsStaticAndDynamicLabelsWithStringsOrNumbers) {
     EXPECT_FALSE(d.bold);
 
     // Written back and read again, nothing changes.
-    const LabelsLoad again = parseLabels(serializeLabels(load.labels));
+    const LabelsLoadResult again = parseLabels(serializeLabels(load.labels));
     ASSERT_TRUE(again.ok);
     ASSERT_EQ(again.labels.size(), 2u);
     EXPECT_EQ(again.labels[1].tag, d.tag);
@@ -43,7 +43,7 @@ TEST(DesktopLabelsFile, StopsAtTheFirstBadElementKeepingEarlierOnes) {
         "\"Size\":\"9\",\"Styl\":\"0\"},{\"name1\":\"b\",\"Addr\":\"12\"},"
         "{\"name1\":\"c\",\"Addr\":\"65535\",\"Left\":\"1\",\"Top\":\"2\",\"Color\":\"0\","
         "\"Size\":\"9\",\"Styl\":\"0\"}]}";
-    const LabelsLoad load = parseLabels(file);
+    const LabelsLoadResult load = parseLabels(file);
     EXPECT_FALSE(load.ok);
     EXPECT_EQ(load.failedIndex, 1);
     ASSERT_EQ(load.labels.size(), 1u);
@@ -69,10 +69,10 @@ TEST(DesktopLabelsFile, UnitPartOfAHint) {
 TEST(ShippedLabels, LoadWholeAndPointAtDemoStations) {
     QFile f(QStringLiteral(DD_TEST_LST "/DisplayLab.dll"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const LabelsLoad load = parseLabels(f.readAll());
+    const LabelsLoadResult load = parseLabels(f.readAll());
     ASSERT_TRUE(load.ok) << load.error.toStdString();
     int dynamic = 0;
-    for (const LabelRec& l : load.labels) {
+    for (const DesktopLabel& l : load.labels) {
         if (l.isStatic()) continue;
         ++dynamic;
         EXPECT_GE(l.station(), 1);

@@ -1,9 +1,9 @@
 #include "GuiFixture.h"
 
+#include "DesktopItems.h"
+#include "DeviceList.h"
 #include "LinkWorld.h"
 #include "ShellWorld.h"
-#include "TDesktop.h"
-#include "TDeviceList.h"
 
 #include <QFile>
 #include <QLabel>
@@ -32,8 +32,8 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
         "\"Size\":\"12\",\"Styl\":\"0\"},{\"name1\":\"V "
         "bus\",\"Addr\":\"4098\",\"dot\":\"1\",\"AddNo\":\"2\","
         "\"Left\":\"30\",\"Top\":\"80\",\"Color\":\"0\",\"Size\":\"12\",\"Styl\":\"0\"}]}");
-    TMainF& w = start();
-    TDesktop* d = w.desktopItems();
+    MainWindow& w = start();
+    DesktopItems* d = w.desktopItems();
     ASSERT_EQ(d->staticLabels().size(), 1u);
     ASSERT_EQ(d->dynamicLabels().size(), 2u);
     QLabel* room = d->staticLabels()[0];
@@ -45,11 +45,11 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     EXPECT_EQ(hz->text(), "0  Hz");
 
     // A reply of station 1 refreshes its labels only.
-    TDeviceClass* dev = w.devices()->at(0);
-    dev->updateVL(0x1001, 5000, 0);
-    dev->updateVL(0x1002, 3000, 0);
-    linkWorld().RecBuf[254] = 9;
-    w.receiveMain(dev, 0x1001);
+    Device* dev = w.devices()->at(0);
+    dev->storeValue(0x1001, 5000, 0);
+    dev->storeValue(0x1002, 3000, 0);
+    linkWorld().receiveBuffer[254] = 9;
+    w.onReply(dev, 0x1001);
     EXPECT_EQ(hz->text(), "50.00 Hz");
     EXPECT_EQ(d->dynamicLabels()[1]->text(), "0  V");
 
@@ -57,11 +57,11 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     QTest::mousePress(room, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseRelease(room, Qt::LeftButton, {}, QPoint(32, 2));
     EXPECT_EQ(room->pos(), QPoint(10, 20));
-    d->UpdateLayout = true;
+    d->dragMode = true;
     QTest::mousePress(room, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseRelease(room, Qt::LeftButton, {}, QPoint(32, 2));
     EXPECT_EQ(room->pos(), QPoint(40, 20));
-    EXPECT_TRUE(shellWorld().IsChanged(chg::Labels));
+    EXPECT_TRUE(shellWorld().isChanged(chg::Labels));
     closeWindow();
     const QByteArray saved = readFile("DisplayLab.dll");
     EXPECT_TRUE(saved.contains("\"Left\":\"40\"")) << saved.constData();
@@ -72,11 +72,11 @@ TEST_F(DesktopTest, BadLabelsFileIsLoggedAndTheRunGoesOn) {
     writeSettings();
     writeDevices({{"A", 1}});
     writeLabels("{\"Devs\":[{\"name1\":\"x\"}]}");
-    TMainF& w = start();
+    MainWindow& w = start();
     EXPECT_TRUE(w.desktopItems()->staticLabels().empty());
     bool logged = false;
-    for (int i = 0; i < linkWorld().mess.count(); ++i)
-        logged = logged || linkWorld().mess.at(i)->sName == "GetJSON=0";
+    for (int i = 0; i < linkWorld().log.count(); ++i)
+        logged = logged || linkWorld().log.at(i)->source == "GetJSON=0";
     EXPECT_TRUE(logged);
 }
 
@@ -98,17 +98,17 @@ TEST_F(DesktopTest, AnimationPlacedByDefaultAndPlaysWhileRunning) {
         f.write(json);
     }
     ASSERT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/animat2.gif"), lst("animat2.gif")));
-    TMainF& w = start();
-    TDeviceClass* dev = w.devices()->at(2);
-    auto* img = qobject_cast<QLabel*>(dev->Img);
+    MainWindow& w = start();
+    Device* dev = w.devices()->at(2);
+    auto* img = qobject_cast<QLabel*>(dev->animation);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->geometry(), QRect(370, 460, 105, 105));
-    EXPECT_EQ(w.devices()->at(0)->Img, nullptr);
-    dev->RunHz = 100;
-    w.desktopItems()->FlashAnimation(dev);
+    EXPECT_EQ(w.devices()->at(0)->animation, nullptr);
+    dev->runningValue = 100;
+    w.desktopItems()->refreshAnimation(dev);
     EXPECT_EQ(img->movie()->state(), QMovie::Running);
-    dev->RunHz = 0;
-    w.desktopItems()->FlashAnimation(dev);
+    dev->runningValue = 0;
+    w.desktopItems()->refreshAnimation(dev);
     EXPECT_EQ(img->movie()->state(), QMovie::NotRunning);
 }
 

@@ -6,9 +6,9 @@
 #include "ParamDb.h"
 #include "PortSwitch.h"
 #include "SelectedDevice.h"
+#include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
 #include "SimPort.h"
-#include "TSerialPanel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,7 +22,7 @@ QString deviceHex(const DevSpec& d) {
     data[5] = d.typeIndex;
     data[28] = static_cast<uint8_t>(d.maxHz & 0xFF);
     data[29] = static_cast<uint8_t>(d.maxHz >> 8);
-    return BufToHex(data, 60);
+    return toHex(data, 60);
 }
 
 void GuiTest::SetUp() {
@@ -76,16 +76,16 @@ void GuiTest::writeDevices(const std::vector<DevSpec>& devs) {
     f.write(json.toUtf8());
 }
 
-TMainF& GuiTest::start(bool sim) {
-    TMainOptions o;
+MainWindow& GuiTest::start(bool sim) {
+    MainWindowOptions o;
     o.programDir = dir.path();
     o.startTimers = sim;
     const QString programDir = dir.path() + QLatin1Char('/');
-    o.portFactory = [sim, programDir](const QString&) -> std::unique_ptr<ICommPort> {
+    o.portFactory = [sim, programDir](const QString&) -> std::unique_ptr<CommPort> {
         if (sim) return makeSimPort(programDir);
         return std::make_unique<RecordingPort>();
     };
-    window = std::make_unique<TMainF>(o);
+    window = std::make_unique<MainWindow>(o);
     window->monitorContext().message = [this](QWidget*, const QString& text) { messages << text; };
     window->serialPanel()->hooks().message = [this](QWidget*, const QString& text) { messages << text; };
     window->serialPanel()->hooks().confirm = [](QWidget*, const QString&) { return true; };

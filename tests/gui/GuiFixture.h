@@ -3,34 +3,34 @@
 // the shipped parameter database, and a main window on a recording port (or the simulated bus).
 
 #include "CommPort.h"
-#include "TMainF.h"
+#include "MainWindow.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
-class RecordingPort : public ICommPort {
+class RecordingPort : public CommPort {
 public:
-    bool StartComm(QString*) override { return open = true; }
-    void StopComm() override { open = false; }
-    bool connected() const override { return open; }
-    bool WriteCommData(const uint8_t* data, int len) override {
-        if (!open || len <= 0) return false;
+    bool open(QString*) override { return opened = true; }
+    void close() override { opened = false; }
+    bool isOpen() const override { return opened; }
+    bool write(const uint8_t* data, int len) override {
+        if (!opened || len <= 0) return false;
         writes.emplace_back(data, data + len);
         return true;
     }
-    bool sendEmpty() const override { return true; }
-    bool open = false;
+    bool allWritten() const override { return true; }
+    bool opened = false;
     std::vector<std::vector<uint8_t>> writes;
 };
 
 struct DevSpec {
     QString name;
     uint8_t station = 1;
-    uint8_t flags = 0;      // FData byte 1
-    uint8_t options = 0x9F; // FData byte 4
-    uint8_t typeIndex = 0;  // FData byte 5: 0 TB20, 1 KR31E, 2 AC60E, 3 WQ20E, 4 GX90E
+    uint8_t flags = 0;      // image byte 1
+    uint8_t options = 0x9F; // image byte 4
+    uint8_t typeIndex = 0;  // image byte 5: 0 TB20, 1 KR31E, 2 AC60E, 3 WQ20E, 4 GX90E
     uint16_t maxHz = 5000;
 };
 
@@ -47,11 +47,11 @@ protected:
     QString lst(const QString& name) const;
     QByteArray readFile(const QString& name) const;
     // Creates and shows the main window. sim: the simulated bus with running timers.
-    TMainF& start(bool sim = false);
+    MainWindow& start(bool sim = false);
     RecordingPort* port() const;
     void closeWindow();
 
     QTemporaryDir dir;
-    std::unique_ptr<TMainF> window;
+    std::unique_ptr<MainWindow> window;
     QStringList messages; // message boxes shown
 };

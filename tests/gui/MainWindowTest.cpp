@@ -1,11 +1,11 @@
 #include "GuiFixture.h"
 
+#include "DeviceList.h"
 #include "LinkWorld.h"
+#include "MonitorFrame.h"
+#include "MonitorPanel.h"
 #include "SelectedDevice.h"
 #include "ShellWorld.h"
-#include "TDeviceList.h"
-#include "TDisplayFr.h"
-#include "TPanelEx.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,7 +26,7 @@ QStringList childTexts(QTreeWidgetItem* node) {
 TEST_F(GuiTest, TreeFollowsSwitchesAndExpansionBits) {
     writeSettings(QStringLiteral("inParam=0\nkeyBoard=0\noscill=0\nfault=0\n"));
     writeDevices({{"A", 1}, {"B", 2}, {"C", 3, 0x01}});
-    TMainF& w = start();
+    MainWindow& w = start();
     QTreeWidget* tree = w.tree();
     ASSERT_EQ(tree->topLevelItemCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -36,13 +36,13 @@ TEST_F(GuiTest, TreeFollowsSwitchesAndExpansionBits) {
     }
     EXPECT_EQ(tree->topLevelItem(2)->text(0), "C_3");
     ASSERT_TRUE(selectedDevice());
-    EXPECT_EQ(selectedDevice()->DevID(), 3); // building the tree leaves the last device selected
+    EXPECT_EQ(selectedDevice()->station(), 3); // building the tree leaves the last device selected
 }
 
 TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
     writeSettings(QStringLiteral("English=1\n"));
     writeDevices({{"A", 1}});
-    TMainF& w = start();
+    MainWindow& w = start();
     QTreeWidgetItem* node = w.tree()->topLevelItem(0);
     ASSERT_TRUE(node);
     EXPECT_EQ(childTexts(node), QStringList({"Real-time Monitoring", "Parameter List", "upload Parameters",
@@ -63,7 +63,7 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
 TEST_F(GuiTest, TreeGrowsToShowExpandedNodesWhole) {
     writeSettings(QStringLiteral("English=1\nTreeWidth=60\n"));
     writeDevices({{"A", 1}});
-    TMainF& w = start();
+    MainWindow& w = start();
     QTreeWidget* tree = w.tree();
     QTreeWidgetItem* node = tree->topLevelItem(0);
     ASSERT_TRUE(node);
@@ -75,92 +75,92 @@ TEST_F(GuiTest, TreeGrowsToShowExpandedNodesWhole) {
 TEST_F(GuiTest, HiddenTreeIsBuiltWhenShown) {
     writeSettings(QStringLiteral("ShowTree=0\n"));
     writeDevices({{"A", 1}, {"B", 2}});
-    TMainF& w = start();
+    MainWindow& w = start();
     EXPECT_EQ(w.tree()->topLevelItemCount(), 0);
     EXPECT_FALSE(selectedDevice());
     w.findChild<QAction*>("N14")->trigger();
     EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
     ASSERT_TRUE(selectedDevice());
-    EXPECT_EQ(selectedDevice()->DevID(), 2);
-    EXPECT_TRUE(shellWorld().IsChanged(chg::MainForm));
+    EXPECT_EQ(selectedDevice()->station(), 2);
+    EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
 }
 
 TEST_F(GuiTest, NodeTextSelectsItsStation) {
     writeSettings();
     writeDevices({{"Pump_2", 7}, {"Fan", 9}});
-    TMainF& w = start();
+    MainWindow& w = start();
     QTreeWidgetItem* pump = w.tree()->topLevelItem(0);
     EXPECT_EQ(pump->text(0), "Pump_2_7");
     for (QTreeWidgetItem* item : {pump, pump->child(0), pump->child(1)}) {
         w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
         w.tree()->setCurrentItem(item);
         ASSERT_TRUE(selectedDevice()) << item->text(0).toStdString();
-        EXPECT_EQ(selectedDevice()->DevID(), 7);
+        EXPECT_EQ(selectedDevice()->station(), 7);
     }
     // A node naming no known station leaves nothing selected.
     pump->setText(0, "Pump_x");
-    w.Tree1Change(pump);
+    w.onTreeSelectionChanged(pump);
     EXPECT_FALSE(selectedDevice());
 }
 
 TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanelEvenWhileADialogIsOpen) {
     writeSettings();
     writeDevices({{"A", 1}, {"B", 2}});
-    TMainF& w = start();
+    MainWindow& w = start();
     QTreeWidgetItem* b = w.tree()->topLevelItem(1);
     w.tree()->setCurrentItem(b->child(0));
-    w.ShowDlg = true;
-    w.Tree1DblClick(b->child(0));
-    w.Tree1DblClick(b->child(0));
+    w.openingWindow = true;
+    w.onTreeDoubleClick(b->child(0));
+    w.onTreeDoubleClick(b->child(0));
     ASSERT_EQ(w.panels().size(), 1);
-    TPanelEx* p = w.panels().first();
+    MonitorPanel* p = w.panels().first();
     EXPECT_TRUE(p->isVisible());
-    EXPECT_EQ(p->TName(), "2");
+    EXPECT_EQ(p->stationKey(), "2");
     EXPECT_EQ(p->Text(), "B  Addr=2");
-    EXPECT_EQ(w.FindPanel("2"), p);
-    EXPECT_EQ(w.FindPanel("1"), nullptr);
-    EXPECT_TRUE(w.devices()->at(1)->GetToByte(1) & 0x02); // panel-open bit
+    EXPECT_EQ(w.findPanel("2"), p);
+    EXPECT_EQ(w.findPanel("1"), nullptr);
+    EXPECT_TRUE(w.devices()->at(1)->imageByte(1) & 0x02); // panel-open bit
 
     // Closing hides the panel and clears the bit; showing it again reuses it.
     p->closePanel();
     EXPECT_FALSE(p->isVisible());
-    EXPECT_FALSE(w.devices()->at(1)->GetToByte(1) & 0x02);
-    w.Tree1DblClick(b->child(0));
+    EXPECT_FALSE(w.devices()->at(1)->imageByte(1) & 0x02);
+    w.onTreeDoubleClick(b->child(0));
     EXPECT_EQ(w.panels().size(), 1);
     EXPECT_TRUE(p->isVisible());
 
     // The parameter list does nothing while a dialog is open (and has no window yet anyway).
-    w.Tree1DblClick(b->child(1));
-    EXPECT_TRUE(w.ShowDlg);
+    w.onTreeDoubleClick(b->child(1));
+    EXPECT_TRUE(w.openingWindow);
 }
 
 TEST_F(GuiTest, RememberedPanelsReopenAtStart) {
     writeSettings();
     writeDevices({{"A", 1, 0x02}, {"B", 2}, {"C", 3, 0x02}});
-    TMainF& w = start();
+    MainWindow& w = start();
     ASSERT_EQ(w.panels().size(), 2);
-    EXPECT_EQ(w.panels()[0]->TName(), "1");
-    EXPECT_EQ(w.panels()[1]->TName(), "3");
+    EXPECT_EQ(w.panels()[0]->stationKey(), "1");
+    EXPECT_EQ(w.panels()[1]->stationKey(), "3");
     EXPECT_EQ(w.panels()[0]->pos(), QPoint(0, 0));
     // Queued one-time reads: 12 registers from 0xF002 for both TB20 drives.
     int reads = 0;
-    for (const auto& rec : linkWorld().queues.CmdList)
-        if (rec.func() == 3 && rec.addr() == 0xF002) ++reads;
+    for (const auto& rec : linkWorld().queues.oneShot)
+        if (rec.function() == 3 && rec.address() == 0xF002) ++reads;
     EXPECT_EQ(reads, 2);
 }
 
 TEST_F(GuiTest, BannerAlternatesAndHides) {
     writeSettings();
     writeDevices({{"A", 1}});
-    TMainF& w = start();
+    MainWindow& w = start();
     QWidget* banner = w.findChild<QWidget*>("Panel3");
     auto* label = w.findChild<QLabel*>("La_Fault");
     ASSERT_TRUE(banner && label);
     resetLinkWorld();
     w.Timer1Timer();
     EXPECT_FALSE(banner->isVisible());
-    AddMess("first", "a", 0, 3);
-    AddMess("second", "b", 0, 3);
+    logMessage("first", "a", 0, 3);
+    logMessage("second", "b", 0, 3);
     QStringList shown;
     for (int i = 0; i < 12 && (i == 0 || banner->isVisible()); ++i) {
         w.Timer1Timer();
@@ -176,11 +176,11 @@ TEST_F(GuiTest, BannerAlternatesAndHides) {
 TEST_F(GuiTest, CountersAndIdleClosingInStatusBar) {
     writeSettings();
     writeDevices({{"A", 1}});
-    TMainF& w = start();
+    MainWindow& w = start();
     auto& c = linkWorld().counters;
-    c.SendNum = 12;
-    c.RightNum = 10;
-    c.OutTimeNum = 2;
+    c.sent = 12;
+    c.good = 10;
+    c.timeouts = 2;
     w.Timer1Timer();
     EXPECT_EQ(w.statusText(1), "12");
     EXPECT_EQ(w.statusText(3), "10");
@@ -196,27 +196,27 @@ TEST_F(GuiTest, CountersAndIdleClosingInStatusBar) {
 TEST_F(GuiTest, SimulatedBusFillsThePanel) {
     writeSettings();
     writeDevices({{"Drive", 1, 0x02}});
-    TMainF& w = start(true);
+    MainWindow& w = start(true);
     ASSERT_EQ(w.panels().size(), 1);
-    TDisplayFr* fr = w.panels().first()->frame();
+    MonitorFrame* fr = w.panels().first()->frame();
     // The first monitored value and the state come from the simulated drive's replies.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return fr->cellText(1, 1) != "-.-" && !fr->sbarText(1).isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fr->cellText(1, 1) != "-.-" && !fr->stateBarText(1).isEmpty(); },
+                                10000));
     EXPECT_FALSE(fr->cellText(1, 0).isEmpty());
-    EXPECT_EQ(fr->sbarText(1), "停机");
-    EXPECT_GT(linkWorld().counters.RightNum, 0);
+    EXPECT_EQ(fr->stateBarText(1), "停机");
+    EXPECT_GT(linkWorld().counters.good, 0);
 
     // Running the drive from its panel makes the running frequency ramp up.
-    TDeviceClass* dev = fr->device();
+    Device* dev = fr->device();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return dev->getvLVal(0xF002) == 2 && dev->getvLVal(0xF004) != 17779; }, 10000));
+        QTest::qWaitFor([&] { return dev->valueOf(0xF002) == 2 && dev->valueOf(0xF004) != 17779; }, 10000));
     fr->findChild<QLineEdit*>("Ed_Hz")->setText("30");
     fr->findChild<QPushButton*>("But_Hz")->click();
     fr->findChild<QPushButton*>("Button1")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fr->cellText(1, 1).toDouble() > 1.0; }, 15000))
         << fr->cellText(1, 1).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fr->sbarText(1) == "运行"; }, 5000))
-        << fr->sbarText(1).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fr->stateBarText(1) == "运行"; }, 5000))
+        << fr->stateBarText(1).toStdString();
 }
 
 } // namespace

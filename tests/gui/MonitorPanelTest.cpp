@@ -1,10 +1,10 @@
 #include "GuiFixture.h"
 
+#include "DeviceList.h"
 #include "LinkWorld.h"
-#include "TDevList.h"
-#include "TDeviceList.h"
-#include "TDisplayFr.h"
-#include "TPanelEx.h"
+#include "MonitorFrame.h"
+#include "MonitorPanel.h"
+#include "PollScheduler.h"
 
 #include "ShellWorld.h"
 #include <QAction>
@@ -29,22 +29,22 @@ struct Written {
 // The write requests (function 06) queued since the queue was last cleared.
 std::vector<Written> queuedWrites() {
     std::vector<Written> out;
-    for (const auto& rec : linkWorld().queues.CmdList)
-        if (rec.func() == 6)
+    for (const auto& rec : linkWorld().queues.oneShot)
+        if (rec.function() == 6)
             out.push_back(
-                {rec.station(), rec.addr(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
+                {rec.station(), rec.address(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
     return out;
 }
 
 class PanelTest : public GuiTest {
 protected:
-    TDisplayFr* openPanel(int deviceIndex) {
-        TDeviceClass* dev = window->devices()->at(deviceIndex);
-        TPanelEx* p = window->showPanelOf(dev);
+    MonitorFrame* openPanel(int deviceIndex) {
+        Device* dev = window->devices()->at(deviceIndex);
+        MonitorPanel* p = window->showPanelOf(dev);
         return p ? p->frame() : nullptr;
     }
-    void pressButton(TDisplayFr* fr, const char* name) {
-        linkWorld().queues.CmdList.clear();
+    void pressButton(MonitorFrame* fr, const char* name) {
+        linkWorld().queues.oneShot.clear();
         auto* b = fr->findChild<QPushButton*>(name);
         ASSERT_TRUE(b) << name;
         b->click();
@@ -56,8 +56,8 @@ TEST_F(PanelTest, EachButtonQueuesItsFamilysCommand) {
     writeDevices(
         {{"TB", 1, 0, 0x9F, 0}, {"KR", 2, 0, 0x9F, 1}, {"AC", 3, 0, 0x9F, 2}, {"WQ", 4, 0, 0x9F, 3}});
     start();
-    window->devices()->at(0)->updateVL(0xF002, 2, 0); // run precondition of the default family
-    window->devices()->at(1)->updateVL(102, 2, 0);    // run precondition of the water supply family
+    window->devices()->at(0)->storeValue(0xF002, 2, 0); // run precondition of the default family
+    window->devices()->at(1)->storeValue(102, 2, 0);    // run precondition of the water supply family
     const struct {
         int device;
         const char* button;
@@ -69,7 +69,7 @@ TEST_F(PanelTest, EachButtonQueuesItsFamilysCommand) {
         {2, "Button1", 10}, {2, "Button2", 1},  {2, "Button4", 6},  {3, "Button2", 6},
     };
     for (const auto& c : cases) {
-        TDisplayFr* fr = openPanel(c.device);
+        MonitorFrame* fr = openPanel(c.device);
         ASSERT_TRUE(fr);
         pressButton(fr, c.button);
         const auto w = queuedWrites();
@@ -89,27 +89,27 @@ TEST_F(PanelTest, RunRefusalIsLoggedAndResetNeedsAFault) {
     writeSettings();
     writeDevices({{"TB", 1}, {"WQ", 4, 0, 0x9F, 3}});
     start();
-    TDisplayFr* fr = openPanel(0);
-    linkWorld().mess.ClearMess();
+    MonitorFrame* fr = openPanel(0);
+    linkWorld().log.clear();
     pressButton(fr, "Button1");
     EXPECT_TRUE(queuedWrites().empty());
-    ASSERT_GE(linkWorld().mess.count(), 1);
-    EXPECT_EQ(linkWorld().mess.at(0)->sInfo, "Please set P0.02 = 2");
-    EXPECT_EQ(linkWorld().mess.at(0)->sName, "parameter");
+    ASSERT_GE(linkWorld().log.count(), 1);
+    EXPECT_EQ(linkWorld().log.at(0)->text, "Please set P0.02 = 2");
+    EXPECT_EQ(linkWorld().log.at(0)->source, "parameter");
 
     // Reset without a fault: the message, nothing queued; with a fault: queued and cleared.
     fr->popupMenu()->findChild<QAction*>("N1")->trigger();
     EXPECT_EQ(messages.value(0), "没有故障不能按复位操作！");
-    TDisplayFr* wq = openPanel(1);
-    wq->device()->Fault = 5;
-    linkWorld().queues.CmdList.clear();
+    MonitorFrame* wq = openPanel(1);
+    wq->device()->fault = 5;
+    linkWorld().queues.oneShot.clear();
     wq->popupMenu()->findChild<QAction*>("N1")->trigger();
     const auto w = queuedWrites();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].reg, 0x0D01);
     EXPECT_EQ(w[0].value, 1);
-    EXPECT_EQ(wq->device()->Fault, 0);
-    EXPECT_TRUE(wq->sbarText(3).isEmpty());
+    EXPECT_EQ(wq->device()->fault, 0);
+    EXPECT_TRUE(wq->stateBarText(3).isEmpty());
 
     // Factory defaults and self-learning wait for their windows.
     EXPECT_FALSE(fr->popupMenu()->findChild<QAction*>("N2")->isEnabled());
@@ -121,7 +121,7 @@ TEST_F(PanelTest, LoadButtonWithoutOscilloscopeInChinese) {
     writeSettings(QStringLiteral("oscill=0\n"));
     writeDevices({{"AC", 3, 0, 0x9F, 2}});
     start();
-    TDisplayFr* fr = openPanel(0);
+    MonitorFrame* fr = openPanel(0);
     EXPECT_EQ(fr->findChild<QPushButton*>("Button1")->text(), "启动");
     EXPECT_EQ(fr->findChild<QPushButton*>("Button4")->text(), "加载");
     pressButton(fr, "Button4");
@@ -141,7 +141,7 @@ TEST_F(PanelTest, FrequencyFromTheBoxButtonAndEnter) {
         int value;
         const char* box;
         int track;
-        const char* sendCmd;
+        const char* sendNextRequest;
     } cases[] = {
         {0, "35.5", 10, 3550, "35.50", 71, "Send CMD 3550"},
         {0, "35,5", -1, 0, "35.50", 71, "Send CMD 3550"}, // same value again: not sent
@@ -150,15 +150,15 @@ TEST_F(PanelTest, FrequencyFromTheBoxButtonAndEnter) {
         {1, "35.5", 8, 3550, "35.50", 71, "Send CMD 3550"},
         {1, "80", -1, 0, "80.00", 100, "Send CMD 3550"}, // above max: silently skipped
     };
-    for (TDeviceClass* d : {window->devices()->at(0), window->devices()->at(1)})
-        d->updateVL(0xF004, 0, 0);
+    for (Device* d : {window->devices()->at(0), window->devices()->at(1)})
+        d->storeValue(0xF004, 0, 0);
     bool useEnter = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        TDisplayFr* fr = openPanel(c.device);
+        MonitorFrame* fr = openPanel(c.device);
         auto* ed = fr->findChild<QLineEdit*>("Ed_Hz");
         ed->setText(QString::fromLatin1(c.entry));
-        linkWorld().queues.CmdList.clear();
+        linkWorld().queues.oneShot.clear();
         if (useEnter)
             QTest::keyClick(ed, Qt::Key_Return);
         else
@@ -174,7 +174,7 @@ TEST_F(PanelTest, FrequencyFromTheBoxButtonAndEnter) {
         }
         EXPECT_EQ(ed->text(), c.box);
         EXPECT_EQ(fr->findChild<QSlider*>("TrackBar1")->value(), c.track);
-        EXPECT_EQ(window->statusText(6), c.sendCmd);
+        EXPECT_EQ(window->statusText(6), c.sendNextRequest);
         EXPECT_EQ(window->statusText(7), "MAX HZ 5000");
     }
 }
@@ -183,7 +183,7 @@ TEST_F(PanelTest, FrequencySourcesUnitsAndBadInput) {
     writeSettings();
     writeDevices({{"TB", 1}, {"KR", 2, 0, 0x9F, 1, 500}});
     start();
-    TDisplayFr* fr = openPanel(0);
+    MonitorFrame* fr = openPanel(0);
     auto* ed = fr->findChild<QLineEdit*>("Ed_Hz");
     auto* set = fr->findChild<QPushButton*>("But_Hz");
 
@@ -192,36 +192,36 @@ TEST_F(PanelTest, FrequencySourcesUnitsAndBadInput) {
     EXPECT_EQ(messages.value(0), "input error");
 
     // Source 9: percentage of the maximum into 0x1000.
-    fr->device()->updateVL(0xF004, 9, 0);
+    fr->device()->storeValue(0xF004, 9, 0);
     ed->setText("25");
-    linkWorld().queues.CmdList.clear();
+    linkWorld().queues.oneShot.clear();
     set->click();
     auto w = queuedWrites();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].reg, 0x1000);
     EXPECT_EQ(w[0].value, 5000);
-    EXPECT_EQ(fr->HzSource, 9);
+    EXPECT_EQ(fr->frequencySource, 9);
 
     // A reply at 0xF002 whose 0xF00C holds 6000 refreshes the maximum.
-    fr->device()->updateVL(0xF00C, 6000, 0);
-    fr->FlashGrid(0xF002);
-    EXPECT_EQ(fr->device()->RightToWord(28), 6000);
-    fr->device()->updateVL(0xF00C, 0, 0); // an implausible maximum is not taken
-    fr->FlashGrid(0xF002);
-    EXPECT_EQ(fr->device()->RightToWord(28), 6000);
+    fr->device()->storeValue(0xF00C, 6000, 0);
+    fr->refreshGrid(0xF002);
+    EXPECT_EQ(fr->device()->imageWord(28), 6000);
+    fr->device()->storeValue(0xF00C, 0, 0); // an implausible maximum is not taken
+    fr->refreshGrid(0xF002);
+    EXPECT_EQ(fr->device()->imageWord(28), 6000);
 
     // Family K with source 2: logged, the box and bar stay as they were.
-    TDisplayFr* kr = openPanel(1);
-    kr->device()->updateVL(101, 2, 0);
+    MonitorFrame* kr = openPanel(1);
+    kr->device()->storeValue(101, 2, 0);
     auto* ked = kr->findChild<QLineEdit*>("Ed_Hz");
     const int track = kr->findChild<QSlider*>("TrackBar1")->value();
     ked->setText("20");
-    linkWorld().mess.ClearMess();
-    linkWorld().queues.CmdList.clear();
+    linkWorld().log.clear();
+    linkWorld().queues.oneShot.clear();
     kr->findChild<QPushButton*>("But_Hz")->click();
     EXPECT_TRUE(queuedWrites().empty());
-    ASSERT_GE(linkWorld().mess.count(), 1);
-    EXPECT_EQ(linkWorld().mess.at(0)->sInfo, "3000 change the frequency parameter to communication given");
+    ASSERT_GE(linkWorld().log.count(), 1);
+    EXPECT_EQ(linkWorld().log.at(0)->text, "3000 change the frequency parameter to communication given");
     EXPECT_EQ(ked->text(), "20");
     EXPECT_EQ(kr->findChild<QSlider*>("TrackBar1")->value(), track);
 
@@ -234,11 +234,11 @@ TEST_F(PanelTest, WithoutFrequencyPermissionThePanelIsShorter) {
     writeSettings();
     writeDevices({{"A", 1, 0, 0x1F}, {"B", 2, 0, 0x81}});
     start();
-    TPanelEx* a = window->showPanelOf(window->devices()->at(0));
+    MonitorPanel* a = window->showPanelOf(window->devices()->at(0));
     EXPECT_EQ(a->height(), 280);
     EXPECT_FALSE(a->frame()->findChild<QLineEdit*>("Ed_Hz")->isVisible());
-    TPanelEx* b = window->showPanelOf(window->devices()->at(1));
-    EXPECT_EQ(b->height(), TDisplayFr::kDesignHeight + 32);
+    MonitorPanel* b = window->showPanelOf(window->devices()->at(1));
+    EXPECT_EQ(b->height(), MonitorFrame::kDesignHeight + 32);
     // Options 0x81: only forward and stop remain.
     for (const char* hidden : {"Button4", "Button5", "Button6", "Button7"})
         EXPECT_FALSE(b->frame()->findChild<QPushButton*>(hidden)->isVisible()) << hidden;
@@ -249,27 +249,28 @@ TEST_F(PanelTest, GridRowsFromDatabaseAndTheRowLimit) {
     writeSettings();
     writeDevices({{"A", 1}, {"B", 2}});
     start();
-    TDisplayFr* fr = openPanel(0);
+    MonitorFrame* fr = openPanel(0);
     EXPECT_FALSE(fr->cellText(1, 0).isEmpty());
     EXPECT_EQ(fr->cellText(0, 0), "实时参数名称");
     EXPECT_EQ(fr->cellText(1, 1), "-.-"); // nothing read yet
     uint16_t code = 0;
-    EXPECT_TRUE(fr->findDot(fr->pairs().GDa[0], true, &code));
+    EXPECT_TRUE(fr->findFormat(fr->pairs().addressAndCode[0], true, &code));
 
     // A reply updates the values through the main window's receive handler.
-    TDeviceClass* dev = fr->device();
-    const uint16_t addr = fr->pairs().GDa[0];
-    dev->updateVL(addr, 1234, 0);
-    linkWorld().RecBuf[254] = 29;
-    window->receiveMain(dev, addr);
-    EXPECT_EQ(fr->cellText(1, 1), TDeviceClass::ValToStr(1234, static_cast<uint8_t>(fr->pairs().GDa[1])));
+    Device* dev = fr->device();
+    const uint16_t addr = fr->pairs().addressAndCode[0];
+    dev->storeValue(addr, 1234, 0);
+    linkWorld().receiveBuffer[254] = 29;
+    window->onReply(dev, addr);
+    EXPECT_EQ(fr->cellText(1, 1),
+              Device::formatValue(1234, static_cast<uint8_t>(fr->pairs().addressAndCode[1])));
 
     window->monitorContext().loadRows = [](const QString&, std::vector<MonitorRow>* rows, QString*) {
         for (int i = 0; i < 13; ++i)
             rows->push_back({QStringLiteral("r%1").arg(i), static_cast<uint16_t>(i), 0});
         return true;
     };
-    TDisplayFr* other = openPanel(1);
+    MonitorFrame* other = openPanel(1);
     EXPECT_EQ(messages.value(0), "inf_Grid table record length =13");
     EXPECT_TRUE(other->cellText(1, 0).isEmpty());
 }
@@ -282,7 +283,7 @@ TEST_F(PanelTest, ColumnResizeIsSharedByLaterFrames) {
     writeSettings();
     writeDevices({{"A", 1}, {"B", 2}});
     start();
-    TDisplayFr* fr = openPanel(0);
+    MonitorFrame* fr = openPanel(0);
     auto* grid = fr->findChild<QTableWidget*>("RGrid");
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->columnWidth(0), 134);
@@ -296,12 +297,12 @@ TEST_F(PanelTest, ColumnResizeIsSharedByLaterFrames) {
     QApplication::sendEvent(header->viewport(), &move);
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 20, y));
     ASSERT_EQ(grid->columnWidth(0), 154);
-    EXPECT_TRUE(shellWorld().IsChanged(chg::DispGrid));
+    EXPECT_TRUE(shellWorld().isChanged(chg::DispGrid));
 
     // Closing the panel stores the widths; a frame created later starts with them.
     window->panels().first()->closePanel();
     EXPECT_EQ(shellWorld().set.DispGrid.left(4), "009A");
-    TDisplayFr* other = openPanel(1);
+    MonitorFrame* other = openPanel(1);
     EXPECT_EQ(other->findChild<QTableWidget*>("RGrid")->columnWidth(0), 154);
 }
 

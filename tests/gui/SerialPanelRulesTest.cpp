@@ -42,7 +42,7 @@ TEST(RawFrame, TableOfEntries) {
         }
         if (c.ok) {
             EXPECT_EQ(f.len, c.len);
-            EXPECT_TRUE(CheckCRC(buf, f.len));
+            EXPECT_TRUE(crcMatches(buf, f.len));
         }
     }
 }
@@ -58,16 +58,16 @@ TEST(TrafficLines, Formats) {
 }
 
 TEST(LinkTexts, ParityAndStopBits) {
-    EXPECT_EQ(parityFromText("NO check"), TParity::None);
-    EXPECT_EQ(parityFromText("Odd parity"), TParity::Odd);
-    EXPECT_EQ(parityFromText("Even parity"), TParity::Even);
-    EXPECT_EQ(parityFromText("anything"), TParity::Even);
-    EXPECT_EQ(stopBitsFromText("1"), TStopBits::One);
-    EXPECT_EQ(stopBitsFromText("2"), TStopBits::Two);
-    EXPECT_EQ(stopBitsFromText("1.5"), TStopBits::OnePointFive);
-    for (TParity p : {TParity::None, TParity::Odd, TParity::Even})
+    EXPECT_EQ(parityFromText("NO check"), Parity::None);
+    EXPECT_EQ(parityFromText("Odd parity"), Parity::Odd);
+    EXPECT_EQ(parityFromText("Even parity"), Parity::Even);
+    EXPECT_EQ(parityFromText("anything"), Parity::Even);
+    EXPECT_EQ(stopBitsFromText("1"), StopBits::One);
+    EXPECT_EQ(stopBitsFromText("2"), StopBits::Two);
+    EXPECT_EQ(stopBitsFromText("1.5"), StopBits::OnePointFive);
+    for (Parity p : {Parity::None, Parity::Odd, Parity::Even})
         EXPECT_EQ(parityFromText(parityText(p)), p);
-    for (TStopBits s : {TStopBits::One, TStopBits::OnePointFive, TStopBits::Two})
+    for (StopBits s : {StopBits::One, StopBits::OnePointFive, StopBits::Two})
         EXPECT_EQ(stopBitsFromText(stopBitsText(s)), s);
 }
 

@@ -1,9 +1,9 @@
 #include "GuiFixture.h"
 
 #include "LinkWorld.h"
+#include "PollScheduler.h"
+#include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
-#include "TDevList.h"
-#include "TSerialPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,43 +19,43 @@ namespace {
 
 class SerialTest : public GuiTest {
 protected:
-    TSerialPanel* openPanel() {
+    SerialMonitorPanel* openPanel() {
         writeSettings();
         writeDevices({{"A", 1}});
         start();
-        TSerialPanel* p = window->serialPanel();
+        SerialMonitorPanel* p = window->serialPanel();
         window->findChild<QAction*>("N8")->trigger();
         EXPECT_TRUE(p->isVisible());
         return p;
     }
-    QStringList memoLines(TSerialPanel* p) {
-        return p->Memo1->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    QStringList memoLines(SerialMonitorPanel* p) {
+        return p->trafficMemo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     }
 };
 
 TEST_F(SerialTest, RawHexFrameGetsItsCrcAndPausesPolling) {
-    TSerialPanel* p = openPanel();
-    EXPECT_EQ(p->Ed_SendMs->text(), "80");
-    EXPECT_EQ(p->Ed_ReadMs->text(), "20");
+    SerialMonitorPanel* p = openPanel();
+    EXPECT_EQ(p->pollIntervalEdit->text(), "80");
+    EXPECT_EQ(p->readIntervalEdit->text(), "20");
     port()->writes.clear();
-    p->Ed_Send->setText("01 03 00 00 00 01");
-    p->But_Send->click();
+    p->sendEdit->setText("01 03 00 00 00 01");
+    p->sendButton->click();
     ASSERT_EQ(port()->writes.size(), 1u);
     const std::vector<uint8_t> expected{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
     EXPECT_EQ(port()->writes[0], expected);
     EXPECT_EQ(memoLines(p).last(), "01 03 00 00 00 01 84 0A ");
-    EXPECT_FALSE(window->scheduler()->TimeEnable());
-    EXPECT_TRUE(p->ShowUART);
-    EXPECT_EQ(linkWorld().counters.SendNum, 1);
+    EXPECT_FALSE(window->scheduler()->pollingEnabled());
+    EXPECT_TRUE(p->showTraffic);
+    EXPECT_EQ(linkWorld().counters.sent, 1);
 
-    p->But_X->click();
+    p->closePanelButton->click();
     EXPECT_FALSE(p->isVisible());
-    EXPECT_TRUE(window->scheduler()->TimeEnable());
-    EXPECT_FALSE(p->ShowUART);
+    EXPECT_TRUE(window->scheduler()->pollingEnabled());
+    EXPECT_FALSE(p->showTraffic);
 }
 
 TEST_F(SerialTest, RefusedFramesOnlyWriteAMemoLine) {
-    TSerialPanel* p = openPanel();
+    SerialMonitorPanel* p = openPanel();
     port()->writes.clear();
     const struct {
         const char* text;
@@ -67,89 +67,89 @@ TEST_F(SerialTest, RefusedFramesOnlyWriteAMemoLine) {
         {"hello", "input error char"},
     };
     for (const auto& c : cases) {
-        p->Ed_Send->setText(c.text);
-        p->But_Send->click();
+        p->sendEdit->setText(c.text);
+        p->sendButton->click();
         EXPECT_EQ(memoLines(p).last(), c.line);
     }
     EXPECT_TRUE(port()->writes.empty());
-    EXPECT_TRUE(window->scheduler()->TimeEnable());
+    EXPECT_TRUE(window->scheduler()->pollingEnabled());
 }
 
 TEST_F(SerialTest, SettingsBoxesNeedWholeNumbers) {
-    TSerialPanel* p = openPanel();
+    SerialMonitorPanel* p = openPanel();
     for (const char* bad : {"8.5", "-", "abc", ""}) {
         messages.clear();
-        p->Ed_SendMs->setText(bad);
-        p->But_Save->click();
+        p->pollIntervalEdit->setText(bad);
+        p->saveButton->click();
         EXPECT_EQ(messages.value(0), "输入的内容必须是数字！") << bad;
-        EXPECT_EQ(window->scheduler()->SendMs, 80) << bad;
-        EXPECT_FALSE(shellWorld().IsChanged(chg::Device));
+        EXPECT_EQ(window->scheduler()->pollIntervalMs, 80) << bad;
+        EXPECT_FALSE(shellWorld().isChanged(chg::Device));
     }
-    p->Ed_SendMs->setText("120");
-    p->Ed_ReadMs->setText("30");
-    p->ChB_Fast->setChecked(true);
-    p->But_Save->click();
-    EXPECT_EQ(window->scheduler()->SendMs, 120);
-    EXPECT_TRUE(window->scheduler()->FaseSend);
-    EXPECT_EQ(window->port()->ReadIntervalTimeout, 30);
-    EXPECT_TRUE(shellWorld().IsChanged(chg::Device));
+    p->pollIntervalEdit->setText("120");
+    p->readIntervalEdit->setText("30");
+    p->fastSendBox->setChecked(true);
+    p->saveButton->click();
+    EXPECT_EQ(window->scheduler()->pollIntervalMs, 120);
+    EXPECT_TRUE(window->scheduler()->fastSend);
+    EXPECT_EQ(window->port()->readIntervalMs, 30);
+    EXPECT_TRUE(shellWorld().isChanged(chg::Device));
 }
 
 TEST_F(SerialTest, OpenCloseAppliesTheBoxes) {
-    TSerialPanel* p = openPanel();
-    EXPECT_EQ(p->But_Open->text(), "关闭");
-    p->But_Open->click();
-    EXPECT_FALSE(window->port()->connected());
-    EXPECT_EQ(p->But_Open->text(), "打开");
-    p->CB_Stop->setCurrentText("2");
-    p->CB_Parity->setCurrentText("Odd parity");
-    p->CB_Baud->setCurrentText("19200");
-    p->But_Open->click();
-    ASSERT_TRUE(window->port()->connected());
-    EXPECT_EQ(port()->StopBits, TStopBits::Two);
-    EXPECT_EQ(port()->Parity, TParity::Odd);
-    EXPECT_EQ(port()->BaudRate, 19200);
-    EXPECT_TRUE(shellWorld().IsChanged(chg::Device));
+    SerialMonitorPanel* p = openPanel();
+    EXPECT_EQ(p->openButton->text(), "关闭");
+    p->openButton->click();
+    EXPECT_FALSE(window->port()->isOpen());
+    EXPECT_EQ(p->openButton->text(), "打开");
+    p->stopBitsBox->setCurrentText("2");
+    p->parityBox->setCurrentText("Odd parity");
+    p->baudBox->setCurrentText("19200");
+    p->openButton->click();
+    ASSERT_TRUE(window->port()->isOpen());
+    EXPECT_EQ(port()->stopBits, StopBits::Two);
+    EXPECT_EQ(port()->parity, Parity::Odd);
+    EXPECT_EQ(port()->baudRate, 19200);
+    EXPECT_TRUE(shellWorld().isChanged(chg::Device));
 }
 
 TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
-    TSerialPanel* p = openPanel();
-    p->Memo1->clear();
-    linkWorld().queues.CmdList.clear();
-    AddCmd(1, 3, 0x7000, 2, 0);
-    window->scheduler()->SendMs = 10;
-    window->scheduler()->DoTimer();
+    SerialMonitorPanel* p = openPanel();
+    p->trafficMemo->clear();
+    linkWorld().queues.oneShot.clear();
+    queueRequest(1, 3, 0x7000, 2, 0);
+    window->scheduler()->pollIntervalMs = 10;
+    window->scheduler()->onTick();
     ASSERT_FALSE(memoLines(p).isEmpty());
     EXPECT_TRUE(memoLines(p).last().startsWith("IS Empty "));
     EXPECT_TRUE(memoLines(p).last().endsWith("01 03 70 00 00 02 DE CB "));
     // No reply: the next due tick reports the time-out.
-    window->scheduler()->DoTimer();
+    window->scheduler()->onTick();
     EXPECT_TRUE(memoLines(p).join('\n').contains("OutTime  01 03 70 00 00 02 DE CB "));
 
     for (int i = 0; i < 1200; ++i)
         p->addLine(QString::number(i));
-    EXPECT_LE(p->Memo1->document()->blockCount(), 501);
+    EXPECT_LE(p->trafficMemo->document()->blockCount(), 501);
 
     window->setStatusText(6, "notice");
-    linkWorld().counters.RecNum = 9;
+    linkWorld().counters.received = 9;
     window->Timer1Timer();
-    EXPECT_EQ(p->La_RecNum->text(), "9");
-    p->But_Zero->click();
-    EXPECT_EQ(linkWorld().counters.SendNum, 0);
-    EXPECT_EQ(linkWorld().counters.RecNum, 0);
+    EXPECT_EQ(p->receivedCount->text(), "9");
+    p->zeroButton->click();
+    EXPECT_EQ(linkWorld().counters.sent, 0);
+    EXPECT_EQ(linkWorld().counters.received, 0);
     EXPECT_TRUE(window->statusText(6).isEmpty());
 
     // Hidden panel: nothing is added.
-    p->But_X->click();
-    const int lines = p->Memo1->document()->blockCount();
+    p->closePanelButton->click();
+    const int lines = p->trafficMemo->document()->blockCount();
     p->addLine("x");
-    EXPECT_EQ(p->Memo1->document()->blockCount(), lines);
+    EXPECT_EQ(p->trafficMemo->document()->blockCount(), lines);
 }
 
 TEST_F(SerialTest, DiagnosticsOnDoubleClick) {
-    TSerialPanel* p = openPanel();
-    p->Ed_Send->setText("abc");
-    QTest::mouseDClick(p->La_Rec, Qt::LeftButton);
+    SerialMonitorPanel* p = openPanel();
+    p->sendEdit->setText("abc");
+    QTest::mouseDClick(p->receivedCaption, Qt::LeftButton);
     EXPECT_EQ(memoLines(p).last(), "Tree1 Count 7 DevList Count:1");
 }
 
@@ -158,11 +158,11 @@ TEST_F(SerialTest, DiagnosticsOnDoubleClick) {
 namespace {
 
 TEST_F(SerialTest, LongTypingPausesPollingAndThePortListIsFilledOnce) {
-    TSerialPanel* p = openPanel();
-    QTest::keyClicks(p->Ed_Send, "01 03 00");
-    EXPECT_TRUE(window->scheduler()->TimeEnable());
-    QTest::keyClicks(p->Ed_Send, " 00 00 01");
-    EXPECT_FALSE(window->scheduler()->TimeEnable());
+    SerialMonitorPanel* p = openPanel();
+    QTest::keyClicks(p->sendEdit, "01 03 00");
+    EXPECT_TRUE(window->scheduler()->pollingEnabled());
+    QTest::keyClicks(p->sendEdit, " 00 00 01");
+    EXPECT_FALSE(window->scheduler()->pollingEnabled());
 
     int listed = 0;
     p->hooks().portNames = [&] {
@@ -172,9 +172,9 @@ TEST_F(SerialTest, LongTypingPausesPollingAndThePortListIsFilledOnce) {
     p->fillPortList();
     p->fillPortList();
     EXPECT_EQ(listed, 1);
-    EXPECT_GE(p->CB_Port->findText("SIM"), 0);
-    EXPECT_GE(p->CB_Port->findText("/dev/ttyS0"), 0);
-    EXPECT_EQ(p->CB_Port->currentText(), "SIM"); // the typed name stays
+    EXPECT_GE(p->portBox->findText("SIM"), 0);
+    EXPECT_GE(p->portBox->findText("/dev/ttyS0"), 0);
+    EXPECT_EQ(p->portBox->currentText(), "SIM"); // the typed name stays
 }
 
 } // namespace

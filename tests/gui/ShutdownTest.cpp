@@ -1,10 +1,10 @@
 #include "GuiFixture.h"
 
+#include "DeviceList.h"
 #include "LinkWorld.h"
+#include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
 #include "ShutdownSignals.h"
-#include "TDeviceList.h"
-#include "TSerialPanel.h"
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -34,10 +34,10 @@ TEST_F(GuiTest, NoChangeWritesNoSettingsButExpansionStillSavesDevices) {
     window->tree()->topLevelItem(1)->setExpanded(true);
     closeWindow();
     EXPECT_EQ(readFile("SysSet.dll"), settingsBefore);
-    TDeviceList reread(dir.path() + "/");
+    DeviceList reread(dir.path() + "/");
     ASSERT_EQ(reread.count(), 2);
-    EXPECT_EQ(reread.at(0)->GetToByte(1) & 1, 0);
-    EXPECT_EQ(reread.at(1)->GetToByte(1) & 1, 1);
+    EXPECT_EQ(reread.at(0)->imageByte(1) & 1, 0);
+    EXPECT_EQ(reread.at(1)->imageByte(1) & 1, 1);
 }
 
 TEST_F(GuiTest, OnlyTheChangedGroupIsWritten) {
@@ -45,7 +45,7 @@ TEST_F(GuiTest, OnlyTheChangedGroupIsWritten) {
     writeDevices({{"A", 1}});
     start();
     window->findChild<QAction*>("N14")->trigger(); // hides the tree: group 0x0010
-    window->port()->ReadIntervalTimeout = 55;      // changed without the Device bit: not written
+    window->port()->readIntervalMs = 55;           // changed without the Device bit: not written
     closeWindow();
     const QString text = QString::fromUtf8(readFile("SysSet.dll"));
     EXPECT_TRUE(text.contains("ShowTree=0"));
@@ -62,9 +62,9 @@ TEST_F(GuiTest, SigtermRunsTheOrderlyShutdown) {
     window->tree()->topLevelItem(0)->setExpanded(false);
     std::raise(SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isShutDown(); }, 5000));
-    TDeviceList reread(dir.path() + "/");
+    DeviceList reread(dir.path() + "/");
     ASSERT_EQ(reread.count(), 1);
-    EXPECT_EQ(reread.at(0)->GetToByte(1) & 1, 0);
+    EXPECT_EQ(reread.at(0)->imageByte(1) & 1, 0);
 }
 
 } // namespace
@@ -74,15 +74,15 @@ namespace {
 TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     writeSettings(QString(), QStringLiteral("COM=SIM\nTimeMs=80\nOutTimeMs=20\n"));
     writeDevices({{"A", 1}});
-    TMainOptions o;
+    MainWindowOptions o;
     o.programDir = dir.path();
     o.startTimers = false;
     o.portOverride = "/dev/pts/77";
-    o.portFactory = [](const QString&) { return std::unique_ptr<ICommPort>(new RecordingPort); };
-    window = std::make_unique<TMainF>(o);
+    o.portFactory = [](const QString&) { return std::unique_ptr<CommPort>(new RecordingPort); };
+    window = std::make_unique<MainWindow>(o);
     window->show();
-    EXPECT_EQ(window->port()->CommName, "/dev/pts/77");
-    EXPECT_TRUE(window->port()->connected());
+    EXPECT_EQ(window->port()->portName, "/dev/pts/77");
+    EXPECT_TRUE(window->port()->isOpen());
     const QByteArray before = readFile("SysSet.dll");
     closeWindow();
     EXPECT_EQ(readFile("SysSet.dll"), before);
@@ -90,12 +90,12 @@ TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     resetShellWorld();
     resetLinkWorld();
     start();
-    TSerialPanel* p = window->serialPanel();
+    SerialMonitorPanel* p = window->serialPanel();
     p->hooks().confirm = [](QWidget*, const QString&) { return true; };
     window->findChild<QAction*>("N8")->trigger();
-    p->Ed_SendMs->setText("150");
-    p->Ed_ReadMs->setText("25");
-    p->But_Save->click();
+    p->pollIntervalEdit->setText("150");
+    p->readIntervalEdit->setText("25");
+    p->saveButton->click();
     closeWindow();
     const QString text = QString::fromUtf8(readFile("SysSet.dll"));
     EXPECT_TRUE(text.contains("TimeMs=150")) << text.toStdString();

@@ -29,51 +29,51 @@ TEST(TreeRules, FunctionNodesFollowSwitchesAndLanguage) {
     EXPECT_EQ(nodeActionFor("实时监控"), NodeAction::Monitor);
 }
 
-class RecordingPort : public ICommPort {
+class RecordingPort : public CommPort {
 public:
     explicit RecordingPort(bool sim) : sim(sim) {}
-    bool StartComm(QString*) override { return open = true; }
-    void StopComm() override { open = false; }
-    bool connected() const override { return open; }
-    bool WriteCommData(const uint8_t*, int len) override { return open && len > 0; }
-    bool sendEmpty() const override { return true; }
+    bool open(QString*) override { return opened = true; }
+    void close() override { opened = false; }
+    bool isOpen() const override { return opened; }
+    bool write(const uint8_t*, int len) override { return opened && len > 0; }
+    bool allWritten() const override { return true; }
     bool sim;
-    bool open = false;
+    bool opened = false;
 };
 
 TEST(PortSwitch, ChoosesBackendByNameAndForwardsReceives) {
     int created = 0;
-    PortSwitch port([&](const QString& name) -> std::unique_ptr<ICommPort> {
+    PortSwitch port([&](const QString& name) -> std::unique_ptr<CommPort> {
         ++created;
         return std::make_unique<RecordingPort>(PortSwitch::isSimName(name));
     });
     int received = 0;
-    port.OnReceiveData = [&](const uint8_t*, int len) { received += len; };
-    EXPECT_FALSE(port.connected());
-    EXPECT_FALSE(port.WriteCommData(reinterpret_cast<const uint8_t*>("x"), 1));
+    port.onData = [&](const uint8_t*, int len) { received += len; };
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.write(reinterpret_cast<const uint8_t*>("x"), 1));
 
-    port.CommName = "SIM";
-    port.BaudRate = 19200;
-    ASSERT_TRUE(port.StartComm());
+    port.portName = "SIM";
+    port.baudRate = 19200;
+    ASSERT_TRUE(port.open());
     auto* sim = static_cast<RecordingPort*>(port.backend());
     EXPECT_TRUE(sim->sim);
-    EXPECT_EQ(sim->BaudRate, 19200);
+    EXPECT_EQ(sim->baudRate, 19200);
     const uint8_t bytes[3] = {1, 2, 3};
-    sim->OnReceiveData(bytes, 3);
+    sim->onData(bytes, 3);
     EXPECT_EQ(received, 3);
-    EXPECT_FALSE(port.StartComm()); // already open
+    EXPECT_FALSE(port.open()); // already opened
 
     // Reopening under the same kind keeps the backend; another kind replaces it.
-    port.StopComm();
-    port.CommName = "sim";
-    ASSERT_TRUE(port.StartComm());
+    port.close();
+    port.portName = "sim";
+    ASSERT_TRUE(port.open());
     EXPECT_EQ(created, 1);
-    port.StopComm();
-    port.CommName = "/dev/pts/3";
-    ASSERT_TRUE(port.StartComm());
+    port.close();
+    port.portName = "/dev/pts/3";
+    ASSERT_TRUE(port.open());
     EXPECT_EQ(created, 2);
     EXPECT_FALSE(static_cast<RecordingPort*>(port.backend())->sim);
-    EXPECT_EQ(port.backend()->CommName, "/dev/pts/3");
+    EXPECT_EQ(port.backend()->portName, "/dev/pts/3");
 }
 
 } // namespace

@@ -1,11 +1,11 @@
-// Our link layer (TDevList on QtCommPort) against drivesim on a pseudo-terminal: cyclic polling,
+// Our link layer (PollScheduler on QtCommPort) against drivesim on a pseudo-terminal: cyclic polling,
 // retries of one-shot requests when replies are dropped, resend after a corrupted CRC, replies
 // in chunks, and fast send. The scheduler is ticked by hand; only the replies take real time.
 
 #include "DrivesimProcess.h"
 #include "LinkWorld.h"
+#include "PollScheduler.h"
 #include "QtCommPort.h"
-#include "TDevList.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,12 +19,12 @@ namespace {
 
 // Stands in for the device layer: one token per station (the scheduler only passes the pointer on)
 // and the replies it was asked to decode.
-class FakeDirectory : public IDeviceDirectory {
+class FakeDirectory : public DeviceDirectory {
 public:
-    TDeviceClass* findStation(uint8_t station) override {
-        return station >= 1 && station <= 3 ? reinterpret_cast<TDeviceClass*>(&tokens_[station]) : nullptr;
+    Device* findStation(uint8_t station) override {
+        return station >= 1 && station <= 3 ? reinterpret_cast<Device*>(&tokens_[station]) : nullptr;
     }
-    void decodeReply(TDeviceClass* dev, uint16_t addr, const uint8_t* recBuf, int len) override {
+    void decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) override {
         const int station = static_cast<int>(reinterpret_cast<char*>(dev) - tokens_);
         if (len >= 7 && recBuf[1] == 3) last[{station, addr}] = (recBuf[3] << 8) | recBuf[4];
         ++decoded;
@@ -41,7 +41,7 @@ protected:
     void SetUp() override { resetLinkWorld(); }
     void TearDown() override {
         list.reset();
-        if (port) port->StopComm();
+        if (port) port->close();
         port.reset();
     }
 
@@ -50,28 +50,28 @@ protected:
         sim = std::make_unique<DrivesimProcess>(args);
         ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
         port = std::make_unique<QtCommPort>();
-        port->CommName = sim->path();
-        port->BaudRate = 9600;
+        port->portName = sim->path();
+        port->baudRate = 9600;
         QString err;
-        ASSERT_TRUE(port->StartComm(&err)) << err.toStdString();
-        list = std::make_unique<TDevList>(port.get(), &dir, false);
-        list->SendMs = 50;
+        ASSERT_TRUE(port->open(&err)) << err.toStdString();
+        list = std::make_unique<PollScheduler>(port.get(), &dir, false);
+        list->pollIntervalMs = 50;
     }
     // Ticks until the poll interval has passed once (one send, after a time-out step if unanswered).
     void dueTick() {
-        for (int i = 0; i < list->SendMs / 10; ++i)
-            list->DoTimer();
+        for (int i = 0; i < list->pollIntervalMs / 10; ++i)
+            list->onTick();
     }
     // Waits on the event loop until the reply to the last request was processed (or gives up).
     bool awaitReply(int ms = 1500) {
-        return QTest::qWaitFor([] { return linkWorld().RecBuf[linkbuf::kAwaiting] == 0; }, ms);
+        return QTest::qWaitFor([] { return linkWorld().receiveBuffer[linkbuf::kAwaiting] == 0; }, ms);
     }
     LinkCounters& counters() { return linkWorld().counters; }
 
     FakeDirectory dir;
     std::unique_ptr<DrivesimProcess> sim;
     std::unique_ptr<QtCommPort> port;
-    std::unique_ptr<TDevList> list;
+    std::unique_ptr<PollScheduler> list;
 };
 
 // The scheduler starts in the awaiting state, so its first due tick counts one time-out before
@@ -82,17 +82,17 @@ const QStringList kBus = {"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", 
 
 TEST_F(LinkAgainstSim, CyclicPollingOfSeveralStations) {
     start(kBus);
-    AddCmd(1, 3, 0x3000, 1, 89);
-    AddCmd(2, 3, 19, 10, 89);
-    AddCmd(3, 3, 0, 15, 89);
-    AddCmd(1, 3, 0xF002, 12, 105); // every fifth cycle only
+    queueRequest(1, 3, 0x3000, 1, 89);
+    queueRequest(2, 3, 19, 10, 89);
+    queueRequest(3, 3, 0, 15, 89);
+    queueRequest(1, 3, 0xF002, 12, 105); // every fifth cycle only
     for (int i = 0; i < 12; ++i) {
         dueTick();
         ASSERT_TRUE(awaitReply()) << "poll " << i;
     }
-    EXPECT_EQ(counters().SendNum, 12);
-    EXPECT_EQ(counters().RightNum, 12);
-    EXPECT_EQ(counters().OutTimeNum, kStartupTimeout);
+    EXPECT_EQ(counters().sent, 12);
+    EXPECT_EQ(counters().good, 12);
+    EXPECT_EQ(counters().timeouts, kStartupTimeout);
     EXPECT_EQ(dir.decoded, 12);
     EXPECT_EQ((dir.last[{1, 0x3000}]), 3); // stopped
     EXPECT_EQ((dir.last[{2, 19}]), 0);     // register 19; fault and state follow at 27, 28
@@ -104,12 +104,12 @@ TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
     QTemporaryDir tmp;
     const QString log = tmp.filePath("traffic.log");
     start({"--drive", "1:TB20", "--drop", "1", "--log", log});
-    ASSERT_TRUE(AddCmd(1, 6, 0xF011, 123, 2)); // two retries
+    ASSERT_TRUE(queueRequest(1, 6, 0xF011, 123, 2)); // two retries
     for (int i = 0; i < 4; ++i)
         dueTick();
-    EXPECT_EQ(counters().SendNum, 3);
-    EXPECT_EQ(counters().OutTimeNum, kStartupTimeout + 3);
-    EXPECT_TRUE(linkWorld().queues.CmdList.empty());
+    EXPECT_EQ(counters().sent, 3);
+    EXPECT_EQ(counters().timeouts, kStartupTimeout + 3);
+    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
     // Each of the three sends reached the drive, which obeyed and stayed silent.
     auto rxCount = [&] {
         QFile f(log);
@@ -121,16 +121,16 @@ TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
 
 TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
     start({"--drive", "1:TB20", "--drop", "0.5", "--seed", "7"});
-    ASSERT_TRUE(AddCmd(1, 6, 0xF011, 321, 10));
-    for (int i = 0; i < 11 && !linkWorld().queues.CmdList.empty(); ++i) {
+    ASSERT_TRUE(queueRequest(1, 6, 0xF011, 321, 10));
+    for (int i = 0; i < 11 && !linkWorld().queues.oneShot.empty(); ++i) {
         dueTick();
         awaitReply(300);
     }
-    EXPECT_TRUE(linkWorld().queues.CmdList.empty());
-    EXPECT_EQ(counters().RightNum, 1);
+    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+    EXPECT_EQ(counters().good, 1);
     // The value arrived: read it back.
-    ASSERT_TRUE(AddCmd(1, 3, 0xF011, 1, 10));
-    for (int i = 0; i < 11 && !linkWorld().queues.CmdList.empty(); ++i) {
+    ASSERT_TRUE(queueRequest(1, 3, 0xF011, 1, 10));
+    for (int i = 0; i < 11 && !linkWorld().queues.oneShot.empty(); ++i) {
         dueTick();
         awaitReply(300);
     }
@@ -139,55 +139,55 @@ TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
 
 TEST_F(LinkAgainstSim, CorruptedCrcIsResentWithoutUsingARetry) {
     start({"--drive", "1:TB20", "--corrupt", "1"});
-    ASSERT_TRUE(AddCmd(1, 3, 0x3000, 1, 0)); // no retries at all
+    ASSERT_TRUE(queueRequest(1, 3, 0x3000, 1, 0)); // no retries at all
     for (int i = 0; i < 4; ++i) {
         dueTick();
         ASSERT_TRUE(awaitReply()) << i;
     }
-    EXPECT_EQ(counters().SendNum, 4);
-    EXPECT_EQ(counters().RecNum, 4);
-    EXPECT_EQ(counters().RightNum, 0);
-    EXPECT_EQ(counters().OutTimeNum, kStartupTimeout);
-    ASSERT_EQ(linkWorld().queues.CmdList.size(), 1u); // still waiting for a good reply
+    EXPECT_EQ(counters().sent, 4);
+    EXPECT_EQ(counters().received, 4);
+    EXPECT_EQ(counters().good, 0);
+    EXPECT_EQ(counters().timeouts, kStartupTimeout);
+    ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u); // still waiting for a good reply
     EXPECT_EQ(dir.decoded, 0);
 }
 
 TEST_F(LinkAgainstSim, RepliesInChunksAreReassembled) {
     start({"--drive", "1:TB20", "--split"});
-    AddCmd(1, 3, 0xF002, 12, 89);
-    AddCmd(1, 3, 0x7000, 30, 89);
+    queueRequest(1, 3, 0xF002, 12, 89);
+    queueRequest(1, 3, 0x7000, 30, 89);
     for (int i = 0; i < 10; ++i) {
         dueTick();
         ASSERT_TRUE(awaitReply()) << i;
     }
-    EXPECT_EQ(counters().RightNum, 10);
-    EXPECT_EQ(counters().RecNum, 10);
+    EXPECT_EQ(counters().good, 10);
+    EXPECT_EQ(counters().received, 10);
     EXPECT_EQ((dir.last[{1, 0xF002}]), 0);
     EXPECT_EQ(dir.decoded, 10);
 }
 
 TEST_F(LinkAgainstSim, FastSendGoesOnAfterTheSilentIntervalNotThePollInterval) {
     start({"--drive", "1:TB20", "--baud", "115200", "--emulate-line"});
-    port->BaudRate = 115200;
-    list->FaseSend = true;
-    list->SendMs = 1000; // would hold the next request for a second without fast send
-    AddCmd(1, 3, 0x3000, 1, 89);
+    port->baudRate = 115200;
+    list->fastSend = true;
+    list->pollIntervalMs = 1000; // would hold the next request for a second without fast send
+    queueRequest(1, 3, 0x3000, 1, 89);
     for (int i = 0; i < 100; ++i)
-        list->DoTimer(); // one due tick: the first request leaves
-    ASSERT_EQ(counters().SendNum, 1);
+        list->onTick(); // one due tick: the first request leaves
+    ASSERT_EQ(counters().sent, 1);
     for (int i = 2; i <= 6; ++i) {
         ASSERT_TRUE(awaitReply()) << i;
         ASSERT_TRUE(list->fastSendPending());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 list->runPendingFastSend();
-                return counters().SendNum == i;
+                return counters().sent == i;
             },
             1000))
             << i;
-        EXPECT_LT(list->w_SendMs, list->SendMs);
+        EXPECT_LT(list->msSinceSend, list->pollIntervalMs);
     }
-    EXPECT_EQ(counters().OutTimeNum, kStartupTimeout);
+    EXPECT_EQ(counters().timeouts, kStartupTimeout);
 }
 
 } // namespace

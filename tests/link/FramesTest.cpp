@@ -13,38 +13,38 @@ std::vector<uint8_t> bytes(const uint8_t* p, int n) {
 
 TEST(Crc, ReadRequestGivesKnownCrcLowByteFirst) {
     uint8_t buf[256] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
-    EXPECT_EQ(ModbusCrc(buf, 6), 0x0A84);
-    AddCRC(buf, 6);
+    EXPECT_EQ(modbusCrc(buf, 6), 0x0A84);
+    appendCrc(buf, 6);
     EXPECT_EQ(buf[6], 0x84);
     EXPECT_EQ(buf[7], 0x0A);
     EXPECT_EQ(buf[19], 8);
-    EXPECT_TRUE(CheckCRC(buf, 8));
+    EXPECT_TRUE(crcMatches(buf, 8));
     buf[7] ^= 1;
-    EXPECT_FALSE(CheckCRC(buf, 8));
+    EXPECT_FALSE(crcMatches(buf, 8));
 }
 
 TEST(Crc, AddCrcRefusesLengthsThatWouldReachTheBookkeepingBytes) {
     uint8_t buf[256] = {};
     buf[18] = 0x77;
-    AddCRC(buf, 18);
-    AddCRC(buf, 0);
+    appendCrc(buf, 18);
+    appendCrc(buf, 0);
     EXPECT_EQ(buf[18], 0x77);
     EXPECT_EQ(buf[19], 0);
-    AddCRC(buf, 17);
+    appendCrc(buf, 17);
     EXPECT_EQ(buf[19], 19);
-    EXPECT_TRUE(CheckCRC(buf, 19));
+    EXPECT_TRUE(crcMatches(buf, 19));
 }
 
 TEST(Crc, CheckCrcRejectsTooShortFrames) {
     const uint8_t buf[4] = {0xFF, 0xFF, 0, 0};
-    EXPECT_FALSE(CheckCRC(buf, 0));
-    EXPECT_FALSE(CheckCRC(buf, 2));
+    EXPECT_FALSE(crcMatches(buf, 0));
+    EXPECT_FALSE(crcMatches(buf, 2));
 }
 
 TEST(Frames, AddCmdIntSplitsThirtyTwoBitsLowWordFirst) {
     resetLinkWorld();
-    ASSERT_TRUE(AddCmdInt(1, 0x1000, 65538, 0));
-    const auto& rec = linkWorld().queues.CmdList.at(0);
+    ASSERT_TRUE(queueWrite32(1, 0x1000, 65538, 0));
+    const auto& rec = linkWorld().queues.oneShot.at(0);
     const std::vector<uint8_t> expected{1, 16, 0x10, 0x00, 0x00, 0x02, 0x04, 0x00, 0x02, 0x00, 0x01, 0};
     EXPECT_EQ(rec.bytes, expected);
     EXPECT_EQ(rec.frameLen(), 11);
@@ -52,20 +52,20 @@ TEST(Frames, AddCmdIntSplitsThirtyTwoBitsLowWordFirst) {
 
 TEST(TextConversions, BufToHexForms) {
     const uint8_t b[] = {0x01, 0x03, 0xAB, 0x0F};
-    EXPECT_EQ(BufToHexStr(b, 2), QStringLiteral("01 03 "));
-    EXPECT_EQ(BufToHexStr(b, 4), QStringLiteral("01 03 AB 0F "));
-    EXPECT_EQ(BufToHex(b, 4), QStringLiteral("0103AB0F"));
-    EXPECT_EQ(BufToHexStr(b, 0), QString());
-    EXPECT_EQ(BufToHex(b, -1), QString());
+    EXPECT_EQ(toSpacedHex(b, 2), QStringLiteral("01 03 "));
+    EXPECT_EQ(toSpacedHex(b, 4), QStringLiteral("01 03 AB 0F "));
+    EXPECT_EQ(toHex(b, 4), QStringLiteral("0103AB0F"));
+    EXPECT_EQ(toSpacedHex(b, 0), QString());
+    EXPECT_EQ(toHex(b, -1), QString());
 }
 
-TEST(TextConversions, HexPairToByte) {
-    EXPECT_EQ(HexPairToByte('a', 'F'), 0xAF);
-    EXPECT_EQ(HexPairToByte('0', '9'), 0x09);
-    EXPECT_EQ(HexPairToByte('F', '0'), 0xF0);
+TEST(TextConversions, hexPairToByte) {
+    EXPECT_EQ(hexPairToByte('a', 'F'), 0xAF);
+    EXPECT_EQ(hexPairToByte('0', '9'), 0x09);
+    EXPECT_EQ(hexPairToByte('F', '0'), 0xF0);
 }
 
-TEST(TextConversions, HexToBuf) {
+TEST(TextConversions, parseHexBytes) {
     struct Case {
         QString text;
         bool ok;
@@ -81,7 +81,7 @@ TEST(TextConversions, HexToBuf) {
     for (const auto& c : cases) {
         uint8_t dest[8] = {};
         int n = -1;
-        EXPECT_EQ(HexToBuf(c.text, dest, sizeof dest, &n), c.ok) << c.text.toStdString();
+        EXPECT_EQ(parseHexBytes(c.text, dest, sizeof dest, &n), c.ok) << c.text.toStdString();
         EXPECT_EQ(bytes(dest, n), c.out) << c.text.toStdString();
     }
 }
@@ -90,13 +90,13 @@ TEST(TextConversions, HexToBufNeverWritesPastTheDestination) {
     uint8_t dest[6] = {};
     uint8_t guard[4] = {0x5A, 0x5A, 0x5A, 0x5A};
     int n = 0;
-    EXPECT_TRUE(HexToBuf(QString(40, 'F'), dest, 4, &n));
+    EXPECT_TRUE(parseHexBytes(QString(40, 'F'), dest, 4, &n));
     EXPECT_EQ(n, 4);
     EXPECT_EQ(dest[4], 0);
     EXPECT_EQ(guard[0], 0x5A);
 }
 
-TEST(TextConversions, DecToBuf) {
+TEST(TextConversions, parseDecimalBytes) {
     struct Case {
         QString text;
         bool ok;
@@ -113,17 +113,17 @@ TEST(TextConversions, DecToBuf) {
     };
     for (const auto& c : cases) {
         uint8_t dest[6] = {};
-        const bool ok = DecToBuf(c.text, dest, sizeof dest);
+        const bool ok = parseDecimalBytes(c.text, dest, sizeof dest);
         EXPECT_EQ(ok, c.ok) << c.text.toStdString();
         if (ok) {
             EXPECT_EQ(bytes(dest, 6), c.out) << c.text.toStdString();
         }
     }
     uint8_t small[5];
-    EXPECT_FALSE(DecToBuf("1,3,0,10", small, sizeof small));
+    EXPECT_FALSE(parseDecimalBytes("1,3,0,10", small, sizeof small));
 }
 
-TEST(TextConversions, HexStrToInt) {
+TEST(TextConversions, parseHexNumber) {
     const std::pair<QString, uint32_t> cases[] = {
         {"", 0},
         {"A", 0x0A},
@@ -134,7 +134,7 @@ TEST(TextConversions, HexStrToInt) {
         {"FFFFFFFF", 0xFFFFFFFF},
     };
     for (const auto& [text, value] : cases)
-        EXPECT_EQ(HexStrToInt(text), value) << text.toStdString();
+        EXPECT_EQ(parseHexNumber(text), value) << text.toStdString();
 }
 
 TEST(TextConversions, CharacterClassPredicates) {
@@ -151,21 +151,21 @@ TEST(TextConversions, CharacterClassPredicates) {
         {"ab\r", false, false, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsNumStr(c.text), c.num) << c.text.toStdString();
-        EXPECT_EQ(IsDigitStr(c.text), c.digit) << c.text.toStdString();
-        EXPECT_EQ(IsBadText(c.text), c.bad) << c.text.toStdString();
+        EXPECT_EQ(isNumberText(c.text), c.num) << c.text.toStdString();
+        EXPECT_EQ(isDigitText(c.text), c.digit) << c.text.toStdString();
+        EXPECT_EQ(isUnusableName(c.text), c.bad) << c.text.toStdString();
     }
 }
 
 TEST(TextConversions, LastUnderscoreAndDecimalCount) {
     const std::tuple<QString, int, int> cases[] = {
-        // text, LastUnderscorePos, DecimalCount
+        // text, lastUnderscorePos, decimalCount
         {"", 0, 0},   {"_", 0, 0},  {"a_", 0, 0},     {"a_b", 2, 0},    {"a_b_c", 4, 0}, {"1.5", 0, 1},
         {".5", 0, 0}, {"5.", 0, 0}, {"12.345", 0, 3}, {"1.2.34", 0, 2}, {".12", 0, 0},   {"x_1.25", 2, 2},
     };
     for (const auto& [text, underscore, decimals] : cases) {
-        EXPECT_EQ(LastUnderscorePos(text), underscore) << text.toStdString();
-        EXPECT_EQ(DecimalCount(text), decimals) << text.toStdString();
+        EXPECT_EQ(lastUnderscorePos(text), underscore) << text.toStdString();
+        EXPECT_EQ(decimalCount(text), decimals) << text.toStdString();
     }
 }
 

@@ -4,34 +4,34 @@
 
 #include "CommPort.h"
 #include "Frames.h"
-#include "TDevList.h"
+#include "PollScheduler.h"
 
 #include <set>
 #include <vector>
 
-class FakePort : public ICommPort {
+class FakePort : public CommPort {
 public:
-    bool open = true;
+    bool opened = true;
     bool acceptWrites = true;
     std::vector<std::vector<uint8_t>> written;
 
-    bool StartComm(QString* = nullptr) override { return open = true; }
-    void StopComm() override { open = false; }
-    bool connected() const override { return open; }
-    bool WriteCommData(const uint8_t* data, int len) override {
-        if (!open || len <= 0 || !acceptWrites) return false;
+    bool open(QString* = nullptr) override { return opened = true; }
+    void close() override { opened = false; }
+    bool isOpen() const override { return opened; }
+    bool write(const uint8_t* data, int len) override {
+        if (!opened || len <= 0 || !acceptWrites) return false;
         written.emplace_back(data, data + len);
         return true;
     }
-    bool sendEmpty() const override { return true; }
+    bool allWritten() const override { return true; }
 
     // Delivers bytes as the serial component would.
     void receive(const std::vector<uint8_t>& bytes) {
-        if (OnReceiveData) OnReceiveData(bytes.data(), static_cast<int>(bytes.size()));
+        if (onData) onData(bytes.data(), static_cast<int>(bytes.size()));
     }
 };
 
-class FakeDirectory : public IDeviceDirectory {
+class FakeDirectory : public DeviceDirectory {
 public:
     std::set<uint8_t> stations{1, 2};
     struct Decoded {
@@ -41,22 +41,21 @@ public:
     };
     std::vector<Decoded> decoded;
 
-    TDeviceClass* findStation(uint8_t station) override {
+    Device* findStation(uint8_t station) override {
         // The scheduler only passes the pointer on; any distinct non-null value will do.
-        return stations.count(station) ? reinterpret_cast<TDeviceClass*>(uintptr_t(0x1000) + station)
-                                       : nullptr;
+        return stations.count(station) ? reinterpret_cast<Device*>(uintptr_t(0x1000) + station) : nullptr;
     }
-    void decodeReply(TDeviceClass*, uint16_t addr, const uint8_t* recBuf, int len) override {
+    void decodeReply(Device*, uint16_t addr, const uint8_t* recBuf, int len) override {
         decoded.push_back({recBuf[0], addr, len});
     }
 };
 
-inline uint8_t stationOf(TDeviceClass* dev) {
+inline uint8_t stationOf(Device* dev) {
     return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(dev) - 0x1000);
 }
 
 inline std::vector<uint8_t> withCrc(std::vector<uint8_t> frame) {
-    const uint16_t crc = ModbusCrc(frame.data(), frame.size());
+    const uint16_t crc = modbusCrc(frame.data(), frame.size());
     frame.push_back(static_cast<uint8_t>(crc & 0xFF));
     frame.push_back(static_cast<uint8_t>(crc >> 8));
     return frame;

@@ -7,116 +7,116 @@ namespace {
 class MessageLogTest : public ::testing::Test {
 protected:
     void SetUp() override { resetLinkWorld(); }
-    MessageLog& log() { return linkWorld().mess; }
+    MessageLog& log() { return linkWorld().log; }
     void fill(int n) {
         for (int i = 0; i < n; ++i)
-            log().AddMess(QString::number(i), "src", 0, 5);
+            log().add(QString::number(i), "src", 0, 5);
     }
 };
 
 TEST_F(MessageLogTest, FullLogIsClearedAndTheMessageDropped) {
     // A repeated message is dropped as well as a new one.
     for (const QString& text : {QStringLiteral("new"), QStringLiteral("3")}) {
-        log().ClearMess();
+        log().clear();
         fill(998);
-        log().AddMess("last", "src", 0, 5);
+        log().add("last", "src", 0, 5);
         ASSERT_EQ(log().count(), 999);
-        log().AddMess(text, "src", 0, 5);
+        log().add(text, "src", 0, 5);
         EXPECT_EQ(log().count(), 0) << text.toStdString();
-        log().AddMess("after", "src", 0, 5);
+        log().add("after", "src", 0, 5);
         EXPECT_EQ(log().count(), 1);
     }
 }
 
 TEST_F(MessageLogTest, AddRecordOnFullLogClearsAndReturnsNull) {
     fill(999);
-    TMess rec;
-    rec.sInfo = "fault";
-    rec.bFault = 7;
-    rec.bType = 101;
-    EXPECT_EQ(log().AddRecord(rec), nullptr);
+    LogEntry rec;
+    rec.text = "fault";
+    rec.faultCode = 7;
+    rec.showCount = 101;
+    EXPECT_EQ(log().addEntry(rec), nullptr);
     EXPECT_EQ(log().count(), 0);
-    TMess* stored = log().AddRecord(rec);
+    LogEntry* stored = log().addEntry(rec);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->bFault, 7);
-    EXPECT_TRUE(stored->dTime.isValid());
+    EXPECT_EQ(stored->faultCode, 7);
+    EXPECT_TRUE(stored->firstTime.isValid());
 }
 
 TEST_F(MessageLogTest, EntryIdentityIsTextSourceAndFaultFlag) {
-    log().AddMess("t", "s", 0, 5);
-    log().AddMess("t", "s", 1, 5); // other fault flag
-    log().AddMess("t", "S", 0, 5); // case-sensitive source
-    log().AddMess("T", "s", 0, 5); // case-sensitive text
-    log().AddMess("t", "s", 0, 9); // repeat
-    log().AddMess("", "s", 0, 5);  // ignored
+    log().add("t", "s", 0, 5);
+    log().add("t", "s", 1, 5); // other fault flag
+    log().add("t", "S", 0, 5); // case-sensitive source
+    log().add("T", "s", 0, 5); // case-sensitive text
+    log().add("t", "s", 0, 9); // repeat
+    log().add("", "s", 0, 5);  // ignored
     ASSERT_EQ(log().count(), 4);
-    EXPECT_EQ(log().at(0)->bType, 9);
+    EXPECT_EQ(log().at(0)->showCount, 9);
 }
 
 TEST_F(MessageLogTest, RepeatMakesHiddenEntryVisibleAndResetsItsCount) {
-    log().AddMess("t", "s", 0, 5);
-    TMess* m = log().GetMess(0);
+    log().add("t", "s", 0, 5);
+    LogEntry* m = log().entry(0);
     ASSERT_NE(m, nullptr);
-    const QDateTime first = m->dTime;
-    m->ISShow = false;
-    m->bType = 0;
-    log().AddMess("t", "s", 0, 15);
-    EXPECT_TRUE(m->ISShow);
-    EXPECT_EQ(m->bType, 15);
-    EXPECT_EQ(m->dTime, first);
-    EXPECT_GE(m->eTime, first);
+    const QDateTime first = m->firstTime;
+    m->inBanner = false;
+    m->showCount = 0;
+    log().add("t", "s", 0, 15);
+    EXPECT_TRUE(m->inBanner);
+    EXPECT_EQ(m->showCount, 15);
+    EXPECT_EQ(m->firstTime, first);
+    EXPECT_GE(m->lastTime, first);
 }
 
 TEST_F(MessageLogTest, GetMessOutOfRange) {
-    log().AddMess("t", "s", 0, 5);
-    EXPECT_EQ(log().GetMess(1), nullptr);
-    EXPECT_EQ(log().GetMess(-1), nullptr);
+    log().add("t", "s", 0, 5);
+    EXPECT_EQ(log().entry(1), nullptr);
+    EXPECT_EQ(log().entry(-1), nullptr);
 }
 
 TEST_F(MessageLogTest, RotationCountsDownAndRemovesAtTheVisitAfterZero) {
-    log().AddMess("once", "s", 0, 1);
-    EXPECT_TRUE(log().NextShowMess());
-    EXPECT_EQ(log().at(0)->bType, 0);
-    EXPECT_FALSE(log().NextShowMess()); // removed, log empty
+    log().add("once", "s", 0, 1);
+    EXPECT_TRUE(log().advanceBanner());
+    EXPECT_EQ(log().at(0)->showCount, 0);
+    EXPECT_FALSE(log().advanceBanner()); // removed, log empty
     EXPECT_EQ(log().count(), 0);
 }
 
 TEST_F(MessageLogTest, RotationVisitsEntriesInTurnAndKeepsPermanentOnes) {
-    log().AddMess("a", "s", 0, 100);
-    log().AddMess("b", "s", 0, 2);
+    log().add("a", "s", 0, 100);
+    log().add("b", "s", 0, 2);
     std::vector<int> shown; // index shown, or -1 for a step that hid the banner
     for (int i = 0; i < 6; ++i)
-        shown.push_back(log().NextShowMess() ? log().MessShowInd : -1);
+        shown.push_back(log().advanceBanner() ? log().bannerIndex : -1);
     // Start after index 0, so "b" comes first; "b" is shown twice, and the step that removes it
     // on its third visit has used up its passes (one per entry left) and hides the banner.
     EXPECT_EQ(shown, (std::vector<int>{1, 0, 1, 0, -1, 0}));
     ASSERT_EQ(log().count(), 1);
-    EXPECT_EQ(log().at(0)->sInfo, "a");
-    EXPECT_EQ(log().at(0)->bType, 100);
+    EXPECT_EQ(log().at(0)->text, "a");
+    EXPECT_EQ(log().at(0)->showCount, 100);
 }
 
 TEST_F(MessageLogTest, HiddenEntriesAreNeitherShownNorCountedDown) {
-    log().AddMess("a", "s", 0, 0);
-    log().AddMess("b", "s", 0, 0);
-    log().at(0)->ISShow = false;
-    log().at(1)->ISShow = false;
-    EXPECT_FALSE(log().NextShowMess());
+    log().add("a", "s", 0, 0);
+    log().add("b", "s", 0, 0);
+    log().at(0)->inBanner = false;
+    log().at(1)->inBanner = false;
+    EXPECT_FALSE(log().advanceBanner());
     EXPECT_EQ(log().count(), 2);
 }
 
 TEST_F(MessageLogTest, IndexBeyondTheEndRestartsAtTheFirstEntry) {
     fill(3);
-    log().MessShowInd = 40;
-    ASSERT_TRUE(log().NextShowMess());
-    EXPECT_EQ(log().MessShowInd, 0);
+    log().bannerIndex = 40;
+    ASSERT_TRUE(log().advanceBanner());
+    EXPECT_EQ(log().bannerIndex, 0);
 }
 
 TEST_F(MessageLogTest, ClearMessReportsWhetherAnythingWasDeleted) {
-    EXPECT_FALSE(log().ClearMess());
+    EXPECT_FALSE(log().clear());
     fill(2);
-    EXPECT_TRUE(log().ClearMess());
+    EXPECT_TRUE(log().clear());
     EXPECT_EQ(log().count(), 0);
-    EXPECT_FALSE(log().NextShowMess());
+    EXPECT_FALSE(log().advanceBanner());
 }
 
 } // namespace

@@ -26,11 +26,11 @@ protected:
         ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
         slavePath = QString::fromLocal8Bit(name);
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        port.CommName = slavePath;
-        port.BaudRate = 115200;
+        port.portName = slavePath;
+        port.baudRate = 115200;
     }
     void TearDown() override {
-        port.StopComm();
+        port.close();
         ::close(slave);
         ::close(master);
     }
@@ -65,32 +65,32 @@ protected:
 
 TEST_F(PtyTest, OpensByFullPathAndRefusesASecondOpen) {
     QString error;
-    ASSERT_TRUE(port.StartComm(&error)) << error.toStdString();
-    EXPECT_TRUE(port.connected());
-    EXPECT_FALSE(port.StartComm(&error));
+    ASSERT_TRUE(port.open(&error)) << error.toStdString();
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_FALSE(port.open(&error));
     EXPECT_TRUE(error.startsWith("This serial port already opened"));
-    port.StopComm();
-    EXPECT_FALSE(port.connected());
-    EXPECT_FALSE(port.WriteCommData(reinterpret_cast<const uint8_t*>("x"), 1));
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.write(reinterpret_cast<const uint8_t*>("x"), 1));
 }
 
 TEST_F(PtyTest, OpenFailureGivesAMessage) {
-    port.CommName = "/dev/drivedesk-no-such-port";
+    port.portName = "/dev/drivedesk-no-such-port";
     QString error;
-    EXPECT_FALSE(port.StartComm(&error));
+    EXPECT_FALSE(port.open(&error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(port.connected());
+    EXPECT_FALSE(port.isOpen());
 }
 
 TEST_F(PtyTest, WritesFramesAndDeliversChunksOfAtMost250Bytes) {
-    ASSERT_TRUE(port.StartComm());
+    ASSERT_TRUE(port.open());
     std::vector<Bytes> chunks;
-    port.OnReceiveData = [&](const uint8_t* d, int n) { chunks.emplace_back(d, d + n); };
+    port.onData = [&](const uint8_t* d, int n) { chunks.emplace_back(d, d + n); };
 
     const Bytes frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
-    ASSERT_TRUE(port.WriteCommData(frame.data(), static_cast<int>(frame.size())));
-    EXPECT_FALSE(port.WriteCommData(frame.data(), 0));
-    ASSERT_TRUE(waitFor([&] { return fromPort.size() >= frame.size() && port.sendEmpty(); }));
+    ASSERT_TRUE(port.write(frame.data(), static_cast<int>(frame.size())));
+    EXPECT_FALSE(port.write(frame.data(), 0));
+    ASSERT_TRUE(waitFor([&] { return fromPort.size() >= frame.size() && port.allWritten(); }));
     EXPECT_EQ(fromPort, frame);
 
     Bytes big(600);
@@ -112,13 +112,13 @@ TEST_F(PtyTest, WritesFramesAndDeliversChunksOfAtMost250Bytes) {
 }
 
 TEST_F(PtyTest, SchedulerPollsADriveThroughTheRealPort) {
-    ASSERT_TRUE(port.StartComm());
+    ASSERT_TRUE(port.open());
     FakeDirectory dir;
-    TDevList list(&port, &dir, true);
-    list.SendMs = 300; // ample time for the test to answer; the first due tick is a time-out
+    PollScheduler list(&port, &dir, true);
+    list.pollIntervalMs = 300; // ample time for the test to answer; the first due tick is a time-out
     std::vector<uint16_t> received;
-    list.OnReceiveMainEvent = [&](TDeviceClass*, uint16_t addr) { received.push_back(addr); };
-    AddCmd(1, 3, 0xF002, 2, 0);
+    list.onReplyForMain = [&](Device*, uint16_t addr) { received.push_back(addr); };
+    queueRequest(1, 3, 0xF002, 2, 0);
 
     ASSERT_TRUE(waitFor([&] { return fromPort.size() >= 8; }, 4000));
     EXPECT_EQ(fromPort, withCrc({1, 3, 0xF0, 0x02, 0x00, 0x02}));
@@ -128,8 +128,8 @@ TEST_F(PtyTest, SchedulerPollsADriveThroughTheRealPort) {
     toPort(Bytes(reply.begin() + 3, reply.end()));
     ASSERT_TRUE(waitFor([&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<uint16_t>{0xF002});
-    EXPECT_EQ(linkWorld().counters.RightNum, 1);
-    EXPECT_TRUE(linkWorld().queues.CmdList.empty());
+    EXPECT_EQ(linkWorld().counters.good, 1);
+    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
 }
 
 TEST(PortList, ListingDoesNotNeedAnOpenPort) {

@@ -14,8 +14,8 @@ TEST(MonitorGrid, RowsFillLeftThenRightHalves) {
         GridCell cell = p.placeRow(c.k, MonitorRow{"x", static_cast<uint16_t>(0x1000 + c.k), uint8_t(c.k)});
         EXPECT_EQ(cell.row, c.row) << c.k;
         EXPECT_EQ(cell.col, c.col) << c.k;
-        EXPECT_EQ(p.GDa[2 * c.k], 0x1000 + c.k);
-        EXPECT_EQ(p.GDa[2 * c.k + 1], c.k);
+        EXPECT_EQ(p.addressAndCode[2 * c.k], 0x1000 + c.k);
+        EXPECT_EQ(p.addressAndCode[2 * c.k + 1], c.k);
     }
 }
 
@@ -25,11 +25,11 @@ TEST(MonitorGrid, FindDotAndValueCells) {
     p.placeRow(5, {"b", 0x7001, 1});
     p.placeRow(7, {"c", 0x7001, 3}); // a duplicate: the first pair wins
     uint16_t v = 0;
-    ASSERT_TRUE(p.findDot(0x7001, true, &v));
+    ASSERT_TRUE(p.findFormat(0x7001, true, &v));
     EXPECT_EQ(v, 1);
-    ASSERT_TRUE(p.findDot(0x7001, false, &v));
+    ASSERT_TRUE(p.findFormat(0x7001, false, &v));
     EXPECT_EQ(v, 10);
-    EXPECT_FALSE(p.findDot(0x1234, true, &v));
+    EXPECT_FALSE(p.findFormat(0x1234, true, &v));
 
     const struct { int pos, row, col; } cells[] = {{0, 1, 1}, {2, 1, 3}, {4, 2, 1}, {10, 3, 3}, {22, 6, 3}};
     for (const auto& c : cells) {

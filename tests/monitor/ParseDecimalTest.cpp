@@ -9,7 +9,7 @@ struct Accepted {
     double value;
 };
 
-TEST(ParseDecimal, AcceptsEverySeparatorAndSign) {
+TEST(parseDecimal, AcceptsEverySeparatorAndSign) {
     const Accepted cases[] = {
         {"12.5", 12.5},
         {"12,5", 12.5},
@@ -31,15 +31,15 @@ TEST(ParseDecimal, AcceptsEverySeparatorAndSign) {
     };
     for (const auto& c : cases) {
         double v = -1;
-        ASSERT_TRUE(ParseDecimal(QString::fromUtf8(c.text), &v)) << c.text;
+        ASSERT_TRUE(parseDecimal(QString::fromUtf8(c.text), &v)) << c.text;
         EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     }
 }
 
-TEST(ParseDecimal, RefusesBadText) {
+TEST(parseDecimal, RefusesBadText) {
     for (const char* text : {"", "a", " 12", "+5", "12.5.1", "12a", "1:2", "1.2,3", "Hz50", "-1-2-3"}) {
         double v = 7;
-        EXPECT_FALSE(ParseDecimal(QString::fromUtf8(text), &v)) << text;
+        EXPECT_FALSE(parseDecimal(QString::fromUtf8(text), &v)) << text;
     }
 }
 

@@ -1,15 +1,15 @@
 // The shipped data set is consistent: parameter rows, monitoring rows, groups, fault names,
 // the settings file's type list and request sections, and the demo device list.
 #include "DevTypes.h"
+#include "Device.h"
 #include "DeviceFamilies.h"
 #include "DeviceGlobals.h"
+#include "DeviceList.h"
 #include "Frames.h"
 #include "IniFile.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ShellWorld.h"
-#include "TDeviceClass.h"
-#include "TDeviceList.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ protected:
         resetShellWorld();
         resetParamDb();
         setParamDbProgramDir(QFileInfo(kLst).absolutePath() + '/');
-        ASSERT_TRUE(ISConnect());
+        ASSERT_TRUE(openParamDb());
     }
     void TearDown() override { resetParamDb(); }
     static std::map<QString, std::vector<ParamRow>> allRows() {
@@ -49,8 +49,8 @@ protected:
         while (q.next())
             types << q.value(0).toString();
         for (const QString& t : types) {
-            EXPECT_TRUE(OpenParamQuery(t));
-            out[t] = paramDbWorld().QParam.rows;
+            EXPECT_TRUE(openParamQuery(t));
+            out[t] = paramDbWorld().query.rows;
         }
         return out;
     }
@@ -82,15 +82,15 @@ TEST_F(DataSetTest, FunctionNumbersMatchAddressesAndAddressesAreUnique) {
             ids.insert(r.ID);
             ASSERT_EQ(r.FunctNo.size(), 5) << type << " " << r.FunctNo;
             EXPECT_EQ(r.FunctNo[2], u'.');
-            deviceGlobals().FunPrefix = "P";
-            const uint16_t base = TDeviceClass::GetKeyIndex(type, r.FunctNo.left(2));
+            deviceGlobals().functionPrefix = "P";
+            const uint16_t base = Device::groupBaseAddress(type, r.FunctNo.left(2));
             ASSERT_NE(base, kUnknownKey) << type << " " << r.FunctNo;
             EXPECT_EQ(base + r.FunctNo.mid(3).toInt(), r.ID) << type << " " << r.FunctNo;
-            deviceGlobals().FunPrefix = "P";
-            const QString shown = TDeviceClass::GetFunNo(type, uint16_t(r.ID));
+            deviceGlobals().functionPrefix = "P";
+            const QString shown = Device::functionNumber(type, uint16_t(r.ID));
             if (type == "WQ20E") continue; // hexadecimal group keys have no function-number text of their own
             QString expected = r.FunctNo;
-            if (IsInFamily(type, "KR31E MV3E KR31PE MV5E AC60E"))
+            if (isInFamily(type, "KR31E MV3E KR31PE MV5E AC60E"))
                 expected.remove(u'.'); // "P1.02" shows as P102
             EXPECT_EQ(shown, expected) << type << " " << r.ID;
         }
@@ -184,7 +184,7 @@ TEST_F(DataSetTest, MonitoringRowsPointAtDescribedRegisters) {
     for (const char* required : {"TB20", "TB20E"})
         EXPECT_TRUE(types.contains(required));
     for (const QString& t : types) {
-        const QList<GridRow> grid = MonitorRows(t);
+        const QList<GridRow> grid = monitorRows(t);
         EXPECT_LE(grid.size(), 12) << t;
         if (t.startsWith("TB20")) {
             EXPECT_EQ(grid.size(), 12);
@@ -236,30 +236,30 @@ TEST_F(DataSetTest, EveryGroupHasParametersAndFaultFamiliesComeInPairs) {
 TEST_F(DataSetTest, SettingsTypeListAndRequestSections) {
     shellWorld().file.setFileName(kLst + "/SysSet.dll");
     shellWorld().file.open();
-    const TIniFile& ini = shellWorld().file.ini();
-    const QStringList types = ini.ReadSectionLines("DevType");
-    EXPECT_EQ(LoadDevTypes(types), types.size());
-    EXPECT_EQ(linkWorld().mess.count(), 0);
-    EXPECT_EQ(*shellWorld().DevTypeCodes, (QStringList{"TB20", "KR31E", "AC60E", "WQ20E", "GX90E"}));
+    const IniFile& ini = shellWorld().file.ini();
+    const QStringList types = ini.sectionLines("DevType");
+    EXPECT_EQ(loadDeviceTypes(types), types.size());
+    EXPECT_EQ(linkWorld().log.count(), 0);
+    EXPECT_EQ(*shellWorld().deviceTypeCodes, (QStringList{"TB20", "KR31E", "AC60E", "WQ20E", "GX90E"}));
     const auto rows = allRows();
-    for (const QString& code : *shellWorld().DevTypeCodes) {
+    for (const QString& code : *shellWorld().deviceTypeCodes) {
         if (code != "GX90E") {
             EXPECT_TRUE(rows.count(code)) << code;
         }
-        const QStringList lines = ini.ReadSectionLines(RequestSectionFor(code));
+        const QStringList lines = ini.sectionLines(requestSectionFor(code));
         ASSERT_FALSE(lines.isEmpty()) << code;
         for (QString line : lines) {
             line.remove(u'=');
             uint8_t b[10] = {};
             int n = 0;
-            ASSERT_TRUE(HexToBuf(line, b, 10, &n));
+            ASSERT_TRUE(parseHexBytes(line, b, 10, &n));
             EXPECT_EQ(n, 6) << line;
             EXPECT_EQ(b[0], 3) << line;
             EXPECT_GE(b[5], 89) << line; // polled cyclically
             EXPECT_GE(b[3] * 256 + b[4], 1);
         }
     }
-    EXPECT_EQ(ini.ReadString("Device", "COM", ""), "SIM");
+    EXPECT_EQ(ini.readString("Device", "COM", ""), "SIM");
 
     // Every monitoring row shows a register that the cyclic requests of its type read.
     QSqlQuery q(paramDb());
@@ -268,10 +268,10 @@ TEST_F(DataSetTest, SettingsTypeListAndRequestSections) {
         const QString type = paramType(q.value(0).toString());
         const int reg = q.value(1).toInt();
         bool covered = false;
-        for (QString line : ini.ReadSectionLines(RequestSectionFor(type))) {
+        for (QString line : ini.sectionLines(requestSectionFor(type))) {
             line.remove(u'=');
             uint8_t b[10] = {};
-            HexToBuf(line, b, 10);
+            parseHexBytes(line, b, 10);
             const int start = b[1] * 256 + b[2];
             covered |= reg >= start && reg < start + b[3] * 256 + b[4];
         }
@@ -283,20 +283,20 @@ TEST_F(DataSetTest, DemoDevicesAreEnabledDrivesOfThreeFamilies) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("Lst"));
     ASSERT_TRUE(QFile::copy(kLst + "/dJSON.dll", dir.filePath("Lst/dJSON.dll")));
-    TDeviceList list(dir.path() + '/');
+    DeviceList list(dir.path() + '/');
     ASSERT_EQ(list.count(), 3);
     QSet<int> stations, typeIndexes;
     for (int i = 0; i < list.count(); ++i) {
-        const TDeviceClass* d = list.at(i);
-        stations.insert(d->DevID());
-        typeIndexes.insert(d->GetToByte(devdata::kTypeIndex));
-        EXPECT_EQ(d->GetToByte(devdata::kOptions) & 1, 1);
-        const int anim = d->GetToByte(devdata::kAnimation);
+        const Device* d = list.at(i);
+        stations.insert(d->station());
+        typeIndexes.insert(d->imageByte(devdata::kTypeIndex));
+        EXPECT_EQ(d->imageByte(devdata::kOptions) & 1, 1);
+        const int anim = d->imageByte(devdata::kAnimation);
         EXPECT_TRUE(anim >= 1 && anim <= 5);
     }
     EXPECT_EQ(stations.size(), 3);
     EXPECT_EQ(typeIndexes.size(), 3);
-    EXPECT_EQ(linkWorld().mess.count(), 0);
+    EXPECT_EQ(linkWorld().log.count(), 0);
 }
 
 } // namespace

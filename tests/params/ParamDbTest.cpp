@@ -1,8 +1,8 @@
 // Database operations on a temporary copy of the shipped parameter database.
 #include "ParamDb.h"
+#include "Device.h"
 #include "DeviceGlobals.h"
 #include "LinkWorld.h"
-#include "TDeviceClass.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,12 +28,12 @@ protected:
             QFile::copy(QStringLiteral(DD_TEST_LST "/InverterD.jpg"), dir.filePath("Lst/InverterD.jpg")));
         QFile(dir.filePath("Lst/InverterD.jpg")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         setParamDbProgramDir(dir.path() + '/');
-        ASSERT_TRUE(ISConnect());
+        ASSERT_TRUE(openParamDb());
     }
     void TearDown() override { resetParamDb(); }
-    static std::unique_ptr<TDeviceClass> device(const QString& type) {
-        auto d = std::make_unique<TDeviceClass>("dev");
-        d->sType = type;
+    static std::unique_ptr<Device> device(const QString& type) {
+        auto d = std::make_unique<Device>("dev");
+        d->typeCode = type;
         return d;
     }
     static int rowsOf(const QString& type) {
@@ -47,20 +47,21 @@ protected:
 
 TEST_F(ParamDbTest, LoadFillsTheValueListSortedWithTheNoValueMarker) {
     auto d = device("TB20");
-    ASSERT_EQ(LoadParamList(*d), 1);
-    ASSERT_EQ(int(d->vL.size()), rowsOf("TB20"));
-    EXPECT_TRUE(std::is_sorted(d->vL.begin(), d->vL.end(),
-                               [](const TValRec& a, const TValRec& b) { return a.a < b.a; }));
-    const TValRec& p002 = d->vL[d->getAddrInd(0xF002)];
-    EXPECT_EQ(p002.FNo, "P0.02");
-    EXPECT_EQ(p002.nam, QStringLiteral("运行命令通道"));
-    EXPECT_EQ(p002.v, kNoValue);
-    EXPECT_EQ(p002.s, 0);
-    const TValRec& p008 = d->vL[d->getAddrInd(0xF008)];
-    EXPECT_EQ(p008.def, 5000);
-    EXPECT_EQ(p008.dot, 2);
-    EXPECT_EQ(p008.uni, "Hz");
-    EXPECT_EQ(p008.max, "50.00");
+    ASSERT_EQ(loadParamList(*d), 1);
+    ASSERT_EQ(int(d->values.size()), rowsOf("TB20"));
+    EXPECT_TRUE(
+        std::is_sorted(d->values.begin(), d->values.end(),
+                       [](const RegisterValue& a, const RegisterValue& b) { return a.address < b.address; }));
+    const RegisterValue& p002 = d->values[d->indexOfAddress(0xF002)];
+    EXPECT_EQ(p002.functionNumber, "P0.02");
+    EXPECT_EQ(p002.name, QStringLiteral("运行命令通道"));
+    EXPECT_EQ(p002.raw, kNoValue);
+    EXPECT_EQ(p002.stamp, 0);
+    const RegisterValue& p008 = d->values[d->indexOfAddress(0xF008)];
+    EXPECT_EQ(p008.defaultRaw, 5000);
+    EXPECT_EQ(p008.formatCode, 2);
+    EXPECT_EQ(p008.unit, "Hz");
+    EXPECT_EQ(p008.maxText, "50.00");
 }
 
 TEST_F(ParamDbTest, SkipRulesAndDbChanged) {
@@ -70,50 +71,50 @@ TEST_F(ParamDbTest, SkipRulesAndDbChanged) {
     auto small = device("KR31E"); // fewer than 100 rows
     auto other = device("AC60E");
 
-    EXPECT_EQ(LoadParamList(*big), 1);
+    EXPECT_EQ(loadParamList(*big), 1);
     EXPECT_TRUE(status.startsWith("0 deleteDuplicate ")) << status;
-    EXPECT_EQ(LoadParamList(*big), 0); // 100 entries or more
-    EXPECT_EQ(LoadParamList(*small), 1);
-    EXPECT_EQ(LoadParamList(*small), 0); // the last query was for its own type
-    EXPECT_EQ(LoadParamList(*other), 1);
-    EXPECT_EQ(LoadParamList(*small), 1); // the last query was for another type
-    EXPECT_EQ(LoadParamList(*big), 0);
+    EXPECT_EQ(loadParamList(*big), 0); // 100 entries or more
+    EXPECT_EQ(loadParamList(*small), 1);
+    EXPECT_EQ(loadParamList(*small), 0); // the last query was for its own type
+    EXPECT_EQ(loadParamList(*other), 1);
+    EXPECT_EQ(loadParamList(*small), 1); // the last query was for another type
+    EXPECT_EQ(loadParamList(*big), 0);
 
     // After a save the next load (of any device) reloads once.
-    ASSERT_TRUE(SaveUpdateParam(*big, 0xF008));
-    EXPECT_TRUE(paramDbWorld().DbChanged);
-    EXPECT_EQ(LoadParamList(*big), 1);
-    EXPECT_FALSE(paramDbWorld().DbChanged);
-    EXPECT_EQ(LoadParamList(*big), 0);
+    ASSERT_TRUE(updateParamRow(*big, 0xF008));
+    EXPECT_TRUE(paramDbWorld().changed);
+    EXPECT_EQ(loadParamList(*big), 1);
+    EXPECT_FALSE(paramDbWorld().changed);
+    EXPECT_EQ(loadParamList(*big), 0);
 
     // A type without rows leaves the list as it is.
     auto none = device("NOSUCH");
-    none->updateVL(5, 7, 1);
-    EXPECT_EQ(LoadParamList(*none), 0);
-    EXPECT_EQ(none->vL.size(), 1u);
+    none->storeValue(5, 7, 1);
+    EXPECT_EQ(loadParamList(*none), 0);
+    EXPECT_EQ(none->values.size(), 1u);
 }
 
 TEST_F(ParamDbTest, ReloadKeepsValuesAlreadyRead) {
     auto d = device("TB20");
-    d->updateVL(0x7000, 1234, 9); // a monitoring value received before any load
-    d->updateVL(0x7777, 42, 9);   // a register the database does not describe
-    ASSERT_EQ(LoadParamList(*d), 1);
-    const TValRec& run = d->vL[d->getAddrInd(0x7000)];
-    EXPECT_EQ(run.v, 1234);
-    EXPECT_EQ(run.s, 9);
-    EXPECT_EQ(run.nam, QStringLiteral("运行频率"));
-    EXPECT_EQ(run.Pro, 32);
-    EXPECT_EQ(d->getvLVal(0x7777), 42);
-    EXPECT_EQ(int(d->vL.size()), rowsOf("TB20") + 1);
+    d->storeValue(0x7000, 1234, 9); // a monitoring value received before any load
+    d->storeValue(0x7777, 42, 9);   // a register the database does not describe
+    ASSERT_EQ(loadParamList(*d), 1);
+    const RegisterValue& run = d->values[d->indexOfAddress(0x7000)];
+    EXPECT_EQ(run.raw, 1234);
+    EXPECT_EQ(run.stamp, 9);
+    EXPECT_EQ(run.name, QStringLiteral("运行频率"));
+    EXPECT_EQ(run.writeProperty, 32);
+    EXPECT_EQ(d->valueOf(0x7777), 42);
+    EXPECT_EQ(int(d->values.size()), rowsOf("TB20") + 1);
 
     // Edited rows are taken over in place by the reload.
-    d->vL[d->getAddrInd(0xF008)].nam = "Preset";
-    ASSERT_TRUE(SaveUpdateParam(*d, 0xF008));
-    d->vL[d->getAddrInd(0xF008)].nam = "changed in memory only";
-    d->updateVL(0xF008, 3000, 11);
-    ASSERT_EQ(LoadParamList(*d), 1);
-    EXPECT_EQ(d->vL[d->getAddrInd(0xF008)].nam, "Preset");
-    EXPECT_EQ(d->getvLVal(0xF008), 3000);
+    d->values[d->indexOfAddress(0xF008)].name = "Preset";
+    ASSERT_TRUE(updateParamRow(*d, 0xF008));
+    d->values[d->indexOfAddress(0xF008)].name = "changed in memory only";
+    d->storeValue(0xF008, 3000, 11);
+    ASSERT_EQ(loadParamList(*d), 1);
+    EXPECT_EQ(d->values[d->indexOfAddress(0xF008)].name, "Preset");
+    EXPECT_EQ(d->valueOf(0xF008), 3000);
 }
 
 TEST_F(ParamDbTest, FaultNamesByFamilyLanguageAndTypeOverride) {
@@ -146,58 +147,58 @@ TEST_F(ParamDbTest, FaultNamesByFamilyLanguageAndTypeOverride) {
     };
     for (const Case& c : cases) {
         auto d = device(c.type);
-        d->Fault = uint16_t(c.code);
-        EXPECT_EQ(GetFaultStr(*d, c.english), c.expected) << c.type << " " << c.code << " " << c.english;
+        d->fault = uint16_t(c.code);
+        EXPECT_EQ(faultText(*d, c.english), c.expected) << c.type << " " << c.code << " " << c.english;
     }
     deviceGlobals().English = true;
     auto d = device("GX90E");
-    d->Fault = 9;
-    EXPECT_EQ(GetFaultStr(*d), "Undervoltage");
+    d->fault = 9;
+    EXPECT_EQ(faultText(*d), "Undervoltage");
 }
 
 TEST_F(ParamDbTest, ApostrophesPercentAndUnderscoreAreStoredAndMatchedLiterally) {
     const QString odd = "O'B%_1";
     auto d = device(odd);
-    TValRec e;
-    e.a = 0xF001;
-    e.FNo = "P0.01";
-    e.nam = "it's 50%_off";
-    e.Des = "line 1\nline 2 with 'quotes'";
-    e.max = "100";
-    e.min = "-5";
-    e.uni = "%";
-    e.def = 65535;
-    e.dot = 91;
-    e.Pro = 9;
-    d->vL.push_back(e);
+    RegisterValue e;
+    e.address = 0xF001;
+    e.functionNumber = "P0.01";
+    e.name = "it's 50%_off";
+    e.description = "line 1\nline 2 with 'quotes'";
+    e.maxText = "100";
+    e.minText = "-5";
+    e.unit = "%";
+    e.defaultRaw = 65535;
+    e.formatCode = 91;
+    e.writeProperty = 9;
+    d->values.push_back(e);
     QString err;
-    ASSERT_TRUE(SaveAddParam(*d, 0xF001, &err)) << err;
+    ASSERT_TRUE(addParamRow(*d, 0xF001, &err)) << err;
     EXPECT_EQ(rowsOf(odd), 1);
     EXPECT_EQ(rowsOf("O'B%%1"), 0);
 
     auto back = device(odd);
-    ASSERT_EQ(LoadParamList(*back), 1);
-    ASSERT_EQ(back->vL.size(), 1u);
-    const TValRec& r = back->vL[0];
-    EXPECT_EQ(r.nam, e.nam);
-    EXPECT_EQ(r.Des, e.Des);
-    EXPECT_EQ(r.def, 65535);
-    EXPECT_EQ(r.dot, 91);
-    EXPECT_EQ(r.Pro, 9);
+    ASSERT_EQ(loadParamList(*back), 1);
+    ASSERT_EQ(back->values.size(), 1u);
+    const RegisterValue& r = back->values[0];
+    EXPECT_EQ(r.name, e.name);
+    EXPECT_EQ(r.description, e.description);
+    EXPECT_EQ(r.defaultRaw, 65535);
+    EXPECT_EQ(r.formatCode, 91);
+    EXPECT_EQ(r.writeProperty, 9);
 
     // A type code with wildcards matches only itself.
     auto like = device("TB2_");
-    EXPECT_EQ(LoadParamList(*like), 0);
-    EXPECT_TRUE(like->vL.empty());
+    EXPECT_EQ(loadParamList(*like), 0);
+    EXPECT_TRUE(like->values.empty());
 
-    back->Fault = 3;
-    EXPECT_EQ(GetFaultStr(*back, false), QStringLiteral("减速过电流")); // family TB20
-    ASSERT_TRUE(AddFaultName("O'B%_1", 3, "it's bad", &err)) << err;
-    EXPECT_EQ(GetFaultStr(*back, false), "it's bad");
+    back->fault = 3;
+    EXPECT_EQ(faultText(*back, false), QStringLiteral("减速过电流")); // family TB20
+    ASSERT_TRUE(addFaultName("O'B%_1", 3, "it's bad", &err)) << err;
+    EXPECT_EQ(faultText(*back, false), "it's bad");
 
-    ASSERT_TRUE(deleteParam(*back, 0xF001, &err)) << err;
+    ASSERT_TRUE(deleteParamRow(*back, 0xF001, &err)) << err;
     EXPECT_EQ(rowsOf(odd), 0);
-    EXPECT_TRUE(paramDbWorld().DbChanged);
+    EXPECT_TRUE(paramDbWorld().changed);
 }
 
 TEST_F(ParamDbTest, SearchKindsAndWildcards) {
@@ -214,7 +215,7 @@ TEST_F(ParamDbTest, SearchKindsAndWildcards) {
     };
     for (const Case& c : cases) {
         bool ok = false;
-        const QList<ParamRow> rows = SearchParams("TB20", c.kind, QString::fromUtf8(c.text), &ok);
+        const QList<ParamRow> rows = searchParams("TB20", c.kind, QString::fromUtf8(c.text), &ok);
         EXPECT_TRUE(ok);
         EXPECT_GE(rows.size(), c.minRows) << int(c.kind);
         for (int i = 1; i < rows.size(); ++i)
@@ -240,77 +241,77 @@ TEST_F(ParamDbTest, SearchKindsAndWildcards) {
         }
     }
     // Empty text for the text kinds: nothing. "_" typed by the user is a wildcard.
-    EXPECT_TRUE(SearchParams("TB20", ParamSearchKind::Name, "").isEmpty());
-    EXPECT_EQ(SearchParams("TB20", ParamSearchKind::Name, "_").size(), rowsOf("TB20"));
-    EXPECT_TRUE(SearchParams("TB20", ParamSearchKind::Name, "'; DROP TABLE TB20; --").isEmpty());
+    EXPECT_TRUE(searchParams("TB20", ParamSearchKind::Name, "").isEmpty());
+    EXPECT_EQ(searchParams("TB20", ParamSearchKind::Name, "_").size(), rowsOf("TB20"));
+    EXPECT_TRUE(searchParams("TB20", ParamSearchKind::Name, "'; DROP TABLE TB20; --").isEmpty());
     EXPECT_GT(rowsOf("TB20"), 0);
 }
 
 TEST_F(ParamDbTest, LocateRowByBinarySearch) {
-    ASSERT_TRUE(OpenParamQuery("TB20"));
-    const auto& rows = paramDbWorld().QParam.rows;
+    ASSERT_TRUE(openParamQuery("TB20"));
+    const auto& rows = paramDbWorld().query.rows;
     ASSERT_FALSE(rows.empty());
     for (int i : {0, 1, int(rows.size()) / 2, int(rows.size()) - 1}) {
-        const int rec = LocateParamRow(uint16_t(rows[size_t(i)].ID));
+        const int rec = locateParamRow(uint16_t(rows[size_t(i)].ID));
         EXPECT_EQ(rec, i + 1);
-        EXPECT_EQ(paramDbWorld().QParam.current()->ID, rows[size_t(i)].ID);
+        EXPECT_EQ(paramDbWorld().query.current()->ID, rows[size_t(i)].ID);
     }
-    const int rec = LocateParamRow(0xF0FF); // absent: stays on the last record probed
+    const int rec = locateParamRow(0xF0FF); // absent: stays on the last record probed
     EXPECT_GE(rec, 1);
     EXPECT_LE(rec, int(rows.size()));
-    ASSERT_TRUE(OpenParamQuery("NOSUCH"));
-    EXPECT_EQ(LocateParamRow(5), 0);
+    ASSERT_TRUE(openParamQuery("NOSUCH"));
+    EXPECT_EQ(locateParamRow(5), 0);
 }
 
 TEST_F(ParamDbTest, MonitoringRowsGroupsAndFaultEditing) {
     bool ok = false;
-    const QList<GridRow> rows = MonitorRows("TB20E", &ok);
+    const QList<GridRow> rows = monitorRows("TB20E", &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows.size(), 12);
     EXPECT_EQ(rows[0].Name, "Running frequency");
     EXPECT_EQ(rows[0].Ind, 0x7000);
     EXPECT_EQ(rows[0].dot, 2);
-    EXPECT_TRUE(MonitorRows("NOSUCH", &ok).isEmpty());
+    EXPECT_TRUE(monitorRows("NOSUCH", &ok).isEmpty());
     EXPECT_TRUE(ok);
 
-    ASSERT_TRUE(UpdateMonitorRow("TB20E", 1, GridRow{"Output Hz", 0x7001, 2}));
-    EXPECT_EQ(MonitorRows("TB20E")[0].Name, "Output Hz");
+    ASSERT_TRUE(updateMonitorRow("TB20E", 1, GridRow{"Output Hz", 0x7001, 2}));
+    EXPECT_EQ(monitorRows("TB20E")[0].Name, "Output Hz");
 
-    const QList<ParamGroup> groups = ParamGroups("TB20");
+    const QList<ParamGroup> groups = paramGroups("TB20");
     ASSERT_FALSE(groups.isEmpty());
     EXPECT_EQ(groups.first().FunctNo, "D0.00");
     for (int i = 1; i < groups.size(); ++i)
         EXPECT_LT(groups[i - 1].FunctNo, groups[i].FunctNo);
 
     bool found = true;
-    EXPECT_EQ(FaultName("TB20", 99, &found), "");
+    EXPECT_EQ(faultName("TB20", 99, &found), "");
     EXPECT_FALSE(found);
-    ASSERT_TRUE(AddFaultName("TB20", 99, QStringLiteral("测试故障")));
-    EXPECT_EQ(FaultName("TB20", 99, &found), QStringLiteral("测试故障"));
+    ASSERT_TRUE(addFaultName("TB20", 99, QStringLiteral("测试故障")));
+    EXPECT_EQ(faultName("TB20", 99, &found), QStringLiteral("测试故障"));
     EXPECT_TRUE(found);
-    ASSERT_TRUE(UpdateFaultName("TB20", 99, "x'y"));
-    EXPECT_EQ(FaultName("TB20", 99, &found), "x'y");
+    ASSERT_TRUE(updateFaultName("TB20", 99, "x'y"));
+    EXPECT_EQ(faultName("TB20", 99, &found), "x'y");
 }
 
 TEST_F(ParamDbTest, FailedUpdateKeepsDbChangedAndReportsTheError) {
     auto d = device("TB20");
     QString err;
-    EXPECT_FALSE(SaveUpdateParam(*d, 0xF000, &err)); // no value-list entry
+    EXPECT_FALSE(updateParamRow(*d, 0xF000, &err)); // no value-list entry
     EXPECT_FALSE(err.isEmpty());
-    EXPECT_FALSE(paramDbWorld().DbChanged);
-    LoadParamList(*d);
+    EXPECT_FALSE(paramDbWorld().changed);
+    loadParamList(*d);
     QSqlQuery q(paramDb());
     ASSERT_TRUE(q.exec("DROP TABLE TB20"));
     err.clear();
-    EXPECT_FALSE(SaveAddParam(*d, 0xF000, &err));
+    EXPECT_FALSE(addParamRow(*d, 0xF000, &err));
     EXPECT_FALSE(err.isEmpty());
-    EXPECT_FALSE(paramDbWorld().DbChanged);
-    d->Fault = 2;
+    EXPECT_FALSE(paramDbWorld().changed);
+    d->fault = 2;
     ASSERT_TRUE(q.exec("DROP TABLE Invfault"));
-    EXPECT_EQ(GetFaultStr(*d, false), "");
+    EXPECT_EQ(faultText(*d, false), "");
     bool logged = false;
-    for (const auto& m : linkWorld().mess.MessList)
-        logged |= m->sName == "GetFaultStr";
+    for (const auto& m : linkWorld().log.entries)
+        logged |= m->source == "GetFaultStr";
     EXPECT_TRUE(logged);
 }
 
@@ -319,12 +320,12 @@ TEST(ParamDbConnect, MissingFileIsNotCreated) {
     resetParamDb();
     QTemporaryDir dir;
     setParamDbProgramDir(dir.path() + '/');
-    EXPECT_FALSE(ISConnect());
+    EXPECT_FALSE(openParamDb());
     EXPECT_FALSE(QFile::exists(dir.filePath("Lst/InverterD.jpg")));
-    ASSERT_EQ(linkWorld().mess.count(), 1);
-    EXPECT_TRUE(linkWorld().mess.at(0)->sInfo.startsWith("Database "));
-    auto d = std::make_unique<TDeviceClass>("x");
-    EXPECT_EQ(LoadParamList(*d), 0);
+    ASSERT_EQ(linkWorld().log.count(), 1);
+    EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith("Database "));
+    auto d = std::make_unique<Device>("x");
+    EXPECT_EQ(loadParamList(*d), 0);
     resetParamDb();
 }
 

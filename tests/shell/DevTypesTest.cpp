@@ -1,7 +1,7 @@
 // Device type list, per-type request sections with their family fallbacks, captions.
 #include "DevTypes.h"
-#include "TDeviceClass.h"
-#include "TDeviceList.h"
+#include "Device.h"
+#include "DeviceList.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +18,16 @@ protected:
         writeAll(dir.filePath("Lst/SysSet.dll"), bytes);
         shellWorld().file.close();
     }
-    static std::unique_ptr<TDeviceClass> device(const QString& name, uint8_t station, uint8_t typeIndex,
-                                                bool enabled) {
-        auto d = std::make_unique<TDeviceClass>(name);
-        d->SetDevID(station);
-        d->SetToByte(devdata::kTypeIndex, typeIndex);
-        d->SetToByte(devdata::kOptions, enabled ? 0x01 : 0x00);
+    static std::unique_ptr<Device> device(const QString& name, uint8_t station, uint8_t typeIndex,
+                                          bool enabled) {
+        auto d = std::make_unique<Device>(name);
+        d->setStation(station);
+        d->setImageByte(devdata::kTypeIndex, typeIndex);
+        d->setImageByte(devdata::kOptions, enabled ? 0x01 : 0x00);
         return d;
     }
-    const std::vector<TCmdRec>& idle() { return linkWorld().queues.IdleList; }
-    const std::vector<TCmdRec>& once() { return linkWorld().queues.CmdList; }
+    const std::vector<CommandRecord>& idle() { return linkWorld().queues.cyclic; }
+    const std::vector<CommandRecord>& once() { return linkWorld().queues.oneShot; }
     QTemporaryDir dir;
 };
 
@@ -48,39 +48,39 @@ TEST_F(DevTypesTest, TypeListStopsAtTheFirstMalformedLine) {
     };
     for (const Case& c : cases) {
         resetLinkWorld();
-        EXPECT_EQ(LoadDevTypes(c.lines), c.codes.size());
-        EXPECT_EQ(*shellWorld().DevTypeCodes, c.codes);
-        EXPECT_EQ(shellWorld().DevTypeNames->size(), c.codes.size());
+        EXPECT_EQ(loadDeviceTypes(c.lines), c.codes.size());
+        EXPECT_EQ(*shellWorld().deviceTypeCodes, c.codes);
+        EXPECT_EQ(shellWorld().deviceTypeNames->size(), c.codes.size());
         if (!c.logged.isEmpty())
             EXPECT_TRUE(logHas(c.logged)) << c.logged;
         else
-            EXPECT_EQ(linkWorld().mess.count(), 0);
+            EXPECT_EQ(linkWorld().log.count(), 0);
     }
 }
 
 TEST_F(DevTypesTest, NamesAndCodesOfATypeIndex) {
     auto d = device("Pump", 7, 1, true);
-    EXPECT_EQ(GetDevTypeName(*d), ""); // no list
-    EXPECT_EQ(GetDevTypeCode(*d), "");
-    LoadDevTypes({"通用变频器=TB20", "恒压供水=KR31E"});
-    EXPECT_EQ(GetDevTypeName(*d), QStringLiteral("恒压供水"));
-    EXPECT_EQ(GetDevTypeCode(*d), "KR31E");
-    d->SetToByte(devdata::kTypeIndex, 2);
-    EXPECT_EQ(GetDevTypeName(*d), "TB20");
-    EXPECT_EQ(GetDevTypeCode(*d), "TB20");
+    EXPECT_EQ(deviceTypeName(*d), ""); // no list
+    EXPECT_EQ(deviceTypeCode(*d), "");
+    loadDeviceTypes({"通用变频器=TB20", "恒压供水=KR31E"});
+    EXPECT_EQ(deviceTypeName(*d), QStringLiteral("恒压供水"));
+    EXPECT_EQ(deviceTypeCode(*d), "KR31E");
+    d->setImageByte(devdata::kTypeIndex, 2);
+    EXPECT_EQ(deviceTypeName(*d), "TB20");
+    EXPECT_EQ(deviceTypeCode(*d), "TB20");
 }
 
 TEST_F(DevTypesTest, CaptionInBothLanguages) {
-    LoadDevTypes({"通用变频器=TB20"});
+    loadDeviceTypes({"通用变频器=TB20"});
     auto d = device("Fan", 12, 0, true);
-    EXPECT_EQ(DevCaption(*d), QStringLiteral("Fan 类型:通用变频器  地址=12"));
+    EXPECT_EQ(deviceCaption(*d), QStringLiteral("Fan 类型:通用变频器  地址=12"));
     shellWorld().set.English = true;
-    EXPECT_EQ(DevCaption(*d), QStringLiteral("Fan device type:通用变频器  Address=12"));
+    EXPECT_EQ(deviceCaption(*d), QStringLiteral("Fan device type:通用变频器  Address=12"));
 }
 
 TEST_F(DevTypesTest, RequestLinesQueueOneShotOrCyclicByControlByte) {
     settings("[TB20]\n0310=0000010A\n0310=00000165\n037000=000C59\n");
-    ASSERT_TRUE(LoadIdleCmds("TB20", 5));
+    ASSERT_TRUE(queueCyclicRequests("TB20", 5));
     ASSERT_EQ(once().size(), 1u);
     EXPECT_EQ(once()[0].bytes, (std::vector<uint8_t>{5, 0x03, 0x10, 0x00, 0x00, 0x01, 10}));
     ASSERT_EQ(idle().size(), 2u);
@@ -90,7 +90,7 @@ TEST_F(DevTypesTest, RequestLinesQueueOneShotOrCyclicByControlByte) {
 
 TEST_F(DevTypesTest, ShortRequestLinesAreNotQueued) {
     settings("[TB20]\n0310=0000\n03=\n037000=000C59AABBCCDD\n");
-    EXPECT_TRUE(LoadIdleCmds("TB20", 1));
+    EXPECT_TRUE(queueCyclicRequests("TB20", 1));
     EXPECT_TRUE(once().empty());
     ASSERT_EQ(idle().size(), 1u); // extra bytes beyond the sixth are ignored
     EXPECT_EQ(idle()[0].bytes.back(), 89);
@@ -105,53 +105,53 @@ TEST_F(DevTypesTest, TypesWithoutSectionUseTheirFamilySection) {
     };
     for (const auto& [type, addr] : cases) {
         resetLinkWorld();
-        ASSERT_TRUE(LoadIdleCmds(type, 9)) << type;
+        ASSERT_TRUE(queueCyclicRequests(type, 9)) << type;
         ASSERT_EQ(idle().size(), 1u) << type;
-        EXPECT_EQ(idle()[0].addr(), addr) << type;
+        EXPECT_EQ(idle()[0].address(), addr) << type;
     }
 }
 
 TEST_F(DevTypesTest, NoSectionAtAllIsLogged) {
     settings("[KR31]\n030002=000159\n");
-    EXPECT_FALSE(LoadIdleCmds("WQ20E", 3));
+    EXPECT_FALSE(queueCyclicRequests("WQ20E", 3));
     EXPECT_TRUE(idle().empty());
     EXPECT_TRUE(logHas("serials Count = 0 default = TB20"));
     // Missing file: the same.
     shellWorld().file.setFileName(dir.filePath("none/SysSet.dll"));
-    EXPECT_FALSE(LoadIdleCmds("TB20", 3));
+    EXPECT_FALSE(queueCyclicRequests("TB20", 3));
 }
 
 TEST_F(DevTypesTest, AssignGivesTypesAndQueuesEnabledDevicesOnly) {
     settings("[TB20]\n037000=000C59\n[KR31]\n030000=000A59\n");
-    TDeviceList list(dir.path() + '/', false);
+    DeviceList list(dir.path() + '/', false);
     list.addDevice(device("a", 1, 1, true));
     list.addDevice(device("b", 2, 0, false));
     list.addDevice(device("c", 3, 9, true)); // index beyond the list keeps TB20
 
-    AssignDevTypes(list); // no type list yet: nothing
+    assignDeviceTypes(list); // no type list yet: nothing
     EXPECT_TRUE(idle().empty());
-    EXPECT_EQ(list.at(0)->sType, "TB20");
+    EXPECT_EQ(list.at(0)->typeCode, "TB20");
 
-    LoadDevTypes({"通用变频器=TB20", "恒压供水=KR31E"});
-    AssignDevTypes(list);
-    EXPECT_EQ(list.at(0)->sType, "KR31E");
-    EXPECT_EQ(list.at(1)->sType, "TB20");
-    EXPECT_EQ(list.at(2)->sType, "TB20");
+    loadDeviceTypes({"通用变频器=TB20", "恒压供水=KR31E"});
+    assignDeviceTypes(list);
+    EXPECT_EQ(list.at(0)->typeCode, "KR31E");
+    EXPECT_EQ(list.at(1)->typeCode, "TB20");
+    EXPECT_EQ(list.at(2)->typeCode, "TB20");
     ASSERT_EQ(idle().size(), 2u);
     EXPECT_EQ(idle()[0].station(), 1);
-    EXPECT_EQ(idle()[0].addr(), 0x0000);
+    EXPECT_EQ(idle()[0].address(), 0x0000);
     EXPECT_EQ(idle()[1].station(), 3);
-    EXPECT_EQ(idle()[1].addr(), 0x7000);
+    EXPECT_EQ(idle()[1].address(), 0x7000);
 }
 
 TEST_F(DevTypesTest, LoadFormSetReadsTheFileAgain) {
     settings("[LayOut]\nSerialHeight=444\nSerialBut=导出\n[SYS]\nSerialPower=0\n");
-    EXPECT_TRUE(LoadFormSet("Serial"));
+    EXPECT_TRUE(reloadWindowSettings("Serial"));
     EXPECT_EQ(shellWorld().set.SerialHeight, 444);
     EXPECT_EQ(shellWorld().set.SerialBut, QStringLiteral("导出"));
     EXPECT_FALSE(shellWorld().set.SerialPower);
     EXPECT_TRUE(shellWorld().file.isOpen());
-    EXPECT_FALSE(LoadFormSet("serial"));
+    EXPECT_FALSE(reloadWindowSettings("serial"));
 }
 
 } // namespace

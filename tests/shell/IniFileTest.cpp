@@ -9,8 +9,8 @@
 
 namespace {
 
-TIniFile fromText(const QByteArray& bytes) {
-    TIniFile ini;
+IniFile fromText(const QByteArray& bytes) {
+    IniFile ini;
     ini.loadFromBytes(bytes);
     return ini;
 }
@@ -27,7 +27,7 @@ const QByteArray kSample = "; settings written by hand\r\n"
                            "Title=\"quoted value\"\r\n";
 
 TEST(IniFile, LookUpsIgnoreCaseOfSectionsAndKeys) {
-    const TIniFile ini = fromText(kSample);
+    const IniFile ini = fromText(kSample);
     struct Case {
         const char* section;
         const char* key;
@@ -43,27 +43,27 @@ TEST(IniFile, LookUpsIgnoreCaseOfSectionsAndKeys) {
         {"NoSuch", "COM", "<def>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), QString::fromUtf8(c.expected))
+        EXPECT_EQ(ini.readString(c.section, c.key, "<def>"), QString::fromUtf8(c.expected))
             << c.section << "/" << c.key;
 }
 
 TEST(IniFile, NumbersAndBooleansFallBackToTheDefaultWhenNotNumeric) {
-    const TIniFile ini = fromText("[A]\nn=42\nneg=-7\nbad=12abc\nempty=\nb1=1\nb0=0\nb5=5\n");
-    EXPECT_EQ(ini.ReadInteger("A", "n", 0), 42);
-    EXPECT_EQ(ini.ReadInteger("A", "neg", 0), -7);
-    EXPECT_EQ(ini.ReadInteger("A", "bad", 99), 99);
-    EXPECT_EQ(ini.ReadInteger("A", "empty", 99), 99);
-    EXPECT_EQ(ini.ReadInteger("A", "absent", 99), 99);
-    EXPECT_TRUE(ini.ReadBool("A", "b1", false));
-    EXPECT_FALSE(ini.ReadBool("A", "b0", true));
-    EXPECT_TRUE(ini.ReadBool("A", "b5", false));
-    EXPECT_TRUE(ini.ReadBool("A", "absent", true));
+    const IniFile ini = fromText("[A]\nn=42\nneg=-7\nbad=12abc\nempty=\nb1=1\nb0=0\nb5=5\n");
+    EXPECT_EQ(ini.readInteger("A", "n", 0), 42);
+    EXPECT_EQ(ini.readInteger("A", "neg", 0), -7);
+    EXPECT_EQ(ini.readInteger("A", "bad", 99), 99);
+    EXPECT_EQ(ini.readInteger("A", "empty", 99), 99);
+    EXPECT_EQ(ini.readInteger("A", "absent", 99), 99);
+    EXPECT_TRUE(ini.readBool("A", "b1", false));
+    EXPECT_FALSE(ini.readBool("A", "b0", true));
+    EXPECT_TRUE(ini.readBool("A", "b5", false));
+    EXPECT_TRUE(ini.readBool("A", "absent", true));
 }
 
 TEST(IniFile, FirstOccurrenceWinsForDuplicateSectionsAndKeys) {
-    const TIniFile ini = fromText("[A]\nk=1\nk=2\n[a]\nk=3\nj=4\n");
-    EXPECT_EQ(ini.ReadInteger("A", "k", 0), 1);
-    EXPECT_EQ(ini.ReadInteger("A", "j", 0), 0); // only the first [A] counts
+    const IniFile ini = fromText("[A]\nk=1\nk=2\n[a]\nk=3\nj=4\n");
+    EXPECT_EQ(ini.readInteger("A", "k", 0), 1);
+    EXPECT_EQ(ini.readInteger("A", "j", 0), 0); // only the first [A] counts
 }
 
 TEST(IniFile, UnchangedFileRoundTripsByteForByte) {
@@ -73,8 +73,8 @@ TEST(IniFile, UnchangedFileRoundTripsByteForByte) {
 }
 
 TEST(IniFile, WriteChangesOnlyThatKeysLine) {
-    TIniFile ini = fromText(kSample);
-    ini.WriteString("sys", "MAXLEN", "20");
+    IniFile ini = fromText(kSample);
+    ini.writeString("sys", "MAXLEN", "20");
     QByteArray expected = kSample;
     expected.replace("  MaxLen = 12  \r\n", "MaxLen=20\r\n");
     EXPECT_EQ(ini.toBytes(), expected);
@@ -82,25 +82,25 @@ TEST(IniFile, WriteChangesOnlyThatKeysLine) {
 }
 
 TEST(IniFile, NewKeysJoinTheEndOfTheirSectionAndNewSectionsTheEndOfTheFile) {
-    TIniFile ini = fromText("[A]\nk=1\n\n[B]\nx=2\n");
-    ini.WriteInteger("A", "n", 5);
-    ini.WriteBool("C", "flag", true);
+    IniFile ini = fromText("[A]\nk=1\n\n[B]\nx=2\n");
+    ini.writeInteger("A", "n", 5);
+    ini.writeBool("C", "flag", true);
     EXPECT_EQ(ini.toBytes(), QByteArray("[A]\nk=1\nn=5\n\n[B]\nx=2\n\n[C]\nflag=1\n"));
 }
 
 TEST(IniFile, ValueWithLineBreakStaysOneLine) {
-    TIniFile ini = fromText("[A]\nk=1\n");
-    ini.WriteString("A", "k", "one\ntwo\r\n[B]");
+    IniFile ini = fromText("[A]\nk=1\n");
+    ini.writeString("A", "k", "one\ntwo\r\n[B]");
     EXPECT_EQ(ini.Sections(), QStringList{"A"});
-    EXPECT_EQ(ini.ReadString("A", "k", ""), "one two  [B]");
+    EXPECT_EQ(ini.readString("A", "k", ""), "one two  [B]");
 }
 
 TEST(IniFile, SectionLinesSkipBlankAndCommentLines) {
-    const TIniFile ini =
+    const IniFile ini =
         fromText("[DevType]\n; comment\n通用变频器=TB20\n\n  恒压供水=KR31E  \n[TB20]\n0310=0000010A\n");
-    EXPECT_EQ(ini.ReadSectionLines("devtype"), (QStringList{"通用变频器=TB20", "恒压供水=KR31E"}));
-    EXPECT_EQ(ini.ReadSection("DevType"), (QStringList{"通用变频器", "恒压供水"}));
-    EXPECT_TRUE(ini.ReadSectionLines("none").isEmpty());
+    EXPECT_EQ(ini.sectionLines("devtype"), (QStringList{"通用变频器=TB20", "恒压供水=KR31E"}));
+    EXPECT_EQ(ini.sectionKeys("DevType"), (QStringList{"通用变频器", "恒压供水"}));
+    EXPECT_TRUE(ini.sectionLines("none").isEmpty());
 }
 
 TEST(IniFile, EncodingIsDetectedAndKeptOnWrite) {
@@ -112,42 +112,42 @@ TEST(IniFile, EncodingIsDetectedAndKeptOnWrite) {
 
     struct Case {
         QByteArray bytes;
-        TIniFile::Encoding enc;
+        IniFile::Encoding enc;
     };
     const Case cases[] = {
-        {QByteArray("[SYS]\nCompany=") + company.toUtf8() + "\n", TIniFile::Encoding::Utf8},
-        {QByteArray("\xEF\xBB\xBF[SYS]\nCompany=") + company.toUtf8() + "\n", TIniFile::Encoding::Utf8Bom},
-        {gbBytes, TIniFile::Encoding::Gb18030},
+        {QByteArray("[SYS]\nCompany=") + company.toUtf8() + "\n", IniFile::Encoding::Utf8},
+        {QByteArray("\xEF\xBB\xBF[SYS]\nCompany=") + company.toUtf8() + "\n", IniFile::Encoding::Utf8Bom},
+        {gbBytes, IniFile::Encoding::Gb18030},
     };
     for (const Case& c : cases) {
-        TIniFile ini = fromText(c.bytes);
+        IniFile ini = fromText(c.bytes);
         EXPECT_EQ(ini.encoding(), c.enc);
-        EXPECT_EQ(ini.ReadString("SYS", "Company", ""), company);
-        ini.WriteString("SYS", "Company", QStringLiteral("监控"));
-        TIniFile again = fromText(ini.toBytes());
+        EXPECT_EQ(ini.readString("SYS", "Company", ""), company);
+        ini.writeString("SYS", "Company", QStringLiteral("监控"));
+        IniFile again = fromText(ini.toBytes());
         EXPECT_EQ(again.encoding(), c.enc);
-        EXPECT_EQ(again.ReadString("SYS", "Company", ""), QStringLiteral("监控"));
+        EXPECT_EQ(again.readString("SYS", "Company", ""), QStringLiteral("监控"));
     }
     // Bytes that are no valid text survive untouched lines.
-    TIniFile ini = fromText(gbBytes);
-    ini.WriteString("SYS", "Company", company);
+    IniFile ini = fromText(gbBytes);
+    ini.writeString("SYS", "Company", company);
     EXPECT_EQ(ini.toBytes(), gbBytes);
 }
 
 TEST(IniFile, SaveReplacesTheFileAndAFailedSaveLeavesItIntact) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Lst/SysSet.dll");
-    TIniFile ini(path);
+    IniFile ini(path);
     EXPECT_FALSE(ini.load()); // missing: empty content
-    ini.WriteString("SYS", "English", "1");
+    ini.writeString("SYS", "English", "1");
     ASSERT_TRUE(ini.save()); // creates the Lst folder
-    TIniFile back(path);
+    IniFile back(path);
     ASSERT_TRUE(back.load());
-    EXPECT_TRUE(back.ReadBool("SYS", "English", false));
+    EXPECT_TRUE(back.readBool("SYS", "English", false));
 
     // A path below a regular file cannot be written.
-    TIniFile bad(path + "/x.ini");
-    bad.WriteString("A", "k", "v");
+    IniFile bad(path + "/x.ini");
+    bad.writeString("A", "k", "v");
     EXPECT_FALSE(bad.save());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -3,7 +3,7 @@
 #include "GridWidths.h"
 #include "IniFile.h"
 #include "SettingsFile.h"
-#include "SysSettings.h"
+#include "StoredSettings.h"
 #include "TestSupport.h"
 
 #include <QTime>
@@ -12,9 +12,9 @@
 namespace {
 
 TEST(GridWidths, TextsEncodeAndDecodeColumnWidths) {
-    EXPECT_EQ(GridToStr({75, 330}), "004B014A");
-    EXPECT_EQ(GridToStr(QList<int>(15, 80)), QString("0050").repeated(15));
-    EXPECT_EQ(GridToStr({}), "");
+    EXPECT_EQ(gridWidthsToText({75, 330}), "004B014A");
+    EXPECT_EQ(gridWidthsToText(QList<int>(15, 80)), QString("0050").repeated(15));
+    EXPECT_EQ(gridWidthsToText({}), "");
 
     struct Case {
         const char* text;
@@ -32,11 +32,11 @@ TEST(GridWidths, TextsEncodeAndDecodeColumnWidths) {
          {75, 330, 43, 70, 68, 75, 54, 142, 116, 80}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrToGrid(c.text, c.designed), c.expected) << c.text;
+        EXPECT_EQ(gridWidthsFromText(c.text, c.designed), c.expected) << c.text;
 
     // More than 50 columns: the text holds at most 100 bytes.
     QList<int> many(60, 7);
-    const QList<int> got = StrToGrid(QString("0064").repeated(60), many);
+    const QList<int> got = gridWidthsFromText(QString("0064").repeated(60), many);
     EXPECT_EQ(got[49], 100);
     EXPECT_EQ(got[50], 7);
 }
@@ -47,7 +47,7 @@ TEST(AnalogScales, StoredTextIsKeptAndDecodes) {
                          "2000000000"
                          "0001800080";
     bool ok = false;
-    const AnalogScales s = DecodeAnalog(text, &ok);
+    const AnalogScales s = decodeAnalog(text, &ok);
     EXPECT_TRUE(ok);
     EXPECT_DOUBLE_EQ(s[0].slope, 1.0);
     EXPECT_EQ(s[0].offset, -1);
@@ -55,28 +55,28 @@ TEST(AnalogScales, StoredTextIsKeptAndDecodes) {
     EXPECT_DOUBLE_EQ(s[1].slope, 0.5);
     EXPECT_EQ(s[1].offset, 1);
     EXPECT_EQ(s[3].offset, -32768);
-    EXPECT_EQ(EncodeAnalog(s), text);
+    EXPECT_EQ(encodeAnalog(s), text);
     // Lower case, empty or short texts are written back as they were while nothing changed.
     for (const QString& t : {text.toLower(), QString(), QString("12AB")})
-        EXPECT_EQ(AnalogTextToStore(t, DecodeAnalog(t)), t);
+        EXPECT_EQ(analogTextToStore(t, decodeAnalog(t)), t);
     AnalogScales changed = s;
     changed[2].slope = 0.25;
-    EXPECT_EQ(AnalogTextToStore(text, changed), "1000FFFF0A"
+    EXPECT_EQ(analogTextToStore(text, changed), "1000FFFF0A"
                                                 "0800000105"
                                                 "0400000000"
                                                 "0001800080");
 }
 
-TEST(SysSettingsValues, MissingOrBadKeysGiveTheDefaults) {
-    TIniFile ini;
+TEST(StoredSettingsValues, MissingOrBadKeysGiveTheDefaults) {
+    IniFile ini;
     ini.loadFromBytes("[SYS]\nMaxLen=abc\nTreeWidth=\n[CHART]\nMaxY=999\n");
-    SysSettings s;
+    StoredSettings s;
     s.readAll(ini);
     EXPECT_EQ(s.MaxLen, 12);
     EXPECT_EQ(s.TreeWidth, 150);
     EXPECT_EQ(s.Company, QStringLiteral("远程监控"));
     EXPECT_EQ(s.CompanyE, "Remote monitoring");
-    EXPECT_EQ(s.COM, SysSettings::defaultPort());
+    EXPECT_EQ(s.COM, StoredSettings::defaultPort());
     EXPECT_EQ(s.Parity, "NO check");
     EXPECT_EQ(s.DebugGrid, "004B014A002B00460044004B0036008E00740001");
     EXPECT_EQ(s.SerialPrint, 3582);
@@ -86,22 +86,22 @@ TEST(SysSettingsValues, MissingOrBadKeysGiveTheDefaults) {
     EXPECT_DOUBLE_EQ(s.axisMin(), 1.0);
 }
 
-TEST(SysSettingsValues, RequestLengthIsKeptWithinOneToThirty) {
+TEST(StoredSettingsValues, RequestLengthIsKeptWithinOneToThirty) {
     const std::pair<const char*, int> cases[] = {{"0", 1},   {"-5", 1},  {"1", 1},
                                                  {"30", 30}, {"99", 30}, {"20", 20}};
     for (const auto& [text, expected] : cases) {
-        TIniFile ini;
+        IniFile ini;
         ini.loadFromBytes(QByteArray("[SYS]\nMaxLen=") + text + "\n");
-        SysSettings s;
+        StoredSettings s;
         s.readAll(ini);
         EXPECT_EQ(s.MaxLen, expected) << text;
     }
 }
 
-TEST(SysSettingsValues, FormSetSelectorsAreExact) {
-    TIniFile ini;
+TEST(StoredSettingsValues, FormSetSelectorsAreExact) {
+    IniFile ini;
     ini.loadFromBytes("[LayOut]\nDlgWidth=700\nfaultHei=300\n[CHART]\nOsci_Val2=300\nOsciCB_CH3=0\n");
-    SysSettings s;
+    StoredSettings s;
     EXPECT_FALSE(s.readFormSet(ini, "keyboard"));
     EXPECT_EQ(s.DlgWidth, 950);
     EXPECT_TRUE(s.readFormSet(ini, "Keyboard"));
@@ -114,8 +114,8 @@ TEST(SysSettingsValues, FormSetSelectorsAreExact) {
     EXPECT_TRUE(s.OsciCB_CH[0]);
 }
 
-TEST(SysSettingsValues, AxisIsStoredTimesHundredRounded) {
-    SysSettings s;
+TEST(StoredSettingsValues, AxisIsStoredTimesHundredRounded) {
+    StoredSettings s;
     s.setAxis(12.346, -0.006);
     EXPECT_EQ(s.MaxY, 1235);
     EXPECT_EQ(s.MinY, -1);
@@ -128,19 +128,19 @@ protected:
 };
 
 TEST_F(SettingsFileTest, IdleTicksCloseTheFileAndWritePendingChanges) {
-    TSettingsFile f;
+    SettingsFile f;
     f.setFileName(dir.filePath("Lst/SysSet.dll"));
     EXPECT_EQ(f.idleTick(), ""); // closed: nothing happens
-    EXPECT_EQ(f.FCloseInitCount, 20);
+    EXPECT_EQ(f.idleTicksLeft, 20);
     f.open();
-    f.ini().WriteString("SYS", "English", "1");
+    f.ini().writeString("SYS", "English", "1");
     const QTime t(12, 34, 56);
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(f.idleTick(t), "") << i;
     EXPECT_TRUE(f.isOpen());
     EXPECT_EQ(f.idleTick(t), "SysSet file Close 12:34:56");
     EXPECT_FALSE(f.isOpen());
-    EXPECT_EQ(f.FCloseInitCount, 20);
+    EXPECT_EQ(f.idleTicksLeft, 20);
     EXPECT_EQ(readAll(f.fileName()), QByteArray("[SYS]\nEnglish=1\n"));
 
     // The count is not reset by reopening.
@@ -158,7 +158,7 @@ TEST_F(SettingsFileTest, IdleTicksCloseTheFileAndWritePendingChanges) {
 }
 
 TEST_F(SettingsFileTest, ClosingWithoutChangesDoesNotCreateTheFile) {
-    TSettingsFile f;
+    SettingsFile f;
     f.setFileName(dir.filePath("Lst/SysSet.dll"));
     f.open();
     EXPECT_TRUE(f.close());
@@ -167,10 +167,10 @@ TEST_F(SettingsFileTest, ClosingWithoutChangesDoesNotCreateTheFile) {
 
 TEST_F(SettingsFileTest, UnwritableFileIsLoggedAndCounted) {
     writeAll(dir.filePath("blocker"), "x");
-    TSettingsFile f;
+    SettingsFile f;
     f.setFileName(dir.filePath("blocker/SysSet.dll"));
     f.open();
-    f.ini().WriteInteger("SYS", "MaxLen", 5);
+    f.ini().writeInteger("SYS", "MaxLen", 5);
     EXPECT_FALSE(f.close());
     EXPECT_EQ(f.failedWrites, 1);
     EXPECT_FALSE(f.isOpen());

@@ -1,9 +1,9 @@
 // Start-up and shutdown sequences on a copy of the shipped data set.
 #include "ShellStartup.h"
 #include "DevTypes.h"
-#include "TDevList.h"
-#include "TDeviceClass.h"
-#include "TDeviceList.h"
+#include "Device.h"
+#include "DeviceList.h"
+#include "PollScheduler.h"
 #include "TestSupport.h"
 
 #include <QStringList>
@@ -25,25 +25,25 @@ TEST_F(ShellStartupTest, ShippedDataSetStartsThreeDemoDrivesWithTheirRequests) {
     ShellRuntime rt = start();
     ASSERT_TRUE(rt.devices && rt.scheduler);
     ASSERT_EQ(rt.devices->count(), 3);
-    EXPECT_EQ(rt.devices->at(0)->sType, "TB20");
-    EXPECT_EQ(rt.devices->at(1)->sType, "KR31E");
-    EXPECT_EQ(rt.devices->at(2)->sType, "AC60E");
+    EXPECT_EQ(rt.devices->at(0)->typeCode, "TB20");
+    EXPECT_EQ(rt.devices->at(1)->typeCode, "KR31E");
+    EXPECT_EQ(rt.devices->at(2)->typeCode, "AC60E");
     // Every enabled device is polled cyclically, each with requests of its own family.
-    const auto& idle = linkWorld().queues.IdleList;
+    const auto& idle = linkWorld().queues.cyclic;
     for (uint8_t station : {1, 2, 3}) {
-        const auto n =
-            std::count_if(idle.begin(), idle.end(), [&](const TCmdRec& r) { return r.station() == station; });
+        const auto n = std::count_if(idle.begin(), idle.end(),
+                                     [&](const CommandRecord& r) { return r.station() == station; });
         EXPECT_GT(n, 0) << int(station);
     }
-    EXPECT_EQ(port.CommName, "SIM");
-    EXPECT_EQ(port.BaudRate, 9600);
-    EXPECT_EQ(port.Parity, TParity::None);
-    EXPECT_EQ(port.ReadIntervalTimeout, 20);
-    EXPECT_EQ(rt.scheduler->SendMs, 80);
+    EXPECT_EQ(port.portName, "SIM");
+    EXPECT_EQ(port.baudRate, 9600);
+    EXPECT_EQ(port.parity, Parity::None);
+    EXPECT_EQ(port.readIntervalMs, 20);
+    EXPECT_EQ(rt.scheduler->pollIntervalMs, 80);
     EXPECT_EQ(shellWorld().title, QStringLiteral("远程监控"));
     EXPECT_EQ(shellWorld().caption(), QStringLiteral("远程监控 -V1.3.6"));
     EXPECT_TRUE(shellWorld().file.isOpen());
-    EXPECT_EQ(shellWorld().DevTypeCodes->size(), 5);
+    EXPECT_EQ(shellWorld().deviceTypeCodes->size(), 5);
 }
 
 TEST_F(ShellStartupTest, LinkSettingsAndLanguageComeFromTheFile) {
@@ -51,20 +51,20 @@ TEST_F(ShellStartupTest, LinkSettingsAndLanguageComeFromTheFile) {
              "[SYS]\nEnglish=1\nFunPrefix=F\n[Device]\nCOM=/dev/ttyS3\nBandRate=19200\n"
              "Parity=Even parity\nStopBits=2\nTimeMs=150\nOutTimeMs=35\nFaseSend=1\n");
     ShellRuntime rt = start();
-    EXPECT_EQ(port.CommName, "/dev/ttyS3");
-    EXPECT_EQ(port.BaudRate, 19200);
-    EXPECT_EQ(port.Parity, TParity::Even);
-    EXPECT_EQ(port.StopBits, TStopBits::Two);
-    EXPECT_EQ(port.ReadIntervalTimeout, 35);
-    EXPECT_EQ(rt.scheduler->SendMs, 150);
-    EXPECT_TRUE(rt.scheduler->FaseSend);
+    EXPECT_EQ(port.portName, "/dev/ttyS3");
+    EXPECT_EQ(port.baudRate, 19200);
+    EXPECT_EQ(port.parity, Parity::Even);
+    EXPECT_EQ(port.stopBits, StopBits::Two);
+    EXPECT_EQ(port.readIntervalMs, 35);
+    EXPECT_EQ(rt.scheduler->pollIntervalMs, 150);
+    EXPECT_TRUE(rt.scheduler->fastSend);
     EXPECT_EQ(shellWorld().title, "Remote monitoring");
     EXPECT_TRUE(deviceGlobals().English);
-    EXPECT_EQ(deviceGlobals().FunPrefix, "F");
+    EXPECT_EQ(deviceGlobals().functionPrefix, "F");
     // No DevType section: no lists, every device stays TB20 and nothing is polled.
-    EXPECT_FALSE(shellWorld().DevTypeCodes.has_value());
-    EXPECT_TRUE(linkWorld().queues.IdleList.empty());
-    EXPECT_EQ(rt.devices->at(1)->sType, "TB20");
+    EXPECT_FALSE(shellWorld().deviceTypeCodes.has_value());
+    EXPECT_TRUE(linkWorld().queues.cyclic.empty());
+    EXPECT_EQ(rt.devices->at(1)->typeCode, "TB20");
 }
 
 TEST_F(ShellStartupTest, MissingFilesStartWithDefaultsAndTheFirstWriteCreatesTheSettings) {
@@ -72,17 +72,17 @@ TEST_F(ShellStartupTest, MissingFilesStartWithDefaultsAndTheFirstWriteCreatesThe
     QFile::remove(prog.lst("dJSON.dll"));
     ShellRuntime rt = start();
     EXPECT_EQ(rt.devices->count(), 0);
-    EXPECT_FALSE(shellWorld().DevTypeCodes.has_value());
-    EXPECT_EQ(port.CommName, SysSettings::defaultPort());
-    EXPECT_EQ(rt.scheduler->SendMs, 80);
+    EXPECT_FALSE(shellWorld().deviceTypeCodes.has_value());
+    EXPECT_EQ(port.portName, StoredSettings::defaultPort());
+    EXPECT_EQ(rt.scheduler->pollIntervalMs, 80);
     EXPECT_EQ(shellWorld().set.FormWidth, 1100);
     EXPECT_EQ(shellWorld().set.FormHeight, 800);
-    shellWorld().SetChanged(chg::Device);
+    shellWorld().setChanged(chg::Device);
     ASSERT_TRUE(ShellShutdown::run(std::move(rt)));
-    TIniFile after(prog.lst("SysSet.dll"));
+    IniFile after(prog.lst("SysSet.dll"));
     ASSERT_TRUE(after.load());
     EXPECT_EQ(after.Sections(), QStringList{"Device"});
-    EXPECT_EQ(after.ReadInteger("Device", "TimeMs", 0), 80);
+    EXPECT_EQ(after.readInteger("Device", "TimeMs", 0), 80);
     EXPECT_FALSE(QFile::exists(prog.lst("dJSON.dll"))); // an empty list is not written
 }
 
@@ -91,7 +91,7 @@ TEST_F(ShellStartupTest, HooksRunInStartUpOrder) {
     ShellStartup::Hooks h;
     auto rec = [&seq](const char* s) { return [&seq, s] { seq << s; }; };
     h.createLists = rec("lists");
-    h.bindEvents = [&](TDevList&) { seq << "bind"; };
+    h.bindEvents = [&](PollScheduler&) { seq << "bind"; };
     h.showLinkSettings = rec("link");
     h.applyTree = rec("tree");
     h.applyDesktopColour = [&](int c) { seq << QString("colour %1").arg(c); };
@@ -100,7 +100,7 @@ TEST_F(ShellStartupTest, HooksRunInStartUpOrder) {
     h.placeSerialPanel = rec("panel");
     h.applyFont = [&](const QString&) { seq << "font"; };
     h.fixedFonts = rec("fixed");
-    h.showEnglish = rec("english");
+    h.applyEnglishCaptions = rec("english");
     h.finish = rec("finish");
     h.openPort = [&] {
         seq << "open";
@@ -135,7 +135,7 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
     ShellRuntime rt = start();
     std::vector<bool> loaded;
     for (int i = 0; i < rt.devices->count(); ++i)
-        loaded.push_back((rt.devices->at(i)->GetToByte(devdata::kFlags) & 1) != 0);
+        loaded.push_back((rt.devices->at(i)->imageByte(devdata::kFlags) & 1) != 0);
     ASSERT_EQ(loaded.size(), 3u);
     ShellShutdown::Hooks h;
     h.treeExpansion = [loaded] { return loaded; };
@@ -151,18 +151,18 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
     ASSERT_TRUE(ShellShutdown::run(std::move(rt), h));
     EXPECT_EQ(readAll(prog.lst("SysSet.dll")), settingsBefore);
     resetAllWorlds();
-    TDeviceList back(prog.path());
+    DeviceList back(prog.path());
     ASSERT_EQ(back.count(), 3);
-    EXPECT_EQ((back.at(1)->GetToByte(devdata::kFlags) & 1) != 0, flipped[1]);
-    EXPECT_EQ((back.at(0)->GetToByte(devdata::kFlags) & 1) != 0, loaded[0]);
+    EXPECT_EQ((back.at(1)->imageByte(devdata::kFlags) & 1) != 0, flipped[1]);
+    EXPECT_EQ((back.at(0)->imageByte(devdata::kFlags) & 1) != 0, loaded[0]);
 }
 
 TEST_F(ShellStartupTest, TreeWithFewerNodesThanDevicesLeavesThemAlone) {
     ShellRuntime rt = start();
-    const uint8_t flagsBefore = rt.devices->at(0)->GetToByte(devdata::kFlags);
+    const uint8_t flagsBefore = rt.devices->at(0)->imageByte(devdata::kFlags);
     ShellShutdown::applyTreeExpansion(*rt.devices, {true});
-    EXPECT_FALSE(rt.devices->SaveData);
-    EXPECT_EQ(rt.devices->at(0)->GetToByte(devdata::kFlags), flagsBefore);
+    EXPECT_FALSE(rt.devices->changed);
+    EXPECT_EQ(rt.devices->at(0)->imageByte(devdata::kFlags), flagsBefore);
 }
 
 // Each change bit writes its own keys and nothing else.
@@ -203,7 +203,7 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
         ShellStartup::readSettings(prog.path());
         shellWorld().set.COM = "/dev/ttyUSB7"; // differs from the file: written only with its bit
         shellWorld().set.English = false;
-        shellWorld().SetChanged(c.bit);
+        shellWorld().setChanged(c.bit);
         int labels = 0, channels = 0;
         ShellShutdown::Hooks h;
         h.saveLabels = [&] { ++labels; };
@@ -212,11 +212,11 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
         EXPECT_EQ(labels, c.bit == chg::Labels ? 1 : 0);
         EXPECT_EQ(channels, c.bit == chg::Channels ? 1 : 0);
 
-        TIniFile after;
+        IniFile after;
         after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
         QStringList keys;
         for (const QString& sec : after.Sections())
-            for (const QString& k : after.ReadSection(sec))
+            for (const QString& k : after.sectionKeys(sec))
                 if (!(sec == "SYS" && (k == "English" || k == "Mine")) && !(sec == "Device" && k == "COM"))
                     keys << sec + '/' + k;
         if (c.bit == chg::Device) keys << "Device/COM";
@@ -225,9 +225,9 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
         keys.sort();
         expected.sort();
         EXPECT_EQ(keys, expected) << std::hex << c.bit;
-        EXPECT_EQ(after.ReadString("SYS", "Mine", ""), "1");
+        EXPECT_EQ(after.readString("SYS", "Mine", ""), "1");
         EXPECT_TRUE(readAll(prog.lst("SysSet.dll")).startsWith("; keep\n[SYS]\nEnglish=0\n"));
-        EXPECT_EQ(after.ReadString("Device", "COM", ""), c.bit == chg::Device ? "/dev/ttyUSB7" : "SIM");
+        EXPECT_EQ(after.readString("Device", "COM", ""), c.bit == chg::Device ? "/dev/ttyUSB7" : "SIM");
     }
 }
 
@@ -242,24 +242,24 @@ TEST_F(ShellStartupTest, GroupsAreWrittenInShutdownOrder) {
     h.collect = [&] { files << "collect"; };
     ASSERT_TRUE(ShellShutdown::writeSettings(h));
     EXPECT_EQ(files, (QStringList{"collect", "labels", "channels"}));
-    TIniFile after;
+    IniFile after;
     after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
     // SYS (0x0010) first, then LayOut (0x0001), Device (0x0004), CHART (0x0100).
     EXPECT_EQ(after.Sections(), (QStringList{"SYS", "LayOut", "Device", "CHART"}));
-    EXPECT_EQ(after.ReadSection("SYS").first(), "ShowTree");
-    EXPECT_EQ(after.ReadSection("LayOut").first(), "DispGrid");
-    EXPECT_EQ(after.ReadSection("LayOut")[1], "faultHei");
+    EXPECT_EQ(after.sectionKeys("SYS").first(), "ShowTree");
+    EXPECT_EQ(after.sectionKeys("LayOut").first(), "DispGrid");
+    EXPECT_EQ(after.sectionKeys("LayOut")[1], "faultHei");
 }
 
 TEST_F(ShellStartupTest, PrefixChangedDuringTheRunIsWrittenBack) {
     ShellStartup::readSettings(prog.path());
-    deviceGlobals().FunPrefix = "F";
-    shellWorld().SetChanged(chg::MainForm);
+    deviceGlobals().functionPrefix = "F";
+    shellWorld().setChanged(chg::MainForm);
     ASSERT_TRUE(ShellShutdown::writeSettings({}));
-    TIniFile after(prog.lst("SysSet.dll"));
+    IniFile after(prog.lst("SysSet.dll"));
     after.load();
-    EXPECT_EQ(after.ReadString("SYS", "FunPrefix", ""), "F");
-    EXPECT_EQ(after.ReadString("DevType", QStringLiteral("通用变频器TB20"), ""), "TB20"); // untouched
+    EXPECT_EQ(after.readString("SYS", "FunPrefix", ""), "F");
+    EXPECT_EQ(after.readString("DevType", QStringLiteral("通用变频器TB20"), ""), "TB20"); // untouched
 }
 
 TEST(ProgramDir, FolderOfAnExecutableOrADirectory) {

@@ -29,8 +29,8 @@ inline void resetAllWorlds() {
 }
 
 inline bool logHas(const QString& text) {
-    for (const auto& m : linkWorld().mess.MessList)
-        if (m->sInfo == text) return true;
+    for (const auto& m : linkWorld().log.entries)
+        if (m->text == text) return true;
     return false;
 }
 
@@ -46,14 +46,14 @@ inline void writeAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-class FakePort : public ICommPort {
+class FakePort : public CommPort {
 public:
-    bool StartComm(QString* = nullptr) override { return open = true; }
-    void StopComm() override { open = false; }
-    bool connected() const override { return open; }
-    bool WriteCommData(const uint8_t*, int len) override { return open && len > 0; }
-    bool sendEmpty() const override { return true; }
-    bool open = false;
+    bool open(QString* = nullptr) override { return opened = true; }
+    void close() override { opened = false; }
+    bool isOpen() const override { return opened; }
+    bool write(const uint8_t*, int len) override { return opened && len > 0; }
+    bool allWritten() const override { return true; }
+    bool opened = false;
 };
 
 // A temporary program folder with Lst/ copied from the build's data set.

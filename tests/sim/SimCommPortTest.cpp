@@ -2,9 +2,9 @@
 
 #include "SimCommPort.h"
 #include "LinkWorld.h"
+#include "PollScheduler.h"
 #include "SimPort.h"
 #include "SimTestUtil.h"
-#include "TDevList.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -15,19 +15,19 @@ namespace {
 TEST(SimCommPort, RepliesArriveOnTheEventLoop) {
     auto port = makeSimPort(QStringLiteral("/nonexistent"));
     Bytes got;
-    port->OnReceiveData = [&](const uint8_t* d, int n) { got.insert(got.end(), d, d + n); };
+    port->onData = [&](const uint8_t* d, int n) { got.insert(got.end(), d, d + n); };
     const Bytes f = read03(2, 28, 1);
-    EXPECT_FALSE(port->connected());
-    EXPECT_FALSE(port->WriteCommData(f.data(), int(f.size())));
-    ASSERT_TRUE(port->StartComm());
-    EXPECT_TRUE(port->connected());
-    EXPECT_EQ(port->CommName, QStringLiteral("SIM"));
-    ASSERT_TRUE(port->WriteCommData(f.data(), int(f.size())));
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_FALSE(port->write(f.data(), int(f.size())));
+    ASSERT_TRUE(port->open());
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_EQ(port->portName, QStringLiteral("SIM"));
+    ASSERT_TRUE(port->write(f.data(), int(f.size())));
     EXPECT_TRUE(got.empty()); // never inside the write
     ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 2000));
     EXPECT_EQ(got, withCrc({2, 3, 2, 0, 1}));
-    port->StopComm();
-    EXPECT_FALSE(port->connected());
+    port->close();
+    EXPECT_FALSE(port->isOpen());
 }
 
 TEST(SimCommPort, DefaultBusHasThreeFamiliesReadyForTheLink) {
@@ -53,18 +53,18 @@ TEST(SimCommPort, EmulatedLineDelaysTheReplyAndTheSendEmptyFlag) {
     auto engine = std::make_unique<SimEngine>();
     engine->addDrive(1, "TB20");
     SimCommPort port(std::move(engine));
-    port.BaudRate = 9600;
+    port.baudRate = 9600;
     port.setLineEmulation(true);
-    ASSERT_TRUE(port.StartComm());
+    ASSERT_TRUE(port.open());
     Bytes got;
-    port.OnReceiveData = [&](const uint8_t* d, int n) { got.insert(got.end(), d, d + n); };
+    port.onData = [&](const uint8_t* d, int n) { got.insert(got.end(), d, d + n); };
     const Bytes f = read03(1, 0xF002, 12);
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(port.WriteCommData(f.data(), int(f.size())));
-    EXPECT_FALSE(port.sendEmpty()); // 8 bytes take over 8 ms at 9600 baud
+    ASSERT_TRUE(port.write(f.data(), int(f.size())));
+    EXPECT_FALSE(port.allWritten()); // 8 bytes take over 8 ms at 9600 baud
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 29; }, 2000));
-    EXPECT_TRUE(port.sendEmpty());
+    EXPECT_TRUE(port.allWritten());
     // Request and reply on the wire: 37 characters of 10 bits.
     EXPECT_GE(t.elapsed(), 37 * 10 * 1000 / 9600);
 }
@@ -72,23 +72,23 @@ TEST(SimCommPort, EmulatedLineDelaysTheReplyAndTheSendEmptyFlag) {
 TEST(SimCommPort, OurSchedulerPollsTheDemoBus) {
     resetLinkWorld();
     auto port = makeSimPort(QString());
-    ASSERT_TRUE(port->StartComm());
-    TDevList list(port.get(), nullptr, false);
+    ASSERT_TRUE(port->open());
+    PollScheduler list(port.get(), nullptr, false);
     // The cyclic requests of the demo's settings for the three drives.
-    AddCmd(1, 3, 0x7000, 12, 89);
-    AddCmd(1, 3, 0x3000, 1, 89);
-    AddCmd(2, 3, 0, 10, 89);
-    AddCmd(2, 3, 19, 10, 89);
-    AddCmd(3, 3, 0, 15, 89);
-    AddCmd(1, 6, 0x2000, 1, 0); // and a run command
+    queueRequest(1, 3, 0x7000, 12, 89);
+    queueRequest(1, 3, 0x3000, 1, 89);
+    queueRequest(2, 3, 0, 10, 89);
+    queueRequest(2, 3, 19, 10, 89);
+    queueRequest(3, 3, 0, 15, 89);
+    queueRequest(1, 6, 0x2000, 1, 0); // and a run command
     auto& w = linkWorld();
     for (int i = 0; i < 12; ++i) {
-        for (int k = 0; k < list.SendMs / 10; ++k)
-            list.DoTimer();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.RecBuf[linkbuf::kAwaiting] == 0; }, 2000)) << i;
+        for (int k = 0; k < list.pollIntervalMs / 10; ++k)
+            list.onTick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.receiveBuffer[linkbuf::kAwaiting] == 0; }, 2000)) << i;
     }
-    EXPECT_EQ(w.counters.RightNum, 12);
-    EXPECT_EQ(w.counters.OutTimeNum, 1); // the start-up time-out only
+    EXPECT_EQ(w.counters.good, 12);
+    EXPECT_EQ(w.counters.timeouts, 1); // the start-up time-out only
     auto* sim = dynamic_cast<SimCommPort*>(port.get());
     EXPECT_TRUE(sim->engine().drive(1)->running());
 }

@@ -82,9 +82,9 @@ FreqOutcome computeFrequencySetting(const FreqRequest& req) {
 }
 
 bool FreqDebounce::tick() {
-    if (!FActive) return false;
-    ++FTicks;
-    const bool due = FTicks == 3;
-    if (FTicks > 9) FActive = false;
+    if (!m_active) return false;
+    ++m_ticks;
+    const bool due = m_ticks == 3;
+    if (m_ticks > 9) m_active = false;
     return due;
 }

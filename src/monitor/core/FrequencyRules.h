@@ -36,7 +36,7 @@ struct FreqOutcome {
     std::optional<int> hzSource;    // frequency source read, when the rules read one
     QString logText;                // message-log entry ("parameter", show count 15), if any
     bool showResult = true;         // false: leave the box, track bar and notice alone
-    QString boxText;                // text shown back in Ed_Hz
+    QString boxText;                // text shown back in m_frequencyEdit
     int trackPos = 0;               // track bar position (100 = maximum frequency)
 };
 
@@ -47,7 +47,7 @@ FreqOutcome computeFrequencySetting(const FreqRequest& req);
 bool hundredthUnits(uint16_t max);
 // Track bar position for a value in Hz (clamped to the bar's range 0..100).
 int trackPositionFor(double value, uint16_t max);
-// Text put into Ed_Hz when the user moves the track bar to position pos.
+// Text put into m_frequencyEdit when the user moves the track bar to position pos.
 QString trackBarText(uint16_t max, int pos);
 // Formats a value in Hz the way the box shows it for this maximum.
 QString formatHz(double value, uint16_t max);
@@ -56,14 +56,14 @@ QString formatHz(double value, uint16_t max);
 class FreqDebounce {
 public:
     void restart() {
-        FTicks = 0;
-        FActive = true;
+        m_ticks = 0;
+        m_active = true;
     }
     // One timer tick; returns true when the frequency setting is due now.
     bool tick();
-    bool active() const { return FActive; }
+    bool active() const { return m_active; }
 
 private:
-    int FTicks = 0;
-    bool FActive = false;
+    int m_ticks = 0;
+    bool m_active = false;
 };

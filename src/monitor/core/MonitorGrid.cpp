@@ -8,16 +8,16 @@ GridCell MonitorPairs::placeRow(int k, const MonitorRow& row) {
     const bool left = oneBased % 2 == 1;
     GridCell title{(oneBased + 1) / 2, left ? 0 : 2};
     if (k >= 0 && k < kPairs) {
-        GDa[2 * k] = row.ind;
-        GDa[2 * k + 1] = row.dot;
+        addressAndCode[2 * k] = row.ind;
+        addressAndCode[2 * k + 1] = row.dot;
     }
     return title;
 }
 
-bool MonitorPairs::findDot(uint16_t address, bool wantCode, uint16_t* out) const {
+bool MonitorPairs::findFormat(uint16_t address, bool wantCode, uint16_t* out) const {
     for (int i = 0; i < kPairs; ++i) {
-        if (GDa[2 * i] == address) {
-            if (out) *out = wantCode ? GDa[2 * i + 1] : static_cast<uint16_t>(2 * i);
+        if (addressAndCode[2 * i] == address) {
+            if (out) *out = wantCode ? addressAndCode[2 * i + 1] : static_cast<uint16_t>(2 * i);
             return true;
         }
     }
@@ -31,7 +31,7 @@ GridCell MonitorPairs::valueCell(int position) {
 std::optional<int> MonitorPairs::frequencyPosition() const {
     for (uint16_t addr : {uint16_t(0x7001), uint16_t(0x1000), uint16_t(1)}) {
         uint16_t pos = 0;
-        if (findDot(addr, false, &pos)) return pos;
+        if (findFormat(addr, false, &pos)) return pos;
     }
     return std::nullopt;
 }

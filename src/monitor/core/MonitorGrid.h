@@ -26,25 +26,25 @@ class MonitorPairs {
 public:
     static constexpr int kPairs = 12;
 
-    // GDa: address, code, address, code ... in the order row 1 left, row 1 right, row 2 left ...
-    std::array<uint16_t, 2 * kPairs> GDa{};
+    // addressAndCode: address, code, address, code ... in the order row 1 left, row 1 right, row 2 left ...
+    std::array<uint16_t, 2 * kPairs> addressAndCode{};
 
     // Puts the k-th row (0-based here) into its pair; returns where its title goes.
     GridCell placeRow(int k, const MonitorRow& row);
-    // findDot: the pair holding this address, in pair order; wantCode gives its display code,
+    // findFormat: the pair holding this address, in pair order; wantCode gives its display code,
     // otherwise its position 0, 2, 4 ... 22.
-    bool findDot(uint16_t address, bool wantCode, uint16_t* out) const;
+    bool findFormat(uint16_t address, bool wantCode, uint16_t* out) const;
     // Value cell of a pair position (0, 2, ... 22).
     static GridCell valueCell(int position);
     // Pair position whose value fills an empty frequency box: 0x7001, else 0x1000, else 1.
     std::optional<int> frequencyPosition() const;
 };
 
-// GridCellStr's rule: a value text whose third character is "-" (the "-.-" of a missing value)
+// gridCellText's rule: a value text whose third character is "-" (the "-.-" of a missing value)
 // counts as empty.
 QString cellValueOrEmpty(const QString& text);
 
-// Outcome of LoadGridRows for a row count: nullopt when the rows fit, else the message shown.
+// Outcome of loadGridRows for a row count: nullopt when the rows fit, else the message shown.
 std::optional<QString> tooManyRowsMessage(int count);
 
 struct OneTimeRead {

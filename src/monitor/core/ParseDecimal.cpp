@@ -9,7 +9,7 @@ bool isSeparator(QChar c) {
 }
 } // namespace
 
-bool ParseDecimal(const QString& text, double* value) {
+bool parseDecimal(const QString& text, double* value) {
     if (text.isEmpty()) return false;
     const QChar first = text.at(0);
     if (!isSeparator(first) && !first.isDigit()) return false;

@@ -5,4 +5,4 @@
 
 #include <QString>
 
-bool ParseDecimal(const QString& text, double* value);
+bool parseDecimal(const QString& text, double* value);

@@ -21,8 +21,8 @@ bool intOf(const QJsonObject& o, const char* key, qint64* out) {
 }
 } // namespace
 
-LabelsLoad parseLabels(const QByteArray& raw) {
-    LabelsLoad out;
+LabelsLoadResult parseLabels(const QByteArray& raw) {
+    LabelsLoadResult out;
     QByteArray data = raw;
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
     QJsonParseError perr{};
@@ -37,7 +37,7 @@ LabelsLoad parseLabels(const QByteArray& raw) {
     const QJsonArray devs = doc.object().value("Devs").toArray();
     for (int i = 0; i < devs.size(); ++i) {
         const QJsonObject o = devs.at(i).toObject();
-        LabelRec rec;
+        DesktopLabel rec;
         qint64 top = 0, left = 0, color = 0, size = 0, styl = 0, addr = 0;
         const bool base = intOf(o, "Top", &top) && intOf(o, "Color", &color) && intOf(o, "Styl", &styl) &&
                           intOf(o, "Size", &size) && intOf(o, "Left", &left) && intOf(o, "Addr", &addr) &&
@@ -74,9 +74,9 @@ LabelsLoad parseLabels(const QByteArray& raw) {
     return out;
 }
 
-QByteArray serializeLabels(const std::vector<LabelRec>& labels) {
+QByteArray serializeLabels(const std::vector<DesktopLabel>& labels) {
     QJsonArray devs;
-    for (const LabelRec& l : labels) {
+    for (const DesktopLabel& l : labels) {
         QJsonObject o;
         o.insert("name1", l.text);
         if (l.isStatic()) {

@@ -9,7 +9,7 @@
 
 constexpr uint32_t kStaticLabelTag = 0xFFFF;
 
-struct LabelRec {
+struct DesktopLabel {
     QString text;                   // static: the caption; dynamic: the hint (unit + space + remark)
     uint32_t tag = kStaticLabelTag; // dynamic: station << 24 | code << 16 | address
     int left = 0;
@@ -24,16 +24,16 @@ struct LabelRec {
     uint16_t address() const { return static_cast<uint16_t>(tag & 0xFFFF); }
 };
 
-struct LabelsLoad {
-    std::vector<LabelRec> labels; // the labels read before any error
+struct LabelsLoadResult {
+    std::vector<DesktopLabel> labels; // the labels read before any error
     bool ok = true;
     int failedIndex = -1; // element being read when reading stopped
     QString error;
 };
 
-LabelsLoad parseLabels(const QByteArray& data);
+LabelsLoadResult parseLabels(const QByteArray& data);
 // Static labels first, then dynamic ones, each in list order (the caller passes them so).
-QByteArray serializeLabels(const std::vector<LabelRec>& labels);
+QByteArray serializeLabels(const std::vector<DesktopLabel>& labels);
 
 // " V" for the hint "V bus voltage": the text before the first space, when that space stands at
 // position 1 to 4; otherwise empty.

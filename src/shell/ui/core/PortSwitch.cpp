@@ -1,11 +1,11 @@
 #include "PortSwitch.h"
 
-PortSwitch::PortSwitch(Factory factory) : FFactory(std::move(factory)) {}
+PortSwitch::PortSwitch(Factory factory) : m_factory(std::move(factory)) {}
 
 PortSwitch::~PortSwitch() {
-    if (FInner) {
-        FInner->OnReceiveData = nullptr;
-        FInner->StopComm();
+    if (m_inner) {
+        m_inner->onData = nullptr;
+        m_inner->close();
     }
 }
 
@@ -13,44 +13,44 @@ bool PortSwitch::isSimName(const QString& name) {
     return name.trimmed().compare(QStringLiteral("SIM"), Qt::CaseInsensitive) == 0;
 }
 
-bool PortSwitch::StartComm(QString* error) {
-    if (FInner && FInner->connected()) {
+bool PortSwitch::open(QString* error) {
+    if (m_inner && m_inner->isOpen()) {
         if (error) *error = QStringLiteral("This serial port already opened");
         return false;
     }
-    const bool wantSim = isSimName(CommName);
-    if (!FInner || FInnerIsSim != wantSim) {
-        if (FInner) FInner->OnReceiveData = nullptr;
-        FInner = FFactory ? FFactory(CommName) : nullptr;
-        FInnerIsSim = wantSim;
-        if (!FInner) {
+    const bool wantSim = isSimName(portName);
+    if (!m_inner || m_innerIsSim != wantSim) {
+        if (m_inner) m_inner->onData = nullptr;
+        m_inner = m_factory ? m_factory(portName) : nullptr;
+        m_innerIsSim = wantSim;
+        if (!m_inner) {
             if (error) *error = QStringLiteral("Error opening serial port");
             return false;
         }
-        FInner->OnReceiveData = [this](const uint8_t* data, int len) {
-            if (OnReceiveData) OnReceiveData(data, len);
+        m_inner->onData = [this](const uint8_t* data, int len) {
+            if (onData) onData(data, len);
         };
     }
-    FInner->CommName = CommName.trimmed();
-    FInner->BaudRate = BaudRate;
-    FInner->Parity = Parity;
-    FInner->StopBits = StopBits;
-    FInner->ReadIntervalTimeout = ReadIntervalTimeout;
-    return FInner->StartComm(error);
+    m_inner->portName = portName.trimmed();
+    m_inner->baudRate = baudRate;
+    m_inner->parity = parity;
+    m_inner->stopBits = stopBits;
+    m_inner->readIntervalMs = readIntervalMs;
+    return m_inner->open(error);
 }
 
-void PortSwitch::StopComm() {
-    if (FInner) FInner->StopComm();
+void PortSwitch::close() {
+    if (m_inner) m_inner->close();
 }
 
-bool PortSwitch::connected() const {
-    return FInner && FInner->connected();
+bool PortSwitch::isOpen() const {
+    return m_inner && m_inner->isOpen();
 }
 
-bool PortSwitch::WriteCommData(const uint8_t* data, int len) {
-    return FInner && FInner->WriteCommData(data, len);
+bool PortSwitch::write(const uint8_t* data, int len) {
+    return m_inner && m_inner->write(data, len);
 }
 
-bool PortSwitch::sendEmpty() const {
-    return !FInner || FInner->sendEmpty();
+bool PortSwitch::allWritten() const {
+    return !m_inner || m_inner->allWritten();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The serial component of the main window: one ICommPort that the scheduler keeps for the whole
+// The serial component of the main window: one CommPort that the scheduler keeps for the whole
 // run, behind which the real port is chosen by name when it is opened. "SIM" opens the
 // in-process simulated bus, any other name a serial port; the user can switch between them on
 // the serial monitor panel without the scheduler noticing.
@@ -9,23 +9,23 @@
 #include <functional>
 #include <memory>
 
-class PortSwitch : public ICommPort {
+class PortSwitch : public CommPort {
 public:
-    using Factory = std::function<std::unique_ptr<ICommPort>(const QString& name)>;
+    using Factory = std::function<std::unique_ptr<CommPort>(const QString& name)>;
     explicit PortSwitch(Factory factory);
     ~PortSwitch() override;
 
-    bool StartComm(QString* error = nullptr) override;
-    void StopComm() override;
-    bool connected() const override;
-    bool WriteCommData(const uint8_t* data, int len) override;
-    bool sendEmpty() const override;
+    bool open(QString* error = nullptr) override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const uint8_t* data, int len) override;
+    bool allWritten() const override;
 
-    ICommPort* backend() const { return FInner.get(); }
+    CommPort* backend() const { return m_inner.get(); }
     static bool isSimName(const QString& name);
 
 private:
-    Factory FFactory;
-    std::unique_ptr<ICommPort> FInner;
-    bool FInnerIsSim = false;
+    Factory m_factory;
+    std::unique_ptr<CommPort> m_inner;
+    bool m_innerIsSim = false;
 };

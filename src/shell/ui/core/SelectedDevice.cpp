@@ -1,20 +1,20 @@
 #include "SelectedDevice.h"
 
-#include "TDeviceClass.h"
+#include "Device.h"
 
 #include <QPointer>
 
 namespace {
-QPointer<TDeviceClass>& slot() {
-    static QPointer<TDeviceClass> s;
+QPointer<Device>& slot() {
+    static QPointer<Device> s;
     return s;
 }
 } // namespace
 
-TDeviceClass* selectedDevice() {
+Device* selectedDevice() {
     return slot().data();
 }
-void setSelectedDevice(TDeviceClass* dev) {
+void setSelectedDevice(Device* dev) {
     slot() = dev;
 }
 void resetSelectedDevice() {

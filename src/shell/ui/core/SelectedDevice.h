@@ -2,8 +2,8 @@
 // The selected device: the one device the working windows act on, set through the device tree.
 // Held through a QPointer, so a device removed from the list is never reached through it.
 
-class TDeviceClass;
+class Device;
 
-TDeviceClass* selectedDevice();
-void setSelectedDevice(TDeviceClass* dev);
+Device* selectedDevice();
+void setSelectedDevice(Device* dev);
 void resetSelectedDevice();

@@ -16,7 +16,7 @@ RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t*
     std::vector<uint8_t> bytes;
     if (decimal) {
         bytes.resize(6);
-        if (!DecToBuf(text, bytes.data(), 6)) {
+        if (!parseDecimalBytes(text, bytes.data(), 6)) {
             out.memoLine = QStringLiteral("input error char");
             return out;
         }
@@ -32,11 +32,11 @@ RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t*
         }
         bytes.resize(static_cast<size_t>(hex.size() / 2));
         int written = 0;
-        HexToBuf(hex, bytes.data(), static_cast<int>(bytes.size()), &written);
+        parseHexBytes(hex, bytes.data(), static_cast<int>(bytes.size()), &written);
         bytes.resize(static_cast<size_t>(written));
     }
     const int n = static_cast<int>(bytes.size());
-    const QString asHex = BufToHexStr(bytes.data(), n);
+    const QString asHex = toSpacedHex(bytes.data(), n);
     // Without the CRC box the user types the CRC too, so two more bytes fit.
     const int limit = withCrc ? kMaxRawFrame : kMaxRawFrame + 2;
     const uint8_t func = n > 1 ? bytes[1] : 0;
@@ -49,14 +49,14 @@ RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t*
     for (int i = 0; i < n; ++i)
         sendBuf[i] = bytes[static_cast<size_t>(i)];
     if (withCrc) {
-        AddCRC(sendBuf, n);
+        appendCrc(sendBuf, n);
         out.len = n + 2;
     } else {
         sendBuf[linkbuf::kSendLen] = static_cast<uint8_t>(n);
         out.len = n;
     }
     out.ok = true;
-    out.memoLine = BufToHexStr(sendBuf, out.len);
+    out.memoLine = toSpacedHex(sendBuf, out.len);
     return out;
 }
 
@@ -64,58 +64,58 @@ QString timeStamp(const QTime& t) {
     return QString::asprintf("%02d.%03d ", t.second(), t.msec());
 }
 
-QString sentLine(bool sendEmpty, const QTime& t, const uint8_t* frame, int len) {
-    return (sendEmpty ? QStringLiteral("IS Empty ") : QStringLiteral("NotE ")) + timeStamp(t) +
-           BufToHexStr(frame, len);
+QString sentLine(bool allWritten, const QTime& t, const uint8_t* frame, int len) {
+    return (allWritten ? QStringLiteral("IS Empty ") : QStringLiteral("NotE ")) + timeStamp(t) +
+           toSpacedHex(frame, len);
 }
 
-QString receivedLine(bool sendEmpty, const QTime& t, const uint8_t* frame, int len) {
-    return (sendEmpty ? QStringLiteral("Empty ") : QStringLiteral("NotE ")) + timeStamp(t) +
-           BufToHexStr(frame, len);
+QString receivedLine(bool allWritten, const QTime& t, const uint8_t* frame, int len) {
+    return (allWritten ? QStringLiteral("Empty ") : QStringLiteral("NotE ")) + timeStamp(t) +
+           toSpacedHex(frame, len);
 }
 
 QString outTimeLine(const uint8_t* frame, int len) {
-    return QStringLiteral("OutTime  ") + BufToHexStr(frame, len);
+    return QStringLiteral("OutTime  ") + toSpacedHex(frame, len);
 }
 
-TParity parityFromText(const QString& text) {
-    if (text == QStringLiteral("NO check")) return TParity::None;
-    if (text == QStringLiteral("Odd parity")) return TParity::Odd;
-    return TParity::Even;
+Parity parityFromText(const QString& text) {
+    if (text == QStringLiteral("NO check")) return Parity::None;
+    if (text == QStringLiteral("Odd parity")) return Parity::Odd;
+    return Parity::Even;
 }
 
-TStopBits stopBitsFromText(const QString& text) {
-    if (text == QStringLiteral("1")) return TStopBits::One;
-    if (text == QStringLiteral("2")) return TStopBits::Two;
-    return TStopBits::OnePointFive;
+StopBits stopBitsFromText(const QString& text) {
+    if (text == QStringLiteral("1")) return StopBits::One;
+    if (text == QStringLiteral("2")) return StopBits::Two;
+    return StopBits::OnePointFive;
 }
 
-QString parityText(TParity p) {
+QString parityText(Parity p) {
     switch (p) {
-    case TParity::None:
+    case Parity::None:
         return QStringLiteral("NO check");
-    case TParity::Odd:
+    case Parity::Odd:
         return QStringLiteral("Odd parity");
-    case TParity::Even:
+    case Parity::Even:
         break;
     }
     return QStringLiteral("Even parity");
 }
 
-QString stopBitsText(TStopBits s) {
+QString stopBitsText(StopBits s) {
     switch (s) {
-    case TStopBits::One:
+    case StopBits::One:
         return QStringLiteral("1");
-    case TStopBits::Two:
+    case StopBits::Two:
         return QStringLiteral("2");
-    case TStopBits::OnePointFive:
+    case StopBits::OnePointFive:
         break;
     }
     return QStringLiteral("1.5");
 }
 
 bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs) {
-    if (!IsNumStr(interval) || !IsNumStr(readInterval)) return false;
+    if (!isNumberText(interval) || !isNumberText(readInterval)) return false;
     bool ok1 = false, ok2 = false;
     const int a = interval.toInt(&ok1, 10);
     const int b = readInterval.toInt(&ok2, 10);

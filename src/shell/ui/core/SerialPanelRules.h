@@ -25,16 +25,16 @@ struct RawFrame {
 RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t* sendBuf);
 
 // Memo lines of the traffic display.
-QString sentLine(bool sendEmpty, const QTime& t, const uint8_t* frame, int len);
-QString receivedLine(bool sendEmpty, const QTime& t, const uint8_t* frame, int len);
+QString sentLine(bool allWritten, const QTime& t, const uint8_t* frame, int len);
+QString receivedLine(bool allWritten, const QTime& t, const uint8_t* frame, int len);
 QString outTimeLine(const uint8_t* frame, int len);
 QString timeStamp(const QTime& t); // "SS.ZZZ "
 
 // Link settings as the panel's boxes show them.
-TParity parityFromText(const QString& text);     // "NO check", "Odd parity", anything else even
-TStopBits stopBitsFromText(const QString& text); // "1", "2", anything else 1.5
-QString parityText(TParity p);
-QString stopBitsText(TStopBits s);
+Parity parityFromText(const QString& text);     // "NO check", "Odd parity", anything else even
+StopBits stopBitsFromText(const QString& text); // "1", "2", anything else 1.5
+QString parityText(Parity p);
+QString stopBitsText(StopBits s);
 
 // The interval and read-interval boxes of the save button: both must be whole numbers that
 // fit the settings (0..65535 ms). False leaves the outputs alone.

@@ -18,7 +18,7 @@ QStringList functionNodes(const FunctionSwitches& sw, bool english) {
 }
 
 int stationFromNodeText(const QString& text) {
-    const int pos = LastUnderscorePos(text); // 1-based position of the "_", 0 when none
+    const int pos = lastUnderscorePos(text); // 1-based position of the "_", 0 when none
     const QString digits = text.mid(pos, 3);
     bool ok = false;
     const int station = digits.toInt(&ok, 10);

@@ -1,8 +1,8 @@
-#include "TDesktop.h"
+#include "DesktopItems.h"
 
+#include "Device.h"
+#include "DeviceList.h"
 #include "LinkWorld.h"
-#include "TDeviceClass.h"
-#include "TDeviceList.h"
 
 #include <QFile>
 #include <QLabel>
@@ -22,10 +22,10 @@ int toWindows(const QColor& c) {
 }
 } // namespace
 
-TDesktop::TDesktop(QWidget* desktop, QObject* parent) : QObject(parent), FDesktop(desktop) {}
+DesktopItems::DesktopItems(QWidget* desktop, QObject* parent) : QObject(parent), m_desktop(desktop) {}
 
-QLabel* TDesktop::makeLabel(const LabelRec& rec) {
-    auto* l = new QLabel(FDesktop);
+QLabel* DesktopItems::makeLabel(const DesktopLabel& rec) {
+    auto* l = new QLabel(m_desktop);
     l->setProperty(kTagProperty, static_cast<quint32>(rec.tag));
     QFont f = l->font();
     f.setPointSize(rec.size > 0 ? rec.size : 12);
@@ -47,8 +47,8 @@ QLabel* TDesktop::makeLabel(const LabelRec& rec) {
     return l;
 }
 
-LabelRec TDesktop::recordOf(const QLabel* l) {
-    LabelRec r;
+DesktopLabel DesktopItems::recordOf(const QLabel* l) {
+    DesktopLabel r;
     r.tag = l->property(kTagProperty).toUInt();
     r.text = r.isStatic() ? l->text() : l->toolTip();
     r.left = l->x();
@@ -59,15 +59,15 @@ LabelRec TDesktop::recordOf(const QLabel* l) {
     return r;
 }
 
-void TDesktop::LoadLabels(const QString& fileName) {
-    for (QLabel* l : FStatic)
+void DesktopItems::loadLabels(const QString& fileName) {
+    for (QLabel* l : m_static)
         delete l;
-    for (QLabel* l : FDynamic)
+    for (QLabel* l : m_dynamic)
         delete l;
-    FStatic.clear();
-    FDynamic.clear();
+    m_static.clear();
+    m_dynamic.clear();
     QFile f(fileName);
-    LabelsLoad load;
+    LabelsLoadResult load;
     if (!f.open(QIODevice::ReadOnly)) {
         load.ok = false;
         load.failedIndex = 0;
@@ -75,36 +75,37 @@ void TDesktop::LoadLabels(const QString& fileName) {
     } else {
         load = parseLabels(f.readAll());
     }
-    for (const LabelRec& rec : load.labels)
-        (rec.isStatic() ? FStatic : FDynamic).push_back(makeLabel(rec));
-    if (!load.ok) AddMess(load.error, QStringLiteral("GetJSON=") + QString::number(load.failedIndex), 0, 100);
+    for (const DesktopLabel& rec : load.labels)
+        (rec.isStatic() ? m_static : m_dynamic).push_back(makeLabel(rec));
+    if (!load.ok)
+        logMessage(load.error, QStringLiteral("GetJSON=") + QString::number(load.failedIndex), 0, 100);
 }
 
-bool TDesktop::SaveLabels(const QString& fileName) const {
-    std::vector<LabelRec> recs;
-    for (const QLabel* l : FStatic)
+bool DesktopItems::saveLabels(const QString& fileName) const {
+    std::vector<DesktopLabel> recs;
+    for (const QLabel* l : m_static)
         recs.push_back(recordOf(l));
-    for (const QLabel* l : FDynamic)
+    for (const QLabel* l : m_dynamic)
         recs.push_back(recordOf(l));
     QSaveFile f(fileName);
     const QByteArray data = serializeLabels(recs);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        AddMess(fileName + QStringLiteral(": ") + f.errorString(), QStringLiteral("SaveJSON"), 0, 100);
+        logMessage(fileName + QStringLiteral(": ") + f.errorString(), QStringLiteral("SaveJSON"), 0, 100);
         return false;
     }
     return true;
 }
 
-void TDesktop::FlashLabels(TDeviceClass* dev) {
+void DesktopItems::refreshLabels(Device* dev) {
     if (!dev) return;
-    const uint8_t station = dev->DevID();
-    for (QLabel* l : FDynamic) {
+    const uint8_t station = dev->station();
+    for (QLabel* l : m_dynamic) {
         const uint32_t tag = l->property(kTagProperty).toUInt();
         if ((tag >> 24) != station) continue;
-        const uint16_t pos = dev->getAddrInd(static_cast<uint16_t>(tag & 0xFFFF));
+        const uint16_t pos = dev->indexOfAddress(static_cast<uint16_t>(tag & 0xFFFF));
         if (pos == kNotFound) continue;
         const QString text =
-            TDeviceClass::ValToStr(dev->vL[pos].v, static_cast<uint8_t>((tag >> 16) & 0xFF)) +
+            Device::formatValue(dev->values[pos].raw, static_cast<uint8_t>((tag >> 16) & 0xFF)) +
             unitPart(l->toolTip());
         if (l->text() != text) {
             l->setText(text);
@@ -113,59 +114,59 @@ void TDesktop::FlashLabels(TDeviceClass* dev) {
     }
 }
 
-bool TDesktop::LoadAnimation(TDeviceClass* dev, const QString& programDir) {
-    const int n = dev->GetToByte(devdata::kAnimation);
+bool DesktopItems::loadAnimation(Device* dev, const QString& programDir) {
+    const int n = dev->imageByte(devdata::kAnimation);
     const QString file =
         programDir + QStringLiteral("Lst/animat") + QString::number(n) + QStringLiteral(".gif");
     const QString source = QStringLiteral("Lst/animat") + QString::number(n) + QStringLiteral(".gif");
     if (n < 1 || n > 5) {
-        AddMess(QStringLiteral("Database no picture slot ") + QString::number(n), source, 0, 100);
+        logMessage(QStringLiteral("Database no picture slot ") + QString::number(n), source, 0, 100);
         return false;
     }
-    if (FSlotState[static_cast<size_t>(n)] != 1) {
+    if (m_slotState[static_cast<size_t>(n)] != 1) {
         QMovie probe(file);
         if (!probe.isValid()) {
-            FSlotState[static_cast<size_t>(n)] = -1;
-            AddMess(QStringLiteral("Database ") + (QFile::exists(file) ? QStringLiteral("bad picture")
-                                                                       : QStringLiteral("file not found")),
-                    source, 0, 100);
+            m_slotState[static_cast<size_t>(n)] = -1;
+            logMessage(QStringLiteral("Database ") + (QFile::exists(file) ? QStringLiteral("bad picture")
+                                                                          : QStringLiteral("file not found")),
+                       source, 0, 100);
             return false;
         }
-        FSlotState[static_cast<size_t>(n)] = 1;
+        m_slotState[static_cast<size_t>(n)] = 1;
     }
-    auto* img = qobject_cast<QLabel*>(dev->Img);
+    auto* img = qobject_cast<QLabel*>(dev->animation);
     if (!img) {
-        img = new QLabel(FDesktop);
-        img->setObjectName(QStringLiteral("Img_") + QString::number(dev->DevID()));
+        img = new QLabel(m_desktop);
+        img->setObjectName(QStringLiteral("Img_") + QString::number(dev->station()));
         img->setAttribute(Qt::WA_TranslucentBackground);
         img->setScaledContents(true);
         auto* movie = new QMovie(file, QByteArray(), img);
         img->setMovie(movie);
         movie->jumpToFrame(0);
         img->installEventFilter(this);
-        dev->Img = img;
+        dev->animation = img;
     }
-    const uint16_t top = dev->RightToWord(devdata::kPicTop);
-    const uint16_t left = dev->RightToWord(devdata::kPicLeft);
-    const uint16_t h = dev->RightToWord(devdata::kPicHeight);
-    const uint16_t w = dev->RightToWord(devdata::kPicWidth);
-    img->setGeometry(left > 1 ? left : (dev->DID - 1) * 125 + 120, top > 1 ? top : 460, w > 9 ? w : 105,
-                     h > 9 ? h : 105);
+    const uint16_t top = dev->imageWord(devdata::kPicTop);
+    const uint16_t left = dev->imageWord(devdata::kPicLeft);
+    const uint16_t h = dev->imageWord(devdata::kPicHeight);
+    const uint16_t w = dev->imageWord(devdata::kPicWidth);
+    img->setGeometry(left > 1 ? left : (dev->listPosition - 1) * 125 + 120, top > 1 ? top : 460,
+                     w > 9 ? w : 105, h > 9 ? h : 105);
     img->show();
     img->lower();
     return true;
 }
 
-void TDesktop::ShowAnimations(TDeviceList& devices, const QString& programDir) {
+void DesktopItems::showAnimations(DeviceList& devices, const QString& programDir) {
     for (int i = 0; i < devices.count(); ++i)
-        if (devices.at(i)->GetToByte(devdata::kAnimation) != 0) LoadAnimation(devices.at(i), programDir);
+        if (devices.at(i)->imageByte(devdata::kAnimation) != 0) loadAnimation(devices.at(i), programDir);
 }
 
-void TDesktop::FlashAnimation(TDeviceClass* dev) {
-    auto* img = dev ? qobject_cast<QLabel*>(dev->Img) : nullptr;
+void DesktopItems::refreshAnimation(Device* dev) {
+    auto* img = dev ? qobject_cast<QLabel*>(dev->animation) : nullptr;
     QMovie* movie = img ? img->movie() : nullptr;
     if (!movie) return;
-    if (dev->RunHz != 0) {
+    if (dev->runningValue != 0) {
         movie->setSpeed(200);
         if (movie->state() != QMovie::Running) movie->start();
     } else {
@@ -173,21 +174,21 @@ void TDesktop::FlashAnimation(TDeviceClass* dev) {
     }
 }
 
-bool TDesktop::eventFilter(QObject* watched, QEvent* event) {
+bool DesktopItems::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || !UpdateLayout) return QObject::eventFilter(watched, event);
+    if (!w || !dragMode) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton) {
-            FDragItem = w;
-            FDragOffset = w->mapToParent(me->position().toPoint()) - w->pos();
+            m_dragItem = w;
+            m_dragOffset = w->mapToParent(me->position().toPoint()) - w->pos();
             return true;
         }
-    } else if (event->type() == QEvent::MouseButtonRelease && FDragItem == w) {
+    } else if (event->type() == QEvent::MouseButtonRelease && m_dragItem == w) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton) {
-            w->move(w->mapToParent(me->position().toPoint()) - FDragOffset);
-            FDragItem = nullptr;
+            w->move(w->mapToParent(me->position().toPoint()) - m_dragOffset);
+            m_dragItem = nullptr;
             if (onMoved) onMoved();
             return true;
         }

@@ -1,13 +1,13 @@
-#include "TValRec.h"
+#include "RegisterValue.h"
 
-QString ProAccessStr(uint16_t pro, bool english) {
+QString accessText(uint16_t pro, bool english) {
     if (pro >= 32) return english ? QStringLiteral("readOnly") : QStringLiteral("只读");
     if (pro >= 15) return english ? QStringLiteral("writeOnly") : QStringLiteral("只写");
     if (pro % 2 == 1) return english ? QStringLiteral("stopWrite") : QStringLiteral("停止写");
     return english ? QStringLiteral("write") : QStringLiteral("可读写");
 }
 
-QString ProKindStr(uint16_t pro, bool english) {
+QString propertyKindText(uint16_t pro, bool english) {
     if (pro >= 32) return english ? QStringLiteral("monitor paramet") : QStringLiteral("监视参数");
     if (pro < 2) return {};
     if (pro & 2) return english ? QStringLiteral("factory corrected") : QStringLiteral("出厂校正");
@@ -16,7 +16,7 @@ QString ProKindStr(uint16_t pro, bool english) {
     return {};
 }
 
-QString GetSymbol(uint16_t pro) {
+QString accessMarker(uint16_t pro) {
     if (pro >= 32) return QStringLiteral("●");
     return pro % 2 == 1 ? QStringLiteral("★") : QStringLiteral("☆");
 }

@@ -4,9 +4,9 @@
 //
 // Usage: start-up fills shellWorld().set with readAll(); windows read their fields from it and,
 // when they change something that is stored, update the field and set the bit:
-//     shellWorld().set.DlgWidth = width();  shellWorld().SetChanged(chg::ParamList);
+//     shellWorld().set.DlgWidth = width();  shellWorld().setChanged(chg::ParamList);
 // Shutdown writes only the groups whose bit is set (writeGroup, in the order of kShutdownOrder).
-// Windows read their own keys again when first shown through LoadFormSet (DevTypes.h).
+// Windows read their own keys again when first shown through reloadWindowSettings (DevTypes.h).
 
 #include "AnalogScale.h"
 
@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-class TIniFile;
+class IniFile;
 
 // Bits of the settings change mask.
 namespace chg {
@@ -22,7 +22,7 @@ constexpr uint16_t DispGrid = 0x0001;   // LayOut DispGrid, SYS Analog
 constexpr uint16_t ParamList = 0x0002;  // parameter list window
 constexpr uint16_t Device = 0x0004;     // section Device (link settings)
 constexpr uint16_t Labels = 0x0008;     // desktop labels file (written by its owner)
-constexpr uint16_t MainForm = 0x0010;   // tree, main window size, serial panel position, FunPrefix
+constexpr uint16_t MainForm = 0x0010;   // tree, main window size, serial panel position, functionPrefix
 constexpr uint16_t Layout = 0x0020;     // layout window: look and options
 constexpr uint16_t FaultLog = 0x0040;   // fault log window
 constexpr uint16_t BatchWrite = 0x0080; // batch write window
@@ -37,7 +37,7 @@ inline constexpr std::array<uint16_t, 11> kShutdownOrder = {
     chg::Labels,   chg::Device,   chg::Layout,   chg::Chart,      chg::Channels};
 
 // Values of the settings file, named like their keys. Defaults as shipped with the program.
-struct SysSettings {
+struct StoredSettings {
     // SYS
     bool English = false;
     QString Company = QStringLiteral("远程监控");
@@ -48,7 +48,7 @@ struct SysSettings {
     int FormWidth = 1100;
     int PanelLeft = 1;
     int PanelTop = 200;
-    QString FunPrefix = QStringLiteral("P");
+    QString functionPrefix = QStringLiteral("P");
     bool FormMax = false;
     QString Background;
     bool Stretch = true;
@@ -68,12 +68,12 @@ struct SysSettings {
     int lastName = 0;
     // Device
     QString COM; // default: "COM2" on Windows, "/dev/ttyUSB0" elsewhere
-    int BandRate = 9600;
+    int BaudRate = 9600;
     QString Parity = QStringLiteral("NO check");
     QString StopBits = QStringLiteral("1");
     int TimeMs = 80;
     int OutTimeMs = 20;
-    bool FaseSend = false;
+    bool FastSend = false;
     // LayOut
     QString DispGrid;
     int DlgHeight = 580;
@@ -111,13 +111,13 @@ struct SysSettings {
     static QString defaultPort();
 
     // Reads every key (missing keys keep the defaults above).
-    void readAll(const TIniFile& ini);
+    void readAll(const IniFile& ini);
     // Re-reads the keys of one window selector ("Keyboard", "Osci", "Debug", "fault", "Serial");
     // false for any other selector (exact, case-sensitive).
-    bool readFormSet(const TIniFile& ini, const QString& selector);
+    bool readFormSet(const IniFile& ini, const QString& selector);
     // Writes the keys of one change-mask group. The Labels and Channels groups are files of
     // their own and write nothing here.
-    void writeGroup(TIniFile& ini, uint16_t bit) const;
+    void writeGroup(IniFile& ini, uint16_t bit) const;
 
     // Vertical axis bounds as the oscilloscope uses them (MaxY 999 gives 9.99).
     double axisMax() const { return MaxY / 100.0; }

@@ -14,24 +14,24 @@ constexpr uint16_t kUnknownKey = 65535;
 // Write property of entries created by a reply for an undescribed register (read-only monitor value).
 constexpr uint16_t kProMonitor = 32;
 
-struct TValRec {
-    uint16_t a = 0;        // register address (database "ID")
-    uint16_t v = kNoValue; // last raw value read
-    uint16_t s = 0;        // SecTick when v was stored
-    QString uni;           // unit ("Unit")
-    QString nam;           // name ("Name")
-    QString FNo;           // function number text ("FunctNo")
-    uint8_t dot = 0;       // display-format code ("DotPosition")
-    uint16_t def = 0;      // default raw value ("Default1")
-    QString max;           // maximum ("MaxValue")
-    QString min;           // minimum ("MinValue")
-    uint16_t Pro = 0;      // write property code ("WriteProperty")
-    QString Des;           // description ("DetailDesc")
+struct RegisterValue {
+    uint16_t address = 0;       // register address (database "ID")
+    uint16_t raw = kNoValue;    // last raw value read
+    uint16_t stamp = 0;         // secondsTick when v was stored
+    QString unit;               // unit ("Unit")
+    QString name;               // name ("Name")
+    QString functionNumber;     // function number text ("FunctNo")
+    uint8_t formatCode = 0;     // display-format code ("DotPosition")
+    uint16_t defaultRaw = 0;    // default raw value ("Default1")
+    QString maxText;            // maximum ("MaxValue")
+    QString minText;            // minimum ("MinValue")
+    uint16_t writeProperty = 0; // write property code ("WriteProperty")
+    QString description;        // description ("DetailDesc")
 };
 
 // Access text of a write property: "write", "stopWrite", "writeOnly", "readOnly" (or Chinese).
-QString ProAccessStr(uint16_t pro, bool english);
+QString accessText(uint16_t pro, bool english);
 // Kind text of a write property ("factory corrected", "study param", ...), possibly empty.
-QString ProKindStr(uint16_t pro, bool english);
+QString propertyKindText(uint16_t pro, bool english);
 // Marker of a write property: "●" read-only, "★" odd, "☆" even.
-QString GetSymbol(uint16_t pro);
+QString accessMarker(uint16_t pro);

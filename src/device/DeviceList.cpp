@@ -1,4 +1,4 @@
-#include "TDeviceList.h"
+#include "DeviceList.h"
 
 #include "LinkWorld.h"
 
@@ -24,35 +24,35 @@ bool isHexText(const QString& text) {
 }
 } // namespace
 
-TDeviceList::TDeviceList(const QString& programDir, bool load, QObject* parent)
-    : QObject(parent), FFileName(programDir.isEmpty() ? QString() : listFilePath(programDir)) {
-    if (load && !FFileName.isEmpty()) LoadDevFromJSON(FFileName);
+DeviceList::DeviceList(const QString& programDir, bool load, QObject* parent)
+    : QObject(parent), m_fileName(programDir.isEmpty() ? QString() : listFilePath(programDir)) {
+    if (load && !m_fileName.isEmpty()) loadFile(m_fileName);
 }
 
-TDeviceList::~TDeviceList() {
-    if (SaveData && !FFileName.isEmpty()) SaveDevToJSON(FFileName);
-    DevRec = nullptr;
-    FDeviceDatas.clear();
+DeviceList::~DeviceList() {
+    if (changed && !m_fileName.isEmpty()) saveFile(m_fileName);
+    lookupCache = nullptr;
+    m_devices.clear();
 }
 
-QString TDeviceList::listFilePath(const QString& programDir) {
+QString DeviceList::listFilePath(const QString& programDir) {
     return QDir(programDir).filePath(QStringLiteral("Lst/dJSON.dll"));
 }
 
-bool TDeviceList::LoadDevFromJSON(const QString& fileName) {
+bool DeviceList::loadFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        AddMess(fileName + QStringLiteral(": ") + file.errorString(), kLoadTag, 0, kPermanent);
+        logMessage(fileName + QStringLiteral(": ") + file.errorString(), kLoadTag, 0, kPermanent);
         return false;
     }
-    return LoadDevFromBytes(file.readAll());
+    return loadBytes(file.readAll());
 }
 
-bool TDeviceList::LoadDevFromBytes(const QByteArray& content) {
+bool DeviceList::loadBytes(const QByteArray& content) {
     QByteArray data = content;
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
     auto fail = [](const QString& why) {
-        AddMess(why, kLoadTag, 0, kPermanent);
+        logMessage(why, kLoadTag, 0, kPermanent);
         return false;
     };
     QJsonParseError err{};
@@ -87,22 +87,22 @@ bool TDeviceList::LoadDevFromBytes(const QByteArray& content) {
             ok = fail(where + QStringLiteral("too many devices"));
             break;
         }
-        auto dev = std::make_unique<TDeviceClass>(name.toString(), hexText);
-        dev->DID = uint8_t(count() + 1);
-        DevRec = dev.get();
-        FDeviceDatas.push_back(std::move(dev));
+        auto dev = std::make_unique<Device>(name.toString(), hexText);
+        dev->listPosition = uint8_t(count() + 1);
+        lookupCache = dev.get();
+        m_devices.push_back(std::move(dev));
     }
     // The cache must not designate a later device of a station that an earlier one also has.
-    DevRec = nullptr;
+    lookupCache = nullptr;
     return ok;
 }
 
-bool TDeviceList::SaveDevToJSON(const QString& fileName) {
+bool DeviceList::saveFile(const QString& fileName) {
     QJsonArray devs;
-    for (const auto& dev : FDeviceDatas) {
+    for (const auto& dev : m_devices) {
         QJsonObject o;
-        o.insert(QLatin1String("Name"), dev->DevName);
-        o.insert(QLatin1String("Data"), dev->DataHex());
+        o.insert(QLatin1String("Name"), dev->name);
+        o.insert(QLatin1String("Data"), dev->imageHex());
         devs.append(o);
     }
     QJsonObject root;
@@ -111,41 +111,41 @@ bool TDeviceList::SaveDevToJSON(const QString& fileName) {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        AddMess(fileName + QStringLiteral(": ") + file.errorString(), kSaveTag, 0, kPermanent);
+        logMessage(fileName + QStringLiteral(": ") + file.errorString(), kSaveTag, 0, kPermanent);
         return false;
     }
     QByteArray out("\xEF\xBB\xBF");
     out += QJsonDocument(root).toJson(QJsonDocument::Compact);
     out += '\n';
     if (file.write(out) != out.size() || !file.commit()) {
-        AddMess(fileName + QStringLiteral(": ") + file.errorString(), kSaveTag, 0, kPermanent);
+        logMessage(fileName + QStringLiteral(": ") + file.errorString(), kSaveTag, 0, kPermanent);
         file.cancelWriting();
         return false;
     }
     return true;
 }
 
-TDeviceClass* TDeviceList::GetDeviceInd(uint8_t station) {
-    if (DevRec && DevRec->DevID() == station) return DevRec;
-    for (const auto& dev : FDeviceDatas) {
-        DevRec = dev.get();
-        if (dev->DevID() == station) return DevRec;
+Device* DeviceList::byStation(uint8_t station) {
+    if (lookupCache && lookupCache->station() == station) return lookupCache;
+    for (const auto& dev : m_devices) {
+        lookupCache = dev.get();
+        if (dev->station() == station) return lookupCache;
     }
     return nullptr;
 }
 
-TDeviceClass* TDeviceList::GetNext(uint8_t station) {
-    if (FDeviceDatas.empty()) return nullptr;
-    for (size_t i = 0; i < FDeviceDatas.size(); ++i) {
-        DevRec = FDeviceDatas[i].get();
-        if (DevRec->DevID() == station) return FDeviceDatas[(i + 1) % FDeviceDatas.size()].get();
+Device* DeviceList::nextAfter(uint8_t station) {
+    if (m_devices.empty()) return nullptr;
+    for (size_t i = 0; i < m_devices.size(); ++i) {
+        lookupCache = m_devices[i].get();
+        if (lookupCache->station() == station) return m_devices[(i + 1) % m_devices.size()].get();
     }
-    return FDeviceDatas.front().get();
+    return m_devices.front().get();
 }
 
-bool TDeviceList::DeleDeviceInd(uint8_t station) {
-    for (size_t i = 0; i < FDeviceDatas.size(); ++i) {
-        if (FDeviceDatas[i]->DevID() == station) {
+bool DeviceList::removeStation(uint8_t station) {
+    for (size_t i = 0; i < m_devices.size(); ++i) {
+        if (m_devices[i]->station() == station) {
             removeAt(int(i));
             return true;
         }
@@ -153,45 +153,45 @@ bool TDeviceList::DeleDeviceInd(uint8_t station) {
     return false;
 }
 
-bool TDeviceList::removeDevice(TDeviceClass* dev) {
+bool DeviceList::removeDevice(Device* dev) {
     const int i = indexOf(dev);
     if (i < 0) return false;
     removeAt(i);
     return true;
 }
 
-void TDeviceList::removeAt(int i) {
-    TDeviceClass* dev = FDeviceDatas[size_t(i)].get();
+void DeviceList::removeAt(int i) {
+    Device* dev = m_devices[size_t(i)].get();
     emit deviceAboutToBeRemoved(dev);
-    if (DevRec == dev) DevRec = nullptr;
+    if (lookupCache == dev) lookupCache = nullptr;
     // Look the device up again: a receiver may have changed the list.
     const int at = indexOf(dev);
-    if (at >= 0) FDeviceDatas.erase(FDeviceDatas.begin() + at);
-    SaveData = true;
+    if (at >= 0) m_devices.erase(m_devices.begin() + at);
+    changed = true;
 }
 
-TDeviceClass* TDeviceList::addDevice(std::unique_ptr<TDeviceClass> dev) {
+Device* DeviceList::addDevice(std::unique_ptr<Device> dev) {
     if (!dev || !canAdd()) return nullptr;
-    dev->DID = uint8_t(count() + 1);
-    TDeviceClass* added = dev.get();
-    FDeviceDatas.push_back(std::move(dev));
-    SaveData = true;
+    dev->listPosition = uint8_t(count() + 1);
+    Device* added = dev.get();
+    m_devices.push_back(std::move(dev));
+    changed = true;
     emit deviceAdded(added);
     return added;
 }
 
-int TDeviceList::indexOf(const TDeviceClass* dev) const {
-    for (size_t i = 0; i < FDeviceDatas.size(); ++i)
-        if (FDeviceDatas[i].get() == dev) return int(i);
+int DeviceList::indexOf(const Device* dev) const {
+    for (size_t i = 0; i < m_devices.size(); ++i)
+        if (m_devices[i].get() == dev) return int(i);
     return -1;
 }
 
-TDeviceClass* TDeviceList::findByName(const QString& name) const {
-    for (const auto& dev : FDeviceDatas)
-        if (dev->DevName == name) return dev.get();
+Device* DeviceList::findByName(const QString& name) const {
+    for (const auto& dev : m_devices)
+        if (dev->name == name) return dev.get();
     return nullptr;
 }
 
-void TDeviceList::decodeReply(TDeviceClass* dev, uint16_t addr, const uint8_t* recBuf, int len) {
-    if (dev && recBuf && len < kMaxDecodedReply) dev->ReceFrame(addr, recBuf, len);
+void DeviceList::decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) {
+    if (dev && recBuf && len < kMaxDecodedReply) dev->decodeReply(addr, recBuf, len);
 }

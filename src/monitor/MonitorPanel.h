@@ -8,34 +8,34 @@
 
 class QLabel;
 class QPushButton;
-class TDeviceClass;
-class TDisplayFr;
+class Device;
+class MonitorFrame;
 struct MonitorContext;
 
-class TPanelEx : public QFrame {
+class MonitorPanel : public QFrame {
     Q_OBJECT
 public:
     // index: the number of panels created so far + 1; it decides the first placement.
-    TPanelEx(QWidget* parent, int index, TDeviceClass* device, MonitorContext* ctx);
+    MonitorPanel(QWidget* parent, int index, Device* device, MonitorContext* ctx);
 
-    void ShowEx();
-    void FlashData(uint16_t requestAddr);
+    void showPanel();
+    void refresh(uint16_t requestAddr);
     void closePanel(); // the "x" button
 
-    QString TName() const { return FTName; }
+    QString stationKey() const { return m_stationKey; }
     QString Text() const;
     void setText(const QString& text);
-    TDisplayFr* frame() const { return DisplayFr1; }
+    MonitorFrame* frame() const { return m_frame; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString FTName;
-    QWidget* Pan1 = nullptr;
-    QPushButton* But1 = nullptr;
-    QLabel* La_Tital = nullptr;
-    TDisplayFr* DisplayFr1 = nullptr;
-    bool FDragging = false;
-    QPoint FDragOffset;
+    QString m_stationKey;
+    QWidget* m_titleBar = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    MonitorFrame* m_frame = nullptr;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
 };

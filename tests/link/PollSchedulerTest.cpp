@@ -20,61 +20,57 @@ protected:
         resetLinkWorld();
         port = FakePort{};
         dir = FakeDirectory{};
-        list = std::make_unique<TDevList>(&port, &dir, false);
-        list->Clock = [this] { return nowUs; };
-        list->OnReceiveMainEvent = [this](TDeviceClass* d, uint16_t a) {
-            mainEvents.push_back({stationOf(d), a});
-        };
-        list->OnReceiveEvent = [this](TDeviceClass* d, uint16_t a) {
-            workEvents.push_back({stationOf(d), a});
-        };
+        list = std::make_unique<PollScheduler>(&port, &dir, false);
+        list->clock = [this] { return nowUs; };
+        list->onReplyForMain = [this](Device* d, uint16_t a) { mainEvents.push_back({stationOf(d), a}); };
+        list->onReplyForWindow = [this](Device* d, uint16_t a) { workEvents.push_back({stationOf(d), a}); };
         mainEvents.clear();
         workEvents.clear();
     }
     void tick(int n = 1) {
         for (int i = 0; i < n; ++i)
-            list->DoTimer();
+            list->onTick();
     }
     // Ticks until the poll interval has passed once more (8 ticks at the default 80 ms).
-    void dueTick() { tick(list->SendMs / 10); }
+    void dueTick() { tick(list->pollIntervalMs / 10); }
 
     LinkWorld& w() { return linkWorld(); }
     LinkCounters& counters() { return linkWorld().counters; }
     bool logged(const QString& source) {
-        for (const auto& m : linkWorld().mess.MessList)
-            if (m->sName == source) return true;
+        for (const auto& m : linkWorld().log.entries)
+            if (m->source == source) return true;
         return false;
     }
 
     FakePort port;
     FakeDirectory dir;
-    std::unique_ptr<TDevList> list;
+    std::unique_ptr<PollScheduler> list;
     int64_t nowUs = 1'000'000;
     std::vector<std::pair<uint8_t, uint16_t>> mainEvents, workEvents;
 };
 
 TEST_F(SchedulerTest, FirstDueTickCountsATimeOutBeforeAnythingWasSent) {
     tick(7);
-    EXPECT_EQ(counters().OutTimeNum, 0);
+    EXPECT_EQ(counters().timeouts, 0);
     tick();
-    EXPECT_EQ(counters().OutTimeNum, 1);
+    EXPECT_EQ(counters().timeouts, 1);
     EXPECT_TRUE(port.written.empty());
 }
 
 TEST_F(SchedulerTest, OneShotQueuedBeforeTheFirstTickIsSentNotDropped) {
-    AddCmd(1, 6, 0x2000, 1, 0);
+    queueRequest(1, 6, 0x2000, 1, 0);
     dueTick();
-    EXPECT_EQ(counters().OutTimeNum, 1);
+    EXPECT_EQ(counters().timeouts, 1);
     ASSERT_EQ(port.written.size(), 1u);
-    EXPECT_EQ(w().queues.CmdList.size(), 1u);
+    EXPECT_EQ(w().queues.oneShot.size(), 1u);
 }
 
 TEST_F(SchedulerTest, OneShotQueuedWhileIdleAfterATimeOutIsSentNotDropped) {
-    AddCmd(1, 6, 0x2000, 1, 0);
+    queueRequest(1, 6, 0x2000, 1, 0);
     dueTick(); // sent
     dueTick(); // timed out with no retry left: removed, nothing else to send
-    ASSERT_TRUE(w().queues.CmdList.empty());
-    AddCmd(1, 6, 0x2001, 1, 0);
+    ASSERT_TRUE(w().queues.oneShot.empty());
+    queueRequest(1, 6, 0x2001, 1, 0);
     dueTick(); // counts a time-out again, but the new request was never sent
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(port.written[1][3], 0x01);
@@ -82,21 +78,21 @@ TEST_F(SchedulerTest, OneShotQueuedWhileIdleAfterATimeOutIsSentNotDropped) {
 
 TEST_F(SchedulerTest, SentFrameCarriesCrcAndBookkeeping) {
     const uint8_t* seen = nullptr;
-    list->OnSendEvent = [&](const uint8_t* buf) { seen = buf; };
-    AddCmd(1, 3, 0x0000, 1, 0);
+    list->onRequestSent = [&](const uint8_t* buf) { seen = buf; };
+    queueRequest(1, 3, 0x0000, 1, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     EXPECT_EQ(port.written[0], (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
-    ASSERT_EQ(seen, w().SendBuf);
+    ASSERT_EQ(seen, w().sendBuffer);
     EXPECT_EQ(seen[linkbuf::kSendLen], 8);
     EXPECT_EQ(seen[linkbuf::kSendControl], 0);
-    EXPECT_EQ(counters().SendNum, 1);
-    EXPECT_EQ(w().RecBuf[linkbuf::kAwaiting], 1);
-    EXPECT_EQ(list->w_SendMs, 0);
+    EXPECT_EQ(counters().sent, 1);
+    EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 1);
+    EXPECT_EQ(list->msSinceSend, 0);
 }
 
 TEST_F(SchedulerTest, ThirtyTwoBitWriteIsSentAsElevenBytesPlusCrc) {
-    AddCmdInt(1, 0x1000, 65538, 0);
+    queueWrite32(1, 0x1000, 65538, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     EXPECT_EQ(port.written[0].size(), 13u);
@@ -105,7 +101,7 @@ TEST_F(SchedulerTest, ThirtyTwoBitWriteIsSentAsElevenBytesPlusCrc) {
 }
 
 TEST_F(SchedulerTest, OneShotWithTwoRetriesIsSentThreeTimesThenDropped) {
-    AddCmd(1, 3, 0x10, 1, 2);
+    queueRequest(1, 3, 0x10, 1, 2);
     std::vector<int> sendTicks;
     int timeOutsAtFirstSend = -1, timeOutsAtDrop = -1;
     for (int t = 1; t <= 48; ++t) {
@@ -113,9 +109,9 @@ TEST_F(SchedulerTest, OneShotWithTwoRetriesIsSentThreeTimesThenDropped) {
         tick();
         if (port.written.size() > before) {
             sendTicks.push_back(t);
-            if (timeOutsAtFirstSend < 0) timeOutsAtFirstSend = counters().OutTimeNum;
+            if (timeOutsAtFirstSend < 0) timeOutsAtFirstSend = counters().timeouts;
         }
-        if (timeOutsAtDrop < 0 && w().queues.CmdList.empty()) timeOutsAtDrop = counters().OutTimeNum;
+        if (timeOutsAtDrop < 0 && w().queues.oneShot.empty()) timeOutsAtDrop = counters().timeouts;
     }
     EXPECT_EQ(sendTicks, (std::vector<int>{8, 16, 24}));
     EXPECT_EQ(port.written[0], port.written[2]);
@@ -125,15 +121,15 @@ TEST_F(SchedulerTest, OneShotWithTwoRetriesIsSentThreeTimesThenDropped) {
 TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
     QStringList lines;
     bool visible = true;
-    list->MonitorVisible = [&] { return visible; };
-    list->OnMonitorLine = [&](const QString& l) { lines << l; };
+    list->monitorVisible = [&] { return visible; };
+    list->onMonitorLine = [&](const QString& l) { lines << l; };
     int outEvents = 0, mainOutEvents = 0;
-    list->OnOutTimeEvent = [&] { ++outEvents; };
-    list->OnOutTimeMainEvent = [&] { ++mainOutEvents; };
-    AddCmd(1, 3, 0x10, 1, 5);
+    list->onTimeoutForWindow = [&] { ++outEvents; };
+    list->onTimeoutForMain = [&] { ++mainOutEvents; };
+    queueRequest(1, 3, 0x10, 1, 5);
     dueTick();
     dueTick();
-    const QString frame = BufToHexStr(port.written[0].data(), 8);
+    const QString frame = toSpacedHex(port.written[0].data(), 8);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1], "out time buf255=0 buf254=0,80Ms," + frame);
     EXPECT_FALSE(logged("outTimePro"));
@@ -141,20 +137,21 @@ TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
     dueTick();
     EXPECT_EQ(lines.size(), 2);
     ASSERT_TRUE(logged("outTimePro"));
-    EXPECT_EQ(w().mess.at(0)->sInfo, frame);
-    EXPECT_EQ(w().mess.at(0)->bType, 19);
+    EXPECT_EQ(w().log.at(0)->text, frame);
+    EXPECT_EQ(w().log.at(0)->showCount, 19);
     EXPECT_EQ(outEvents, 3);
     EXPECT_EQ(mainOutEvents, 3);
 }
 
 // Runs the scheduler with every request timing out and returns (address, cycle) per frame sent.
-std::vector<std::pair<uint16_t, uint16_t>> sendsOverTimeOuts(TDevList& list, FakePort& port, int dueTicks) {
+std::vector<std::pair<uint16_t, uint16_t>> sendsOverTimeOuts(PollScheduler& list, FakePort& port,
+                                                             int dueTicks) {
     std::vector<std::pair<uint16_t, uint16_t>> sends;
-    list.OnSendEvent = [&](const uint8_t* buf) {
-        sends.push_back({static_cast<uint16_t>((buf[2] << 8) | buf[3]), list.IdleCount});
+    list.onRequestSent = [&](const uint8_t* buf) {
+        sends.push_back({static_cast<uint16_t>((buf[2] << 8) | buf[3]), list.cycleCount});
     };
-    for (int i = 0; i < dueTicks * list.SendMs / 10; ++i)
-        list.DoTimer();
+    for (int i = 0; i < dueTicks * list.pollIntervalMs / 10; ++i)
+        list.onTick();
     (void)port;
     return sends;
 }
@@ -164,8 +161,8 @@ TEST_F(SchedulerTest, SpacedCyclicRecordIsSentOnlyInCyclesDivisibleByItsSpacing)
     const std::pair<uint8_t, int> cases[] = {{89, 1}, {101, 1}, {102, 2}, {105, 5}};
     for (const auto& [control, spacing] : cases) {
         restart();
-        AddCmd(1, 3, 0x0001, 1, 89);
-        AddCmd(1, 3, 0x0002, 1, control);
+        queueRequest(1, 3, 0x0001, 1, 89);
+        queueRequest(1, 3, 0x0002, 1, control);
         const auto sends = sendsOverTimeOuts(*list, port, 40);
         ASSERT_EQ(sends.size(), 40u); // a frame on every due tick
         std::set<uint16_t> cyclesA, cyclesB;
@@ -182,9 +179,9 @@ TEST_F(SchedulerTest, SpacedCyclicRecordIsSentOnlyInCyclesDivisibleByItsSpacing)
 }
 
 TEST_F(SchedulerTest, OnlySpacedRecordsStillSendOnEveryDueTick) {
-    AddCmd(1, 3, 0x0003, 1, 103);
-    AddCmd(1, 3, 0x0004, 1, 104);
-    list->IdleCount = 1;
+    queueRequest(1, 3, 0x0003, 1, 103);
+    queueRequest(1, 3, 0x0004, 1, 104);
+    list->cycleCount = 1;
     const auto sends = sendsOverTimeOuts(*list, port, 30);
     ASSERT_EQ(sends.size(), 30u);
     for (const auto& [addr, cycle] : sends)
@@ -192,11 +189,11 @@ TEST_F(SchedulerTest, OnlySpacedRecordsStillSendOnEveryDueTick) {
 }
 
 TEST_F(SchedulerTest, CycleNumberWrapsFrom10000To1) {
-    AddCmd(1, 3, 0x0001, 1, 89);
-    list->IdleCount = 10000;
+    queueRequest(1, 3, 0x0001, 1, 89);
+    list->cycleCount = 10000;
     dueTick(); // sends record 0; the start-up time-out does not advance
     dueTick(); // time-out of the cyclic request: new cycle
-    EXPECT_EQ(list->IdleCount, 1);
+    EXPECT_EQ(list->cycleCount, 1);
 }
 
 TEST_F(SchedulerTest, ReplySplitAnywhereIsProcessedOnceWhenComplete) {
@@ -214,78 +211,78 @@ TEST_F(SchedulerTest, ReplySplitAnywhereIsProcessedOnceWhenComplete) {
         for (size_t split = 1; split < c.reply.size(); ++split) {
             restart();
             if (c.func == 16)
-                AddCmdInt(1, 0x10, 0x12345678, 0);
+                queueWrite32(1, 0x10, 0x12345678, 0);
             else
-                AddCmd(1, c.func, 0x10, c.func == 3 ? 2 : 0x1234, 0);
+                queueRequest(1, c.func, 0x10, c.func == 3 ? 2 : 0x1234, 0);
             dueTick();
             port.receive(Bytes(c.reply.begin(), c.reply.begin() + static_cast<long>(split)));
-            EXPECT_EQ(counters().RecNum, 0) << c.name << " split " << split;
+            EXPECT_EQ(counters().received, 0) << c.name << " split " << split;
             port.receive(Bytes(c.reply.begin() + static_cast<long>(split), c.reply.end()));
-            EXPECT_EQ(counters().RecNum, 1) << c.name << " split " << split;
-            EXPECT_EQ(counters().RightNum, 1) << c.name << " split " << split;
+            EXPECT_EQ(counters().received, 1) << c.name << " split " << split;
+            EXPECT_EQ(counters().good, 1) << c.name << " split " << split;
             ASSERT_EQ(dir.decoded.size(), 1u) << c.name << " split " << split;
             EXPECT_EQ(dir.decoded[0].addr, 0x10);
             EXPECT_EQ(dir.decoded[0].len, static_cast<int>(c.reply.size()));
             EXPECT_EQ(mainEvents, (decltype(mainEvents){{1, 0x10}}));
             EXPECT_EQ(workEvents, mainEvents);
-            EXPECT_TRUE(w().queues.CmdList.empty());
-            EXPECT_EQ(w().RecBuf[linkbuf::kAwaiting], 0);
-            EXPECT_EQ(w().RecBuf[linkbuf::kLastLen], c.reply.size());
+            EXPECT_TRUE(w().queues.oneShot.empty());
+            EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 0);
+            EXPECT_EQ(w().receiveBuffer[linkbuf::kLastLen], c.reply.size());
         }
     }
 }
 
 TEST_F(SchedulerTest, ReplyToCyclicRequestMovesTheCyclicPosition) {
-    AddCmd(1, 3, 0x10, 1, 89);
-    AddCmd(1, 3, 0x20, 1, 89);
+    queueRequest(1, 3, 0x10, 1, 89);
+    queueRequest(1, 3, 0x20, 1, 89);
     dueTick();
     port.receive(readReply(1, 1));
-    EXPECT_EQ(w().queues.IdleInd, 1);
-    EXPECT_EQ(w().queues.IdleList.size(), 2u);
+    EXPECT_EQ(w().queues.cyclicIndex, 1);
+    EXPECT_EQ(w().queues.cyclic.size(), 2u);
     dueTick(); // no time-out: the reply arrived
-    EXPECT_EQ(counters().OutTimeNum, 1);
+    EXPECT_EQ(counters().timeouts, 1);
     EXPECT_EQ(port.written.back()[3], 0x20);
 }
 
 TEST_F(SchedulerTest, LeftoverOfAnUnfinishedReplyDoesNotSpoilTheNextOne) {
-    AddCmd(1, 3, 0x10, 1, 1);
+    queueRequest(1, 3, 0x10, 1, 1);
     dueTick();
     const Bytes reply = readReply(1, 1);
     port.receive(Bytes(reply.begin(), reply.begin() + 4)); // the rest never comes
     dueTick();                                             // time-out, sent again
     ASSERT_EQ(port.written.size(), 2u);
     port.receive(reply);
-    EXPECT_EQ(counters().RecNum, 1);
-    EXPECT_EQ(counters().RightNum, 1);
-    EXPECT_TRUE(w().queues.CmdList.empty());
+    EXPECT_EQ(counters().received, 1);
+    EXPECT_EQ(counters().good, 1);
+    EXPECT_TRUE(w().queues.oneShot.empty());
 }
 
 TEST_F(SchedulerTest, BadCrcCountsReceivedNotRightAndIsResentWithoutUsingARetry) {
-    AddCmd(1, 3, 0x10, 1, 2);
+    queueRequest(1, 3, 0x10, 1, 2);
     dueTick();
-    const int timeOuts = counters().OutTimeNum;
+    const int timeOuts = counters().timeouts;
     Bytes reply = readReply(1, 1);
     reply.back() ^= 0xFF;
     port.receive(reply);
-    EXPECT_EQ(counters().RecNum, 1);
-    EXPECT_EQ(counters().RightNum, 0);
+    EXPECT_EQ(counters().received, 1);
+    EXPECT_EQ(counters().good, 0);
     EXPECT_TRUE(logged("CRCErr"));
     EXPECT_TRUE(mainEvents.empty());
-    ASSERT_EQ(w().queues.CmdList.size(), 1u);
-    EXPECT_EQ(w().queues.CmdList[0].control(), 2);
+    ASSERT_EQ(w().queues.oneShot.size(), 1u);
+    EXPECT_EQ(w().queues.oneShot[0].control(), 2);
     dueTick();
-    EXPECT_EQ(counters().OutTimeNum, timeOuts);
+    EXPECT_EQ(counters().timeouts, timeOuts);
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(port.written[1], port.written[0]);
-    EXPECT_EQ(w().queues.CmdList[0].control(), 2);
+    EXPECT_EQ(w().queues.oneShot[0].control(), 2);
 }
 
 TEST_F(SchedulerTest, ReplyFromUnknownStationCountsAsGoodButRaisesNoEvents) {
-    AddCmd(9, 3, 0x10, 1, 0);
+    queueRequest(9, 3, 0x10, 1, 0);
     dueTick();
     port.receive(readReply(9, 1));
-    EXPECT_EQ(counters().RightNum, 1);
-    EXPECT_TRUE(w().queues.CmdList.empty());
+    EXPECT_EQ(counters().good, 1);
+    EXPECT_TRUE(w().queues.oneShot.empty());
     EXPECT_TRUE(dir.decoded.empty());
     EXPECT_TRUE(mainEvents.empty());
 }
@@ -294,7 +291,7 @@ TEST_F(SchedulerTest, OnlyRepliesShorterThan99BytesAreDecodedButAllRaiseEvents) 
     const std::pair<int, bool> cases[] = {{46, true}, {47, false}, {60, false}, {1, true}};
     for (const auto& [registers, decoded] : cases) {
         restart();
-        AddCmd(1, 3, 0x10, static_cast<uint16_t>(registers), 0);
+        queueRequest(1, 3, 0x10, static_cast<uint16_t>(registers), 0);
         dueTick();
         port.receive(readReply(1, registers));
         EXPECT_EQ(dir.decoded.size(), decoded ? 1u : 0u) << registers;
@@ -304,16 +301,16 @@ TEST_F(SchedulerTest, OnlyRepliesShorterThan99BytesAreDecodedButAllRaiseEvents) 
 }
 
 TEST_F(SchedulerTest, ExceptionInAnEventHandlerIsLoggedNotPropagated) {
-    list->OnReceiveEvent = [](TDeviceClass*, uint16_t) { throw std::runtime_error("handler broke"); };
-    AddCmd(1, 3, 0x10, 1, 0);
+    list->onReplyForWindow = [](Device*, uint16_t) { throw std::runtime_error("handler broke"); };
+    queueRequest(1, 3, 0x10, 1, 0);
     dueTick();
     EXPECT_NO_THROW(port.receive(readReply(1, 1)));
     ASSERT_TRUE(logged("UartRece"));
-    EXPECT_EQ(w().mess.at(0)->bType, 100);
+    EXPECT_EQ(w().log.at(0)->showCount, 100);
 }
 
 // Receive path: whatever arrives, the gathered count stays within the buffer and nothing
-// beyond RecBuf is touched.
+// beyond receiveBuffer is touched.
 TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
     struct Case {
         const char* name;
@@ -342,92 +339,92 @@ TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
     };
     for (const auto& c : cases) {
         restart();
-        AddCmd(1, 3, 0x10, 1, 0);
+        queueRequest(1, 3, 0x10, 1, 0);
         dueTick();
         const LinkCounters before = counters();
         for (const auto& chunk : c.chunks)
-            list->CommReceiveData(chunk.empty() ? nullptr : chunk.data(), static_cast<int>(chunk.size()));
-        EXPECT_EQ(w().RecBuf[linkbuf::kGathered], c.gathered) << c.name;
-        EXPECT_LE(w().RecBuf[linkbuf::kGathered], linkbuf::kRecMax) << c.name;
-        EXPECT_EQ(counters().RecNum, c.recNum) << c.name;
-        EXPECT_EQ(counters().SendNum, before.SendNum) << c.name; // the field right after RecBuf
+            list->onPortData(chunk.empty() ? nullptr : chunk.data(), static_cast<int>(chunk.size()));
+        EXPECT_EQ(w().receiveBuffer[linkbuf::kGathered], c.gathered) << c.name;
+        EXPECT_LE(w().receiveBuffer[linkbuf::kGathered], linkbuf::kRecMax) << c.name;
+        EXPECT_EQ(counters().received, c.recNum) << c.name;
+        EXPECT_EQ(counters().sent, before.sent) << c.name; // the field right after receiveBuffer
         if (c.logSource) {
             EXPECT_TRUE(logged(c.logSource)) << c.name;
         } else {
-            EXPECT_EQ(w().mess.count(), 0) << c.name;
+            EXPECT_EQ(w().log.count(), 0) << c.name;
         }
     }
 }
 
 TEST_F(SchedulerTest, ExceptionReplyLeavesTheRequestToTimeOut) {
-    AddCmd(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x10, 1, 0);
     dueTick();
     port.receive(withCrc({1, 0x83, 0x02}));
-    EXPECT_EQ(w().RecBuf[linkbuf::kAwaiting], 1);
-    EXPECT_EQ(w().RecBuf[linkbuf::kLastLen], 5);
-    const int timeOuts = counters().OutTimeNum;
+    EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 1);
+    EXPECT_EQ(w().receiveBuffer[linkbuf::kLastLen], 5);
+    const int timeOuts = counters().timeouts;
     dueTick();
-    EXPECT_EQ(counters().OutTimeNum, timeOuts + 1);
-    EXPECT_TRUE(w().queues.CmdList.empty());
+    EXPECT_EQ(counters().timeouts, timeOuts + 1);
+    EXPECT_TRUE(w().queues.oneShot.empty());
 }
 
 TEST_F(SchedulerTest, ClosedPortLogsOnEveryDueTickAndCountsNoTimeOut) {
-    port.open = false;
-    AddCmd(1, 3, 0x10, 1, 0);
+    port.opened = false;
+    queueRequest(1, 3, 0x10, 1, 0);
     dueTick();
     dueTick();
-    EXPECT_EQ(counters().OutTimeNum, 0);
+    EXPECT_EQ(counters().timeouts, 0);
     EXPECT_TRUE(port.written.empty());
-    ASSERT_EQ(w().mess.count(), 1);
-    EXPECT_EQ(w().mess.at(0)->sInfo, "comm Connected fail");
-    EXPECT_EQ(w().mess.at(0)->sName, "spcomm");
-    EXPECT_EQ(w().queues.CmdList[0].control(), 0);
+    ASSERT_EQ(w().log.count(), 1);
+    EXPECT_EQ(w().log.at(0)->text, "comm Connected fail");
+    EXPECT_EQ(w().log.at(0)->source, "spcomm");
+    EXPECT_EQ(w().queues.oneShot[0].control(), 0);
 }
 
 TEST_F(SchedulerTest, RefusedWriteKeepsTheAwaitingFlag) {
-    AddCmd(1, 3, 0x10, 1, 0);
-    AddCmd(1, 3, 0x11, 1, 0);
+    queueRequest(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(1, 1));
-    ASSERT_EQ(w().RecBuf[linkbuf::kAwaiting], 0);
+    ASSERT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 0);
     port.acceptWrites = false;
-    EXPECT_FALSE(list->sendCmd());
-    EXPECT_EQ(w().RecBuf[linkbuf::kAwaiting], 0);
+    EXPECT_FALSE(list->sendNextRequest());
+    EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 0);
     EXPECT_TRUE(logged("spcomm"));
-    EXPECT_EQ(counters().SendNum, 1);
+    EXPECT_EQ(counters().sent, 1);
 }
 
 TEST_F(SchedulerTest, SecTickAndIntervalSeconds) {
     tick(99);
-    EXPECT_EQ(counters().SecTick, 0);
+    EXPECT_EQ(counters().secondsTick, 0);
     tick();
-    EXPECT_EQ(counters().SecTick, 1);
+    EXPECT_EQ(counters().secondsTick, 1);
     tick(100);
-    EXPECT_EQ(counters().SecTick, 2);
+    EXPECT_EQ(counters().secondsTick, 2);
 
     const std::tuple<uint16_t, uint16_t, uint16_t> cases[] = {
-        // SecTick, stamp, seconds
+        // secondsTick, stamp, seconds
         {100, 90, 10}, {5, 5, 0}, {3, 65530, 8}, {0, 65535, 0}, {65535, 0, 65535},
     };
     for (const auto& [now, stamp, seconds] : cases) {
-        counters().SecTick = now;
-        EXPECT_EQ(list->GetIntervalSecond(stamp), seconds) << now << " " << stamp;
+        counters().secondsTick = now;
+        EXPECT_EQ(list->secondsSince(stamp), seconds) << now << " " << stamp;
     }
 }
 
 TEST_F(SchedulerTest, StoppedPollingSendsNothingButStillProcessesReplies) {
-    AddCmd(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x10, 1, 0);
     dueTick();
-    list->setTimeEnable(false);
-    EXPECT_FALSE(list->TimeEnable());
+    list->setPollingEnabled(false);
+    EXPECT_FALSE(list->pollingEnabled());
     dueTick();
     dueTick();
     EXPECT_EQ(port.written.size(), 1u);
-    EXPECT_EQ(counters().OutTimeNum, 1);
+    EXPECT_EQ(counters().timeouts, 1);
     port.receive(readReply(1, 1));
-    EXPECT_EQ(counters().RightNum, 1);
-    list->setTimeEnable(true);
-    EXPECT_TRUE(list->TimeEnable());
+    EXPECT_EQ(counters().good, 1);
+    list->setPollingEnabled(true);
+    EXPECT_TRUE(list->pollingEnabled());
 }
 
 TEST_F(SchedulerTest, RawFrameIsCountedAndItsReplyNeverCompletesAQueuedRequest) {
@@ -437,36 +434,36 @@ TEST_F(SchedulerTest, RawFrameIsCountedAndItsReplyNeverCompletesAQueuedRequest) 
     EXPECT_TRUE(list->sendRaw(tooLong, 17, false)); // user-supplied CRC, ends before byte 18
     EXPECT_FALSE(list->sendRaw(tooLong, 0, false));
 
-    AddCmd(1, 3, 0x20, 1, 0);
+    queueRequest(1, 3, 0x20, 1, 0);
     ASSERT_TRUE(list->sendRaw(frame, 6, true));
     EXPECT_EQ(port.written.back(), (Bytes{1, 3, 0, 0x10, 0, 1, 0x85, 0xCF}));
-    EXPECT_EQ(counters().SendNum, 2);
+    EXPECT_EQ(counters().sent, 2);
     port.receive(readReply(1, 1));
-    EXPECT_EQ(counters().RightNum, 1);
-    EXPECT_EQ(w().queues.CmdList.size(), 1u);
+    EXPECT_EQ(counters().good, 1);
+    EXPECT_EQ(w().queues.oneShot.size(), 1u);
     EXPECT_EQ(mainEvents, (decltype(mainEvents){{1, 0x10}}));
 }
 
 TEST(SilentInterval, ThreeAndAHalfCharacterTimes) {
-    const std::tuple<int, TParity, TStopBits, int> cases[] = {
-        {9600, TParity::None, TStopBits::One, 3646}, // 10 bits
-        {9600, TParity::Even, TStopBits::One, 4011}, // 11 bits
-        {9600, TParity::None, TStopBits::Two, 4011}, // 11 bits
-        {1200, TParity::None, TStopBits::OnePointFive, 30625},
-        {19200, TParity::Odd, TStopBits::One, 2006},
-        {38400, TParity::None, TStopBits::One, 1750},
-        {115200, TParity::Even, TStopBits::Two, 1750},
-        {0, TParity::None, TStopBits::One, 3646}, // no baud rate set yet: as at 9600
+    const std::tuple<int, Parity, StopBits, int> cases[] = {
+        {9600, Parity::None, StopBits::One, 3646}, // 10 bits
+        {9600, Parity::Even, StopBits::One, 4011}, // 11 bits
+        {9600, Parity::None, StopBits::Two, 4011}, // 11 bits
+        {1200, Parity::None, StopBits::OnePointFive, 30625},
+        {19200, Parity::Odd, StopBits::One, 2006},
+        {38400, Parity::None, StopBits::One, 1750},
+        {115200, Parity::Even, StopBits::Two, 1750},
+        {0, Parity::None, StopBits::One, 3646}, // no baud rate set yet: as at 9600
     };
     for (const auto& [baud, parity, stop, us] : cases)
-        EXPECT_EQ(TDevList::silentIntervalUs(baud, parity, stop), us) << baud;
+        EXPECT_EQ(PollScheduler::silentIntervalUs(baud, parity, stop), us) << baud;
 }
 
 TEST_F(SchedulerTest, FastSendWaitsTheSilentIntervalAfterAReply) {
-    list->FaseSend = true;
-    port.BaudRate = 9600; // 3646 us
-    AddCmd(1, 3, 0x10, 1, 0);
-    AddCmd(1, 3, 0x11, 1, 0);
+    list->fastSend = true;
+    port.baudRate = 9600; // 3646 us
+    queueRequest(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     tick(2); // the drive answers after 20 ms
@@ -482,13 +479,13 @@ TEST_F(SchedulerTest, FastSendWaitsTheSilentIntervalAfterAReply) {
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(port.written[1][3], 0x11);
     EXPECT_FALSE(list->fastSendPending());
-    EXPECT_EQ(list->w_SendMs, 0);
+    EXPECT_EQ(list->msSinceSend, 0);
 }
 
 TEST_F(SchedulerTest, FastSendAlsoLeavesOnTheNextTickOnceTheGapHasPassed) {
-    list->FaseSend = true;
-    AddCmd(1, 3, 0x10, 1, 0);
-    AddCmd(1, 3, 0x11, 1, 0);
+    list->fastSend = true;
+    queueRequest(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(1, 1));
     tick();
@@ -499,16 +496,16 @@ TEST_F(SchedulerTest, FastSendAlsoLeavesOnTheNextTickOnceTheGapHasPassed) {
 }
 
 TEST_F(SchedulerTest, FastSendIsNotTriggeredByExceptionRepliesOrStoppedPolling) {
-    list->FaseSend = true;
-    AddCmd(1, 3, 0x10, 1, 0);
-    AddCmd(1, 3, 0x11, 1, 0);
+    list->fastSend = true;
+    queueRequest(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(withCrc({1, 0x83, 0x02}));
     EXPECT_FALSE(list->fastSendPending());
 
     port.receive(readReply(1, 1)); // a late good reply after all
     ASSERT_TRUE(list->fastSendPending());
-    list->setTimeEnable(false);
+    list->setPollingEnabled(false);
     EXPECT_FALSE(list->fastSendPending());
     nowUs += 100'000;
     list->runPendingFastSend();
@@ -516,8 +513,8 @@ TEST_F(SchedulerTest, FastSendIsNotTriggeredByExceptionRepliesOrStoppedPolling) 
 }
 
 TEST_F(SchedulerTest, NormalModeWaitsForTheNextDueTick) {
-    AddCmd(1, 3, 0x10, 1, 0);
-    AddCmd(1, 3, 0x11, 1, 0);
+    queueRequest(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(1, 1));
     EXPECT_FALSE(list->fastSendPending());
@@ -530,14 +527,14 @@ TEST_F(SchedulerTest, NormalModeWaitsForTheNextDueTick) {
 } // namespace
 
 TEST_F(SchedulerTest, IdleLinkStopsCountingTimeOutsOnceNothingIsLeftToSend) {
-    AddCmd(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x10, 1, 0);
     dueTick(); // start-up time-out, then the request is sent
     dueTick(); // its time-out: dropped, nothing else queued
-    const int timeOuts = counters().OutTimeNum;
+    const int timeOuts = counters().timeouts;
     tick(50);
-    EXPECT_EQ(counters().OutTimeNum, timeOuts);
-    AddCmd(1, 3, 0x11, 1, 0);
+    EXPECT_EQ(counters().timeouts, timeOuts);
+    queueRequest(1, 3, 0x11, 1, 0);
     tick();
     ASSERT_EQ(port.written.size(), 2u);
-    EXPECT_EQ(counters().OutTimeNum, timeOuts);
+    EXPECT_EQ(counters().timeouts, timeOuts);
 }

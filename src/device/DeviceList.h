@@ -1,0 +1,68 @@
+#pragma once
+// The device list: owns the devices, loads and saves the device list file Lst/dJSON.dll,
+// and answers the scheduler's look-ups by station (with a one-device cache).
+//
+// Removing a device emits deviceAboutToBeRemoved first, so that windows can drop their
+// references; the device itself is a QObject, so QPointers to it become null afterwards.
+
+#include "Device.h"
+#include "PollScheduler.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class DeviceList : public QObject, public DeviceDirectory {
+    Q_OBJECT
+public:
+    // programDir: the program folder; the list file is programDir/Lst/dJSON.dll. An empty
+    // programDir gives a list without a file (never loaded or saved by the list itself).
+    // load=false starts empty (tests, tools).
+    explicit DeviceList(const QString& programDir, bool load = true, QObject* parent = nullptr);
+    // Saves the list when changed is set (and the list has a file).
+    ~DeviceList() override;
+
+    static QString listFilePath(const QString& programDir);
+    QString fileName() const { return m_fileName; }
+
+    // Loading appends to the list; failures are logged with "GetJSON", devices read so far stay.
+    bool loadFile(const QString& fileName);
+    // The same on the file's content.
+    bool loadBytes(const QByteArray& data);
+    // Writes the whole list (an empty list gives an empty "Devs" array) atomically;
+    // failures are logged with "SaveJSON" and leave the previous file intact.
+    bool saveFile(const QString& fileName);
+
+    Device* byStation(uint8_t station);
+    Device* nextAfter(uint8_t station);
+    // Removes and frees the first device with that station.
+    bool removeStation(uint8_t station);
+    // Removes and frees this device (when it is in the list).
+    bool removeDevice(Device* dev);
+    // Appends a device, gives it the next position (DID) and sets changed. Refused (nullptr,
+    // the device is freed) when the position would not fit its byte.
+    Device* addDevice(std::unique_ptr<Device> dev);
+    bool canAdd() const { return Device::positionFits(count() + 1); }
+
+    int count() const { return int(m_devices.size()); }
+    Device* at(int i) const { return m_devices.at(size_t(i)).get(); }
+    int indexOf(const Device* dev) const;
+    Device* findByName(const QString& name) const;
+
+    // DeviceDirectory (the scheduler)
+    Device* findStation(uint8_t station) override { return byStation(station); }
+    void decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) override;
+
+    bool changed = false;          // the list changed and is written on destruction
+    Device* lookupCache = nullptr; // look-up cache
+
+signals:
+    void deviceAboutToBeRemoved(Device* dev);
+    void deviceAdded(Device* dev);
+
+private:
+    void removeAt(int i);
+    QString m_fileName;
+    std::vector<std::unique_ptr<Device>> m_devices;
+};

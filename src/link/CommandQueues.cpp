@@ -1,0 +1,74 @@
+#include "CommandQueues.h"
+
+#include <algorithm>
+
+bool CommandQueues::queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value,
+                                 uint8_t control) {
+    if (control < kCyclicControl) {
+        if (static_cast<int>(oneShot.size()) >= kMaxOneShot) return false;
+        for (const auto& r : oneShot)
+            if (r.station() == station && r.function() == func && r.address() == addr) return false;
+    }
+    CommandRecord rec;
+    rec.bytes = {station,
+                 func,
+                 static_cast<uint8_t>(addr >> 8),
+                 static_cast<uint8_t>(addr & 0xFF),
+                 static_cast<uint8_t>(value >> 8),
+                 static_cast<uint8_t>(value & 0xFF),
+                 control};
+    (control < kCyclicControl ? oneShot : cyclic).push_back(std::move(rec));
+    return true;
+}
+
+bool CommandQueues::queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control) {
+    // A 32-bit write is always a one-shot request; a cyclic control byte here would leave the
+    // record at the head of oneShot for ever (neither reply nor time-out removes it).
+    if (control >= kCyclicControl) return false;
+    if (static_cast<int>(oneShot.size()) >= kMaxOneShot) return false;
+    for (const auto& r : oneShot)
+        if (r.station() == station && r.address() == addr) return false;
+    const uint16_t lo = static_cast<uint16_t>(value & 0xFFFF);
+    const uint16_t hi = static_cast<uint16_t>(value >> 16);
+    CommandRecord rec;
+    rec.bytes = {station,
+                 16,
+                 static_cast<uint8_t>(addr >> 8),
+                 static_cast<uint8_t>(addr & 0xFF),
+                 0,
+                 2,
+                 4,
+                 static_cast<uint8_t>(lo >> 8),
+                 static_cast<uint8_t>(lo & 0xFF),
+                 static_cast<uint8_t>(hi >> 8),
+                 static_cast<uint8_t>(hi & 0xFF),
+                 control};
+    oneShot.push_back(std::move(rec));
+    return true;
+}
+
+bool CommandQueues::removeCyclic(uint8_t station, uint8_t func, uint16_t addr) {
+    cyclicIndex = 0;
+    if (addr == kAllCyclic) {
+        const bool any = !cyclic.empty();
+        cyclic.clear();
+        return any;
+    }
+    for (auto i = cyclic.size(); i-- > 0;) {
+        const auto& r = cyclic[i];
+        if (r.station() == station && r.function() == func && r.address() == addr) {
+            cyclic.erase(cyclic.begin() + static_cast<long>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CommandQueues::keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr) {
+    cyclicIndex = 0;
+    const auto before = cyclic.size();
+    std::erase_if(cyclic, [&](const CommandRecord& r) {
+        return r.station() != station || r.function() != func || r.address() != addr;
+    });
+    return cyclic.size() != before;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The two request queues: oneShot (one-shot, at most 10, FIFO) and cyclic (cyclic).
+// A command record is the request frame before its CRC followed by a control byte:
+// 7 bytes for 03/06, 12 bytes for 16.
+
+#include <cstdint>
+#include <vector>
+
+constexpr uint8_t kCyclicControl = 89;  // control >= 89: cyclic
+constexpr uint8_t kSpacedControl = 102; // control >= 102: every (control-100)-th cycle
+constexpr uint16_t kAllCyclic = 19997;  // removeCyclic: remove every cyclic record
+constexpr int kMaxOneShot = 10;
+
+struct CommandRecord {
+    std::vector<uint8_t> bytes; // 7 or 12 bytes, control byte last
+
+    uint8_t station() const { return bytes[0]; }
+    uint8_t function() const { return bytes[1]; }
+    uint16_t address() const { return static_cast<uint16_t>((bytes[2] << 8) | bytes[3]); }
+    uint8_t& control() { return bytes.back(); }
+    uint8_t control() const { return bytes.back(); }
+    int frameLen() const { return static_cast<int>(bytes.size()) - 1; } // 6 or 11
+};
+
+class CommandQueues {
+public:
+    bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control);
+    bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control);
+    bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);
+    bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr);
+
+    std::vector<CommandRecord> oneShot;
+    std::vector<CommandRecord> cyclic;
+    int32_t cyclicIndex = 0;
+};

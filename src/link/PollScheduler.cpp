@@ -1,0 +1,383 @@
+#include "PollScheduler.h"
+
+#include "Frames.h"
+#include "LinkWorld.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+int64_t monotonicUs() {
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return t.nsecsElapsed() / 1000;
+}
+
+QString exceptionText(const std::exception_ptr& p) {
+    try {
+        std::rethrow_exception(p);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+} // namespace
+
+PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool startTimer, QObject* parent)
+    : QObject(parent), m_directory(directory), m_ownTimers(startTimer) {
+    m_tickTimer.setInterval(10);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, &PollScheduler::onTick);
+    m_fastSendTimer.setSingleShot(true);
+    m_fastSendTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_fastSendTimer, &QTimer::timeout, this, &PollScheduler::runPendingFastSend);
+
+    setPort(port);
+    // The first due tick runs the time-out step before the first request.
+    linkWorld().receiveBuffer[linkbuf::kAwaiting] = 1;
+    if (m_ownTimers) m_tickTimer.start();
+}
+
+PollScheduler::~PollScheduler() {
+    m_tickTimer.stop();
+    m_fastSendTimer.stop();
+    if (m_port) m_port->onData = nullptr;
+}
+
+void PollScheduler::setPort(CommPort* port) {
+    if (m_port == port) return;
+    if (m_port) m_port->onData = nullptr;
+    m_port = port;
+    if (m_port) m_port->onData = [this](const uint8_t* data, int len) { onPortData(data, len); };
+}
+
+void PollScheduler::setPollingEnabled(bool on) {
+    if (on == m_pollingEnabled) return;
+    m_pollingEnabled = on;
+    if (!on) cancelFastSend();
+    if (m_ownTimers) {
+        if (on)
+            m_tickTimer.start();
+        else
+            m_tickTimer.stop();
+    }
+}
+
+int64_t PollScheduler::nowUs() const {
+    return clock ? clock() : monotonicUs();
+}
+
+int PollScheduler::silentIntervalUs(int baud, Parity parity, StopBits stop) {
+    // Above 19200 baud the gap is fixed at 1.75 ms so that fast lines need no sub-millisecond timing.
+    if (baud > 19200) return 1750;
+    if (baud <= 0) baud = 9600;
+    // Character: start bit, 8 data bits, optional parity bit, stop bits (in half bits to keep 1.5 exact).
+    int halfBits = 2 * (1 + 8 + (parity == Parity::None ? 0 : 1));
+    halfBits += stop == StopBits::One ? 2 : stop == StopBits::OnePointFive ? 3 : 4;
+    // 3.5 characters = 7 half characters; round up to whole microseconds.
+    const int64_t num = int64_t(7) * halfBits * 1000000;
+    const int64_t den = int64_t(4) * baud;
+    return static_cast<int>((num + den - 1) / den);
+}
+
+void PollScheduler::advanceCyclic() {
+    auto& q = linkWorld().queues;
+    if (q.cyclicIndex < static_cast<int32_t>(q.cyclic.size()) - 1) {
+        ++q.cyclicIndex;
+    } else {
+        q.cyclicIndex = 0;
+        cycleCount = cycleCount > 9999 ? 1 : static_cast<uint16_t>(cycleCount + 1);
+    }
+}
+
+void PollScheduler::onTick() {
+    if (!m_pollingEnabled) return;
+    try {
+        auto& w = linkWorld();
+        if (ticksThisSecond >= 99) {
+            ticksThisSecond = 0;
+            ++w.counters.secondsTick;
+        } else {
+            ++ticksThisSecond;
+        }
+        if (fastSendPending()) runPendingFastSend();
+
+        // Saturate instead of wrapping, so a long stretch with a closed port cannot make the
+        // scheduler wait another pollIntervalMs before the next attempt.
+        msSinceSend = static_cast<uint16_t>(std::min<int>(msSinceSend + 10, 0xFFFF));
+        if (msSinceSend < pollIntervalMs) return;
+        if (w.receiveBuffer[linkbuf::kAwaiting] == 1) handleTimeout();
+        sendNextRequest();
+    } catch (...) {
+        logMessage(exceptionText(std::current_exception()), QStringLiteral("DoTimer"), 0, 100);
+    }
+}
+
+bool PollScheduler::sendNextRequest() {
+    auto& w = linkWorld();
+    if (!m_port || !m_port->isOpen()) {
+        logMessage(QStringLiteral("comm Connected fail"), QStringLiteral("spcomm"), 0, 19);
+        return false;
+    }
+    auto& q = w.queues;
+    const CommandRecord* rec = nullptr;
+    if (!q.oneShot.empty()) {
+        rec = &q.oneShot.front();
+    } else {
+        if (q.cyclic.empty()) {
+            // Nothing left to ask: the link is idle, so later due ticks must not keep counting
+            // time-outs for a request that was answered, dropped or never sent.
+            w.receiveBuffer[linkbuf::kAwaiting] = 0;
+            m_unanswered = false;
+            return false;
+        }
+        if (q.cyclicIndex < 0 || q.cyclicIndex >= static_cast<int32_t>(q.cyclic.size())) q.cyclicIndex = 0;
+        // Spaced records wait for a cycle number divisible by (control - 100). Every spacing
+        // divides some cycle number in 1..10000 (and cycle 0 qualifies all), so this ends.
+        for (;;) {
+            const CommandRecord& r = q.cyclic[static_cast<size_t>(q.cyclicIndex)];
+            const uint8_t c = r.control();
+            if (c < kSpacedControl || cycleCount % (c - 100) == 0) {
+                rec = &r;
+                break;
+            }
+            advanceCyclic();
+        }
+    }
+
+    // The frame length comes from the record itself, so a malformed record can never make the
+    // copy read past its bytes, nor its CRC reach the control byte at sendBuffer[18].
+    const int n = std::clamp(rec->frameLen(), 1, kMaxRawFrame);
+    std::memcpy(w.sendBuffer, rec->bytes.data(), static_cast<size_t>(n));
+    appendCrc(w.sendBuffer, n);
+    w.sendBuffer[linkbuf::kSendControl] = rec->control();
+
+    if (!writeSendBuffer()) return false;
+    if (onRequestSent) onRequestSent(w.sendBuffer);
+    return true;
+}
+
+bool PollScheduler::writeSendBuffer() {
+    auto& w = linkWorld();
+    // A fresh request: whatever is still gathered belongs to an earlier exchange.
+    w.receiveBuffer[linkbuf::kGathered] = 0;
+    if (!m_port->write(w.sendBuffer, w.sendBuffer[linkbuf::kSendLen])) {
+        logMessage(QStringLiteral("send comm fail"), QStringLiteral("spcomm"), 0, 19);
+        return false;
+    }
+    cancelFastSend();
+    msSinceSend = 0;
+    w.receiveBuffer[linkbuf::kAwaiting] = 1;
+    m_unanswered = true;
+    ++w.counters.sent;
+    return true;
+}
+
+bool PollScheduler::sendRaw(const uint8_t* frame, int len, bool addCrc) {
+    auto& w = linkWorld();
+    // The frame with its CRC has to end before the control byte at sendBuffer[18].
+    if (!frame || len < 1 || len > (addCrc ? kMaxRawFrame : kMaxRawFrame + 2)) return false;
+    if (!m_port || !m_port->isOpen()) return false;
+    std::memcpy(w.sendBuffer, frame, static_cast<size_t>(len));
+    if (addCrc)
+        appendCrc(w.sendBuffer, len);
+    else
+        w.sendBuffer[linkbuf::kSendLen] = static_cast<uint8_t>(len);
+    // A control byte of the cyclic range: the reply then only moves the cyclic position and
+    // never removes a pending one-shot request it does not answer.
+    w.sendBuffer[linkbuf::kSendControl] = 0xFF;
+    return writeSendBuffer();
+}
+
+void PollScheduler::handleTimeout() {
+    if (!m_port || !m_port->isOpen()) return;
+    auto& w = linkWorld();
+    auto& q = w.queues;
+    const int sentLen = w.sendBuffer[linkbuf::kSendLen];
+
+    // The awaiting flag also stays set at creation and after a time-out with nothing left to send.
+    // The time-out is counted then too, but the queues change only for a request that was really
+    // written and not answered: a one-shot request queued meanwhile is never dropped unsent.
+    const bool unanswered = m_unanswered;
+    m_unanswered = false;
+    bool advance = unanswered;
+    if (unanswered && !q.oneShot.empty() && w.sendBuffer[linkbuf::kSendControl] < kCyclicControl) {
+        uint8_t& c = q.oneShot.front().control();
+        if (c > 0) {
+            --c;
+            advance = false;
+        } else {
+            q.oneShot.erase(q.oneShot.begin());
+        }
+    }
+    if (advance) advanceCyclic();
+    ++w.counters.timeouts;
+
+    const QString frame = toSpacedHex(w.sendBuffer, sentLen);
+    if (monitorVisible && monitorVisible()) {
+        if (onMonitorLine)
+            onMonitorLine(
+                QString::asprintf("out time buf255=%d buf254=%d,%dMs,%s", w.receiveBuffer[linkbuf::kGathered],
+                                  w.receiveBuffer[linkbuf::kLastLen], msSinceSend, qPrintable(frame)));
+    } else {
+        logMessage(frame, QStringLiteral("outTimePro"), 0, 19);
+    }
+    if (onTimeoutForWindow) onTimeoutForWindow();
+    if (onTimeoutForMain) onTimeoutForMain();
+}
+
+void PollScheduler::appendChunk(const uint8_t* data, int len) {
+    auto& w = linkWorld();
+    int gathered = w.receiveBuffer[linkbuf::kGathered];
+    if (gathered > linkbuf::kRecMax) gathered = 0;
+    if (!data || len <= 0) return;
+    if (gathered + len <= linkbuf::kRecMax) {
+        std::memcpy(w.receiveBuffer + gathered, data, static_cast<size_t>(len));
+        gathered += len;
+    } else if (len <= 250) {
+        std::memcpy(w.receiveBuffer, data, static_cast<size_t>(len));
+        gathered = len;
+    } else {
+        gathered = 0;
+    }
+    w.receiveBuffer[linkbuf::kGathered] = static_cast<uint8_t>(gathered);
+}
+
+void PollScheduler::onPortData(const uint8_t* data, int len) {
+    try {
+        auto& w = linkWorld();
+        if (!data || len <= 0) {
+            logMessage(QStringLiteral("BufferLength=0"), QStringLiteral("Recs"), 0, 19);
+            return;
+        }
+        appendChunk(data, len);
+
+        bool processed = false;
+        const int n = w.receiveBuffer[linkbuf::kGathered];
+        if (n >= 3) {
+            switch (w.receiveBuffer[1]) {
+            case 3: {
+                const int byteCount = w.receiveBuffer[2];
+                if (n >= byteCount + 5) {
+                    processReply(byteCount + 5);
+                    processed = true;
+                } else if (byteCount >= 128) {
+                    processReply(n);
+                    processed = true;
+                }
+                break;
+            }
+            case 6:
+            case 16:
+                if (n >= 8) {
+                    processReply(8);
+                    processed = true;
+                }
+                break;
+            default:
+                // Also the end of a Modbus exception reply; its request then times out.
+                logMessage(toSpacedHex(w.receiveBuffer, n), QStringLiteral("noFindCMD"), 0, 25);
+                w.receiveBuffer[linkbuf::kLastLen] = static_cast<uint8_t>(n);
+                w.receiveBuffer[linkbuf::kGathered] = 0;
+                break;
+            }
+        }
+
+        // Only a processed reply releases the bus early; after an unknown or exception reply the
+        // request has to time out, or it would be repeated at once for ever.
+        if (processed && fastSend && w.receiveBuffer[linkbuf::kGathered] == 0 && m_pollingEnabled)
+            scheduleFastSend();
+    } catch (...) {
+        logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
+    }
+}
+
+void PollScheduler::processReply(int len) {
+    auto& w = linkWorld();
+    const int L = std::clamp(len, 0, linkbuf::kRecMax);
+    w.receiveBuffer[linkbuf::kLastLen] = static_cast<uint8_t>(L);
+    w.receiveBuffer[linkbuf::kGathered] = 0;
+    w.receiveBuffer[linkbuf::kAwaiting] = 0;
+    m_unanswered = false;
+    ++w.counters.received;
+
+    if (!crcMatches(w.receiveBuffer, L)) {
+        logMessage(toSpacedHex(w.receiveBuffer, L), QStringLiteral("CRCErr"), 0, 20);
+        return;
+    }
+    ++w.counters.good;
+
+    auto& q = w.queues;
+    if (q.oneShot.empty() || w.sendBuffer[linkbuf::kSendControl] >= kCyclicControl)
+        advanceCyclic();
+    else
+        q.oneShot.erase(q.oneShot.begin());
+
+    if (w.receiveBuffer[1] > 16) {
+        logMessage(toSpacedHex(w.sendBuffer, w.sendBuffer[linkbuf::kSendLen]), QStringLiteral("SendError"), 0,
+                   15);
+        return;
+    }
+    try {
+        Device* dev = m_directory ? m_directory->findStation(w.receiveBuffer[0]) : nullptr;
+        if (!dev) return;
+        const uint16_t addr = static_cast<uint16_t>((w.sendBuffer[2] << 8) | w.sendBuffer[3]);
+        if (L < 99) m_directory->decodeReply(dev, addr, w.receiveBuffer, L);
+        if (onReplyForMain) onReplyForMain(dev, addr);
+        if (onReplyForWindow) onReplyForWindow(dev, addr);
+    } catch (...) {
+        logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
+    }
+}
+
+uint16_t PollScheduler::secondsSince(uint16_t stamp) const {
+    const int now = linkWorld().counters.secondsTick;
+    return static_cast<uint16_t>(now >= stamp ? now - stamp : 65535 - stamp + now);
+}
+
+void PollScheduler::scheduleFastSend() {
+    int silent = 1750;
+    if (m_port) silent = silentIntervalUs(m_port->baudRate, m_port->parity, m_port->stopBits);
+    m_fastSendDueUs = nowUs() + silent;
+    // Wake up at the last whole millisecond before the gap ends; runPendingFastSend waits out the rest.
+    if (m_ownTimers) m_fastSendTimer.start(silent / 1000);
+}
+
+void PollScheduler::cancelFastSend() {
+    m_fastSendDueUs = -1;
+    m_fastSendTimer.stop();
+}
+
+void PollScheduler::runPendingFastSend() {
+    if (m_fastSendDueUs < 0) return;
+    if (!m_pollingEnabled) {
+        cancelFastSend();
+        return;
+    }
+    int64_t left = m_fastSendDueUs - nowUs();
+    if (left > 0 && left < kSpinLimitUs && !clock) {
+        // Timers have millisecond resolution: a 1.75 ms gap would become 2 ms or more, which at
+        // high baud rates costs a tenth of the bus. The last fraction is waited out here.
+        while (left > 0)
+            left = m_fastSendDueUs - nowUs();
+    }
+    if (left > 0) {
+        if (m_ownTimers) m_fastSendTimer.start(static_cast<int>(std::max<int64_t>(1, left / 1000)));
+        return;
+    }
+    cancelFastSend();
+    try {
+        // A request written meanwhile (raw send) owns the bus now.
+        if (linkWorld().receiveBuffer[linkbuf::kAwaiting] == 0) sendNextRequest();
+    } catch (...) {
+        logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
+    }
+}

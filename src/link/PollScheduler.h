@@ -1,0 +1,104 @@
+#pragma once
+// The poll scheduler: one request at a time from the queues, time-outs and retries,
+// reply reassembly from chunks, CRC check, and the receive events.
+//
+// The device list itself (loading, saving, look-ups, decoding replies into a device)
+// belongs to the device layer; the scheduler reaches it through DeviceDirectory.
+
+#include "CommPort.h"
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+class Device; // defined by the device layer; the scheduler only passes pointers on
+
+class DeviceDirectory {
+public:
+    virtual ~DeviceDirectory() = default;
+    // The device with this station number, or nullptr.
+    virtual Device* findStation(uint8_t station) = 0;
+    // Decode a good reply of length len (in recBuf) for the request at address addr.
+    virtual void decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) = 0;
+};
+
+class PollScheduler : public QObject {
+    Q_OBJECT
+public:
+    // startTimer=false leaves the 10 ms QTimer off; tests then call onTick() directly.
+    explicit PollScheduler(CommPort* port, DeviceDirectory* directory = nullptr, bool startTimer = true,
+                           QObject* parent = nullptr);
+    ~PollScheduler() override;
+
+    // Binds the port's receive event to onPortData (and unbinds the previous port). The
+    // port must outlive this object or be replaced with setPort(nullptr) before it goes.
+    void setPort(CommPort* port);
+    CommPort* port() const { return m_port; }
+    void setDirectory(DeviceDirectory* d) { m_directory = d; }
+
+    void onTick();
+    bool sendNextRequest();
+    void handleTimeout();
+    void onPortData(const uint8_t* data, int len);
+    // Gathers one chunk into receiveBuffer (at most 251 bytes are kept).
+    void appendChunk(const uint8_t* data, int len);
+    void processReply(int len);
+    // Longest frame before its CRC whose CRC still ends before the control byte sendBuffer[18].
+    static constexpr int kMaxRawFrame = 16;
+    // A frame typed by the user (serial monitor panel): at most kMaxRawFrame bytes and the CRC
+    // appended when addCrc, otherwise at most kMaxRawFrame + 2 bytes sent as they are. Counted as sent; its
+    // reply takes the ordinary receive path but never completes a queued one-shot request. False when refused
+    // or the port did not accept it.
+    bool sendRaw(const uint8_t* frame, int len, bool addCrc);
+    uint16_t secondsSince(uint16_t stamp) const;
+
+    // Polling on or off. With startTimer=false it is on as well, but the ticks come from the caller.
+    bool pollingEnabled() const { return m_pollingEnabled; }
+    void setPollingEnabled(bool on);
+
+    // Silent interval between frames (3.5 character times, 1.75 ms above 19200 baud) for the
+    // port's current baud rate and framing, in microseconds.
+    static int silentIntervalUs(int baud, Parity parity, StopBits stop);
+
+    // Fast send: after a processed reply the next request waits for the silent interval. The
+    // wait ends in runPendingFastSend(), called by a precise single-shot timer (when the poll
+    // timer was started by the constructor) and by every onTick tick.
+    bool fastSendPending() const { return m_fastSendDueUs >= 0; }
+    void runPendingFastSend();
+    // Monotonic clock in microseconds; tests replace it with a fake one.
+    std::function<int64_t()> clock;
+
+    uint16_t msSinceSend = 0;
+    uint16_t pollIntervalMs = 80;
+    uint16_t cycleCount = 0;
+    bool fastSend = false;
+    int ticksThisSecond = 0;
+
+    // Single-slot events: a later binding replaces an earlier one.
+    std::function<void()> onTimeoutForWindow;
+    std::function<void()> onTimeoutForMain;
+    std::function<void(Device* dev, uint16_t addr)> onReplyForWindow;
+    std::function<void(Device* dev, uint16_t addr)> onReplyForMain;
+    std::function<void(const uint8_t* sendBuf)> onRequestSent;
+    // The serial monitor panel: when it is visible the time-out line goes to its memo.
+    std::function<bool()> monitorVisible;
+    std::function<void(const QString& line)> onMonitorLine;
+
+private:
+    void advanceCyclic();
+    // Writes sendBuffer (length in byte 19) and does the bookkeeping of an accepted request.
+    bool writeSendBuffer();
+    void scheduleFastSend();
+    void cancelFastSend();
+    int64_t nowUs() const;
+    CommPort* m_port = nullptr;
+    DeviceDirectory* m_directory = nullptr;
+    QTimer m_tickTimer;
+    QTimer m_fastSendTimer;
+    bool m_ownTimers = true;
+    bool m_pollingEnabled = true;
+    int64_t m_fastSendDueUs = -1;
+    static constexpr int64_t kSpinLimitUs = 1000; // longest remainder of a silent gap waited out busily
+    bool m_unanswered = false;                    // a request was written and neither answered nor timed out
+};

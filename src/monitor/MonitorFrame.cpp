@@ -1,0 +1,525 @@
+#include "MonitorFrame.h"
+
+#include "Device.h"
+#include "LinkWorld.h"
+#include "ParseDecimal.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+const std::vector<int> kDesignedWidths{134, 98, 160, 93};
+const int kSBarWidths[4] = {110, 120, 110, 50};
+constexpr uint16_t kChangeGrid = 0x0001;
+} // namespace
+
+MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
+    : QFrame(parent), m_device(device), m_ctx(ctx) {
+    setObjectName(QStringLiteral("DisplayFr1"));
+    QFont f = font();
+    if (!m_ctx->fontFamily.isEmpty()) f.setFamily(m_ctx->fontFamily);
+    // The designed frame is 485 pixels wide; common Linux fonts run wider than the one it was
+    // drawn with, so the frame uses a slightly smaller size to keep its captions whole.
+    f.setPixelSize(14);
+    setFont(f);
+    resize(kDesignWidth, kDesignHeight);
+    buildControls();
+    applyCaptions();
+    const QString widths = m_ctx->gridWidthText ? *m_ctx->gridWidthText : QString();
+    const QList<int> w =
+        gridWidthsFromText(widths, QList<int>(kDesignedWidths.begin(), kDesignedWidths.end()));
+    for (int c = 0; c < 4 && c < w.size(); ++c)
+        m_grid->setColumnWidth(c, w[c]);
+    frequencySource = kUnreadRegister;
+    Timer1.setInterval(280);
+    connect(&Timer1, &QTimer::timeout, this, &MonitorFrame::Timer1Timer);
+}
+
+void MonitorFrame::buildControls() {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    m_grid = new QTableWidget(6, 4, this);
+    m_grid->setObjectName(QStringLiteral("RGrid"));
+    m_grid->verticalHeader()->hide();
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_grid->setMouseTracking(true);
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->horizontalHeader()->viewport()->installEventFilter(this);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem;
+            if (c % 2 == 1) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_grid->setItem(r, c, item);
+        }
+    lay->addWidget(m_grid, 1);
+
+    m_stateBar = new QWidget(this);
+    m_stateBar->setObjectName(QStringLiteral("SBar"));
+    auto* sl = new QHBoxLayout(m_stateBar);
+    sl->setContentsMargins(1, 1, 1, 1);
+    sl->setSpacing(2);
+    QFont sf = m_stateBar->font();
+    sf.setPointSize(10);
+    m_stateBar->setFont(sf);
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(m_stateBar);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setMinimumWidth(i == 3 ? kSBarWidths[i] : kSBarWidths[i]);
+        l->setObjectName(QStringLiteral("SBarPanel%1").arg(i));
+        sl->addWidget(l, i == 3 ? 1 : 0);
+        m_stateBarPanels[i] = l;
+    }
+    m_stateBar->installEventFilter(this);
+    for (auto* l : m_stateBarPanels)
+        l->installEventFilter(this);
+    lay->addWidget(m_stateBar);
+
+    m_buttonPanel = new QWidget(this);
+    m_buttonPanel->setObjectName(QStringLiteral("Panel1"));
+    m_buttonPanel->setFixedHeight(kBottomHeight);
+    auto* pl = new QVBoxLayout(m_buttonPanel);
+    pl->setContentsMargins(3, 3, 3, 3);
+    pl->setSpacing(3);
+    auto* line1 = new QHBoxLayout;
+    line1->setSpacing(2);
+    auto makeButton = [&](const char* name) {
+        auto* b = new QPushButton(m_buttonPanel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setMinimumWidth(40);
+        line1->addWidget(b);
+        return b;
+    };
+    m_moreButton = makeButton("Button3");
+    m_runForwardButton = makeButton("Button1");
+    m_stopButton = makeButton("Button2");
+    m_runReverseButton = makeButton("Button4");
+    m_jogForwardButton = makeButton("Button5");
+    m_jogReverseButton = makeButton("Button6");
+    m_freeStopButton = makeButton("Button7");
+    line1->addStretch(1);
+    pl->addLayout(line1);
+
+    m_frequencyLine = new QWidget(m_buttonPanel);
+    auto* line2 = new QHBoxLayout(m_frequencyLine);
+    line2->setContentsMargins(0, 0, 0, 0);
+    line2->setSpacing(4);
+    m_frequencyLabel = new QLabel(m_frequencyLine);
+    m_frequencyLabel->setObjectName(QStringLiteral("Label1"));
+    m_frequencyLabel->installEventFilter(this);
+    m_frequencyEdit = new QLineEdit(m_frequencyLine);
+    m_frequencyEdit->setObjectName(QStringLiteral("Ed_Hz"));
+    m_frequencyEdit->setFixedWidth(70);
+    m_setFrequencyButton = new QPushButton(m_frequencyLine);
+    m_setFrequencyButton->setObjectName(QStringLiteral("But_Hz"));
+    m_setFrequencyButton->setAutoDefault(false);
+    m_frequencySlider = new QSlider(Qt::Horizontal, m_frequencyLine);
+    m_frequencySlider->setObjectName(QStringLiteral("TrackBar1"));
+    m_frequencySlider->setRange(0, 100);
+    m_frequencySlider->setValue(20);
+    m_frequencySlider->setTickPosition(QSlider::NoTicks);
+    line2->addWidget(m_frequencyLabel);
+    line2->addWidget(m_frequencyEdit);
+    line2->addWidget(m_setFrequencyButton);
+    line2->addWidget(m_frequencySlider, 1);
+    pl->addWidget(m_frequencyLine);
+    lay->addWidget(m_buttonPanel);
+
+    m_moreMenu = new QMenu(this);
+    m_moreMenu->setObjectName(QStringLiteral("PMenu"));
+    for (int i : {1, 2, 6, 7, 3, 4, 5}) {
+        m_moreActions[i] = m_moreMenu->addAction(QString());
+        m_moreActions[i]->setObjectName(QStringLiteral("N%1").arg(i));
+    }
+
+    connect(m_runForwardButton, &QPushButton::clicked, this, &MonitorFrame::onRunForward);
+    connect(m_stopButton, &QPushButton::clicked, this, &MonitorFrame::onStop);
+    connect(m_moreButton, &QPushButton::pressed, this, [this] {
+        m_moreMenu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
+        m_moreButton->setDown(false);
+    });
+    connect(m_runReverseButton, &QPushButton::clicked, this, &MonitorFrame::onRunReverseOrLoad);
+    connect(m_jogForwardButton, &QPushButton::clicked, this, &MonitorFrame::onJogForward);
+    connect(m_jogReverseButton, &QPushButton::clicked, this, &MonitorFrame::onJogReverse);
+    connect(m_freeStopButton, &QPushButton::clicked, this, &MonitorFrame::onFreeStop);
+    connect(m_moreActions[1], &QAction::triggered, this, &MonitorFrame::onResetFault);
+    connect(m_moreActions[2], &QAction::triggered, this, &MonitorFrame::onFactoryDefaults);
+    connect(m_moreActions[3], &QAction::triggered, this, &MonitorFrame::onJogForward);
+    connect(m_moreActions[4], &QAction::triggered, this, &MonitorFrame::onJogReverse);
+    connect(m_moreActions[5], &QAction::triggered, this, &MonitorFrame::onSelfLearning);
+    connect(m_moreActions[6], &QAction::triggered, this, &MonitorFrame::onFreeStop);
+    connect(m_moreActions[7], &QAction::triggered, this, &MonitorFrame::onRunReverseOrLoad);
+    connect(m_setFrequencyButton, &QPushButton::clicked, this, &MonitorFrame::onSetFrequency);
+    connect(m_frequencyEdit, &QLineEdit::returnPressed, this, &MonitorFrame::onSetFrequency);
+    connect(m_frequencySlider, &QSlider::valueChanged, this, &MonitorFrame::onTrackBarMoved);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
+        clickedRow = r + 1;
+        clickedCol = c;
+        onGridDoubleClick();
+    });
+}
+
+void MonitorFrame::applyCaptions() {
+    const bool en = m_ctx->English;
+    const QStringList head = en ? QStringList{"Parameter name", "Value", "Parameter name", "Value"}
+                                : QStringList{"实时参数名称", "值", "参数名称", "值"};
+    m_grid->setHorizontalHeaderLabels(head);
+    const bool chineseLoad = !en && !m_ctx->oscill;
+    m_runForwardButton->setText(en ? "FWD" : (chineseLoad ? "启动" : "正转"));
+    m_stopButton->setText(en ? "Stop" : "停止");
+    m_moreButton->setText(en ? "More▼" : "更多▼");
+    m_runReverseButton->setText(en ? "REV" : (chineseLoad ? "加载" : "反转"));
+    m_jogForwardButton->setText(en ? "P_FWD" : "正转点动");
+    m_jogReverseButton->setText(en ? "P_REV" : "反转点动");
+    m_freeStopButton->setText(en ? "FStop" : "自由停车");
+    m_moreButton->setToolTip(en ? "Shortcuts to commonly used actions" : "常用操作的快捷方式");
+    m_frequencyLabel->setText(en ? "Set frequency" : "频率调节(Hz)");
+    m_setFrequencyButton->setText(en ? "Set" : "设置");
+    const char* zh[8] = {"",         "复位",       "恢复出厂设置", "正转点动",
+                         "反转点动", "电机自学习", "自由停车",     "反转"};
+    const char* enN[8] = {"",           "Reset",        "Default set", "Jog forward", "Jog reverse",
+                          "Self-learn", "Free parking", "Reverse"};
+    for (int i = 1; i <= 7; ++i)
+        m_moreActions[i]->setText(QString::fromUtf8(en ? enN[i] : zh[i]));
+    m_moreActions[2]->setEnabled(static_cast<bool>(m_ctx->openFactoryDefaults));
+    m_moreActions[5]->setEnabled(static_cast<bool>(m_ctx->openSelfLearning));
+    setStateBarText(0, en ? "current state" : "当前状态");
+    setStateBarText(2, en ? "current fault" : QString());
+}
+
+void MonitorFrame::setCellText(int row, int col, const QString& text) {
+    if (row < 1 || row > 6 || col < 0 || col > 3) return;
+    QTableWidgetItem* it = m_grid->item(row - 1, col);
+    if (it->text() != text) it->setText(text);
+}
+
+QString MonitorFrame::cellText(int row, int col) const {
+    if (col < 0 || col > 3) return {};
+    if (row == 0)
+        return m_grid->horizontalHeaderItem(col) ? m_grid->horizontalHeaderItem(col)->text() : QString();
+    if (row < 1 || row > 6) return {};
+    return m_grid->item(row - 1, col)->text();
+}
+
+QString MonitorFrame::stateBarText(int index) const {
+    return index >= 0 && index < 4 ? m_stateBarPanels[index]->text() : QString();
+}
+
+int MonitorFrame::bottomHeight() const {
+    return m_buttonPanel->height();
+}
+
+void MonitorFrame::setStateBarText(int index, const QString& text) {
+    if (m_stateBarPanels[index]->text() != text) m_stateBarPanels[index]->setText(text);
+}
+
+void MonitorFrame::setStatus(int index, const QString& text) {
+    if (m_ctx->statusText) m_ctx->statusText(index, text);
+}
+
+void MonitorFrame::showMessage(const QString& text) {
+    if (m_ctx->message)
+        m_ctx->message(this, text);
+    else
+        QMessageBox::information(this, QString(), text);
+}
+
+QString MonitorFrame::gridCellText(int position) const {
+    const GridCell cell = MonitorPairs::valueCell(position);
+    return cellValueOrEmpty(cellText(cell.row, cell.col));
+}
+
+void MonitorFrame::showFrame() {
+    if (!m_device) return;
+    if (cellText(2, 0).isEmpty()) {
+        gridType = m_device->typeCode;
+        loadGridRows();
+    }
+    refreshGrid(7);
+    const uint8_t opts = m_device->imageByte(devdata::kOptions);
+    m_runReverseButton->setVisible(opts & 0x02);
+    m_jogReverseButton->setVisible(opts & 0x04);
+    m_jogForwardButton->setVisible(opts & 0x08);
+    m_freeStopButton->setVisible(opts & 0x10);
+    if (!(opts & 0x80) && !m_bottomShrunk) {
+        m_bottomShrunk = true;
+        m_frequencyLine->hide();
+        m_buttonPanel->setFixedHeight(36);
+    }
+    m_device->setImageByte(devdata::kFlags, m_device->imageByte(devdata::kFlags) | 0x02);
+    if (auto read = oneTimeReadFor(m_device->typeCode))
+        queueRequest(m_device->station(), 3, read->addr, read->count, 0);
+}
+
+std::vector<int> MonitorFrame::columnWidths() const {
+    std::vector<int> w;
+    for (int c = 0; c < 4; ++c)
+        w.push_back(m_grid->columnWidth(c));
+    return w;
+}
+
+void MonitorFrame::closeFrame() {
+    if (m_ctx->changeBitSet && m_ctx->changeBitSet(kChangeGrid) && m_ctx->gridWidthText) {
+        const std::vector<int> w = columnWidths();
+        *m_ctx->gridWidthText = gridWidthsToText(QList<int>(w.begin(), w.end()));
+    }
+    if (m_device) m_device->setImageByte(devdata::kFlags, m_device->imageByte(devdata::kFlags) & ~0x02);
+}
+
+void MonitorFrame::loadGridRows() {
+    if (!m_ctx->openParamDb || !m_ctx->openParamDb() || !m_ctx->loadRows) return;
+    const QString fallback = defaultGridType(m_ctx->English);
+    if (gridType.size() < 2) gridType = fallback;
+    std::vector<MonitorRow> rows;
+    QString error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        rows.clear();
+        if (!m_ctx->loadRows(gridType, &rows, &error)) {
+            showMessage(QString::number(rows.size()) + QStringLiteral("Database ") + error);
+            return;
+        }
+        if (!rows.empty() || gridType == fallback) break;
+        gridType = fallback;
+    }
+    if (rows.empty()) return;
+    if (auto msg = tooManyRowsMessage(static_cast<int>(rows.size()))) {
+        showMessage(*msg);
+        return;
+    }
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const GridCell title = m_pairs.placeRow(static_cast<int>(k), rows[k]);
+        setCellText(title.row, title.col, rows[k].name.trimmed());
+    }
+}
+
+void MonitorFrame::refreshGrid(uint16_t requestAddr) {
+    if (!m_device) return;
+    for (int i = 0; i < MonitorPairs::kPairs; ++i) {
+        const uint16_t addr = m_pairs.addressAndCode[2 * i];
+        const uint8_t code = static_cast<uint8_t>(m_pairs.addressAndCode[2 * i + 1]);
+        const GridCell cell = MonitorPairs::valueCell(2 * i);
+        setCellText(cell.row, cell.col, Device::formatValue(m_device->valueOf(addr), code));
+    }
+    const int change = m_device->decodeStatus(requestAddr);
+    if (change & 1) showFaultName();
+    if (change & 6) {
+        setStateBarText(1, m_device->stateText(m_ctx->English));
+        if (m_ctx->flashAnimation) m_ctx->flashAnimation(m_device);
+    }
+    if (requestAddr == 0xF002) {
+        // Only a plausible maximum is taken: 0 or an unread register would break the units.
+        const uint16_t max = m_device->valueOf(0xF00C);
+        if (max != kUnreadRegister && max >= 9) m_device->setImageWord(devdata::kMaxHz, max);
+        return;
+    }
+    if (m_frequencyEdit->text().isEmpty()) {
+        QString text = QStringLiteral("50.00");
+        if (auto pos = m_pairs.frequencyPosition()) text = gridCellText(*pos);
+        m_frequencyEdit->setText(text);
+        double value = 0;
+        if (parseDecimal(text, &value)) {
+            m_trackFromCode = true;
+            m_frequencySlider->setValue(trackPositionFor(value, m_device->imageWord(devdata::kMaxHz)));
+            m_trackFromCode = false;
+        }
+    }
+}
+
+void MonitorFrame::showFaultName() {
+    if (m_device->fault != 0 && m_device->fault != 1024) {
+        const QString name = m_ctx->faultName ? m_ctx->faultName(m_device) : QString();
+        if (!name.isEmpty()) {
+            setStateBarText(2, m_ctx->English ? "current fault" : "当前故障");
+            setStateBarText(3, name);
+            return;
+        }
+    }
+    clearFault();
+}
+
+void MonitorFrame::clearFault() {
+    setStateBarText(2, QString());
+    setStateBarText(3, QString());
+}
+
+void MonitorFrame::onSetFrequency() {
+    if (!m_device) return;
+    double value = 0;
+    if (!parseDecimal(m_frequencyEdit->text(), &value)) {
+        showMessage(QStringLiteral("input error"));
+        return;
+    }
+    FreqRequest req;
+    req.value = value;
+    req.max = m_device->imageWord(devdata::kMaxHz);
+    req.type = m_device->typeCode;
+    req.last = m_lastSent;
+    req.reg101 = m_device->valueOf(101);
+    req.regF004 = m_device->valueOf(0xF004);
+    req.regF003 = m_device->valueOf(0xF003);
+    setStatus(7, QStringLiteral("MAX HZ ") + QString::number(req.max));
+    const FreqOutcome out = computeFrequencySetting(req);
+    if (out.hzSource) frequencySource = *out.hzSource;
+    if (!out.logText.isEmpty()) logMessage(out.logText, QStringLiteral("parameter"), 0, 15);
+    if (out.write) queueRequest(m_device->station(), 6, out.write->reg, out.write->value, 0);
+    m_lastSent = out.last;
+    if (!out.showResult) return;
+    m_frequencyEdit->setText(out.boxText);
+    m_trackFromCode = true;
+    m_frequencySlider->setValue(out.trackPos);
+    m_trackFromCode = false;
+    setStatus(6, QStringLiteral("Send CMD ") + QString::number(m_lastSent));
+}
+
+void MonitorFrame::onTrackBarMoved(int pos) {
+    if (m_trackFromCode || !m_device) return;
+    m_frequencyEdit->setText(trackBarText(m_device->imageWord(devdata::kMaxHz), pos));
+    m_debounce.restart();
+    Timer1.start();
+}
+
+void MonitorFrame::Timer1Timer() {
+    if (m_debounce.tick()) onSetFrequency();
+    if (!m_debounce.active()) Timer1.stop();
+}
+
+void MonitorFrame::onRunForward() {
+    if (!m_device) return;
+    const QString why = m_device->runForward();
+    if (!why.isEmpty()) logMessage(why, QStringLiteral("parameter"), 0, 15);
+}
+
+void MonitorFrame::onStop() {
+    if (m_device) m_device->stop();
+}
+
+void MonitorFrame::onRunReverseOrLoad() {
+    if (!m_device) return;
+    if (m_runReverseButton->text() == QStringLiteral("加载"))
+        m_device->loadCompressor();
+    else
+        m_device->runReverse();
+}
+
+void MonitorFrame::onJogForward() {
+    if (m_device) m_device->jogForward();
+}
+
+void MonitorFrame::onJogReverse() {
+    if (m_device) m_device->jogReverse();
+}
+
+void MonitorFrame::onFreeStop() {
+    if (!m_device) return;
+    m_device->freeStop();
+    clearFault();
+}
+
+void MonitorFrame::onResetFault() {
+    if (!m_device) return;
+    if (!m_device->resetFault())
+        showMessage(m_ctx->English ? "not faults and cannot be reset button！" : "没有故障不能按复位操作！");
+    else
+        clearFault();
+}
+
+void MonitorFrame::onFactoryDefaults() {
+    if (m_device && !typeOccursIn(m_device->typeCode, QStringLiteral("WQ20E")) && m_ctx->openFactoryDefaults)
+        m_ctx->openFactoryDefaults(m_device);
+}
+
+void MonitorFrame::onSelfLearning() {
+    if (!m_device) return;
+    if (typeOccursIn(m_device->typeCode, QStringLiteral("KR31E MV3E KR31PE AC60E MV5E"))) {
+        showMessage(m_ctx->English ? "This converter not support motor self-learning"
+                                   : "本款变频器不支持电机自学习");
+        return;
+    }
+    if (m_ctx->openSelfLearning) m_ctx->openSelfLearning(m_device);
+}
+
+void MonitorFrame::onFindFaultCode() {
+    if (!m_device) return;
+    QString answer;
+    bool ok = false;
+    if (m_ctx->prompt)
+        ok = m_ctx->prompt(this, QStringLiteral("find fault"), QStringLiteral("input fault code"), &answer);
+    else
+        answer = QInputDialog::getText(this, QStringLiteral("find fault"), QStringLiteral("input fault code"),
+                                       QLineEdit::Normal, QString(), &ok);
+    if (!ok || answer.isEmpty()) return;
+    for (QChar c : answer)
+        if (!c.isDigit()) return;
+    bool num = false;
+    const uint v = answer.toUInt(&num);
+    if (!num || v > 65535) return;
+    m_device->fault = static_cast<uint16_t>(v);
+    setStateBarText(3, m_ctx->faultName ? m_ctx->faultName(m_device) : QString());
+}
+
+void MonitorFrame::onGridDoubleClick() {
+    if (!m_ctx->monitorGridEdit || !m_ctx->monitorGridEdit() || !m_ctx->editMonitorRow) return;
+    if (clickedRow < 1 || clickedRow > 6) return;
+    const bool left = clickedCol <= 1;
+    const QString title = cellText(clickedRow, left ? 0 : 2);
+    const int position = left ? 2 * clickedRow - 1 : 2 * clickedRow;
+    const int pair = position - 1;
+    if (m_ctx->editMonitorRow(this, title, position, m_pairs.addressAndCode[2 * pair],
+                              m_pairs.addressAndCode[2 * pair + 1]))
+        loadGridRows();
+}
+
+void MonitorFrame::onStateBarDoubleClick() {
+    if (!m_ctx->monitorGridEdit || !m_ctx->monitorGridEdit() || !m_ctx->editFaultName || !m_device) return;
+    const bool k = typeOccursIn(m_device->typeCode, QString::fromLatin1(kFamilyK));
+    const QString family = k ? (m_ctx->English ? "KR31E" : "KR31") : (m_ctx->English ? "TB20E" : "TB20");
+    m_ctx->editFaultName(this, family);
+}
+
+bool MonitorFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseMove) {
+        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+        clickedRow = m_grid->rowAt(p.y()) + 1; // designed numbering: data rows start at 1
+        clickedCol = m_grid->columnAt(p.x());
+    } else if (watched == m_grid->horizontalHeader()->viewport() &&
+               event->type() == QEvent::MouseButtonPress) {
+        m_widthsAtPress = columnWidths();
+    } else if (watched == m_grid->horizontalHeader()->viewport() &&
+               event->type() == QEvent::MouseButtonRelease) {
+        // A release on the header row after the widths changed ends a column resize.
+        clickedRow = 0;
+        if (!m_widthsAtPress.empty() && m_widthsAtPress != columnWidths() && m_ctx->setChangeBit)
+            m_ctx->setChangeBit(kChangeGrid);
+        m_widthsAtPress.clear();
+    } else if ((watched == m_stateBar || watched == m_stateBarPanels[0] || watched == m_stateBarPanels[1] ||
+                watched == m_stateBarPanels[2] || watched == m_stateBarPanels[3]) &&
+               event->type() == QEvent::MouseButtonDblClick) {
+        onStateBarDoubleClick();
+        return true;
+    } else if (watched == m_frequencyLabel && event->type() == QEvent::MouseButtonRelease) {
+        onFindFaultCode();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The monitoring frame inside a desktop monitoring panel: the value grid m_grid, the state
+// bar m_stateBar, the operating buttons and the frequency setter of one drive.
+
+#include "Device.h"
+#include "FrequencyRules.h"
+#include "MonitorContext.h"
+#include "MonitorGrid.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QTableWidget;
+
+class MonitorFrame : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 485;
+    static constexpr int kDesignHeight = 278;
+    static constexpr int kBottomHeight = 66;
+
+    MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent = nullptr);
+
+    void showFrame();
+    void closeFrame();
+    void refreshGrid(uint16_t requestAddr);
+    void loadGridRows();
+    bool findFormat(uint16_t address, bool wantCode, uint16_t* out) const {
+        return m_pairs.findFormat(address, wantCode, out);
+    }
+    QString gridCellText(int position) const;
+    // Text of a grid cell by the designed numbering: row 0 is the header row, rows 1..6 the values.
+    QString cellText(int row, int col) const;
+    QString stateBarText(int index) const;
+    int bottomHeight() const;
+
+    void onSetFrequency();
+    void onRunForward();
+    void onStop();
+    void onRunReverseOrLoad();
+    void onJogForward();
+    void onJogReverse();
+    void onFreeStop();
+    void onResetFault();
+    void onFactoryDefaults();
+    void onSelfLearning();
+    void onFindFaultCode();
+
+    Device* device() const { return m_device; }
+    const MonitorPairs& pairs() const { return m_pairs; }
+    QMenu* popupMenu() const { return m_moreMenu; }
+
+    QPointer<Device> m_device;
+    QString gridType;
+    int frequencySource = kUnreadRegister;
+    int clickedRow = 0, clickedCol = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    std::vector<int> columnWidths() const;
+    void applyCaptions();
+    void setCellText(int row, int col, const QString& text);
+    void setStateBarText(int index, const QString& text);
+    void setStatus(int index, const QString& text);
+    void showMessage(const QString& text);
+    void clearFault();
+    void showFaultName();
+    void onTrackBarMoved(int pos);
+    void Timer1Timer();
+    void onGridDoubleClick();
+    void onStateBarDoubleClick();
+
+    MonitorContext* m_ctx;
+    MonitorPairs m_pairs;
+    int m_lastSent = 0;
+    bool m_trackFromCode = false;
+    FreqDebounce m_debounce;
+    bool m_bottomShrunk = false;
+    std::vector<int> m_widthsAtPress;
+
+    QTableWidget* m_grid = nullptr;
+    QWidget* m_stateBar = nullptr;
+    QLabel* m_stateBarPanels[4]{};
+    QWidget* m_buttonPanel = nullptr;
+    QWidget* m_frequencyLine = nullptr;
+    QPushButton* m_runForwardButton = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QPushButton* m_moreButton = nullptr;
+    QPushButton* m_runReverseButton = nullptr;
+    QPushButton* m_jogForwardButton = nullptr;
+    QPushButton* m_jogReverseButton = nullptr;
+    QPushButton* m_freeStopButton = nullptr;
+    QLabel* m_frequencyLabel = nullptr;
+    QLineEdit* m_frequencyEdit = nullptr;
+    QPushButton* m_setFrequencyButton = nullptr;
+    QSlider* m_frequencySlider = nullptr;
+    QTimer Timer1;
+    QMenu* m_moreMenu = nullptr;
+    QAction* m_moreActions[8]{}; // N1..N7
+};

@@ -1,0 +1,53 @@
+#pragma once
+// What lives on the desktop besides the panels: the text labels (static, or live values of one
+// register of one station) kept in Lst/DisplayLab.dll, and one animated picture per device that
+// plays while the drive runs. In drag mode both can be moved with the mouse.
+
+#include "DesktopLabelsFile.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <array>
+#include <vector>
+
+class QLabel;
+class QMovie;
+class QWidget;
+class Device;
+class DeviceList;
+
+class DesktopItems : public QObject {
+    Q_OBJECT
+public:
+    DesktopItems(QWidget* desktop, QObject* parent = nullptr);
+
+    // Both lists are emptied first; a failure keeps the labels read so far and is logged.
+    void loadLabels(const QString& fileName);
+    bool saveLabels(const QString& fileName) const;
+    void refreshLabels(Device* dev);
+
+    bool loadAnimation(Device* dev, const QString& programDir);
+    void showAnimations(DeviceList& devices, const QString& programDir);
+    void refreshAnimation(Device* dev);
+
+    bool dragMode = false;         // drag mode
+    std::function<void()> onMoved; // a label or animation was dragged
+
+    const std::vector<QLabel*>& staticLabels() const { return m_static; }
+    const std::vector<QLabel*>& dynamicLabels() const { return m_dynamic; }
+    static DesktopLabel recordOf(const QLabel* label);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* makeLabel(const DesktopLabel& rec);
+
+    QWidget* m_desktop;
+    std::vector<QLabel*> m_static;
+    std::vector<QLabel*> m_dynamic;
+    std::array<int, 6> m_slotState{}; // 0 not tried, 1 loaded, -1 failed (slots 1..5)
+    QPointer<QWidget> m_dragItem;
+    QPoint m_dragOffset;
+};

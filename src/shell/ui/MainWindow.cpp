@@ -1,0 +1,600 @@
+#include "MainWindow.h"
+
+#include "DesktopItems.h"
+#include "DeviceGlobals.h"
+#include "DeviceList.h"
+#include "Frames.h"
+#include "LinkWorld.h"
+#include "MonitorPanel.h"
+#include "ParamDb.h"
+#include "PollScheduler.h"
+#include "PortSwitch.h"
+#include "QtCommPort.h"
+#include "SelectedDevice.h"
+#include "SerialMonitorPanel.h"
+#include "ShellWorld.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTime>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+const int kStatusWidths[8] = {80, 60, 90, 60, 90, 100, 300, 50};
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+QColor fromWindowsColour(int c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+int countNodes(QTreeWidgetItem* item) {
+    int n = 1;
+    for (int i = 0; i < item->childCount(); ++i)
+        n += countNodes(item->child(i));
+    return n;
+}
+} // namespace
+
+MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
+    : QMainWindow(parent), m_options(options) {
+    setObjectName(QStringLiteral("MainF"));
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+    buildLayout();
+    buildMenu();
+
+    m_port = std::make_unique<PortSwitch>(m_options.portFactory);
+    const QString dir = ShellStartup::programDirOf(m_options.programDir);
+    m_runtime = ShellStartup::run(dir, m_port.get(), startupHooks(), m_options.startTimers);
+
+    const StoredSettings& set = shellWorld().set;
+    English = set.English;
+    setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
+    bindMonitorContext();
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    if (m_options.startTimers) Timer1.start();
+    // Logging out or any other end of the event loop still saves everything.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);
+}
+
+MainWindow::~MainWindow() {
+    shutdown();
+    if (m_port) {
+        m_port->onData = nullptr;
+        m_port->close();
+    }
+}
+
+DeviceList* MainWindow::devices() const {
+    return m_runtime.devices.get();
+}
+PollScheduler* MainWindow::scheduler() const {
+    return m_runtime.scheduler.get();
+}
+CommPort* MainWindow::port() const {
+    return m_port.get();
+}
+
+void MainWindow::buildLayout() {
+    auto* PanS = new QWidget(this);
+    PanS->setObjectName(QStringLiteral("PanS"));
+    auto* v = new QVBoxLayout(PanS);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    m_topBar = new QWidget(PanS);
+    m_topBar->setObjectName(QStringLiteral("Pa_bar"));
+    m_topBar->setFixedHeight(41);
+    auto* bar = new QHBoxLayout(m_topBar);
+    bar->setContentsMargins(4, 3, 4, 3);
+    bar->addStretch(1);
+    auto* p3 = new QFrame(m_topBar);
+    p3->setFrameShape(QFrame::Panel);
+    p3->setFrameShadow(QFrame::Sunken);
+    m_bannerPanel = p3;
+    m_bannerPanel->setObjectName(QStringLiteral("Panel3"));
+    m_bannerPanel->setMinimumWidth(420);
+    m_bannerPanel->installEventFilter(this);
+    auto* p3l = new QHBoxLayout(m_bannerPanel);
+    p3l->setContentsMargins(8, 0, 8, 0);
+    m_faultBanner = new QLabel(m_bannerPanel);
+    m_faultBanner->setObjectName(QStringLiteral("La_Fault"));
+    m_faultBanner->setStyleSheet(QStringLiteral("color: #C00000;"));
+    m_faultBanner->installEventFilter(this);
+    p3l->addWidget(m_faultBanner);
+    bar->addWidget(m_bannerPanel, 3);
+    m_bannerPanel->hide();
+    v->addWidget(m_topBar);
+
+    m_splitter = new QSplitter(Qt::Horizontal, PanS);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setChildrenCollapsible(false);
+    m_tree = new QTreeWidget(m_splitter);
+    m_tree->setObjectName(QStringLiteral("Tree1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(19);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setExpandsOnDoubleClick(true);
+    m_tree->setMinimumWidth(60);
+    m_tree->hide();
+    m_desktop = new QWidget(m_splitter);
+    m_desktop->setObjectName(QStringLiteral("DetailPan"));
+    m_desktop->setAutoFillBackground(true);
+    QPalette pal = m_desktop->palette();
+    pal.setColor(QPalette::Window, kSilver);
+    m_desktop->setPalette(pal);
+    m_desktop->installEventFilter(this);
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_desktop);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    v->addWidget(m_splitter, 1);
+
+    m_background = new QLabel(m_desktop);
+    m_background->setObjectName(QStringLiteral("Img_BK"));
+    m_background->hide();
+    m_serialPanel = new SerialMonitorPanel(m_desktop);
+    m_desktopItems = new DesktopItems(m_desktop, this);
+    m_desktopItems->onMoved = [] { shellWorld().setChanged(chg::Labels); };
+    refreshLabels = [this](Device* dev) { m_desktopItems->refreshLabels(dev); };
+    saveLabels = [this] {
+        m_desktopItems->saveLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
+    };
+
+    setCentralWidget(PanS);
+
+    auto* sb = statusBar();
+    sb->setObjectName(QStringLiteral("SBar1"));
+    sb->setSizeGripEnabled(false);
+    for (int i = 0; i < 8; ++i) {
+        auto* l = new QLabel(sb);
+        l->setObjectName(QStringLiteral("SBar1Panel%1").arg(i));
+        // The designed widths are minimums: longer captions (English, other fonts) are not cut.
+        l->setMinimumWidth(kStatusWidths[i]);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        sb->addWidget(l, i == 7 ? 1 : 0);
+        m_statusPanels[i] = l;
+    }
+    m_statusPanels[0]->setText(QStringLiteral("串口发送"));
+    m_statusPanels[2]->setText(QStringLiteral("正确接收包"));
+    m_statusPanels[4]->setText(QStringLiteral("超时包"));
+    for (int i : {1, 3, 5})
+        m_statusPanels[i]->setText(QStringLiteral("0"));
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* cur) { onTreeSelectionChanged(cur); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* it) { onTreeDoubleClick(it); });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
+        const int index = it->parent() ? it->parent()->indexOfChild(it) : m_tree->indexOfTopLevelItem(it);
+        setStatusText(7, it->text(0) + QStringLiteral(" index= ") + QString::number(index) +
+                             QStringLiteral(" Expanded ") +
+                             QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        fitTreeWidth();
+    });
+    connect(m_splitter, &QSplitter::splitterMoved, this, [] { shellWorld().setChanged(chg::MainForm); });
+}
+
+void MainWindow::buildMenu() {
+    auto add = [this](QMenu* menu, const char* name, const char* caption) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        m_menuActions[QString::fromLatin1(name)] = a;
+        return a;
+    };
+    auto* mb = menuBar();
+    mb->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* n1 = mb->addMenu(QStringLiteral("设置"));
+    m_menuActions[QStringLiteral("N1")] = n1->menuAction();
+    QMenu* n16 = mb->addMenu(QStringLiteral("窗口"));
+    m_menuActions[QStringLiteral("N16")] = n16->menuAction();
+    QMenu* n9 = mb->addMenu(QStringLiteral("帮助"));
+    m_menuActions[QStringLiteral("N9")] = n9->menuAction();
+    for (auto& [name, a] : m_menuActions)
+        a->setObjectName(name);
+    connect(add(n1, "N8", "监视串口"), &QAction::triggered, this, [this] { m_serialPanel->toggle(); });
+    add(n1, "N2", "设备管理")->setEnabled(false);
+    add(n1, "N3", "桌面数据显示")->setEnabled(false);
+    connect(add(n1, "N5", "退出"), &QAction::triggered, this, &QWidget::close);
+    add(n16, "N17", "桌面布局设置")->setEnabled(false);
+    connect(add(n16, "N14", "显示设备列表"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
+    add(n16, "N13", "显示故障信息")->setEnabled(false);
+    add(n9, "N10", "关于")->setEnabled(false);
+    add(n9, "N11", "帮助")->setEnabled(false);
+}
+
+void MainWindow::applyEnglishCaptions() {
+    const std::pair<const char*, const char*> captions[] = {
+        {"N1", "Settings"},
+        {"N8", "Monitor Serial Port"},
+        {"N2", "Device Management"},
+        {"N3", "Desktop Data Display"},
+        {"N5", "Exit"},
+        {"N16", "Window"},
+        {"N17", "Desktop Layout Settings"},
+        {"N14", "Left Menu Bar"},
+        {"N13", "Display Fault Information"},
+        {"N9", "Help"},
+        {"N10", "About"},
+        {"N11", "Help"},
+    };
+    for (const auto& [name, text] : captions)
+        m_menuActions[QString::fromLatin1(name)]->setText(QString::fromLatin1(text));
+    m_statusPanels[0]->setText(QStringLiteral("serial send"));
+    m_statusPanels[2]->setText(QStringLiteral("serial receive"));
+    m_statusPanels[4]->setText(QStringLiteral("serial overtime"));
+    m_serialPanel->setEnglish(true);
+}
+
+ShellStartup::Hooks MainWindow::startupHooks() {
+    ShellStartup::Hooks h;
+    h.bindEvents = [this](PollScheduler& s) {
+        s.onReplyForMain = [this](Device* dev, uint16_t addr) { onReply(dev, addr); };
+        s.onRequestSent = [this](const uint8_t* buf) { m_serialPanel->onRequestSent(buf); };
+        s.onTimeoutForMain = [this] { m_serialPanel->onTimeout(); };
+        s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
+        s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
+        SerialMonitorPanel::Hooks ph;
+        ph.setChangeBit = [](uint16_t bit) { shellWorld().setChanged(bit); };
+        ph.clearStatusNotice = [this] { setStatusText(6, QString()); };
+        ph.portNames = [] { return QtCommPort::availablePortNames(); };
+        ph.diagnostics = [this](const QString& sendText) {
+            QString out;
+            if (isDigitText(sendText) && openParamDb()) {
+                const uint16_t addr = static_cast<uint16_t>(sendText.toUInt());
+                if (paramDbWorld().query.opened && locateParamRow(addr) > 0) {
+                    if (const ParamRow* r = paramDbWorld().query.current())
+                        out += QString::asprintf("Len %s CMD:%x\n", qPrintable(r->FunctNo), r->ID);
+                }
+            }
+            int nodes = 0;
+            for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+                nodes += countNodes(m_tree->topLevelItem(i));
+            out += QString::asprintf("Tree1 Count %d DevList Count:%d", nodes,
+                                     devices() ? devices()->count() : 0);
+            return out;
+        };
+        m_serialPanel->bind(m_port.get(), &s, ph);
+    };
+    h.showLinkSettings = [this] {
+        if (!m_options.portOverride.isEmpty()) m_port->portName = m_options.portOverride;
+        m_serialPanel->showLinkSettings();
+    };
+    h.applyTree = [this] {
+        const StoredSettings& set = shellWorld().set;
+        m_tree->setVisible(set.ShowTree);
+        m_splitter->setSizes({set.TreeWidth, 1000});
+    };
+    h.loadBackground = [this](const QString& path) {
+        QPixmap pix;
+        if (!pix.load(path)) return false;
+        m_background->setPixmap(pix);
+        m_background->setScaledContents(shellWorld().set.Stretch);
+        m_background->setGeometry(m_desktop->rect());
+        m_background->show();
+        m_background->lower();
+        // A serial panel shown because the port failed stays in front of the reopened panels.
+        if (m_serialPanel->isVisible()) m_serialPanel->raise();
+        return true;
+    };
+    h.applyDesktopColour = [this](int colour) { m_desktopColour = colour; };
+    h.loadLabels = [this] {
+        m_desktopItems->loadLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
+    };
+    h.applyWindowGeometry = [this] {
+        const StoredSettings& set = shellWorld().set;
+        if (set.FormMax) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+        } else {
+            resize(set.FormWidth, set.FormHeight);
+            setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+            if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        }
+    };
+    h.placeSerialPanel = [this] {
+        m_serialPanel->move(shellWorld().set.PanelLeft, shellWorld().set.PanelTop);
+    };
+    h.applyFont = [this](const QString& fontFile) {
+        const int id = QFontDatabase::addApplicationFont(fontFile);
+        if (id < 0) return;
+        QFont f = font();
+        f.setFamily(shellWorld().set.FontTTF);
+        setFont(f);
+    };
+    h.fixedFonts = [this] {
+        QFont f = m_faultBanner->font();
+        f.setBold(true);
+        f.setPointSize(18);
+        m_faultBanner->setFont(f);
+        m_serialPanel->applyFixedFonts();
+    };
+    h.applyEnglishCaptions = [this] { applyEnglishCaptions(); };
+    h.finish = [this] {
+        m_desktopItems->dragMode = false;
+        openingWindow = false;
+        m_serialPanel->showTraffic = false;
+        QPalette pal = m_desktop->palette();
+        pal.setColor(QPalette::Window, kSilver);
+        m_desktop->setPalette(pal);
+    };
+    h.openPort = [this] { return m_serialPanel->openPort(); };
+    h.showSerialPanel = [this] {
+        if (!m_serialPanel->isVisible()) m_serialPanel->toggle();
+    };
+    return h;
+}
+
+void MainWindow::bindMonitorContext() {
+    const StoredSettings& set = shellWorld().set;
+    m_monitorContext.English = English;
+    m_monitorContext.oscill = set.oscill;
+    m_monitorContext.fontFamily = font().family();
+    m_monitorContext.gridWidthText = &shellWorld().set.DispGrid;
+    m_monitorContext.setChangeBit = [](uint16_t bit) { shellWorld().setChanged(bit); };
+    m_monitorContext.changeBitSet = [](uint16_t bit) { return shellWorld().isChanged(bit); };
+    m_monitorContext.openParamDb = [] { return openParamDb(); };
+    m_monitorContext.loadRows = [](const QString& type, std::vector<MonitorRow>* rows, QString* error) {
+        bool ok = false;
+        const QList<GridRow> found = monitorRows(type, &ok, error);
+        for (const GridRow& r : found)
+            rows->push_back(MonitorRow{r.Name, r.Ind, r.dot});
+        return ok;
+    };
+    m_monitorContext.faultName = [this](Device* dev) { return dev ? faultText(*dev, English) : QString(); };
+    m_monitorContext.flashAnimation = [this](Device* dev) { m_desktopItems->refreshAnimation(dev); };
+    m_monitorContext.statusText = [this](int index, const QString& text) { setStatusText(index, text); };
+    m_monitorContext.message = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, QString(), text);
+    };
+}
+
+void MainWindow::applyDesktopColour(int colour) {
+    QPalette pal = m_desktop->palette();
+    pal.setColor(QPalette::Window, fromWindowsColour(colour));
+    m_desktop->setPalette(pal);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_desktopColour > 0 && !m_background->isVisible()) applyDesktopColour(m_desktopColour);
+    if (m_firstShow) {
+        m_firstShow = false;
+        buildTree();
+        if (devices()) m_desktopItems->showAnimations(*devices(), shellWorld().programDir);
+        m_background->lower();
+        // A serial panel shown because the port failed stays in front of the reopened panels.
+        if (m_serialPanel->isVisible()) m_serialPanel->raise();
+    }
+}
+
+QString MainWindow::statusText(int index) const {
+    return index >= 0 && index < 8 ? m_statusPanels[index]->text() : QString();
+}
+
+void MainWindow::setStatusText(int index, const QString& text) {
+    if (index >= 0 && index < 8 && m_statusPanels[index]->text() != text)
+        m_statusPanels[index]->setText(text);
+}
+
+void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
+    // Nodes whose window does not exist yet stay selectable (they still select their device)
+    // but are greyed out, and double-clicking them does nothing.
+    const NodeAction action = nodeActionFor(item->text(0));
+    const bool enabled = action == NodeAction::Monitor || nodeWindows.count(action) > 0;
+    item->setData(0, Qt::UserRole, enabled);
+    item->setForeground(0, enabled ? m_tree->palette().text()
+                                   : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
+}
+
+void MainWindow::buildTree() {
+    if (m_tree->isHidden() || !devices()) return;
+    m_tree->clear();
+    const StoredSettings& set = shellWorld().set;
+    const FunctionSwitches sw{set.inParam, set.keyBoard, set.oscill, set.fault};
+    const QStringList functions = functionNodes(sw, English);
+    DeviceList* list = devices();
+    for (int i = 0; i < list->count(); ++i) {
+        Device* dev = list->at(i);
+        auto* node = new QTreeWidgetItem(m_tree, {deviceNodeText(dev->name, dev->station())});
+        for (const QString& f : functions)
+            updateNodeEnabling(new QTreeWidgetItem(node, {f}));
+        setSelectedDevice(dev);
+        const uint8_t flags = dev->imageByte(devdata::kFlags);
+        if (flags & 0x01) node->setExpanded(true);
+        if (flags & 0x02) showPanelOf(dev);
+    }
+    // The last device stays selected, and the tree shows it so.
+    if (m_tree->topLevelItemCount() > 0)
+        m_tree->setCurrentItem(m_tree->topLevelItem(m_tree->topLevelItemCount() - 1));
+    fitTreeWidth();
+}
+
+void MainWindow::fitTreeWidth() {
+    // Node texts are never cut: a tree narrower than its widest visible node grows to fit it (up
+    // to a third of the window). The stored width changes only when the user moves the splitter.
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (item->parent() && !item->parent()->isExpanded()) continue;
+        const int depth = item->parent() ? 2 : 1;
+        widest = std::max(widest, m_tree->fontMetrics().horizontalAdvance(item->text(0)) +
+                                      depth * m_tree->indentation());
+    }
+    const int needed = widest + 2 * m_tree->frameWidth() + 12;
+    const int limit = width() / 3;
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() < 2 || sizes[0] >= needed || sizes[0] >= limit) return;
+    const int grown = std::min(needed, limit);
+    m_splitter->setSizes({grown, std::max(0, sizes[0] + sizes[1] - grown)});
+}
+
+MonitorPanel* MainWindow::findPanel(const QString& station) const {
+    for (MonitorPanel* p : m_panels)
+        if (p->stationKey() == station) return p;
+    return nullptr;
+}
+
+MonitorPanel* MainWindow::showPanelOf(Device* dev) {
+    if (!dev) return nullptr;
+    MonitorPanel* p = findPanel(QString::number(dev->station()));
+    if (!p) {
+        p = new MonitorPanel(m_desktop, m_panels.size() + 1, dev, &m_monitorContext);
+        m_panels.append(p);
+    }
+    p->showPanel();
+    return p;
+}
+
+void MainWindow::onTreeSelectionChanged(QTreeWidgetItem* item) {
+    if (!item) return;
+    const QString text = item->parent() ? item->parent()->text(0) : item->text(0);
+    const int station = stationFromNodeText(text);
+    Device* dev = station >= 0 && devices() ? devices()->byStation(static_cast<uint8_t>(station)) : nullptr;
+    setSelectedDevice(dev);
+}
+
+void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
+    if (!item) return;
+    const NodeAction action = nodeActionFor(item->text(0));
+    Device* dev = selectedDevice();
+    if (action == NodeAction::None || !dev) return;
+    if (action == NodeAction::Monitor) {
+        showPanelOf(dev);
+        return;
+    }
+    if (openingWindow) return;
+    auto it = nodeWindows.find(action);
+    if (it == nodeWindows.end() || !it->second) return;
+    if (action == NodeAction::Keyboard && !openParamDb()) return;
+    if (action == NodeAction::ParamList || action == NodeAction::Oscilloscope) openingWindow = true;
+    it->second(dev);
+}
+
+void MainWindow::onToggleDeviceTree() {
+    m_tree->setVisible(m_tree->isHidden());
+    if (!m_tree->isHidden()) buildTree();
+    shellWorld().setChanged(chg::MainForm);
+}
+
+void MainWindow::Timer1Timer() {
+    try {
+        const QString closed = shellWorld().file.idleTick();
+        if (!closed.isEmpty()) setStatusText(6, closed);
+        MessageLog& log = linkWorld().log;
+        if (log.advanceBanner()) {
+            if (LogEntry* m = log.entry(log.bannerIndex)) m_faultBanner->setText(m->text);
+            m_bannerPanel->show();
+        } else {
+            m_bannerPanel->hide();
+        }
+        const LinkCounters& c = linkWorld().counters;
+        setStatusText(1, QString::number(c.sent));
+        setStatusText(3, QString::number(c.good));
+        setStatusText(5, QString::number(c.timeouts));
+        if (m_serialPanel->isVisible()) m_serialPanel->setReceiveCount(c.received);
+    } catch (const std::exception& e) {
+        logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("Timer"), 0, 100);
+    } catch (...) {
+        logMessage(QStringLiteral("unknown error"), QStringLiteral("Timer"), 0, 100);
+    }
+}
+
+void MainWindow::onReply(Device* dev, uint16_t addr) {
+    m_serialPanel->onReply();
+    const int len = linkWorld().receiveBuffer[linkbuf::kLastLen];
+    if (len > 100 || !dev) return;
+    try {
+        if (refreshLabels) refreshLabels(dev);
+        MonitorPanel* p = findPanel(QString::number(dev->station()));
+        if (p && p->isVisible()) p->refresh(addr);
+    } catch (const std::exception& e) {
+        logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("APPRecPro"), 0, 100);
+    } catch (...) {
+        logMessage(QStringLiteral("unknown error"), QStringLiteral("APPRecPro"), 0, 100);
+    }
+}
+
+void MainWindow::collectForShutdown(PollScheduler* sched) {
+    StoredSettings& set = shellWorld().set;
+    set.ShowTree = !m_tree->isHidden();
+    if (!m_tree->isHidden()) set.TreeWidth = m_tree->width();
+    set.PanelLeft = m_serialPanel->x();
+    set.PanelTop = m_serialPanel->y();
+    const QRect g = isMaximized() ? normalGeometry() : geometry();
+    set.FormHeight = g.height();
+    set.FormWidth = g.width();
+    set.functionPrefix = deviceGlobals().functionPrefix;
+    if (shellWorld().isChanged(chg::Device)) {
+        set.COM = m_serialPanel->portBox->currentText().trimmed();
+        set.BaudRate = m_serialPanel->baudBox->currentText().toInt();
+        set.Parity = m_serialPanel->parityBox->currentText();
+        set.StopBits = m_serialPanel->stopBitsBox->currentText();
+        if (sched) set.TimeMs = sched->pollIntervalMs;
+        set.OutTimeMs = m_port->readIntervalMs;
+        set.FastSend = m_serialPanel->fastSendBox->isChecked();
+    }
+}
+
+void MainWindow::shutdown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    Timer1.stop();
+    ShellShutdown::Hooks h;
+    PollScheduler* sched = scheduler();
+    h.collect = [this, sched] { collectForShutdown(sched); };
+    h.saveLabels = [this] {
+        if (saveLabels) saveLabels();
+    };
+    // The runtime moves into the sequence below, so the hooks reach the list through this pointer.
+    DeviceList* list = devices();
+    h.treeExpansion = [this, list] {
+        std::vector<bool> expanded;
+        const int n = list ? list->count() : 0;
+        if (m_tree->topLevelItemCount() < n || n == 0) return expanded;
+        for (int i = 0; i < n; ++i)
+            expanded.push_back(m_tree->topLevelItem(i)->isExpanded());
+        return expanded;
+    };
+    ShellShutdown::run(std::move(m_runtime), h);
+    if (m_port) {
+        m_port->onData = nullptr;
+        m_port->close();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    shutdown();
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_desktop && event->type() == QEvent::Resize) {
+        if (m_background->isVisible()) m_background->setGeometry(m_desktop->rect());
+    } else if ((watched == m_bannerPanel || watched == m_faultBanner) &&
+               event->type() == QEvent::MouseButtonDblClick) {
+        // The fault log window opens here once it exists.
+        auto it = nodeWindows.find(NodeAction::FaultLog);
+        if (it != nodeWindows.end() && it->second) it->second(selectedDevice());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The main window: fault banner, device tree, desktop with the monitoring panels and the
+// serial monitor panel, status bar with the link counters, and the menu. It binds widgets to
+// the shell's start-up and shutdown sequences and to the scheduler's events; it decides little
+// itself.
+
+#include "MonitorContext.h"
+#include "ShellStartup.h"
+#include "TreeRules.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+class CommPort;
+class PortSwitch;
+class QAction;
+class QLabel;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class DesktopItems;
+class PollScheduler;
+class Device;
+class DeviceList;
+class MonitorPanel;
+class SerialMonitorPanel;
+
+struct MainWindowOptions {
+    QString programDir;   // with or without trailing separator
+    QString portOverride; // --port: the port name for this run (not stored)
+    // Creates the backend for a port name ("SIM" or a serial port).
+    std::function<std::unique_ptr<CommPort>(const QString& name)> portFactory;
+    bool startTimers = true; // false: tests tick the scheduler and the main timer themselves
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void applyEnglishCaptions();
+    void buildTree();
+    MonitorPanel* findPanel(const QString& station) const;
+    // Creates (when needed) and shows the monitoring panel of a device.
+    MonitorPanel* showPanelOf(Device* dev);
+    // The one-second main timer.
+    void Timer1Timer();
+    // The scheduler's main receive event.
+    void onReply(Device* dev, uint16_t addr);
+    // Runs the orderly shutdown once (close event, "退出", signals, session end).
+    void shutdown();
+
+    // Tree handlers.
+    void onTreeSelectionChanged(QTreeWidgetItem* item);
+    void onTreeDoubleClick(QTreeWidgetItem* item);
+    void onToggleDeviceTree(); // "显示设备列表"
+
+    // Working windows that come later bind here; a node or menu item without a window is disabled.
+    std::map<NodeAction, std::function<void(Device*)>> nodeWindows;
+    // Desktop labels (bound by the desktop): refresh one station's labels, save the labels file.
+    std::function<void(Device*)> refreshLabels;
+    std::function<void()> saveLabels;
+
+    bool English = false;
+    bool openingWindow = false;
+
+    DeviceList* devices() const;
+    PollScheduler* scheduler() const;
+    CommPort* port() const;
+    SerialMonitorPanel* serialPanel() const { return m_serialPanel; }
+    QTreeWidget* tree() const { return m_tree; }
+    QWidget* desktop() const { return m_desktop; }
+    DesktopItems* desktopItems() const { return m_desktopItems; }
+    const QList<MonitorPanel*>& panels() const { return m_panels; }
+    QString statusText(int index) const;
+    void setStatusText(int index, const QString& text);
+    MonitorContext& monitorContext() { return m_monitorContext; }
+    bool isShutDown() const { return m_shutDown; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitTreeWidth();
+    void buildLayout();
+    void buildMenu();
+    void bindMonitorContext();
+    ShellStartup::Hooks startupHooks();
+    void collectForShutdown(PollScheduler* sched);
+    void applyDesktopColour(int colour);
+    void updateNodeEnabling(QTreeWidgetItem* item);
+
+    MainWindowOptions m_options;
+    std::unique_ptr<PortSwitch> m_port;
+    ShellRuntime m_runtime;
+    MonitorContext m_monitorContext;
+    QList<MonitorPanel*> m_panels;
+    bool m_firstShow = true;
+    bool m_shutDown = false;
+    int m_desktopColour = 0;
+
+    QWidget* m_topBar = nullptr;
+    QWidget* m_bannerPanel = nullptr;
+    QLabel* m_faultBanner = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QWidget* m_desktop = nullptr;
+    QLabel* m_background = nullptr;
+    SerialMonitorPanel* m_serialPanel = nullptr;
+    DesktopItems* m_desktopItems = nullptr;
+    QLabel* m_statusPanels[8]{};
+    QTimer Timer1;
+    std::map<QString, QAction*> m_menuActions; // N1 ... N17
+};

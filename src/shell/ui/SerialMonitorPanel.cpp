@@ -1,0 +1,422 @@
+#include "SerialMonitorPanel.h"
+
+#include "CommPort.h"
+#include "Frames.h"
+#include "LinkWorld.h"
+#include "PollScheduler.h"
+#include "SerialPanelRules.h"
+#include "StoredSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+// Lists its entries on the first drop-down only, like the port box always has.
+class PortCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override {
+        if (beforePopup) beforePopup();
+        QComboBox::showPopup();
+    }
+};
+} // namespace
+
+SerialMonitorPanel::SerialMonitorPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("Pa_Debug"));
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xE1)); // info-tip colour
+    setPalette(pal);
+    hide();
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(6, 4, 6, 6);
+    lay->setSpacing(4);
+
+    auto label = [this](int i) {
+        auto* l = new QLabel(this);
+        m_captions[i] = l;
+        return l;
+    };
+    auto* row1 = new QHBoxLayout;
+    row1->setSpacing(4);
+    auto* combo = new PortCombo(this);
+    combo->beforePopup = [this] { fillPortList(); };
+    portBox = combo;
+    portBox->setObjectName(QStringLiteral("CB_Port"));
+    portBox->setEditable(true);
+    portBox->setMinimumWidth(140);
+    baudBox = new QComboBox(this);
+    baudBox->setObjectName(QStringLiteral("CB_Baud"));
+    for (int b : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
+        baudBox->addItem(QString::number(b));
+    parityBox = new QComboBox(this);
+    parityBox->setObjectName(QStringLiteral("CB_Parity"));
+    parityBox->addItems({"NO check", "Even parity", "Odd parity"});
+    parityBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    stopBitsBox = new QComboBox(this);
+    stopBitsBox->setObjectName(QStringLiteral("CB_Stop"));
+    stopBitsBox->addItems({"1", "1.5", "2"});
+    ledLabel = new QLabel(QStringLiteral("●"), this);
+    ledLabel->setObjectName(QStringLiteral("La_Led"));
+    openButton = new QPushButton(this);
+    openButton->setObjectName(QStringLiteral("But_Open"));
+    closePanelButton = new QPushButton(QStringLiteral("X"), this);
+    closePanelButton->setObjectName(QStringLiteral("But_X"));
+    closePanelButton->setFixedWidth(28);
+    row1->addWidget(label(0));
+    row1->addWidget(portBox);
+    row1->addWidget(label(1));
+    row1->addWidget(baudBox);
+    row1->addWidget(label(2));
+    row1->addWidget(parityBox);
+    row1->addWidget(label(3));
+    row1->addWidget(stopBitsBox);
+    row1->addWidget(ledLabel);
+    row1->addWidget(openButton);
+    row1->addStretch(1);
+    row1->addWidget(closePanelButton);
+    lay->addLayout(row1);
+
+    auto* row2 = new QGridLayout;
+    row2->setHorizontalSpacing(4);
+    row2->setVerticalSpacing(2);
+    showSentBox = new QCheckBox(this);
+    showSentBox->setObjectName(QStringLiteral("ChB_Send"));
+    showSentBox->setChecked(true);
+    showReceivedBox = new QCheckBox(this);
+    showReceivedBox->setObjectName(QStringLiteral("ChB_Rec"));
+    showReceivedBox->setChecked(true);
+    readIntervalEdit = new QLineEdit(this);
+    readIntervalEdit->setObjectName(QStringLiteral("Ed_ReadMs"));
+    readIntervalEdit->setFixedWidth(60);
+    fastSendBox = new QCheckBox(this);
+    fastSendBox->setObjectName(QStringLiteral("ChB_Fast"));
+    pollIntervalEdit = new QLineEdit(this);
+    pollIntervalEdit->setObjectName(QStringLiteral("Ed_SendMs"));
+    pollIntervalEdit->setFixedWidth(60);
+    saveButton = new QPushButton(this);
+    saveButton->setObjectName(QStringLiteral("But_Save"));
+    row2->addWidget(showSentBox, 0, 0);
+    row2->addWidget(showReceivedBox, 1, 0);
+    row2->addWidget(readIntervalEdit, 1, 1);
+    row2->addWidget(fastSendBox, 2, 0);
+    row2->addWidget(pollIntervalEdit, 2, 1);
+    row2->addWidget(saveButton, 2, 2);
+    row2->setColumnStretch(3, 1);
+    lay->addLayout(row2);
+
+    trafficMemo = new QPlainTextEdit(this);
+    trafficMemo->setObjectName(QStringLiteral("Memo1"));
+    trafficMemo->setReadOnly(true);
+    trafficMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lay->addWidget(trafficMemo, 1);
+
+    auto* row3 = new QHBoxLayout;
+    row3->setSpacing(4);
+    receivedCaption = label(4);
+    receivedCaption->setObjectName(QStringLiteral("La_Rec"));
+    receivedCaption->installEventFilter(this);
+    receivedCount = new QLabel(QStringLiteral("0"), this);
+    receivedCount->setObjectName(QStringLiteral("La_RecNum"));
+    receivedCount->setMinimumWidth(40);
+    sendEdit = new QLineEdit(this);
+    sendEdit->setObjectName(QStringLiteral("Ed_Send"));
+    decimalBox = new QCheckBox(this);
+    decimalBox->setObjectName(QStringLiteral("CkB_Dec"));
+    appendCrcBox = new QCheckBox(this);
+    appendCrcBox->setObjectName(QStringLiteral("CkB_CRC"));
+    appendCrcBox->setChecked(true);
+    sendButton = new QPushButton(this);
+    sendButton->setObjectName(QStringLiteral("But_Send"));
+    clearButton = new QPushButton(this);
+    clearButton->setObjectName(QStringLiteral("But_Clear"));
+    zeroButton = new QPushButton(this);
+    zeroButton->setObjectName(QStringLiteral("But_Zero"));
+    row3->addWidget(receivedCaption);
+    row3->addWidget(receivedCount);
+    row3->addWidget(sendEdit, 1);
+    row3->addWidget(decimalBox);
+    row3->addWidget(appendCrcBox);
+    row3->addWidget(sendButton);
+    row3->addWidget(clearButton);
+    row3->addWidget(zeroButton);
+    lay->addLayout(row3);
+
+    for (auto* b : {openButton, closePanelButton, saveButton, sendButton, clearButton, zeroButton})
+        b->setAutoDefault(false);
+    connect(openButton, &QPushButton::clicked, this, &SerialMonitorPanel::onOpenClose);
+    connect(saveButton, &QPushButton::clicked, this, &SerialMonitorPanel::onSaveSettings);
+    connect(sendButton, &QPushButton::clicked, this, &SerialMonitorPanel::onSendRaw);
+    connect(closePanelButton, &QPushButton::clicked, this, &SerialMonitorPanel::onClosePanel);
+    connect(clearButton, &QPushButton::clicked, trafficMemo, &QPlainTextEdit::clear);
+    connect(zeroButton, &QPushButton::clicked, this, &SerialMonitorPanel::onZeroCounters);
+    connect(sendEdit, &QLineEdit::textEdited, this, &SerialMonitorPanel::onSendTextChanged);
+
+    setEnglish(false);
+    fitToContents();
+}
+
+void SerialMonitorPanel::bind(CommPort* port, PollScheduler* scheduler, Hooks hooks) {
+    m_port = port;
+    m_scheduler = scheduler;
+    m_hooks = std::move(hooks);
+}
+
+void SerialMonitorPanel::setEnglish(bool en) {
+    m_english = en;
+    m_captions[0]->setText(en ? "Serial port" : "串口:");
+    m_captions[1]->setText(en ? "Baud rate" : "波特率:");
+    m_captions[2]->setText(en ? "check" : "校验:");
+    m_captions[3]->setText(en ? "stop bit" : "停止位:");
+    m_captions[4]->setText(en ? "Receive" : "接收:");
+    showSentBox->setText(en ? "Display sent data" : "显示串口发送数据");
+    showReceivedBox->setText(en ? "Display receive data Overtime(ms)"
+                                : "显示串口接收数据。  串口读取间隔(ms)");
+    fastSendBox->setText(en ? "send not interval Set time(ms)" : "快速发送，没有间隔。设置超时间隔(ms)");
+    saveButton->setText(en ? "Save" : "设置");
+    decimalBox->setText(en ? "Send Dec" : "十进制");
+    appendCrcBox->setText(en ? "CRC check" : "CRC校验");
+    clearButton->setText(en ? "Clear" : "清空");
+    zeroButton->setText(en ? "Zero" : "清零");
+    sendButton->setText(en ? "Send" : "发送");
+    setOpenState(m_port && m_port->isOpen());
+    fitToContents();
+}
+
+void SerialMonitorPanel::fitToContents() {
+    // Captions differ in length between the languages; the panel grows so that nothing is cut.
+    layout()->invalidate();
+    layout()->activate();
+    const QSize hint = layout()->sizeHint().expandedTo(layout()->totalMinimumSize());
+    setMinimumSize(layout()->totalMinimumSize());
+    resize(std::max(hint.width(), 700), std::max(hint.height(), 330));
+}
+
+void SerialMonitorPanel::applyFixedFonts() {
+    auto sized = [](QWidget* w, int pt) {
+        QFont f = w->font();
+        f.setPointSize(pt);
+        w->setFont(f);
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{trafficMemo, appendCrcBox, decimalBox, readIntervalEdit,
+                                                      pollIntervalEdit, portBox, baudBox})
+        sized(w, 10);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{openButton, saveButton, clearButton, zeroButton, sendButton})
+        sized(w, 11);
+    fitToContents();
+}
+
+void SerialMonitorPanel::setOpenState(bool open) {
+    ledLabel->setStyleSheet(open ? "color: #00FF00;" : "color: #800000;");
+    openButton->setText(open ? (m_english ? "Off" : "关闭") : (m_english ? "On" : "打开"));
+}
+
+void SerialMonitorPanel::showLinkSettings() {
+    if (!m_port) return;
+    portBox->setEditText(m_port->portName);
+    const QString baud = QString::number(m_port->baudRate);
+    if (baudBox->findText(baud) < 0) baudBox->addItem(baud);
+    baudBox->setCurrentText(baud);
+    parityBox->setCurrentText(parityText(m_port->parity));
+    stopBitsBox->setCurrentText(stopBitsText(m_port->stopBits));
+    if (m_scheduler) fastSendBox->setChecked(m_scheduler->fastSend);
+}
+
+bool SerialMonitorPanel::openPort() {
+    QString error;
+    if (m_port && m_port->open(&error)) {
+        setOpenState(true);
+        return true;
+    }
+    logMessage(m_english ? QStringLiteral("Serial port failed to open! Please check wiring or reset")
+                         : QStringLiteral("串口打开失败！请检查接线或重新设置"),
+               QStringLiteral("Creat"), 0, 20);
+    setOpenState(false);
+    return false;
+}
+
+void SerialMonitorPanel::onOpenClose() {
+    if (!m_port) return;
+    const QString cap = openButton->text();
+    if (cap != QStringLiteral("打开") && cap != QStringLiteral("On")) {
+        m_port->close();
+        setOpenState(false);
+    } else {
+        m_port->portName = portBox->currentText().trimmed();
+        m_port->baudRate = baudBox->currentText().toInt();
+        m_port->parity = parityFromText(parityBox->currentText());
+        m_port->stopBits = stopBitsFromText(stopBitsBox->currentText());
+        openPort();
+    }
+    if (m_hooks.setChangeBit) m_hooks.setChangeBit(chg::Device);
+}
+
+void SerialMonitorPanel::toggle() {
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    if (m_scheduler) {
+        pollIntervalEdit->setText(QString::number(m_scheduler->pollIntervalMs));
+        fastSendBox->setChecked(m_scheduler->fastSend);
+    }
+    if (m_port) readIntervalEdit->setText(QString::number(m_port->readIntervalMs));
+    show();
+    raise();
+}
+
+void SerialMonitorPanel::onSaveSettings() {
+    int sendMs = 0, readMs = 0;
+    if (!parseIntervalBoxes(pollIntervalEdit->text(), readIntervalEdit->text(), &sendMs, &readMs)) {
+        const QString text = m_english ? QStringLiteral("The input must be a number！")
+                                       : QStringLiteral("输入的内容必须是数字！");
+        if (m_hooks.message)
+            m_hooks.message(this, text);
+        else
+            QMessageBox::warning(this, QString(), text);
+        return;
+    }
+    const QString question =
+        m_english ? QStringLiteral("sure to save the configuration？") : QStringLiteral("确定要保存配置吗？");
+    const bool yes = m_hooks.confirm ? m_hooks.confirm(this, question)
+                                     : QMessageBox::question(this, QString(), question) == QMessageBox::Yes;
+    if (!yes) return;
+    if (m_scheduler) {
+        m_scheduler->pollIntervalMs = static_cast<uint16_t>(sendMs);
+        m_scheduler->fastSend = fastSendBox->isChecked();
+    }
+    if (m_port) m_port->readIntervalMs = readMs;
+    if (m_hooks.setChangeBit) m_hooks.setChangeBit(chg::Device);
+}
+
+void SerialMonitorPanel::onSendRaw() {
+    uint8_t buf[linkbuf::kSize]{};
+    const bool withCrc = appendCrcBox->isChecked();
+    const RawFrame f = buildRawFrame(sendEdit->text(), decimalBox->isChecked(), withCrc, buf);
+    if (!f.ok) {
+        addLine(f.memoLine);
+        return;
+    }
+    const int entered = withCrc ? f.len - 2 : f.len;
+    if (m_scheduler) m_scheduler->sendRaw(buf, entered, withCrc);
+    addLine(f.memoLine);
+    showTraffic = true;
+    if (m_scheduler && m_scheduler->pollingEnabled()) m_scheduler->setPollingEnabled(false);
+}
+
+void SerialMonitorPanel::onSendTextChanged(const QString& text) {
+    if (m_scheduler && m_scheduler->pollingEnabled() && text.size() > 9)
+        m_scheduler->setPollingEnabled(false);
+}
+
+void SerialMonitorPanel::onClosePanel() {
+    hide();
+    if (m_scheduler && !m_scheduler->pollingEnabled()) {
+        m_scheduler->setPollingEnabled(true);
+        showTraffic = false;
+    }
+}
+
+void SerialMonitorPanel::onZeroCounters() {
+    linkWorld().counters.zero();
+    if (m_hooks.clearStatusNotice) m_hooks.clearStatusNotice();
+}
+
+void SerialMonitorPanel::fillPortList() {
+    if (m_portsListed) return;
+    m_portsListed = true;
+    const QString current = portBox->currentText();
+    QStringList names = m_hooks.portNames ? m_hooks.portNames() : QStringList();
+    if (!names.contains(QStringLiteral("SIM"))) names << QStringLiteral("SIM");
+    portBox->addItems(names);
+    portBox->setEditText(current);
+}
+
+void SerialMonitorPanel::addLine(const QString& line) {
+    if (!isVisible()) return;
+    if (trafficMemo->document()->blockCount() > kMemoMaxLines) trafficMemo->clear();
+    trafficMemo->appendPlainText(line);
+}
+
+void SerialMonitorPanel::onRequestSent(const uint8_t* sendBuf) {
+    if (!isVisible() || !showSentBox->isChecked()) return;
+    addLine(
+        sentLine(m_port && m_port->allWritten(), QTime::currentTime(), sendBuf, sendBuf[linkbuf::kSendLen]));
+}
+
+void SerialMonitorPanel::onReply() {
+    if (!isVisible()) return;
+    const uint8_t* rec = linkWorld().receiveBuffer;
+    const int len = rec[linkbuf::kLastLen];
+    if (showTraffic) addLine(toSpacedHex(rec, len));
+    if (len <= 100 && showReceivedBox->isChecked())
+        addLine(receivedLine(m_port && m_port->allWritten(), QTime::currentTime(), rec, len));
+}
+
+void SerialMonitorPanel::onTimeout() {
+    if (!isVisible() || !showSentBox->isChecked()) return;
+    const uint8_t* s = linkWorld().sendBuffer;
+    addLine(outTimeLine(s, s[linkbuf::kSendLen]));
+}
+
+void SerialMonitorPanel::setReceiveCount(int n) {
+    receivedCount->setText(QString::number(n));
+}
+
+void SerialMonitorPanel::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_dragOffset = e->globalPosition().toPoint() - pos();
+        raise();
+    }
+    QFrame::mousePressEvent(e);
+}
+
+void SerialMonitorPanel::mouseMoveEvent(QMouseEvent* e) {
+    if (m_dragging) {
+        QPoint p = e->globalPosition().toPoint() - m_dragOffset;
+        if (parentWidget()) {
+            const QRect area = parentWidget()->rect();
+            p.setX(std::clamp(p.x(), area.left() - width() + 60, std::max(area.left(), area.right() - 60)));
+            p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() - 30)));
+        }
+        move(p);
+    }
+    QFrame::mouseMoveEvent(e);
+}
+
+void SerialMonitorPanel::mouseReleaseEvent(QMouseEvent* e) {
+    if (m_dragging) {
+        m_dragging = false;
+        if (m_hooks.setChangeBit) m_hooks.setChangeBit(chg::MainForm);
+    }
+    QFrame::mouseReleaseEvent(e);
+}
+
+bool SerialMonitorPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == receivedCaption && event->type() == QEvent::MouseButtonDblClick) {
+        if (m_hooks.diagnostics) {
+            const QString text = m_hooks.diagnostics(sendEdit->text());
+            for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+                addLine(line);
+        }
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The serial monitor panel m_serialPanel on the desktop: link settings with the open/close button,
+// the traffic memo, raw sending and the counters. A floating panel, moved with the mouse.
+
+#include <QFrame>
+#include <QPoint>
+#include <functional>
+
+class CommPort;
+class PollScheduler;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class SerialMonitorPanel : public QFrame {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(uint16_t bit)> setChangeBit;
+        std::function<void()> clearStatusNotice; // "清零": status panel 6
+        std::function<QString(const QString& sendText)> diagnostics;
+        std::function<void(QWidget*, const QString&)> message;
+        std::function<bool(QWidget*, const QString&)> confirm; // Yes/No
+        std::function<QStringList()> portNames;                // the machine's ports
+    };
+
+    explicit SerialMonitorPanel(QWidget* parent = nullptr);
+
+    void bind(CommPort* port, PollScheduler* scheduler, Hooks hooks);
+    Hooks& hooks() { return m_hooks; }
+    void setEnglish(bool english);
+    void applyFixedFonts();
+
+    // Link settings of the port into the boxes.
+    void showLinkSettings();
+    // Opens the port with the component's current properties (openPort).
+    bool openPort();
+    // Menu "监视串口": toggle; on showing, fill the interval boxes.
+    void toggle();
+
+    // Traffic.
+    void addLine(const QString& line);
+    void onRequestSent(const uint8_t* sendBuf);
+    void onReply();
+    void onTimeout();
+    void setReceiveCount(int n);
+
+    bool showTraffic = false;
+
+    // Controls (public for the main window's bindings and the tests).
+    QComboBox* portBox = nullptr;
+    QComboBox* baudBox = nullptr;
+    QComboBox* parityBox = nullptr;
+    QComboBox* stopBitsBox = nullptr;
+    QLabel* ledLabel = nullptr;
+    QPushButton* openButton = nullptr;
+    QPushButton* closePanelButton = nullptr;
+    QCheckBox* showSentBox = nullptr;
+    QCheckBox* showReceivedBox = nullptr;
+    QLineEdit* readIntervalEdit = nullptr;
+    QCheckBox* fastSendBox = nullptr;
+    QLineEdit* pollIntervalEdit = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPlainTextEdit* trafficMemo = nullptr;
+    QLabel* receivedCaption = nullptr;
+    QLabel* receivedCount = nullptr;
+    QLineEdit* sendEdit = nullptr;
+    QCheckBox* decimalBox = nullptr;
+    QCheckBox* appendCrcBox = nullptr;
+    QPushButton* sendButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QPushButton* zeroButton = nullptr;
+
+    void onOpenClose();
+    void onSaveSettings();
+    void onSendRaw();
+    void onClosePanel();
+    void onZeroCounters();
+    void fillPortList();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setOpenState(bool open);
+    void fitToContents();
+    void onSendTextChanged(const QString& text);
+    QLabel* m_captions[5]{}; // "串口:", "波特率:", "校验:", "停止位:", "接收:"
+    bool m_english = false;
+    bool m_portsListed = false;
+    CommPort* m_port = nullptr;
+    PollScheduler* m_scheduler = nullptr;
+    Hooks m_hooks;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
