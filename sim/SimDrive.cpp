@@ -1,5 +1,6 @@
 #include "SimDrive.h"
 
+#include "FamilyRegisterMap.h"
 #include "SimDriveRegs.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 using namespace simreg;
 
 SimDrive::SimDrive(uint8_t station, const QString& type, SimParamMap params)
-    : station_(station), type_(type), family_(simFamilyOf(type)) {
+    : station_(station), type_(type), family_(simFamilyOf(type)), registers_(&familyRegisterMap(family_)) {
     // The built-in set guarantees the registers the model itself relies on; database rows win.
     SimParamMap merged = builtinSimParams(type);
     for (auto& [addr, def] : params)
@@ -173,37 +174,7 @@ uint16_t SimDrive::setpointRegister() const {
 }
 
 uint16_t SimDrive::stateWord() const {
-    switch (family_) {
-    case SimFamily::K:
-        if (fault_) return 8;
-        if (!running_) return 1;
-        return reverse_ ? 3 : 2;
-    case SimFamily::Compressor:
-        if (fault_) return 8;
-        switch (ac_) {
-        case AcState::StartDelay:
-            return 0;
-        case AcState::LoadDelay:
-            return 1;
-        case AcState::Loaded:
-            return 2;
-        case AcState::Unloading:
-            return 3;
-        case AcState::StopDelay:
-            return 10;
-        case AcState::Ready:
-            return 11;
-        }
-        return 11;
-    case SimFamily::WQ:
-        if (fault_) return 3;
-        return running_ ? 2 : 1;
-    case SimFamily::Default:
-        break;
-    }
-    if (fault_) return 8;
-    if (!running_) return 3;
-    return reverse_ ? 2 : 1;
+    return registers_->stateWord(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
