@@ -86,6 +86,8 @@ private:
     uint8_t writeParam(uint16_t addr, uint16_t value, bool apply);
     uint8_t initCommand(uint16_t value, bool apply);
     bool isRuntimeRegister(uint16_t addr) const;
+    SimParamDef* wordOfWideParam(uint16_t addr);
+    uint8_t checkWideParam(const SimParamDef& param, uint16_t addr, uint16_t low, uint16_t high) const;
 
     double hzScale() const; // register units per Hz
     uint16_t hzRaw(double hz) const;

@@ -44,30 +44,39 @@ uint8_t SimDrive::writeSingle(uint16_t addr, uint16_t value) {
 
 uint8_t SimDrive::writeMultiple(uint16_t addr, const std::vector<uint16_t>& values) {
     if (values.empty() || addr + values.size() > 0x10000) return simex::kIllegalAddress;
-    // A 32-bit parameter is checked as a whole when both of its words arrive together.
     for (size_t i = 0; i < values.size(); ++i) {
         const uint16_t a = static_cast<uint16_t>(addr + i);
-        const auto it = params_.find(a);
-        if (it != params_.end() && it->second.is32() && i + 1 < values.size() && !isRuntimeRegister(a)) {
-            const int64_t v = values[i] | (static_cast<int64_t>(values[i + 1]) << 16);
-            if ((it->second.min && v < *it->second.min) || (it->second.max && v > *it->second.max))
-                return simex::kIllegalValue;
-            if (it->second.readOnly()) return simex::kIllegalAddress;
+        // A 32-bit parameter is checked as a whole when both of its words arrive together.
+        const SimParamDef* wide = wordOfWideParam(a);
+        if (wide && wide->is32() && i + 1 < values.size()) {
+            if (const uint8_t ex = checkWideParam(*wide, a, values[i], values[i + 1])) return ex;
             ++i;
-            if (!params_.count(static_cast<uint16_t>(a + 1))) return simex::kIllegalAddress;
             continue;
         }
         if (const uint8_t ex = writeOne(a, values[i], false)) return ex;
     }
     for (size_t i = 0; i < values.size(); ++i) {
         const uint16_t a = static_cast<uint16_t>(addr + i);
-        const auto it = params_.find(a);
-        if (it != params_.end() && !isRuntimeRegister(a) && (it->second.is32() || it->second.highWord)) {
-            it->second.value = values[i];
+        if (SimParamDef* wide = wordOfWideParam(a)) {
+            wide->value = values[i];
             continue;
         }
         writeOne(a, values[i], true);
     }
+    return 0;
+}
+
+SimParamDef* SimDrive::wordOfWideParam(uint16_t addr) {
+    const auto it = params_.find(addr);
+    if (it == params_.end() || isRuntimeRegister(addr)) return nullptr;
+    return it->second.is32() || it->second.highWord ? &it->second : nullptr;
+}
+
+uint8_t SimDrive::checkWideParam(const SimParamDef& param, uint16_t addr, uint16_t low, uint16_t high) const {
+    const int64_t v = low | (static_cast<int64_t>(high) << 16);
+    if ((param.min && v < *param.min) || (param.max && v > *param.max)) return simex::kIllegalValue;
+    if (param.readOnly()) return simex::kIllegalAddress;
+    if (!params_.count(static_cast<uint16_t>(addr + 1))) return simex::kIllegalAddress;
     return 0;
 }
 
