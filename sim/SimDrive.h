@@ -108,6 +108,10 @@ private:
     void restoreDefaults();
     void clearRecords();
     SimFaultRecord snapshot(uint16_t code) const;
+    void advanceCompressor(double dt);
+    void advanceCompressorCycle(double dt);
+    bool finishSelfLearningWhenDue();
+    void rampOutput(double dt);
 
     uint8_t station_;
     QString type_;
