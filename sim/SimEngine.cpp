@@ -8,7 +8,7 @@ namespace {
 
 bool crcOk(const uint8_t* f, size_t n) {
     if (n < 4) return false;
-    const uint16_t crc = ModbusCrc(f, n - 2);
+    const uint16_t crc = modbusCrc(f, n - 2);
     return f[n - 2] == (crc & 0xFF) && f[n - 1] == (crc >> 8);
 }
 
@@ -46,7 +46,7 @@ size_t expectedLength(const std::vector<uint8_t>& b) {
 } // namespace
 
 void simAppendCrc(std::vector<uint8_t>& frame) {
-    const uint16_t crc = ModbusCrc(frame.data(), frame.size());
+    const uint16_t crc = modbusCrc(frame.data(), frame.size());
     frame.push_back(static_cast<uint8_t>(crc & 0xFF));
     frame.push_back(static_cast<uint8_t>(crc >> 8));
 }
