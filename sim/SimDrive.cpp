@@ -1,5 +1,6 @@
 #include "SimDrive.h"
 
+#include "FamilyRegisterMap.h"
 #include "SimDriveRegs.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 using namespace simreg;
 
 SimDrive::SimDrive(uint8_t station, const QString& type, SimParamMap params)
-    : station_(station), type_(type), family_(simFamilyOf(type)) {
+    : station_(station), type_(type), family_(simFamilyOf(type)), registers_(&familyRegisterMap(family_)) {
     // The built-in set guarantees the registers the model itself relies on; database rows win.
     SimParamMap merged = builtinSimParams(type);
     for (auto& [addr, def] : params)
@@ -173,37 +174,7 @@ uint16_t SimDrive::setpointRegister() const {
 }
 
 uint16_t SimDrive::stateWord() const {
-    switch (family_) {
-    case SimFamily::K:
-        if (fault_) return 8;
-        if (!running_) return 1;
-        return reverse_ ? 3 : 2;
-    case SimFamily::Compressor:
-        if (fault_) return 8;
-        switch (ac_) {
-        case AcState::StartDelay:
-            return 0;
-        case AcState::LoadDelay:
-            return 1;
-        case AcState::Loaded:
-            return 2;
-        case AcState::Unloading:
-            return 3;
-        case AcState::StopDelay:
-            return 10;
-        case AcState::Ready:
-            return 11;
-        }
-        return 11;
-    case SimFamily::WQ:
-        if (fault_) return 3;
-        return running_ ? 2 : 1;
-    case SimFamily::Default:
-        break;
-    }
-    if (fault_) return 8;
-    if (!running_) return 3;
-    return reverse_ ? 2 : 1;
+    return registers_->stateWord(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,70 +303,75 @@ void SimDrive::advanceTo(int64_t us) {
     nowUs_ = us;
     accelerating_ = 0;
     if (fault_) return;
-
-    if (family_ == SimFamily::Compressor && running_) {
-        const double since = static_cast<double>(nowUs_ - acSinceUs_) / 1.0e6;
-        switch (ac_) {
-        case AcState::StartDelay:
-            if (since >= paramReal(kAcStartDelay, 6.0)) {
-                ac_ = AcState::LoadDelay;
-                acSinceUs_ = nowUs_;
-            }
-            break;
-        case AcState::LoadDelay:
-            if (since >= paramReal(kAcLoadDelay, 2.0)) {
-                ac_ = AcState::Loaded;
-                acSinceUs_ = nowUs_;
-            }
-            break;
-        case AcState::Loaded:
-            loadMinutes_ += dt / 60.0;
-            pressure_ = std::min(1.2, pressure_ + 0.01 * dt * runHz_ / 50.0);
-            if (pressure_ >= paramReal(kAcUnloadPressure, 0.8)) ac_ = AcState::Unloading;
-            break;
-        case AcState::Unloading:
-            if (pressure_ <= paramReal(kAcLoadPressure, 0.7)) ac_ = AcState::Loaded;
-            break;
-        case AcState::StopDelay:
-            if (since >= paramReal(kAcStopDelay, 10.0)) {
-                ac_ = AcState::Ready;
-                running_ = false;
-                runHz_ = 0;
-            }
-            break;
-        case AcState::Ready:
-            break;
-        }
-    }
-    if (family_ == SimFamily::Compressor) {
-        if (ac_ != AcState::Loaded) pressure_ = std::max(0.0, pressure_ - 0.01 * dt);
-        // The air end warms up while it runs and cools down at rest.
-        const double hot = !running_ ? 25.0 : ac_ == AcState::Loaded ? 88.0 : 70.0;
-        temperature_ += (hot - temperature_) * std::min(1.0, dt / 120.0);
-    }
-
+    if (family_ == SimFamily::Compressor) advanceCompressor(dt);
     if (!running_) return;
     runMinutes_ += dt / 60.0;
+    if (tuneMode_ && finishSelfLearningWhenDue()) return;
+    rampOutput(dt);
+}
 
-    // Self-learning: a few seconds at standstill (static) or at a fraction of rated speed.
-    if (tuneMode_) {
-        const double need = tuneMode_ == 1 ? 3.0 : 8.0;
-        if (static_cast<double>(nowUs_ - tuneStartUs_) / 1.0e6 >= need) {
-            const uint16_t b = motorBase_;
-            const double ratio = ratedVoltage() / std::max(0.1, ratedCurrent());
-            setParam(b + 6, clampWord(ratio * 45));
-            setParam(b + 7, clampWord(ratio * 40));
-            setParam(b + 8, clampWord(ratio * 20));
-            setParam(b + 9, clampWord(ratio * 400));
-            setParam(b + 10, clampWord(ratedCurrent() * 3.5));
-            setParam(b + 37, 0);
-            tuneMode_ = 0;
+void SimDrive::advanceCompressor(double dt) {
+    if (running_) advanceCompressorCycle(dt);
+    if (ac_ != AcState::Loaded) pressure_ = std::max(0.0, pressure_ - 0.01 * dt);
+    // The air end warms up while it runs and cools down at rest.
+    const double hot = !running_ ? 25.0 : ac_ == AcState::Loaded ? 88.0 : 70.0;
+    temperature_ += (hot - temperature_) * std::min(1.0, dt / 120.0);
+}
+
+void SimDrive::advanceCompressorCycle(double dt) {
+    const double since = static_cast<double>(nowUs_ - acSinceUs_) / 1.0e6;
+    switch (ac_) {
+    case AcState::StartDelay:
+        if (since >= paramReal(kAcStartDelay, 6.0)) {
+            ac_ = AcState::LoadDelay;
+            acSinceUs_ = nowUs_;
+        }
+        break;
+    case AcState::LoadDelay:
+        if (since >= paramReal(kAcLoadDelay, 2.0)) {
+            ac_ = AcState::Loaded;
+            acSinceUs_ = nowUs_;
+        }
+        break;
+    case AcState::Loaded:
+        loadMinutes_ += dt / 60.0;
+        pressure_ = std::min(1.2, pressure_ + 0.01 * dt * runHz_ / 50.0);
+        if (pressure_ >= paramReal(kAcUnloadPressure, 0.8)) ac_ = AcState::Unloading;
+        break;
+    case AcState::Unloading:
+        if (pressure_ <= paramReal(kAcLoadPressure, 0.7)) ac_ = AcState::Loaded;
+        break;
+    case AcState::StopDelay:
+        if (since >= paramReal(kAcStopDelay, 10.0)) {
+            ac_ = AcState::Ready;
             running_ = false;
             runHz_ = 0;
-            return;
         }
+        break;
+    case AcState::Ready:
+        break;
     }
+}
 
+// Self-learning: a few seconds at standstill (static) or at a fraction of rated speed.
+bool SimDrive::finishSelfLearningWhenDue() {
+    const double need = tuneMode_ == 1 ? 3.0 : 8.0;
+    if (static_cast<double>(nowUs_ - tuneStartUs_) / 1.0e6 < need) return false;
+    const uint16_t b = motorBase_;
+    const double ratio = ratedVoltage() / std::max(0.1, ratedCurrent());
+    setParam(b + 6, clampWord(ratio * 45));
+    setParam(b + 7, clampWord(ratio * 40));
+    setParam(b + 8, clampWord(ratio * 20));
+    setParam(b + 9, clampWord(ratio * 400));
+    setParam(b + 10, clampWord(ratedCurrent() * 3.5));
+    setParam(b + 37, 0);
+    tuneMode_ = 0;
+    running_ = false;
+    runHz_ = 0;
+    return true;
+}
+
+void SimDrive::rampOutput(double dt) {
     // A change of direction ramps through zero.
     double target = targetHz();
     if (wantReverse_ != reverse_) target = 0;

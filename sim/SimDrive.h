@@ -1,7 +1,8 @@
 #pragma once
-// One simulated drive: its register map for its family, the commands it obeys, a ramp of the
-// running frequency towards the set-point, plausible electrical values, faults and fault history.
-// Time is given from outside (advanceTo), so the model is deterministic and needs no clock.
+// One simulated drive: a ramp of the running frequency towards the set-point, plausible electrical
+// values, faults and fault history, parameters and their checks. What its family's registers and
+// commands mean is left to the family's FamilyRegisterMap. Time is given from outside (advanceTo),
+// so the model is deterministic and needs no clock.
 
 #include "SimParams.h"
 
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+class FamilyRegisterMap;
 
 // Modbus exception codes a drive answers with.
 namespace simex {
@@ -71,14 +74,20 @@ public:
     uint16_t setpointRegister() const;
 
 private:
+    // The register map of each family reads and changes the drive's state as the bus asks.
+    friend class DefaultFamilyRegisters;
+    friend class WqFamilyRegisters;
+    friend class KFamilyRegisters;
+    friend class CompressorRegisters;
+
     enum class AcState { StartDelay, LoadDelay, Loaded, Unloading, StopDelay, Ready };
 
     uint8_t writeOne(uint16_t addr, uint16_t value, bool apply);
-    uint8_t command(uint16_t value, bool apply);
     uint8_t writeParam(uint16_t addr, uint16_t value, bool apply);
     uint8_t initCommand(uint16_t value, bool apply);
-    std::optional<uint16_t> runtimeRegister(uint16_t addr) const;
     bool isRuntimeRegister(uint16_t addr) const;
+    SimParamDef* wordOfWideParam(uint16_t addr);
+    uint8_t checkWideParam(const SimParamDef& param, uint16_t addr, uint16_t low, uint16_t high) const;
 
     double hzScale() const; // register units per Hz
     uint16_t hzRaw(double hz) const;
@@ -99,10 +108,15 @@ private:
     void restoreDefaults();
     void clearRecords();
     SimFaultRecord snapshot(uint16_t code) const;
+    void advanceCompressor(double dt);
+    void advanceCompressorCycle(double dt);
+    bool finishSelfLearningWhenDue();
+    void rampOutput(double dt);
 
     uint8_t station_;
     QString type_;
     SimFamily family_;
+    const FamilyRegisterMap* registers_;
     SimParamMap params_;
     SimParamMap defaults_;
     uint16_t motorBase_ = 0xF200;

@@ -16,6 +16,13 @@ uint16_t word(const uint8_t* p) {
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
+std::vector<uint16_t> wordsAt(const uint8_t* p, size_t count) {
+    std::vector<uint16_t> values;
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(word(p + 2 * i));
+    return values;
+}
+
 std::vector<uint8_t> exceptionReply(uint8_t station, uint8_t func, uint8_t code) {
     std::vector<uint8_t> r{station, static_cast<uint8_t>(func | 0x80), code};
     simAppendCrc(r);
@@ -167,18 +174,8 @@ std::vector<uint8_t> SimEngine::answer(const uint8_t* f, size_t n, int64_t nowUs
     const uint8_t func = f[1];
     const size_t body = n - 2; // without the CRC
 
-    // Broadcast: every drive executes writes, nobody answers.
     if (station == 0) {
-        if (func == 0x06 && body == 6) {
-            for (auto& [st, d] : drives_)
-                d->writeSingle(word(f + 2), word(f + 4));
-        } else if (func == 0x10 && body >= 7 && body == 7u + f[6] && f[6] == 2 * word(f + 4)) {
-            std::vector<uint16_t> values;
-            for (size_t i = 0; i < word(f + 4); ++i)
-                values.push_back(word(f + 7 + 2 * i));
-            for (auto& [st, d] : drives_)
-                d->writeMultiple(word(f + 2), values);
-        }
+        executeBroadcast(f, body);
         return {};
     }
     SimDrive* d = drive(station);
@@ -186,47 +183,70 @@ std::vector<uint8_t> SimEngine::answer(const uint8_t* f, size_t n, int64_t nowUs
         ++stats_.ignored;
         return {};
     }
-    auto fail = [&](uint8_t code) {
-        ++stats_.exceptions;
-        return exceptionReply(station, func, code);
-    };
     switch (func) {
-    case 0x03: {
-        if (body != 6) return fail(simex::kIllegalValue);
-        const uint16_t addr = word(f + 2), count = word(f + 4);
-        if (count < 1 || count > 125) return fail(simex::kIllegalValue);
-        std::vector<uint16_t> values;
-        if (const uint8_t ex = d->read(addr, count, values)) return fail(ex);
-        std::vector<uint8_t> r{station, func, static_cast<uint8_t>(2 * count)};
-        for (uint16_t v : values) {
-            r.push_back(static_cast<uint8_t>(v >> 8));
-            r.push_back(static_cast<uint8_t>(v & 0xFF));
-        }
-        simAppendCrc(r);
-        return r;
-    }
-    case 0x06: {
-        if (body != 6) return fail(simex::kIllegalValue);
-        if (const uint8_t ex = d->writeSingle(word(f + 2), word(f + 4))) return fail(ex);
-        return std::vector<uint8_t>(f, f + n);
-    }
-    case 0x10: {
-        if (body < 7) return fail(simex::kIllegalValue);
-        const uint16_t addr = word(f + 2), count = word(f + 4);
-        const uint8_t bytes = f[6];
-        if (count < 1 || count > 123 || bytes != 2 * count || body != 7u + bytes)
-            return fail(simex::kIllegalValue);
-        std::vector<uint16_t> values;
-        for (size_t i = 0; i < count; ++i)
-            values.push_back(word(f + 7 + 2 * i));
-        if (const uint8_t ex = d->writeMultiple(addr, values)) return fail(ex);
-        std::vector<uint8_t> r(f, f + 6);
-        simAppendCrc(r);
-        return r;
-    }
+    case 0x03:
+        return answerRead(*d, f, body);
+    case 0x06:
+        return answerWriteSingle(*d, f, n);
+    case 0x10:
+        return answerWriteMultiple(*d, f, body);
     default:
-        return fail(simex::kIllegalFunction);
+        return refuse(station, func, simex::kIllegalFunction);
     }
+}
+
+// Every drive executes a broadcast write; nobody answers, not even with an exception.
+void SimEngine::executeBroadcast(const uint8_t* f, size_t body) {
+    const uint8_t func = f[1];
+    if (func == 0x06 && body == 6) {
+        for (auto& [st, d] : drives_)
+            d->writeSingle(word(f + 2), word(f + 4));
+    } else if (func == 0x10 && body >= 7 && body == 7u + f[6] && f[6] == 2 * word(f + 4)) {
+        const std::vector<uint16_t> values = wordsAt(f + 7, word(f + 4));
+        for (auto& [st, d] : drives_)
+            d->writeMultiple(word(f + 2), values);
+    }
+}
+
+std::vector<uint8_t> SimEngine::refuse(uint8_t station, uint8_t func, uint8_t code) {
+    ++stats_.exceptions;
+    return exceptionReply(station, func, code);
+}
+
+std::vector<uint8_t> SimEngine::answerRead(SimDrive& d, const uint8_t* f, size_t body) {
+    const uint8_t station = f[0], func = f[1];
+    if (body != 6) return refuse(station, func, simex::kIllegalValue);
+    const uint16_t addr = word(f + 2), count = word(f + 4);
+    if (count < 1 || count > 125) return refuse(station, func, simex::kIllegalValue);
+    std::vector<uint16_t> values;
+    if (const uint8_t ex = d.read(addr, count, values)) return refuse(station, func, ex);
+    std::vector<uint8_t> r{station, func, static_cast<uint8_t>(2 * count)};
+    for (uint16_t v : values) {
+        r.push_back(static_cast<uint8_t>(v >> 8));
+        r.push_back(static_cast<uint8_t>(v & 0xFF));
+    }
+    simAppendCrc(r);
+    return r;
+}
+
+std::vector<uint8_t> SimEngine::answerWriteSingle(SimDrive& d, const uint8_t* f, size_t n) {
+    const uint8_t station = f[0], func = f[1];
+    if (n - 2 != 6) return refuse(station, func, simex::kIllegalValue);
+    if (const uint8_t ex = d.writeSingle(word(f + 2), word(f + 4))) return refuse(station, func, ex);
+    return std::vector<uint8_t>(f, f + n); // the echo of the request
+}
+
+std::vector<uint8_t> SimEngine::answerWriteMultiple(SimDrive& d, const uint8_t* f, size_t body) {
+    const uint8_t station = f[0], func = f[1];
+    if (body < 7) return refuse(station, func, simex::kIllegalValue);
+    const uint16_t addr = word(f + 2), count = word(f + 4);
+    const uint8_t bytes = f[6];
+    if (count < 1 || count > 123 || bytes != 2 * count || body != 7u + bytes)
+        return refuse(station, func, simex::kIllegalValue);
+    if (const uint8_t ex = d.writeMultiple(addr, wordsAt(f + 7, count))) return refuse(station, func, ex);
+    std::vector<uint8_t> r(f, f + 6);
+    simAppendCrc(r);
+    return r;
 }
 
 std::vector<SimEmission> SimEngine::shape(std::vector<uint8_t> reply, size_t requestLen, int64_t nowUs) {

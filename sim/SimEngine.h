@@ -60,6 +60,11 @@ public:
 private:
     std::vector<SimEmission> process(const uint8_t* frame, size_t n, int64_t nowUs);
     std::vector<SimEmission> shape(std::vector<uint8_t> reply, size_t requestLen, int64_t nowUs);
+    void executeBroadcast(const uint8_t* frame, size_t body);
+    std::vector<uint8_t> answerRead(SimDrive& drive, const uint8_t* frame, size_t body);
+    std::vector<uint8_t> answerWriteSingle(SimDrive& drive, const uint8_t* frame, size_t n);
+    std::vector<uint8_t> answerWriteMultiple(SimDrive& drive, const uint8_t* frame, size_t body);
+    std::vector<uint8_t> refuse(uint8_t station, uint8_t func, uint8_t code); // an exception reply, counted
     std::vector<SimEmission> extract(int64_t nowUs);
     void log(int64_t us, const char* what, const uint8_t* data, size_t n, const QString& note = {});
     bool chance(double p);

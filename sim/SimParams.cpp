@@ -38,6 +38,53 @@ void add(SimParamMap& m, uint16_t addr, uint16_t value, const char* name, uint8_
     m[addr] = d;
 }
 
+// One row of the parameter table; the full default, whose high word a 32-bit parameter needs too.
+SimParamDef paramFromRow(const QSqlQuery& q, qint64& fullDefault) {
+    SimParamDef d;
+    d.address = static_cast<uint16_t>(q.value(0).toLongLong());
+    fullDefault = q.value(1).toLongLong();
+    d.dot = static_cast<uint8_t>(std::clamp<qint64>(q.value(2).toLongLong(), 0, 255));
+    d.property = static_cast<uint16_t>(q.value(3).toLongLong());
+    d.min = simRawLimit(q.value(4).toString(), d.dot);
+    d.max = simRawLimit(q.value(5).toString(), d.dot);
+    d.name = q.value(6).toString().trimmed();
+    d.value = static_cast<uint16_t>(fullDefault & 0xFFFF);
+    if (d.min && d.max && *d.min > *d.max) d.min = d.max = std::nullopt;
+    return d;
+}
+
+// The second register of a 32-bit parameter, unless the table has a row of its own for it.
+void addHighWord(SimParamMap& out, const SimParamDef& low, qint64 fullDefault) {
+    if (!low.is32() || low.address >= 0xFFFF || out.count(low.address + 1)) return;
+    SimParamDef hi;
+    hi.address = static_cast<uint16_t>(low.address + 1);
+    hi.value = static_cast<uint16_t>((fullDefault >> 16) & 0xFFFF);
+    hi.property = low.property;
+    hi.highWord = true;
+    out[hi.address] = hi;
+}
+
+SimParamMap readParamRows(const QSqlDatabase& db, const QString& type, QString* errorText) {
+    SimParamMap out;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT ID, Default1, DotPosition, WriteProperty, MinValue, MaxValue, Name "
+                             "FROM TB20 WHERE DevType = :t ORDER BY ID"));
+    q.bindValue(QStringLiteral(":t"), type);
+    if (!q.exec()) {
+        if (errorText) *errorText = q.lastError().text();
+        return out;
+    }
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (id < 0 || id > 0xFFFF) continue;
+        qint64 fullDefault = 0;
+        const SimParamDef d = paramFromRow(q, fullDefault);
+        out[d.address] = d;
+        addHighWord(out, d, fullDefault);
+    }
+    return out;
+}
+
 } // namespace
 
 SimFamily simFamilyOf(const QString& type) {
@@ -70,11 +117,11 @@ std::optional<int64_t> simRawLimit(const QString& text, uint8_t dot) {
 }
 
 SimParamMap loadSimParams(const QString& dbPath, const QString& type, QString* errorText) {
-    SimParamMap out;
     if (!QFileInfo::exists(dbPath)) {
         if (errorText) *errorText = QStringLiteral("no database at %1").arg(dbPath);
-        return out;
+        return {};
     }
+    SimParamMap out;
     const QString conn = QStringLiteral("ddsim-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
@@ -83,38 +130,7 @@ SimParamMap loadSimParams(const QString& dbPath, const QString& type, QString* e
         if (!db.open()) {
             if (errorText) *errorText = db.lastError().text();
         } else {
-            QSqlQuery q(db);
-            q.prepare(
-                QStringLiteral("SELECT ID, Default1, DotPosition, WriteProperty, MinValue, MaxValue, Name "
-                               "FROM TB20 WHERE DevType = :t ORDER BY ID"));
-            q.bindValue(QStringLiteral(":t"), type);
-            if (!q.exec()) {
-                if (errorText) *errorText = q.lastError().text();
-            } else {
-                while (q.next()) {
-                    const qint64 id = q.value(0).toLongLong();
-                    if (id < 0 || id > 0xFFFF) continue;
-                    SimParamDef d;
-                    d.address = static_cast<uint16_t>(id);
-                    const qint64 def = q.value(1).toLongLong();
-                    d.dot = static_cast<uint8_t>(std::clamp<qint64>(q.value(2).toLongLong(), 0, 255));
-                    d.property = static_cast<uint16_t>(q.value(3).toLongLong());
-                    d.min = simRawLimit(q.value(4).toString(), d.dot);
-                    d.max = simRawLimit(q.value(5).toString(), d.dot);
-                    d.name = q.value(6).toString().trimmed();
-                    d.value = static_cast<uint16_t>(def & 0xFFFF);
-                    if (d.min && d.max && *d.min > *d.max) d.min = d.max = std::nullopt;
-                    out[d.address] = d;
-                    if (d.is32() && d.address < 0xFFFF && !out.count(d.address + 1)) {
-                        SimParamDef hi;
-                        hi.address = static_cast<uint16_t>(d.address + 1);
-                        hi.value = static_cast<uint16_t>((def >> 16) & 0xFFFF);
-                        hi.property = d.property;
-                        hi.highWord = true;
-                        out[hi.address] = hi;
-                    }
-                }
-            }
+            out = readParamRows(db, type, errorText);
             db.close();
         }
     }

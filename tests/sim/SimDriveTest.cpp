@@ -193,6 +193,44 @@ TEST_F(SimDriveTest, CompressorGoesThroughItsStates) {
     EXPECT_EQ(at(58.6, 3, 10), 2);
 }
 
+TEST_F(SimDriveTest, CompressorLiveValuesAtTheirRegisters) {
+    SimDrive& ac = add(3, "AC60E");
+    ac.setAcceleration(100.0);
+    ASSERT_TRUE(cmd(0, 3, 10));
+    ASSERT_TRUE(cmd(7, 3, 32));
+    const int pressure = at(20, 3, 0);
+    const struct {
+        uint16_t addr;
+        int low, high;
+        const char* what;
+    } cases[] = {
+        {1, 26, 60, "air end temperature, warming"},
+        {2, 10000, 10000, "motor frequency, loaded"},
+        {3, 1, 400, "motor current, 0.1 A"},
+        {4, 0, 0, "fan current: the fan starts at 85 degrees"},
+        {5, 1, 200, "power, 0.1 kW"},
+        {6, 0, 0, "running hours"},
+        {7, 0, 0, "loaded hours"},
+        {8, pressure - 4, pressure - 2, "supply pressure, a little below the exhaust"},
+        {9, 520, 545, "bus voltage"},
+        {10, 2, 2, "state: running loaded"},
+        {11, 1, 1, "emergency stop circuit closed"},
+        {12, 3, 3, "outputs: running and loaded"},
+        {13, 0, 0, "spare"},
+        {14, 0, 0, "fault code"},
+        {20, 0, 0, "last register of the block"},
+    };
+    for (const auto& c : cases) {
+        const int v = at(20, 3, c.addr);
+        EXPECT_GE(v, c.low) << c.what;
+        EXPECT_LE(v, c.high) << c.what;
+    }
+    ac.raiseFault(5);
+    EXPECT_EQ(at(20, 3, 11), 0);      // a fault opens the circuit
+    EXPECT_EQ(at(20, 3, 12) & 1, 0);  // not running
+    EXPECT_EQ(at(20, 3, 0x2000), 32); // the last command reads back
+}
+
 struct FaultCase {
     const char* type;
     uint16_t runCmd, resetAddr, resetValue;
