@@ -2,7 +2,7 @@
 // of refreshing a visible monitoring panel (and the desktop labels) for one reply.
 
 #include "DesktopLabelsFile.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -82,7 +82,7 @@ struct Bench8 {
         resetLinkWorld();
         resetShellWorld();
         resetParamDb();
-        resetDeviceGlobals();
+        resetPreferences();
         resetSelectedDevice();
         MainWindowOptions o;
         o.programDir = dir.path();

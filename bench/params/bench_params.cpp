@@ -5,7 +5,7 @@
 //    shutdown with nothing changed.
 #include "CommPort.h"
 #include "Device.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ShellStartup.h"
@@ -103,7 +103,7 @@ void BM_StartupAndShutdown(benchmark::State& state) {
     for (auto _ : state) {
         resetLinkWorld();
         resetShellWorld();
-        resetDeviceGlobals();
+        resetPreferences();
         ShellRuntime rt = ShellStartup::run(fixture().path(), &port, {}, false);
         benchmark::DoNotOptimize(rt.devices.get());
         ShellShutdown::run(std::move(rt));

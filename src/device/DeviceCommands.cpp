@@ -2,7 +2,7 @@
 
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "LinkWorld.h"
 
 namespace {
@@ -67,7 +67,7 @@ bool Device::queueCommand(uint16_t reg, uint16_t value, uint8_t control) {
 }
 
 QString Device::runForward() {
-    const QString& prefix = deviceGlobals().functionPrefix;
+    const QString& prefix = preferences().functionPrefix;
     if (inFamily(family::kK)) {
         if (valueOf(102) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("102 = 2");
         queueCommand(kCommandReg, 10, 2);

@@ -3,7 +3,7 @@
 
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 
@@ -288,7 +288,7 @@ QString Device::functionNumber(uint16_t addr) const {
 }
 
 QString Device::functionNumber(const QString& type, uint16_t addr) {
-    const QString& p = deviceGlobals().functionPrefix;
+    const QString& p = preferences().functionPrefix;
     if (isInFamily(type, family::kKPlus)) {
         if (addr >= 900) return {};
         return p + QString::number(addr / 100) + twoDigits(addr % 100);
@@ -336,7 +336,7 @@ uint16_t Device::groupBaseAddress(const QString& type, const QString& key) {
         return kUnknownKey;
     case 'F':
     case 'P':
-        deviceGlobals().functionPrefix = QString(c0);
+        preferences().functionPrefix = QString(c0);
         if (digit >= 0 && digit <= 0xE) return uint16_t(0xF000 + digit * 0x100);
         if (c1 == QLatin1Char('P')) return 0x1F00;
         return kUnknownKey;

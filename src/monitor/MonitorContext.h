@@ -17,7 +17,6 @@ class Device;
 class MonitorFrame;
 
 struct MonitorContext {
-    bool English = false;
     bool oscill = true; // function switch: with it off, the Chinese panel shows "启动"/"加载"
     QString fontFamily;
 

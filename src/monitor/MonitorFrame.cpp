@@ -1,4 +1,5 @@
 #include "MonitorFrame.h"
+#include "Preferences.h"
 
 #include "Device.h"
 #include "LinkWorld.h"
@@ -181,7 +182,7 @@ void MonitorFrame::buildControls() {
 }
 
 void MonitorFrame::applyCaptions() {
-    const bool en = m_ctx->English;
+    const bool en = preferences().english;
     const QStringList head = en ? QStringList{"Parameter name", "Value", "Parameter name", "Value"}
                                 : QStringList{"实时参数名称", "值", "参数名称", "值"};
     m_grid->setHorizontalHeaderLabels(head);
@@ -289,7 +290,7 @@ void MonitorFrame::closeFrame() {
 
 void MonitorFrame::loadGridRows() {
     if (!m_ctx->openParamDb || !m_ctx->openParamDb() || !m_ctx->loadRows) return;
-    const QString fallback = defaultGridType(m_ctx->English);
+    const QString fallback = defaultGridType(preferences().english);
     if (gridType.size() < 2) gridType = fallback;
     std::vector<MonitorRow> rows;
     QString error;
@@ -324,7 +325,7 @@ void MonitorFrame::refreshGrid(uint16_t requestAddr) {
     const int change = m_device->decodeStatus(requestAddr);
     if (change & 1) showFaultName();
     if (change & 6) {
-        setStateBarText(1, m_device->stateText(m_ctx->English));
+        setStateBarText(1, m_device->stateText(preferences().english));
         if (m_ctx->flashAnimation) m_ctx->flashAnimation(m_device);
     }
     if (requestAddr == 0xF002) {
@@ -350,7 +351,7 @@ void MonitorFrame::showFaultName() {
     if (m_device->fault != 0 && m_device->fault != 1024) {
         const QString name = m_ctx->faultName ? m_ctx->faultName(m_device) : QString();
         if (!name.isEmpty()) {
-            setStateBarText(2, m_ctx->English ? "current fault" : "当前故障");
+            setStateBarText(2, preferences().english ? "current fault" : "当前故障");
             setStateBarText(3, name);
             return;
         }
@@ -439,7 +440,7 @@ void MonitorFrame::onFreeStop() {
 void MonitorFrame::onResetFault() {
     if (!m_device) return;
     if (!m_device->resetFault())
-        showMessage(m_ctx->English ? "not faults and cannot be reset button！" : "没有故障不能按复位操作！");
+        showMessage(preferences().english ? "not faults and cannot be reset button！" : "没有故障不能按复位操作！");
     else
         clearFault();
 }
@@ -452,7 +453,7 @@ void MonitorFrame::onFactoryDefaults() {
 void MonitorFrame::onSelfLearning() {
     if (!m_device) return;
     if (typeOccursIn(m_device->typeCode, QStringLiteral("KR31E MV3E KR31PE AC60E MV5E"))) {
-        showMessage(m_ctx->English ? "This converter not support motor self-learning"
+        showMessage(preferences().english ? "This converter not support motor self-learning"
                                    : "本款变频器不支持电机自学习");
         return;
     }
@@ -493,7 +494,7 @@ void MonitorFrame::onGridDoubleClick() {
 void MonitorFrame::onStateBarDoubleClick() {
     if (!m_ctx->monitorGridEdit || !m_ctx->monitorGridEdit() || !m_ctx->editFaultName || !m_device) return;
     const bool k = typeOccursIn(m_device->typeCode, QString::fromLatin1(kFamilyK));
-    const QString family = k ? (m_ctx->English ? "KR31E" : "KR31") : (m_ctx->English ? "TB20E" : "TB20");
+    const QString family = k ? (preferences().english ? "KR31E" : "KR31") : (preferences().english ? "TB20E" : "TB20");
     m_ctx->editFaultName(this, family);
 }
 

@@ -2,7 +2,7 @@
 
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "LinkWorld.h"
 
 #include <QFileInfo>
@@ -227,7 +227,7 @@ QString faultFamilyName(const QString& type, bool english) {
 }
 
 QString faultText(const Device& dev) {
-    return faultText(dev, deviceGlobals().English);
+    return faultText(dev, preferences().english);
 }
 
 QString faultText(const Device& dev, bool english) {

@@ -99,7 +99,7 @@ bool openParamQuery(const QString& type);
 int locateParamRow(uint16_t address);
 
 // Name of the device's current fault: empty for no fault, "not Find <code>" when unknown.
-// english: the interface language (defaults to DeviceGlobals' English when not given).
+// english: the interface language (defaults to Preferences' English when not given).
 QString faultText(const Device& dev);
 QString faultText(const Device& dev, bool english);
 // The family name whose fault names a type uses ("TB20"/"TB20E", "KR31"/"KR31E", "AC60"/"AC60E").

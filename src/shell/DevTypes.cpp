@@ -1,4 +1,5 @@
 #include "DevTypes.h"
+#include "Preferences.h"
 
 #include "Device.h"
 #include "DeviceFamilies.h"
@@ -45,7 +46,7 @@ QString deviceTypeCode(const Device& dev) {
 }
 
 QString deviceCaption(const Device& dev) {
-    const bool en = shellWorld().set.English;
+    const bool en = preferences().english;
     return dev.name + (en ? QStringLiteral(" device type:") : QStringLiteral(" 类型:")) +
            deviceTypeName(dev) + (en ? QStringLiteral("  Address=") : QStringLiteral("  地址=")) +
            QString::number(dev.station());

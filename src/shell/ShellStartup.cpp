@@ -2,7 +2,7 @@
 
 #include "CommPort.h"
 #include "DevTypes.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "DeviceList.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
@@ -51,10 +51,8 @@ void readSettings(const QString& programDir) {
     w.file.setFileName(SettingsFile::pathFor(programDir));
     w.file.open();
     w.set.readAll(w.file.ini());
-    w.title = w.set.English ? w.set.CompanyE : w.set.Company;
+    w.title = preferences().english ? w.set.CompanyE : w.set.Company;
     // The device model reads these two from its own globals.
-    deviceGlobals().English = w.set.English;
-    deviceGlobals().functionPrefix = w.set.functionPrefix;
     setParamDbProgramDir(programDir);
 }
 
@@ -76,18 +74,18 @@ void applyLinkSettings(CommPort* port, PollScheduler* scheduler) {
 ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks, bool startTimer) {
     ShellWorld& w = shellWorld();
     ShellRuntime rt;
-    readSettings(programDir); // 1-3 (and the values of 11, 14-16)
-    call(hooks.createLists);  // 4
+    readSettings(programDir);
+    call(hooks.createLists);
     const QStringList types = w.file.ini().sectionLines(QStringLiteral("DevType"));
-    if (!types.isEmpty()) loadDeviceTypes(types);          // 5
-    rt.devices = std::make_unique<DeviceList>(programDir); // 6
+    if (!types.isEmpty()) loadDeviceTypes(types);
+    rt.devices = std::make_unique<DeviceList>(programDir);
     if (port) rt.scheduler = std::make_unique<PollScheduler>(port, rt.devices.get(), startTimer);
-    assignDeviceTypes(*rt.devices);                          // 7
-    if (rt.scheduler) call(hooks.bindEvents, *rt.scheduler); // 8
-    applyLinkSettings(port, rt.scheduler.get());             // 9
+    assignDeviceTypes(*rt.devices);
+    if (rt.scheduler) call(hooks.bindEvents, *rt.scheduler);
+    applyLinkSettings(port, rt.scheduler.get());
     call(hooks.showLinkSettings);
-    call(hooks.applyTree);             // 10
-    if (!w.set.Background.isEmpty()) { // 12
+    call(hooks.applyTree);
+    if (!w.set.Background.isEmpty()) {
         // The background picture is opened relative to the working directory.
         const QString path = QStringLiteral("Lst/") + w.set.Background;
         if (hooks.loadBackground && !hooks.loadBackground(path)) {
@@ -99,15 +97,15 @@ ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks, 
     } else {
         call(hooks.applyDesktopColour, w.set.colorBG);
     }
-    call(hooks.loadLabels);          // 13
-    call(hooks.applyWindowGeometry); // 14
-    call(hooks.placeSerialPanel);    // 15
-    if (!w.set.FontTTF.isEmpty())    // 17
+    call(hooks.loadLabels);
+    call(hooks.applyWindowGeometry);
+    call(hooks.placeSerialPanel);
+    if (!w.set.FontTTF.isEmpty())
         call(hooks.applyFont, w.lstPath(w.set.FontTTF + QStringLiteral(".TTF")));
-    call(hooks.fixedFonts);                                               // 18
-    if (w.set.English) call(hooks.applyEnglishCaptions);                  // 19
-    call(hooks.finish);                                                   // 20
-    if (hooks.openPort && !hooks.openPort()) call(hooks.showSerialPanel); // 21
+    call(hooks.fixedFonts);
+    if (preferences().english) call(hooks.applyEnglishCaptions);
+    call(hooks.finish);
+    if (hooks.openPort && !hooks.openPort()) call(hooks.showSerialPanel);
     return rt;
 }
 
@@ -118,8 +116,6 @@ namespace ShellShutdown {
 bool writeSettings(const Hooks& hooks) {
     ShellWorld& w = shellWorld();
     call(hooks.collect);
-    // Function-group look-ups may have changed the prefix during the run.
-    w.set.functionPrefix = deviceGlobals().functionPrefix;
     bool ok = true;
     if (w.changeMask != 0) {
         w.file.open();
@@ -151,12 +147,12 @@ void applyTreeExpansion(DeviceList& devices, const std::vector<bool>& expanded) 
 }
 
 bool run(ShellRuntime runtime, const Hooks& hooks) {
-    const bool ok = writeSettings(hooks);       // 1
-    if (runtime.devices && hooks.treeExpansion) // 2
+    const bool ok = writeSettings(hooks);
+    if (runtime.devices && hooks.treeExpansion)
         applyTreeExpansion(*runtime.devices, hooks.treeExpansion());
-    runtime.scheduler.reset(); // 3: polling stops first
+    runtime.scheduler.reset(); // polling stops first
     runtime.devices.reset();   //    then the list saves itself
-    call(hooks.releaseLists);  // 4
+    call(hooks.releaseLists);
     shellWorld().deviceTypeNames.reset();
     shellWorld().deviceTypeCodes.reset();
     return ok;

@@ -3,7 +3,7 @@
 // ShellStartup::run() from its constructor and ShellShutdown::run() from its close event, and
 // binds its widget steps through the hooks (each hook is optional; a missing hook skips that
 // step). The core steps (settings, device types, device list, scheduler, link settings,
-// change-mask writes, saving the device list) happen here in the documented order.
+// change-mask writes, saving the device list) happen here in a fixed order.
 //
 //   ShellStartup::Hooks h;
 //   h.bindEvents = [this](PollScheduler& s) { s.onReplyForMain = ...; };
@@ -34,23 +34,23 @@ struct ShellRuntime {
 
 namespace ShellStartup {
 struct Hooks {
-    std::function<void()> createLists;              // 4: panels, animations, wave listeners
-    std::function<void(PollScheduler&)> bindEvents; // 8: onReplyForMain, onRequestSent, ...
-    std::function<void()> showLinkSettings;         // 9: show the link settings in the serial panel
-    std::function<void()> applyTree;                // 10: ShowTree, TreeWidth
-    // 12: load the background picture (full path); false when it cannot be loaded, which clears
+    std::function<void()> createLists;              // panels, animations, wave listeners
+    std::function<void(PollScheduler&)> bindEvents; // onReplyForMain, onRequestSent, ...
+    std::function<void()> showLinkSettings;         // show the link settings in the serial panel
+    std::function<void()> applyTree;                // ShowTree, TreeWidth
+    // Loads the background picture (full path); false when it cannot be loaded, which clears
     // the key Background in the file at once.
     std::function<bool(const QString& path)> loadBackground;
-    std::function<void(int colour)> applyDesktopColour;     // 12: no picture: colorBG
-    std::function<void()> loadLabels;                       // 13: Lst/DisplayLab.dll
-    std::function<void()> applyWindowGeometry;              // 14: FormMax or FormHeight/FormWidth
-    std::function<void()> placeSerialPanel;                 // 15: PanelLeft, PanelTop
-    std::function<void(const QString& fontFile)> applyFont; // 17: only when FontTTF is set
-    std::function<void()> fixedFonts;                       // 18
-    std::function<void()> applyEnglishCaptions;             // 19: only when English
-    std::function<void()> finish;                           // 20: dragMode, colours, flags
-    std::function<bool()> openPort;                         // 21: false shows the serial panel
-    std::function<void()> showSerialPanel;                  // 21: when openPort failed
+    std::function<void(int colour)> applyDesktopColour;     // no picture: colorBG
+    std::function<void()> loadLabels;                       // Lst/DisplayLab.dll
+    std::function<void()> applyWindowGeometry;              // FormMax or FormHeight/FormWidth
+    std::function<void()> placeSerialPanel;                 // PanelLeft, PanelTop
+    std::function<void(const QString& fontFile)> applyFont; // only when FontTTF is set
+    std::function<void()> fixedFonts;
+    std::function<void()> applyEnglishCaptions;             // only when English
+    std::function<void()> finish;                           // DragMode, colours, flags
+    std::function<bool()> openPort;                         // False shows the serial panel
+    std::function<void()> showSerialPanel;                  // When openPort failed
 };
 
 // The program folder (with trailing separator) of an executable path or --dir value.
@@ -61,8 +61,8 @@ QString programDirOf(const QString& dirOrExecutable);
 ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks = {}, bool startTimer = true);
 
 // The pieces of run(), for callers and tests that need one step.
-void readSettings(const QString& programDir);                     // steps 1-3, 5, 11, 14-16 (values only)
-void applyLinkSettings(CommPort* port, PollScheduler* scheduler); // step 9 (core part)
+void readSettings(const QString& programDir);                     // the settings values only
+void applyLinkSettings(CommPort* port, PollScheduler* scheduler);
 } // namespace ShellStartup
 
 namespace ShellShutdown {
@@ -72,13 +72,13 @@ struct Hooks {
     std::function<void()> collect;
     std::function<void()> saveLabels;   // bit 0x0008: Lst/DisplayLab.dll
     std::function<void()> saveChannels; // bit 0x0200: Lst/OscillRec.dll
-    // Step 2: the expanded state of each device's tree node, in device list order; an empty
+    // The expanded state of each device's tree node, in device list order; an empty
     // result (tree with fewer nodes than devices) leaves the devices alone.
     std::function<std::vector<bool>()> treeExpansion;
-    std::function<void()> releaseLists; // step 4: panels, labels, animations, channels
+    std::function<void()> releaseLists; // panels, labels, animations, channels
 };
 
-// Writes the changed groups (when the mask is not 0) in the documented order and closes the
+// Writes the changed groups (when the mask is not 0) in a fixed order and closes the
 // settings file. Returns false when the file could not be written (the old file stays).
 bool writeSettings(const Hooks& hooks);
 // Copies expanded states into bit 0 of image byte 1; sets changed when a byte changed.

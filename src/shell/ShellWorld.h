@@ -2,9 +2,6 @@
 // The process-wide values held by the application shell: the program folder, the title, the
 // settings values, the device type lists, the settings change mask and the settings file.
 // One accessor, one reset (tests build a fresh world with resetShellWorld()).
-//
-// functionPrefix and English also live in the device layer's DeviceGlobals, which the device model
-// reads; start-up copies them there and shutdown takes functionPrefix back from there.
 
 #include "SettingsFile.h"
 #include "StoredSettings.h"

@@ -1,4 +1,5 @@
 #include "StoredSettings.h"
+#include "Preferences.h"
 
 #include "IniFile.h"
 
@@ -25,7 +26,7 @@ QString StoredSettings::defaultPort() {
 }
 
 void StoredSettings::readAll(const IniFile& ini) {
-    English = ini.readBool(SYS, "English", English);
+    preferences().english = ini.readBool(SYS, "English", preferences().english);
     Company = ini.readString(SYS, "Company", Company);
     CompanyE = ini.readString(SYS, "CompanyE", CompanyE);
     ShowTree = ini.readBool(SYS, "ShowTree", ShowTree);
@@ -34,7 +35,7 @@ void StoredSettings::readAll(const IniFile& ini) {
     FormWidth = ini.readInteger(SYS, "FormWidth", FormWidth);
     PanelLeft = ini.readInteger(SYS, "PanelLeft", PanelLeft);
     PanelTop = ini.readInteger(SYS, "PanelTop", PanelTop);
-    functionPrefix = ini.readString(SYS, "FunPrefix", functionPrefix);
+    preferences().functionPrefix = ini.readString(SYS, "FunPrefix", preferences().functionPrefix);
     FormMax = ini.readBool(SYS, "FormMax", FormMax);
     Background = ini.readString(SYS, "Background", Background);
     Stretch = ini.readBool(SYS, "Stretch", Stretch);
@@ -130,7 +131,7 @@ void StoredSettings::writeGroup(IniFile& ini, uint16_t bit) const {
         ini.writeInteger(SYS, "PanelTop", PanelTop);
         ini.writeInteger(SYS, "FormHeight", FormHeight);
         ini.writeInteger(SYS, "FormWidth", FormWidth);
-        ini.writeString(SYS, "FunPrefix", functionPrefix);
+        ini.writeString(SYS, "FunPrefix", preferences().functionPrefix);
         break;
     case chg::DispGrid:
         ini.writeString(LAY, "DispGrid", DispGrid);
@@ -174,7 +175,7 @@ void StoredSettings::writeGroup(IniFile& ini, uint16_t bit) const {
         break;
     case chg::Layout:
         ini.writeBool(SYS, "Stretch", Stretch);
-        ini.writeBool(SYS, "English", English);
+        ini.writeBool(SYS, "English", preferences().english);
         ini.writeString(SYS, "Background", Background);
         ini.writeBool(SYS, "FormMax", FormMax);
         ini.writeBool(SYS, "inParam", inParam);

@@ -22,7 +22,7 @@ constexpr uint16_t DispGrid = 0x0001;   // LayOut DispGrid, SYS Analog
 constexpr uint16_t ParamList = 0x0002;  // parameter list window
 constexpr uint16_t Device = 0x0004;     // section Device (link settings)
 constexpr uint16_t Labels = 0x0008;     // desktop labels file (written by its owner)
-constexpr uint16_t MainForm = 0x0010;   // tree, main window size, serial panel position, functionPrefix
+constexpr uint16_t MainForm = 0x0010;   // tree, main window size, serial panel position, FunPrefix
 constexpr uint16_t Layout = 0x0020;     // layout window: look and options
 constexpr uint16_t FaultLog = 0x0040;   // fault log window
 constexpr uint16_t BatchWrite = 0x0080; // batch write window
@@ -39,7 +39,6 @@ inline constexpr std::array<uint16_t, 11> kShutdownOrder = {
 // Values of the settings file, named like their keys. Defaults as shipped with the program.
 struct StoredSettings {
     // SYS
-    bool English = false;
     QString Company = QStringLiteral("远程监控");
     QString CompanyE = QStringLiteral("Remote monitoring");
     bool ShowTree = false;
@@ -48,7 +47,6 @@ struct StoredSettings {
     int FormWidth = 1100;
     int PanelLeft = 1;
     int PanelTop = 200;
-    QString functionPrefix = QStringLiteral("P");
     bool FormMax = false;
     QString Background;
     bool Stretch = true;

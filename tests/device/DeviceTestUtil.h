@@ -3,7 +3,7 @@
 // builders for devices and value lists.
 
 #include "Device.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "LinkWorld.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@ class DeviceWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         resetLinkWorld();
-        resetDeviceGlobals();
+        resetPreferences();
     }
     void TearDown() override {
         resetLinkWorld();
-        resetDeviceGlobals();
+        resetPreferences();
     }
 
     // A device of the given type and station with no value list.

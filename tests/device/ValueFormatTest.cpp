@@ -150,10 +150,10 @@ TEST_F(DeviceWorld, GetKeyIndexAcrossFamilies) {
         {"TB20", "", kUnknownKey, "P"},
     };
     for (const auto& c : cases) {
-        resetDeviceGlobals();
+        resetPreferences();
         EXPECT_EQ(Device::groupBaseAddress(QString::fromLatin1(c.type), QString::fromLatin1(c.key)), c.base)
             << c.type << " " << c.key;
-        EXPECT_EQ(deviceGlobals().functionPrefix, QString::fromLatin1(c.prefixAfter))
+        EXPECT_EQ(preferences().functionPrefix, QString::fromLatin1(c.prefixAfter))
             << c.type << " " << c.key;
     }
 }

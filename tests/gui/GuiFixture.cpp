@@ -1,6 +1,6 @@
 #include "GuiFixture.h"
 
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
@@ -33,7 +33,7 @@ void GuiTest::SetUp() {
     resetLinkWorld();
     resetShellWorld();
     resetParamDb();
-    resetDeviceGlobals();
+    resetPreferences();
     resetSelectedDevice();
 }
 

@@ -3,7 +3,7 @@
 #include "DevTypes.h"
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "IniFile.h"
@@ -34,7 +34,7 @@ class DataSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetLinkWorld();
-        resetDeviceGlobals();
+        resetPreferences();
         resetShellWorld();
         resetParamDb();
         setParamDbProgramDir(QFileInfo(kLst).absolutePath() + '/');
@@ -82,11 +82,11 @@ TEST_F(DataSetTest, FunctionNumbersMatchAddressesAndAddressesAreUnique) {
             ids.insert(r.ID);
             ASSERT_EQ(r.FunctNo.size(), 5) << type << " " << r.FunctNo;
             EXPECT_EQ(r.FunctNo[2], u'.');
-            deviceGlobals().functionPrefix = "P";
+            preferences().functionPrefix = "P";
             const uint16_t base = Device::groupBaseAddress(type, r.FunctNo.left(2));
             ASSERT_NE(base, kUnknownKey) << type << " " << r.FunctNo;
             EXPECT_EQ(base + r.FunctNo.mid(3).toInt(), r.ID) << type << " " << r.FunctNo;
-            deviceGlobals().functionPrefix = "P";
+            preferences().functionPrefix = "P";
             const QString shown = Device::functionNumber(type, uint16_t(r.ID));
             if (type == "WQ20E") continue; // hexadecimal group keys have no function-number text of their own
             QString expected = r.FunctNo;

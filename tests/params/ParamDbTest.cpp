@@ -1,7 +1,7 @@
 // Database operations on a temporary copy of the shipped parameter database.
 #include "ParamDb.h"
 #include "Device.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "LinkWorld.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@ class ParamDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetLinkWorld();
-        resetDeviceGlobals();
+        resetPreferences();
         resetParamDb();
         QDir().mkpath(dir.filePath("Lst"));
         ASSERT_TRUE(
@@ -150,7 +150,7 @@ TEST_F(ParamDbTest, FaultNamesByFamilyLanguageAndTypeOverride) {
         d->fault = uint16_t(c.code);
         EXPECT_EQ(faultText(*d, c.english), c.expected) << c.type << " " << c.code << " " << c.english;
     }
-    deviceGlobals().English = true;
+    preferences().english = true;
     auto d = device("GX90E");
     d->fault = 9;
     EXPECT_EQ(faultText(*d), "Undervoltage");

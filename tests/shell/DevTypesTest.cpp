@@ -74,7 +74,7 @@ TEST_F(DevTypesTest, CaptionInBothLanguages) {
     loadDeviceTypes({"通用变频器=TB20"});
     auto d = device("Fan", 12, 0, true);
     EXPECT_EQ(deviceCaption(*d), QStringLiteral("Fan 类型:通用变频器  地址=12"));
-    shellWorld().set.English = true;
+    preferences().english = true;
     EXPECT_EQ(deviceCaption(*d), QStringLiteral("Fan device type:通用变频器  Address=12"));
 }
 

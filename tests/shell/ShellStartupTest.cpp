@@ -59,8 +59,8 @@ TEST_F(ShellStartupTest, LinkSettingsAndLanguageComeFromTheFile) {
     EXPECT_EQ(rt.scheduler->pollIntervalMs, 150);
     EXPECT_TRUE(rt.scheduler->fastSend);
     EXPECT_EQ(shellWorld().title, "Remote monitoring");
-    EXPECT_TRUE(deviceGlobals().English);
-    EXPECT_EQ(deviceGlobals().functionPrefix, "F");
+    EXPECT_TRUE(preferences().english);
+    EXPECT_EQ(preferences().functionPrefix, "F");
     // No DevType section: no lists, every device stays TB20 and nothing is polled.
     EXPECT_FALSE(shellWorld().deviceTypeCodes.has_value());
     EXPECT_TRUE(linkWorld().queues.cyclic.empty());
@@ -202,7 +202,7 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
         writeAll(prog.lst("SysSet.dll"), original);
         ShellStartup::readSettings(prog.path());
         shellWorld().set.COM = "/dev/ttyUSB7"; // differs from the file: written only with its bit
-        shellWorld().set.English = false;
+        preferences().english = false;
         shellWorld().setChanged(c.bit);
         int labels = 0, channels = 0;
         ShellShutdown::Hooks h;
@@ -253,7 +253,7 @@ TEST_F(ShellStartupTest, GroupsAreWrittenInShutdownOrder) {
 
 TEST_F(ShellStartupTest, PrefixChangedDuringTheRunIsWrittenBack) {
     ShellStartup::readSettings(prog.path());
-    deviceGlobals().functionPrefix = "F";
+    preferences().functionPrefix = "F";
     shellWorld().setChanged(chg::MainForm);
     ASSERT_TRUE(ShellShutdown::writeSettings({}));
     IniFile after(prog.lst("SysSet.dll"));

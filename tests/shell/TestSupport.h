@@ -3,7 +3,7 @@
 // and a program folder holding a copy of the shipped data set.
 
 #include "CommPort.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ShellWorld.h"
@@ -24,7 +24,7 @@ inline std::ostream& operator<<(std::ostream& os, const QString& s) {
 inline void resetAllWorlds() {
     resetLinkWorld();
     resetShellWorld();
-    resetDeviceGlobals();
+    resetPreferences();
     resetParamDb();
 }
 

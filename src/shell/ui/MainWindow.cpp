@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include "DesktopItems.h"
-#include "DeviceGlobals.h"
+#include "Preferences.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -64,7 +64,6 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_runtime = ShellStartup::run(dir, m_port.get(), startupHooks(), m_options.startTimers);
 
     const StoredSettings& set = shellWorld().set;
-    English = set.English;
     setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
     bindMonitorContext();
 
@@ -345,7 +344,6 @@ ShellStartup::Hooks MainWindow::startupHooks() {
 
 void MainWindow::bindMonitorContext() {
     const StoredSettings& set = shellWorld().set;
-    m_monitorContext.English = English;
     m_monitorContext.oscill = set.oscill;
     m_monitorContext.fontFamily = font().family();
     m_monitorContext.gridWidthText = &shellWorld().set.DispGrid;
@@ -359,7 +357,7 @@ void MainWindow::bindMonitorContext() {
             rows->push_back(MonitorRow{r.Name, r.Ind, r.dot});
         return ok;
     };
-    m_monitorContext.faultName = [this](Device* dev) { return dev ? faultText(*dev, English) : QString(); };
+    m_monitorContext.faultName = [this](Device* dev) { return dev ? faultText(*dev, preferences().english) : QString(); };
     m_monitorContext.flashAnimation = [this](Device* dev) { m_desktopItems->refreshAnimation(dev); };
     m_monitorContext.statusText = [this](int index, const QString& text) { setStatusText(index, text); };
     m_monitorContext.message = [](QWidget* parent, const QString& text) {
@@ -410,7 +408,7 @@ void MainWindow::buildTree() {
     m_tree->clear();
     const StoredSettings& set = shellWorld().set;
     const FunctionSwitches sw{set.inParam, set.keyBoard, set.oscill, set.fault};
-    const QStringList functions = functionNodes(sw, English);
+    const QStringList functions = functionNodes(sw, preferences().english);
     DeviceList* list = devices();
     for (int i = 0; i < list->count(); ++i) {
         Device* dev = list->at(i);
@@ -542,7 +540,6 @@ void MainWindow::collectForShutdown(PollScheduler* sched) {
     const QRect g = isMaximized() ? normalGeometry() : geometry();
     set.FormHeight = g.height();
     set.FormWidth = g.width();
-    set.functionPrefix = deviceGlobals().functionPrefix;
     if (shellWorld().isChanged(chg::Device)) {
         set.COM = m_serialPanel->portBox->currentText().trimmed();
         set.BaudRate = m_serialPanel->baudBox->currentText().toInt();

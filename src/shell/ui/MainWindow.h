@@ -66,7 +66,6 @@ public:
     std::function<void(Device*)> refreshLabels;
     std::function<void()> saveLabels;
 
-    bool English = false;
     bool openingWindow = false;
 
     DeviceList* devices() const;
