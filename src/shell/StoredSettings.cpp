@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
+#include <vector>
 
 namespace {
 const QString SYS = QStringLiteral("SYS");
@@ -14,6 +16,118 @@ const QString CHART = QStringLiteral("CHART");
 
 QString n(const char* base, int i) {
     return QString::fromLatin1(base) + QString::number(i + 1);
+}
+
+// One stored key: where it is in the file and which value it holds. Reading and writing both
+// go through these tables, so a key and its field are paired in one place only.
+enum class WriteWhen { Always, Positive, NotNegative };
+using Field = std::variant<bool StoredSettings::*, int StoredSettings::*, QString StoredSettings::*,
+                           bool Preferences::*, QString Preferences::*>;
+struct Key {
+    const QString& section;
+    const char* name;
+    Field field;
+    WriteWhen when = WriteWhen::Always;
+};
+using Keys = std::vector<Key>;
+
+// Write groups, in the order their keys are written.
+const Keys kMainFormKeys = {
+    {SYS, "ShowTree", &StoredSettings::ShowTree},     {SYS, "TreeWidth", &StoredSettings::TreeWidth},
+    {SYS, "PanelLeft", &StoredSettings::PanelLeft},   {SYS, "PanelTop", &StoredSettings::PanelTop},
+    {SYS, "FormHeight", &StoredSettings::FormHeight}, {SYS, "FormWidth", &StoredSettings::FormWidth},
+    {SYS, "FunPrefix", &Preferences::functionPrefix}};
+const Keys kLayoutKeys = {{SYS, "Stretch", &StoredSettings::Stretch},
+                          {SYS, "English", &Preferences::english},
+                          {SYS, "Background", &StoredSettings::Background},
+                          {SYS, "FormMax", &StoredSettings::FormMax},
+                          {SYS, "inParam", &StoredSettings::inParam},
+                          {SYS, "keyBoard", &StoredSettings::keyBoard},
+                          {SYS, "oscill", &StoredSettings::oscill},
+                          {SYS, "fault", &StoredSettings::fault},
+                          {SYS, "MaxLen", &StoredSettings::MaxLen},
+                          {SYS, "colorBG", &StoredSettings::colorBG, WriteWhen::Positive}};
+const Keys kDeviceKeys = {
+    {DEV, "COM", &StoredSettings::COM},          {DEV, "BandRate", &StoredSettings::BaudRate},
+    {DEV, "Parity", &StoredSettings::Parity},    {DEV, "StopBits", &StoredSettings::StopBits},
+    {DEV, "TimeMs", &StoredSettings::TimeMs},    {DEV, "OutTimeMs", &StoredSettings::OutTimeMs},
+    {DEV, "FaseSend", &StoredSettings::FastSend}};
+const Keys kParamListKeys = {{LAY, "DlgHeight", &StoredSettings::DlgHeight},
+                             {LAY, "DlgWidth", &StoredSettings::DlgWidth},
+                             {LAY, "DlgInd", &StoredSettings::DlgInd},
+                             {LAY, "DlgGrid", &StoredSettings::DlgGrid}};
+const Keys kFaultLogKeys = {{LAY, "faultHei", &StoredSettings::faultHei},
+                            {LAY, "faultWid", &StoredSettings::faultWid},
+                            {LAY, "faultGrid", &StoredSettings::faultGrid}};
+const Keys kBatchWriteKeys = {{LAY, "DebugHei", &StoredSettings::DebugHei},
+                              {LAY, "DebugWid", &StoredSettings::DebugWid},
+                              {LAY, "DebugTime", &StoredSettings::DebugTime},
+                              {LAY, "DebugGrid", &StoredSettings::DebugGrid}};
+const Keys kReadoutKeys = {{LAY, "SerialHeight", &StoredSettings::SerialHeight},
+                           {LAY, "SerialWidth", &StoredSettings::SerialWidth},
+                           {LAY, "SerialGrid", &StoredSettings::SerialGrid},
+                           {SYS, "SerialShow", &StoredSettings::SerialShow},
+                           {SYS, "SerialPower", &StoredSettings::SerialPower},
+                           {SYS, "SerialFactory", &StoredSettings::SerialFactory},
+                           {SYS, "SerialStudy", &StoredSettings::SerialStudy},
+                           {LAY, "SerialBut", &StoredSettings::SerialBut}};
+// The oscilloscope window's keys after its two arrays (OsciCB_CH1..4, Osci_Val1..4).
+const Keys kOscilloscopeKeys = {
+    {CHART, "OsciHeight", &StoredSettings::OsciHeight}, {CHART, "OsciWidth", &StoredSettings::OsciWidth},
+    {CHART, "OsciGrid", &StoredSettings::OsciGrid},     {CHART, "OsciPanL", &StoredSettings::OsciPanL},
+    {CHART, "OsciPanT", &StoredSettings::OsciPanT},     {CHART, "OsciTimer", &StoredSettings::OsciTimer}};
+const Keys kAxisKeys = {{CHART, "X1Pos", &StoredSettings::X1Pos, WriteWhen::NotNegative},
+                        {CHART, "X2Pos", &StoredSettings::X2Pos, WriteWhen::NotNegative},
+                        {CHART, "MaxY", &StoredSettings::MaxY},
+                        {CHART, "MinY", &StoredSettings::MinY},
+                        {CHART, "MaxX", &StoredSettings::MaxX}};
+// Read, never written by the program.
+const Keys kReadOnlyKeys = {{SYS, "Company", &StoredSettings::Company},
+                            {SYS, "CompanyE", &StoredSettings::CompanyE},
+                            {SYS, "FontTTF", &StoredSettings::FontTTF},
+                            {SYS, "lastName", &StoredSettings::lastName},
+                            {CHART, "Y1Pos", &StoredSettings::Y1Pos}};
+const Keys kReadoutReadOnlyKeys = {{LAY, "SerialPrint", &StoredSettings::SerialPrint},
+                                   {SYS, "lastName", &StoredSettings::lastName}};
+
+template <class T> T& fieldOf(StoredSettings& s, T StoredSettings::*m) {
+    return s.*m;
+}
+template <class T> const T& fieldOf(const StoredSettings& s, T StoredSettings::*m) {
+    return s.*m;
+}
+template <class T> T& fieldOf(const StoredSettings&, T Preferences::*m) {
+    return preferences().*m;
+}
+
+void readValue(const IniFile& ini, const Key& k, bool& v) {
+    v = ini.readBool(k.section, QLatin1String(k.name), v);
+}
+void readValue(const IniFile& ini, const Key& k, int& v) {
+    v = ini.readInteger(k.section, QLatin1String(k.name), v);
+}
+void readValue(const IniFile& ini, const Key& k, QString& v) {
+    v = ini.readString(k.section, QLatin1String(k.name), v);
+}
+void writeValue(IniFile& ini, const Key& k, bool v) {
+    ini.writeBool(k.section, QLatin1String(k.name), v);
+}
+void writeValue(IniFile& ini, const Key& k, int v) {
+    if (k.when == WriteWhen::Positive && v <= 0) return;
+    if (k.when == WriteWhen::NotNegative && v < 0) return;
+    ini.writeInteger(k.section, QLatin1String(k.name), v);
+}
+void writeValue(IniFile& ini, const Key& k, const QString& v) {
+    ini.writeString(k.section, QLatin1String(k.name), v);
+}
+
+void readKeys(const IniFile& ini, StoredSettings& s, const Keys& keys) {
+    for (const Key& k : keys)
+        std::visit([&](auto m) { readValue(ini, k, fieldOf(s, m)); }, k.field);
+}
+void writeKeys(IniFile& ini, const StoredSettings& s, const Keys& keys) {
+    for (const Key& k : keys)
+        std::visit([&](auto m) { writeValue(ini, k, fieldOf(s, m)); }, k.field);
 }
 } // namespace
 
@@ -26,96 +140,40 @@ QString StoredSettings::defaultPort() {
 }
 
 void StoredSettings::readAll(const IniFile& ini) {
-    preferences().english = ini.readBool(SYS, "English", preferences().english);
-    Company = ini.readString(SYS, "Company", Company);
-    CompanyE = ini.readString(SYS, "CompanyE", CompanyE);
-    ShowTree = ini.readBool(SYS, "ShowTree", ShowTree);
-    TreeWidth = ini.readInteger(SYS, "TreeWidth", TreeWidth);
-    FormHeight = ini.readInteger(SYS, "FormHeight", FormHeight);
-    FormWidth = ini.readInteger(SYS, "FormWidth", FormWidth);
-    PanelLeft = ini.readInteger(SYS, "PanelLeft", PanelLeft);
-    PanelTop = ini.readInteger(SYS, "PanelTop", PanelTop);
-    preferences().functionPrefix = ini.readString(SYS, "FunPrefix", preferences().functionPrefix);
-    FormMax = ini.readBool(SYS, "FormMax", FormMax);
-    Background = ini.readString(SYS, "Background", Background);
-    Stretch = ini.readBool(SYS, "Stretch", Stretch);
-    colorBG = ini.readInteger(SYS, "colorBG", colorBG);
-    inParam = ini.readBool(SYS, "inParam", inParam);
-    keyBoard = ini.readBool(SYS, "keyBoard", keyBoard);
-    oscill = ini.readBool(SYS, "oscill", oscill);
-    fault = ini.readBool(SYS, "fault", fault);
+    readKeys(ini, *this, kMainFormKeys);
+    readKeys(ini, *this, kLayoutKeys);
+    readKeys(ini, *this, kReadOnlyKeys);
     // One read request carries at most 30 registers; anything else would make malformed requests.
-    MaxLen = std::clamp(ini.readInteger(SYS, "MaxLen", MaxLen), 1, 30);
-    FontTTF = ini.readString(SYS, "FontTTF", FontTTF);
-    Analog = ini.readString(SYS, "Analog", Analog);
+    MaxLen = std::clamp(MaxLen, 1, 30);
+    Analog = ini.readString(SYS, QStringLiteral("Analog"), Analog);
     analogScales = decodeAnalog(Analog);
-    SerialShow = ini.readBool(SYS, "SerialShow", SerialShow);
-    SerialPower = ini.readBool(SYS, "SerialPower", SerialPower);
-    SerialFactory = ini.readBool(SYS, "SerialFactory", SerialFactory);
-    SerialStudy = ini.readBool(SYS, "SerialStudy", SerialStudy);
-    lastName = ini.readInteger(SYS, "lastName", lastName);
 
     if (COM.isEmpty()) COM = defaultPort();
-    COM = ini.readString(DEV, "COM", COM);
-    BaudRate = ini.readInteger(DEV, "BandRate", BaudRate);
-    Parity = ini.readString(DEV, "Parity", Parity);
-    StopBits = ini.readString(DEV, "StopBits", StopBits);
-    TimeMs = ini.readInteger(DEV, "TimeMs", TimeMs);
-    OutTimeMs = ini.readInteger(DEV, "OutTimeMs", OutTimeMs);
-    FastSend = ini.readBool(DEV, "FaseSend", FastSend);
+    readKeys(ini, *this, kDeviceKeys);
 
-    DispGrid = ini.readString(LAY, "DispGrid", DispGrid);
-    readFormSet(ini, QStringLiteral("Keyboard"));
-    readFormSet(ini, QStringLiteral("Debug"));
-    readFormSet(ini, QStringLiteral("fault"));
-    readFormSet(ini, QStringLiteral("Serial"));
-    readFormSet(ini, QStringLiteral("Osci"));
-    X1Pos = ini.readInteger(CHART, "X1Pos", X1Pos);
-    X2Pos = ini.readInteger(CHART, "X2Pos", X2Pos);
-    Y1Pos = ini.readInteger(CHART, "Y1Pos", Y1Pos);
-    MaxY = ini.readInteger(CHART, "MaxY", MaxY);
-    MinY = ini.readInteger(CHART, "MinY", MinY);
-    MaxX = ini.readInteger(CHART, "MaxX", MaxX);
+    DispGrid = ini.readString(LAY, QStringLiteral("DispGrid"), DispGrid);
+    for (const char* selector : {"Keyboard", "Debug", "fault", "Serial", "Osci"})
+        readFormSet(ini, QLatin1String(selector));
+    readKeys(ini, *this, kAxisKeys);
 }
 
 bool StoredSettings::readFormSet(const IniFile& ini, const QString& selector) {
     if (selector == QLatin1String("Keyboard")) {
-        DlgHeight = ini.readInteger(LAY, "DlgHeight", DlgHeight);
-        DlgWidth = ini.readInteger(LAY, "DlgWidth", DlgWidth);
-        DlgInd = ini.readInteger(LAY, "DlgInd", DlgInd);
-        DlgGrid = ini.readString(LAY, "DlgGrid", DlgGrid);
+        readKeys(ini, *this, kParamListKeys);
     } else if (selector == QLatin1String("Osci")) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             Osci_Val[size_t(i)] =
                 std::clamp(ini.readInteger(CHART, n("Osci_Val", i), Osci_Val[size_t(i)]), 0, 255);
-        OsciHeight = ini.readInteger(CHART, "OsciHeight", OsciHeight);
-        OsciWidth = ini.readInteger(CHART, "OsciWidth", OsciWidth);
-        OsciGrid = ini.readString(CHART, "OsciGrid", OsciGrid);
-        for (int i = 0; i < 4; ++i)
             OsciCB_CH[size_t(i)] = ini.readBool(CHART, n("OsciCB_CH", i), OsciCB_CH[size_t(i)]);
-        OsciPanL = ini.readInteger(CHART, "OsciPanL", OsciPanL);
-        OsciPanT = ini.readInteger(CHART, "OsciPanT", OsciPanT);
-        OsciTimer = ini.readInteger(CHART, "OsciTimer", OsciTimer);
+        }
+        readKeys(ini, *this, kOscilloscopeKeys);
     } else if (selector == QLatin1String("Debug")) {
-        DebugHei = ini.readInteger(LAY, "DebugHei", DebugHei);
-        DebugWid = ini.readInteger(LAY, "DebugWid", DebugWid);
-        DebugTime = ini.readString(LAY, "DebugTime", DebugTime);
-        DebugGrid = ini.readString(LAY, "DebugGrid", DebugGrid);
+        readKeys(ini, *this, kBatchWriteKeys);
     } else if (selector == QLatin1String("fault")) {
-        faultHei = ini.readInteger(LAY, "faultHei", faultHei);
-        faultWid = ini.readInteger(LAY, "faultWid", faultWid);
-        faultGrid = ini.readString(LAY, "faultGrid", faultGrid);
+        readKeys(ini, *this, kFaultLogKeys);
     } else if (selector == QLatin1String("Serial")) {
-        SerialHeight = ini.readInteger(LAY, "SerialHeight", SerialHeight);
-        SerialWidth = ini.readInteger(LAY, "SerialWidth", SerialWidth);
-        SerialPrint = ini.readInteger(LAY, "SerialPrint", SerialPrint);
-        SerialShow = ini.readBool(SYS, "SerialShow", SerialShow);
-        SerialPower = ini.readBool(SYS, "SerialPower", SerialPower);
-        SerialFactory = ini.readBool(SYS, "SerialFactory", SerialFactory);
-        SerialStudy = ini.readBool(SYS, "SerialStudy", SerialStudy);
-        SerialGrid = ini.readString(LAY, "SerialGrid", SerialGrid);
-        lastName = ini.readInteger(SYS, "lastName", lastName);
-        SerialBut = ini.readString(LAY, "SerialBut", SerialBut);
+        readKeys(ini, *this, kReadoutKeys);
+        readKeys(ini, *this, kReadoutReadOnlyKeys);
     } else {
         return false;
     }
@@ -125,82 +183,37 @@ bool StoredSettings::readFormSet(const IniFile& ini, const QString& selector) {
 void StoredSettings::writeGroup(IniFile& ini, uint16_t bit) const {
     switch (bit) {
     case chg::MainForm:
-        ini.writeBool(SYS, "ShowTree", ShowTree);
-        ini.writeInteger(SYS, "TreeWidth", TreeWidth);
-        ini.writeInteger(SYS, "PanelLeft", PanelLeft);
-        ini.writeInteger(SYS, "PanelTop", PanelTop);
-        ini.writeInteger(SYS, "FormHeight", FormHeight);
-        ini.writeInteger(SYS, "FormWidth", FormWidth);
-        ini.writeString(SYS, "FunPrefix", preferences().functionPrefix);
+        writeKeys(ini, *this, kMainFormKeys);
         break;
     case chg::DispGrid:
-        ini.writeString(LAY, "DispGrid", DispGrid);
-        ini.writeString(SYS, "Analog", analogTextToStore(Analog, analogScales));
+        ini.writeString(LAY, QStringLiteral("DispGrid"), DispGrid);
+        ini.writeString(SYS, QStringLiteral("Analog"), analogTextToStore(Analog, analogScales));
         break;
     case chg::FaultLog:
-        ini.writeInteger(LAY, "faultHei", faultHei);
-        ini.writeInteger(LAY, "faultWid", faultWid);
-        ini.writeString(LAY, "faultGrid", faultGrid);
+        writeKeys(ini, *this, kFaultLogKeys);
         break;
     case chg::BatchWrite:
-        ini.writeInteger(LAY, "DebugHei", DebugHei);
-        ini.writeInteger(LAY, "DebugWid", DebugWid);
-        ini.writeString(LAY, "DebugTime", DebugTime);
-        ini.writeString(LAY, "DebugGrid", DebugGrid);
+        writeKeys(ini, *this, kBatchWriteKeys);
         break;
     case chg::ParamList:
-        ini.writeInteger(LAY, "DlgHeight", DlgHeight);
-        ini.writeInteger(LAY, "DlgWidth", DlgWidth);
-        ini.writeInteger(LAY, "DlgInd", DlgInd);
-        ini.writeString(LAY, "DlgGrid", DlgGrid);
+        writeKeys(ini, *this, kParamListKeys);
         break;
     case chg::Readout:
-        ini.writeInteger(LAY, "SerialHeight", SerialHeight);
-        ini.writeInteger(LAY, "SerialWidth", SerialWidth);
-        ini.writeString(LAY, "SerialGrid", SerialGrid);
-        ini.writeBool(SYS, "SerialShow", SerialShow);
-        ini.writeBool(SYS, "SerialPower", SerialPower);
-        ini.writeBool(SYS, "SerialFactory", SerialFactory);
-        ini.writeBool(SYS, "SerialStudy", SerialStudy);
-        ini.writeString(LAY, "SerialBut", SerialBut);
+        writeKeys(ini, *this, kReadoutKeys);
         break;
     case chg::Device:
-        ini.writeString(DEV, "COM", COM);
-        ini.writeInteger(DEV, "BandRate", BaudRate);
-        ini.writeString(DEV, "Parity", Parity);
-        ini.writeString(DEV, "StopBits", StopBits);
-        ini.writeInteger(DEV, "TimeMs", TimeMs);
-        ini.writeInteger(DEV, "OutTimeMs", OutTimeMs);
-        ini.writeBool(DEV, "FaseSend", FastSend);
+        writeKeys(ini, *this, kDeviceKeys);
         break;
     case chg::Layout:
-        ini.writeBool(SYS, "Stretch", Stretch);
-        ini.writeBool(SYS, "English", preferences().english);
-        ini.writeString(SYS, "Background", Background);
-        ini.writeBool(SYS, "FormMax", FormMax);
-        ini.writeBool(SYS, "inParam", inParam);
-        ini.writeBool(SYS, "keyBoard", keyBoard);
-        ini.writeBool(SYS, "oscill", oscill);
-        ini.writeBool(SYS, "fault", fault);
-        ini.writeInteger(SYS, "MaxLen", MaxLen);
-        if (colorBG > 0) ini.writeInteger(SYS, "colorBG", colorBG);
+        writeKeys(ini, *this, kLayoutKeys);
         break;
     case chg::Chart:
         for (int i = 0; i < 4; ++i)
             ini.writeBool(CHART, n("OsciCB_CH", i), OsciCB_CH[size_t(i)]);
         for (int i = 0; i < 4; ++i)
             ini.writeInteger(CHART, n("Osci_Val", i), Osci_Val[size_t(i)]);
-        ini.writeInteger(CHART, "OsciHeight", OsciHeight);
-        ini.writeInteger(CHART, "OsciWidth", OsciWidth);
-        ini.writeString(CHART, "OsciGrid", OsciGrid);
-        ini.writeInteger(CHART, "OsciPanL", OsciPanL);
-        ini.writeInteger(CHART, "OsciPanT", OsciPanT);
-        ini.writeInteger(CHART, "OsciTimer", OsciTimer);
-        if (X1Pos >= 0) ini.writeInteger(CHART, "X1Pos", X1Pos);
-        if (X2Pos >= 0) ini.writeInteger(CHART, "X2Pos", X2Pos);
-        ini.writeInteger(CHART, "MaxY", MaxY);
-        ini.writeInteger(CHART, "MinY", MinY);
-        ini.writeInteger(CHART, "MaxX", MaxX);
+        writeKeys(ini, *this, kOscilloscopeKeys);
+        writeKeys(ini, *this, kAxisKeys);
         break;
     default: // Labels and Channels are files of their own
         break;
