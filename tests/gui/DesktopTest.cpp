@@ -42,7 +42,7 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     EXPECT_TRUE(room->font().bold());
     EXPECT_EQ(room->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QLabel* hz = d->dynamicLabels()[0];
-    EXPECT_EQ(hz->text(), "0  Hz");
+    EXPECT_EQ(hz->text(), "-.- Hz"); // nothing read yet
 
     // A reply of station 1 refreshes its labels only.
     Device* dev = w.devices()->at(0);
@@ -51,7 +51,7 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     linkWorld().receiveBuffer[254] = 9;
     w.onReply(dev, 0x1001);
     EXPECT_EQ(hz->text(), "50.00 Hz");
-    EXPECT_EQ(d->dynamicLabels()[1]->text(), "0  V");
+    EXPECT_EQ(d->dynamicLabels()[1]->text(), "-.- V");
 
     // Outside drag mode nothing moves; in drag mode a release moves the label and marks the file.
     QTest::mousePress(room, Qt::LeftButton, {}, QPoint(2, 2));
