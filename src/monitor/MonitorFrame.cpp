@@ -54,7 +54,8 @@ MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
     const QString widths = m_ctx->gridWidthText ? *m_ctx->gridWidthText : QString();
     const QList<int> w =
         gridWidthsFromText(widths, QList<int>(kDesignedWidths.begin(), kDesignedWidths.end()));
-    for (int c = 0; c < 4 && c < w.size(); ++c)
+    // The last column stretches over what the others leave (its stored width is kept for saving).
+    for (int c = 0; c < 3 && c < w.size(); ++c)
         m_grid->setColumnWidth(c, std::clamp(w[c], kMinColumnWidth, kMaxColumnWidth));
     frequencySource = kUnreadRegister;
     Timer1.setInterval(280);
@@ -74,6 +75,10 @@ void MonitorFrame::buildControls() {
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_grid->horizontalHeader()->setMaximumSectionSize(kMaxColumnWidth);
     m_grid->horizontalHeader()->setMinimumSectionSize(kMinColumnWidth);
+    // The value column on the right takes what is left, so the bar appears only when needed.
+    m_grid->horizontalHeader()->setDefaultSectionSize(kMinColumnWidth);
+    m_grid->setColumnWidth(3, kMinColumnWidth);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);

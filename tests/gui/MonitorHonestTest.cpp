@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -284,6 +285,12 @@ TEST_F(HonestTest, AWideColumnNeverPushesTheValuesOutOfReach) {
     start();
     MonitorFrame* fr = openPanel(0)->frame();
     auto* grid = fr->findChild<QTableWidget*>("RGrid");
+    QApplication::processEvents();
+    // At the designed widths every column fits: no scroll bar takes a row's room.
+    EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width())
+        << grid->columnWidth(0) << " " << grid->columnWidth(1) << " " << grid->columnWidth(2) << " "
+        << grid->columnWidth(3);
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
     grid->horizontalHeader()->resizeSection(0, 1000);
     EXPECT_LE(grid->columnWidth(0), 240);
     EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
