@@ -14,10 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -32,11 +32,12 @@ protected:
     void writeHzLabel(int station) {
         QFile f(lst("DisplayLab.dll"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("{\"Devs\":[{\"name1\":\"Hz output frequency\",\"Addr\":\"4097\",\"dot\":\"2\","
-                               "\"AddNo\":\"%1\",\"Left\":\"30\",\"Top\":\"400\",\"Color\":\"0\",\"Size\":\"12\","
-                               "\"Styl\":\"0\"}]}")
-                    .arg(station)
-                    .toUtf8());
+        f.write(
+            QStringLiteral("{\"Devs\":[{\"name1\":\"Hz output frequency\",\"Addr\":\"4097\",\"dot\":\"2\","
+                           "\"AddNo\":\"%1\",\"Left\":\"30\",\"Top\":\"400\",\"Color\":\"0\",\"Size\":\"12\","
+                           "\"Styl\":\"0\"}]}")
+                .arg(station)
+                .toUtf8());
     }
     MonitorPanel* openPanel(int i) { return window->showPanelOf(window->devices()->at(i)); }
     QWidget* desktop() const { return window->findChild<QWidget*>("DetailPan"); }
@@ -58,8 +59,7 @@ protected:
     }
 };
 
-void checkOfflineLook(HonestTest* t, MonitorFrame* fr, QLabel* label, const char* stateText) {
-    (void)t;
+void checkOfflineLook(MonitorFrame* fr, QLabel* label, const char* stateText) {
     EXPECT_TRUE(fr->isOffline());
     EXPECT_EQ(fr->stateBarText(1), QString::fromUtf8(stateText));
     for (int row = 1; row <= 6; ++row)
@@ -95,7 +95,7 @@ TEST_F(HonestTest, SilentStationIsMarkedOfflineAndAReplyBringsItBack) {
     EXPECT_FALSE(DesktopItems::isLabelOffline(label));
     linkWorld().counters.secondsTick = static_cast<uint16_t>(101 + timeout);
     tick();
-    checkOfflineLook(this, fr, label, "离线");
+    checkOfflineLook(fr, label, "离线");
     QTreeWidgetItem* node = nodeOf(1);
     ASSERT_TRUE(node);
     EXPECT_TRUE(node->font(0).italic());
@@ -122,9 +122,10 @@ TEST_F(HonestTest, AStationThatNeverAnsweredGoesOfflineInEnglish) {
     linkWorld().counters.secondsTick = 1;
     tick();
     EXPECT_FALSE(fr->isOffline());
-    linkWorld().counters.secondsTick = static_cast<uint16_t>(stationTimeoutSeconds(9, window->scheduler()) + 1);
+    linkWorld().counters.secondsTick =
+        static_cast<uint16_t>(stationTimeoutSeconds(9, window->scheduler()) + 1);
     tick();
-    checkOfflineLook(this, fr, label, "off-line");
+    checkOfflineLook(fr, label, "off-line");
 }
 
 TEST_F(HonestTest, APollNeverOverwritesTheFrequencyBeingTyped) {

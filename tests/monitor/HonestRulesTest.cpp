@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 TEST(Liveness, TimeoutIsThreeCyclesRoundedUpPlusOneSecondAtLeastThree) {
-    EXPECT_EQ(offlineTimeoutSeconds(10, 80), 4);         // 3 x 800 ms = 2.4 s -> 3 + 1
-    EXPECT_EQ(offlineTimeoutSeconds(1, 80), 3);          // 0.24 s -> the minimum
-    EXPECT_EQ(offlineTimeoutSeconds(0, 80), 3);          // nothing polled: still a bound
-    EXPECT_EQ(offlineTimeoutSeconds(20, 200), 13);       // 12 s + 1
-    EXPECT_EQ(offlineTimeoutSeconds(10, 100, 5), 16);    // every 5th cycle: 15 s + 1
-    EXPECT_EQ(offlineTimeoutSeconds(4, 0), 3);           // interval below one tick counts as 10 ms
+    EXPECT_EQ(offlineTimeoutSeconds(10, 80), 4);      // 3 x 800 ms = 2.4 s -> 3 + 1
+    EXPECT_EQ(offlineTimeoutSeconds(1, 80), 3);       // 0.24 s -> the minimum
+    EXPECT_EQ(offlineTimeoutSeconds(0, 80), 3);       // nothing polled: still a bound
+    EXPECT_EQ(offlineTimeoutSeconds(20, 200), 13);    // 12 s + 1
+    EXPECT_EQ(offlineTimeoutSeconds(10, 100, 5), 16); // every 5th cycle: 15 s + 1
+    EXPECT_EQ(offlineTimeoutSeconds(4, 0), 3);        // interval below one tick counts as 10 ms
 }
 
 TEST(Liveness, SilenceLongerThanTheTimeoutIsOffline) {

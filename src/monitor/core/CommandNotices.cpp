@@ -31,5 +31,6 @@ std::optional<QString> frequencyRangeMessage(double valueHz, uint16_t max, bool 
         return QStringLiteral("Frequency %1 Hz is out of range: it must lie between 0 and %2 Hz "
                               "(the maximum frequency). Nothing was sent.")
             .arg(entry, limit);
-    return QStringLiteral("频率 %1 Hz 超出范围：必须在 0 到 %2 Hz（最大频率）之间。未发送。").arg(entry, limit);
+    return QStringLiteral("频率 %1 Hz 超出范围：必须在 0 到 %2 Hz（最大频率）之间。未发送。")
+        .arg(entry, limit);
 }

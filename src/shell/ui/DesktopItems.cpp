@@ -139,10 +139,9 @@ void DesktopItems::setStationOffline(uint8_t station, bool offline) {
     for (QLabel* l : m_dynamic) {
         const uint32_t tag = l->property(kTagProperty).toUInt();
         if ((tag >> 24) != station) continue;
-        const bool was = isLabelOffline(l);
         markLabelOffline(l, offline);
+        // Back on-line the text stays "-.-" until the next reply of the station refreshes it.
         if (offline) setLabelText(l, kNoValueText + unitPart(l->toolTip()));
-        else if (was) setLabelText(l, kNoValueText + unitPart(l->toolTip())); // until the next reply
     }
 }
 
