@@ -3,6 +3,7 @@
 #include "DesktopItems.h"
 #include "DeviceList.h"
 #include "LinkWorld.h"
+#include "OfflineMarks.h"
 #include "ShellWorld.h"
 
 #include <QFile>
@@ -110,6 +111,20 @@ TEST_F(DesktopTest, AnimationPlacedByDefaultAndPlaysWhileRunning) {
     dev->runningValue = 0;
     w.desktopItems()->refreshAnimation(dev);
     EXPECT_EQ(img->movie()->state(), QMovie::NotRunning);
+
+    // A running drive that falls silent stops playing; back on-line it plays again.
+    dev->runningValue = 100;
+    w.desktopItems()->refreshAnimation(dev);
+    auto mark = [&w] {
+        markSilentStations(w.devices(), w.scheduler(), w.findChild<QWidget*>("DetailPan"), w.desktopItems(),
+                           nullptr, false);
+    };
+    linkWorld().counters.secondsTick = 1000;
+    mark();
+    EXPECT_EQ(img->movie()->state(), QMovie::NotRunning);
+    dev->lastReplyTick = 1000;
+    mark();
+    EXPECT_EQ(img->movie()->state(), QMovie::Running);
 }
 
 } // namespace

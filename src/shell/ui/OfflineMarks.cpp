@@ -9,6 +9,8 @@
 #include "PollScheduler.h"
 #include "TreeRules.h"
 
+#include <QLabel>
+#include <QMovie>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -36,12 +38,19 @@ void markSilentStations(DeviceList* devices, const PollScheduler* scheduler, QWi
     QList<MonitorPanel*> panels;
     if (desktop) panels = desktop->findChildren<MonitorPanel*>(Qt::FindDirectChildrenOnly);
     for (int i = 0; i < devices->count(); ++i) {
-        const Device* dev = devices->at(i);
+        Device* dev = devices->at(i);
         const bool offline = deviceOffline(dev, scheduler);
         const QString key = QString::number(dev->station());
         for (MonitorPanel* p : panels)
             if (p->stationKey() == key) p->setOffline(offline);
-        if (items) items->setStationOffline(dev->station(), offline);
+        if (items) {
+            items->setStationOffline(dev->station(), offline);
+            // A silent drive's animation does not play as if it ran; back on-line it follows RunHz.
+            if (auto* img = qobject_cast<QLabel*>(dev->animation); img && img->movie() && offline)
+                img->movie()->stop();
+            else if (!offline)
+                items->refreshAnimation(dev);
+        }
         if (!tree) continue;
         for (int t = 0; t < tree->topLevelItemCount(); ++t) {
             QTreeWidgetItem* node = tree->topLevelItem(t);

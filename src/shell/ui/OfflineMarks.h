@@ -1,7 +1,8 @@
 #pragma once
 // A dead link looks dead: once a second the main window lets this mark every station that has
 // not answered for the time-out of its cyclic requests (three poll cycles, Liveness.h) as
-// off-line in its monitoring panel, its desktop labels and its device tree node. A reply
+// off-line in its monitoring panel, its desktop labels and its device tree node, and stops its
+// desktop animation. A reply
 // clears the panel's and labels' marks at once; the tree node follows at the next second.
 
 #include <cstdint>
