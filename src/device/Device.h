@@ -95,7 +95,11 @@ public:
     // ---- families, state and commands ----
     bool inFamily(const char* list) const;
     QString stateText(bool english) const;
-    // Empty when queued, otherwise the parameter the user must set first.
+    // Command methods queue a one-shot write to the drive. They return false (runForward: a
+    // non-empty text is the parameter the user must set first) when nothing was queued; then
+    // commandRefused() is true when the link refused the request (queue full, duplicate, polling
+    // paused or port closed), false when the command does not apply (no fault, not supported).
+    // stop and freeStop first cancel the drive's commands still waiting behind the queue's head.
     QString runForward();
     bool runReverse();
     bool stop();
@@ -104,6 +108,7 @@ public:
     bool jogReverse();
     bool resetFault();
     bool loadCompressor();
+    bool commandRefused() const { return m_commandRefused; }
     // Decode the status registers for a good reply at addr; returns applyStatus's bits.
     int decodeStatus(uint16_t addr);
     // Apply decoded values (-1 = not known): bit 0 fault changed, bit 1 state changed,
@@ -137,5 +142,7 @@ private:
         return pos >= 0 && pos < int(values.size()) ? values[size_t(pos)].raw : kNoValue;
     }
     bool queueCommand(uint16_t reg, uint16_t value, uint8_t control);
+    void dropWaitingCommands(uint16_t reg);
     uint8_t m_station = 0;
+    bool m_commandRefused = false;
 };

@@ -62,11 +62,24 @@ QString Device::stateText(bool english) const {
 }
 
 bool Device::queueCommand(uint16_t reg, uint16_t value, uint8_t control) {
-    // A refused command (queue full or duplicate) is dropped silently.
-    return queueRequest(m_station, kWriteSingle, reg, value, control);
+    // A refused command (queue full, duplicate, or the link not taking one-shot requests) is
+    // not queued; the command method returns false and commandRefused() tells the caller why.
+    const bool ok = queueRequest(m_station, kWriteSingle, reg, value, control);
+    m_commandRefused = !ok;
+    return ok;
+}
+
+void Device::dropWaitingCommands(uint16_t reg) {
+    // The head record may be on the line already (the scheduler removes it with its reply), so
+    // only the records behind it are cancelled.
+    auto& q = linkWorld().queues.oneShot;
+    for (size_t i = q.size(); i-- > 1;)
+        if (q[i].station() == m_station && q[i].function() == kWriteSingle && q[i].address() == reg)
+            q.erase(q.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 QString Device::runForward() {
+    m_commandRefused = false;
     const QString& prefix = preferences().functionPrefix;
     if (inFamily(family::kK)) {
         if (valueOf(102) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("102 = 2");
@@ -83,55 +96,56 @@ QString Device::runForward() {
 }
 
 bool Device::runReverse() {
-    if (inFamily(family::kKPlus))
-        queueCommand(kCommandReg, 6, 0);
-    else
-        queueCommand(kCommandReg, 2, 0);
-    return true;
+    m_commandRefused = false;
+    if (inFamily(family::kKPlus)) return queueCommand(kCommandReg, 6, 0);
+    return queueCommand(kCommandReg, 2, 0);
 }
 
 bool Device::stop() {
-    if (inFamily(family::kKPlus))
-        queueCommand(kCommandReg, 1, 1);
-    else
-        queueCommand(kCommandReg, 6, 2);
-    return true;
+    m_commandRefused = false;
+    // A stop overrides any command to the drive that is still waiting behind the head.
+    dropWaitingCommands(kCommandReg);
+    if (inFamily(family::kKPlus)) return queueCommand(kCommandReg, 1, 1);
+    return queueCommand(kCommandReg, 6, 2);
 }
 
 bool Device::freeStop() {
-    if (inFamily(family::kKPlus))
-        queueCommand(kCommandReg, 1, 0);
-    else
-        queueCommand(kCommandReg, 5, 0);
-    return true;
+    m_commandRefused = false;
+    dropWaitingCommands(kCommandReg);
+    if (inFamily(family::kKPlus)) return queueCommand(kCommandReg, 1, 0);
+    return queueCommand(kCommandReg, 5, 0);
 }
 
 bool Device::jogForward() {
+    m_commandRefused = false;
     if (inFamily(family::kKPlus)) return false;
-    queueCommand(kCommandReg, 3, 2);
-    return true;
+    return queueCommand(kCommandReg, 3, 2);
 }
 
 bool Device::jogReverse() {
+    m_commandRefused = false;
     if (inFamily(family::kKPlus)) return false;
-    queueCommand(kCommandReg, 4, 2);
-    return true;
+    return queueCommand(kCommandReg, 4, 2);
 }
 
 bool Device::resetFault() {
+    m_commandRefused = false;
     if (fault == 0) return false;
+    bool ok = false;
     if (inFamily(family::kKPlus))
-        queueCommand(kCommandReg, 16, 0);
+        ok = queueCommand(kCommandReg, 16, 0);
     else if (inFamily(family::kWQ))
-        queueCommand(kWQResetReg, 1, 0);
+        ok = queueCommand(kWQResetReg, 1, 0);
     else
-        queueCommand(kCommandReg, 7, 0);
+        ok = queueCommand(kCommandReg, 7, 0);
+    if (!ok) return false; // the fault stays shown: nothing was sent
     fault = 0;
     return true;
 }
 
 bool Device::loadCompressor() {
-    if (inFamily(family::kAC)) queueCommand(kCommandReg, 32, 0);
+    m_commandRefused = false;
+    if (inFamily(family::kAC)) return queueCommand(kCommandReg, 32, 0);
     return true;
 }
 

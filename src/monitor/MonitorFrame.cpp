@@ -1,6 +1,7 @@
 #include "MonitorFrame.h"
 #include "Preferences.h"
 
+#include "CommandNotices.h"
 #include "Device.h"
 #include "LinkWorld.h"
 #include "ParseDecimal.h"
@@ -18,11 +19,25 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const std::vector<int> kDesignedWidths{134, 98, 160, 93};
 const int kSBarWidths[4] = {110, 120, 110, 50};
 constexpr uint16_t kChangeGrid = 0x0001;
+// No column may grow so wide that the value column next to it leaves the frame.
+constexpr int kMaxColumnWidth = 240;
+constexpr int kMinColumnWidth = 30;
+const QColor kOfflineColor(0x80, 0x80, 0x80);
+
+// Why the link refused a one-shot request of this station, as far as the queue shows it.
+Refusal refusalFor(uint8_t station) {
+    const auto& q = linkWorld().queues.oneShot;
+    if (static_cast<int>(q.size()) >= kMaxOneShot) return Refusal::QueueFull;
+    for (const auto& r : q)
+        if (r.station() == station && r.function() == 6) return Refusal::Duplicate;
+    return Refusal::LinkNotReady;
+}
 } // namespace
 
 MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
@@ -40,8 +55,9 @@ MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
     const QString widths = m_ctx->gridWidthText ? *m_ctx->gridWidthText : QString();
     const QList<int> w =
         gridWidthsFromText(widths, QList<int>(kDesignedWidths.begin(), kDesignedWidths.end()));
-    for (int c = 0; c < 4 && c < w.size(); ++c)
-        m_grid->setColumnWidth(c, w[c]);
+    // The last column stretches over what the others leave (its stored width is kept for saving).
+    for (int c = 0; c < 3 && c < w.size(); ++c)
+        m_grid->setColumnWidth(c, std::clamp(w[c], kMinColumnWidth, kMaxColumnWidth));
     frequencySource = kUnreadRegister;
     Timer1.setInterval(280);
     connect(&Timer1, &QTimer::timeout, this, &MonitorFrame::Timer1Timer);
@@ -55,7 +71,15 @@ void MonitorFrame::buildControls() {
     m_grid = new QTableWidget(6, 4, this);
     m_grid->setObjectName(QStringLiteral("RGrid"));
     m_grid->verticalHeader()->hide();
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns are limited in width and the grid scrolls sideways when they are wider than the
+    // frame, so every column stays reachable.
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_grid->horizontalHeader()->setMaximumSectionSize(kMaxColumnWidth);
+    m_grid->horizontalHeader()->setMinimumSectionSize(kMinColumnWidth);
+    // The value column on the right takes what is left, so the bar appears only when needed.
+    m_grid->horizontalHeader()->setDefaultSectionSize(kMinColumnWidth);
+    m_grid->setColumnWidth(3, kMinColumnWidth);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
@@ -173,6 +197,9 @@ void MonitorFrame::buildControls() {
     connect(m_moreActions[7], &QAction::triggered, this, &MonitorFrame::onRunReverseOrLoad);
     connect(m_setFrequencyButton, &QPushButton::clicked, this, &MonitorFrame::onSetFrequency);
     connect(m_frequencyEdit, &QLineEdit::returnPressed, this, &MonitorFrame::onSetFrequency);
+    // What the user types is never overwritten by a poll; leaving the box ends the edit.
+    connect(m_frequencyEdit, &QLineEdit::textEdited, this, [this] { m_userEditing = true; });
+    connect(m_frequencyEdit, &QLineEdit::editingFinished, this, [this] { m_userEditing = false; });
     connect(m_frequencySlider, &QSlider::valueChanged, this, &MonitorFrame::onTrackBarMoved);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
         clickedRow = r + 1;
@@ -314,18 +341,52 @@ void MonitorFrame::loadGridRows() {
     }
 }
 
-void MonitorFrame::refreshGrid(uint16_t requestAddr) {
+void MonitorFrame::paintValues() {
     if (!m_device) return;
     for (int i = 0; i < MonitorPairs::kPairs; ++i) {
         const uint16_t addr = m_pairs.addressAndCode[2 * i];
         const uint8_t code = static_cast<uint8_t>(m_pairs.addressAndCode[2 * i + 1]);
         const GridCell cell = MonitorPairs::valueCell(2 * i);
-        setCellText(cell.row, cell.col, Device::formatValue(m_device->valueOf(addr), code));
+        // Off-line values are not presented as live: "-.-" in grey.
+        setCellText(cell.row, cell.col,
+                    m_offline ? QStringLiteral("-.-") : Device::formatValue(m_device->valueOf(addr), code));
+        QTableWidgetItem* it = m_grid->item(cell.row - 1, cell.col);
+        if (m_offline)
+            it->setForeground(kOfflineColor);
+        else
+            it->setData(Qt::ForegroundRole, QVariant());
     }
+}
+
+void MonitorFrame::showStateText() {
+    if (!m_device) return;
+    QLabel* l = m_stateBarPanels[1];
+    if (m_offline) {
+        setStateBarText(1, preferences().english ? QStringLiteral("off-line") : QStringLiteral("离线"));
+        l->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold;"));
+    } else {
+        setStateBarText(1, m_device->stateText(preferences().english));
+        l->setStyleSheet(QString());
+    }
+}
+
+void MonitorFrame::setOffline(bool offline) {
+    if (offline == m_offline) return;
+    m_offline = offline;
+    m_grid->setToolTip(offline ? (preferences().english ? QStringLiteral("The drive does not answer: no live values")
+                                                 : QStringLiteral("设备无应答：没有实时数值"))
+                               : QString());
+    paintValues();
+    showStateText();
+}
+
+void MonitorFrame::refreshGrid(uint16_t requestAddr) {
+    if (!m_device) return;
+    paintValues();
     const int change = m_device->decodeStatus(requestAddr);
     if (change & 1) showFaultName();
     if (change & 6) {
-        setStateBarText(1, m_device->stateText(preferences().english));
+        showStateText();
         if (m_ctx->flashAnimation) m_ctx->flashAnimation(m_device);
     }
     if (requestAddr == 0xF002) {
@@ -334,10 +395,12 @@ void MonitorFrame::refreshGrid(uint16_t requestAddr) {
         if (max != kUnreadRegister && max >= 9) m_device->setImageWord(devdata::kMaxHz, max);
         return;
     }
-    if (m_frequencyEdit->text().isEmpty()) {
+    // A box the user is editing (focused, or typed into) is never overwritten by a poll.
+    if (m_frequencyEdit->text().isEmpty() && !m_frequencyEdit->hasFocus() && !m_userEditing) {
         QString text = QStringLiteral("50.00");
         if (auto pos = m_pairs.frequencyPosition()) text = gridCellText(*pos);
         m_frequencyEdit->setText(text);
+        m_boxShown = text;
         double value = 0;
         if (parseDecimal(text, &value)) {
             m_trackFromCode = true;
@@ -380,17 +443,46 @@ void MonitorFrame::onSetFrequency() {
     req.regF004 = m_device->valueOf(0xF004);
     req.regF003 = m_device->valueOf(0xF003);
     setStatus(7, QStringLiteral("MAX HZ ") + QString::number(req.max));
+    if (auto why = frequencyRangeMessage(value, req.max, preferences().english)) {
+        // Outside 0 .. maximum: say the limit, put the box back, send nothing.
+        restoreFrequencyBox();
+        showMessage(*why);
+        return;
+    }
     const FreqOutcome out = computeFrequencySetting(req);
     if (out.hzSource) frequencySource = *out.hzSource;
     if (!out.logText.isEmpty()) logMessage(out.logText, QStringLiteral("parameter"), 0, 15);
-    if (out.write) queueRequest(m_device->station(), 6, out.write->reg, out.write->value, 0);
+    if (out.write && !queueRequest(m_device->station(), 6, out.write->reg, out.write->value, 0)) {
+        // Not sent: "last" stays, so the same value can be sent once the link takes it.
+        showMessage(commandNotSentText(refusalFor(m_device->station()), preferences().english));
+        return;
+    }
     m_lastSent = out.last;
+    m_userEditing = false;
     if (!out.showResult) return;
     m_frequencyEdit->setText(out.boxText);
+    m_boxShown = out.boxText;
     m_trackFromCode = true;
     m_frequencySlider->setValue(out.trackPos);
     m_trackFromCode = false;
     setStatus(6, QStringLiteral("Send CMD ") + QString::number(m_lastSent));
+}
+
+void MonitorFrame::restoreFrequencyBox() {
+    m_userEditing = false;
+    m_frequencyEdit->setText(m_boxShown);
+    double shown = 0;
+    if (m_device && parseDecimal(m_boxShown, &shown)) {
+        m_trackFromCode = true;
+        m_frequencySlider->setValue(trackPositionFor(shown, m_device->imageWord(devdata::kMaxHz)));
+        m_trackFromCode = false;
+    }
+}
+
+bool MonitorFrame::reportRefusal() {
+    if (!m_device || !m_device->commandRefused()) return false;
+    showMessage(commandNotSentText(refusalFor(m_device->station()), preferences().english));
+    return true;
 }
 
 void MonitorFrame::onTrackBarMoved(int pos) {
@@ -409,10 +501,13 @@ void MonitorFrame::onRunForward() {
     if (!m_device) return;
     const QString why = m_device->runForward();
     if (!why.isEmpty()) logMessage(why, QStringLiteral("parameter"), 0, 15);
+    reportRefusal();
 }
 
 void MonitorFrame::onStop() {
-    if (m_device) m_device->stop();
+    if (!m_device) return;
+    m_device->stop();
+    reportRefusal();
 }
 
 void MonitorFrame::onRunReverseOrLoad() {
@@ -421,28 +516,36 @@ void MonitorFrame::onRunReverseOrLoad() {
         m_device->loadCompressor();
     else
         m_device->runReverse();
+    reportRefusal();
 }
 
 void MonitorFrame::onJogForward() {
-    if (m_device) m_device->jogForward();
+    if (!m_device) return;
+    m_device->jogForward();
+    reportRefusal();
 }
 
 void MonitorFrame::onJogReverse() {
-    if (m_device) m_device->jogReverse();
+    if (!m_device) return;
+    m_device->jogReverse();
+    reportRefusal();
 }
 
 void MonitorFrame::onFreeStop() {
     if (!m_device) return;
     m_device->freeStop();
+    if (reportRefusal()) return;
     clearFault();
 }
 
 void MonitorFrame::onResetFault() {
     if (!m_device) return;
-    if (!m_device->resetFault())
-        showMessage(preferences().english ? "not faults and cannot be reset button！" : "没有故障不能按复位操作！");
-    else
+    if (m_device->resetFault()) {
         clearFault();
+        return;
+    }
+    if (!reportRefusal())
+        showMessage(preferences().english ? "not faults and cannot be reset button！" : "没有故障不能按复位操作！");
 }
 
 void MonitorFrame::onFactoryDefaults() {

@@ -28,6 +28,10 @@ public:
     MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent = nullptr);
 
     void showFrame();
+    // Off-line: the station has not answered for the time-out of its cyclic requests. The
+    // values read "-.-" in grey and the state bar says off-line until a reply clears it.
+    void setOffline(bool offline);
+    bool isOffline() const { return m_offline; }
     void closeFrame();
     void refreshGrid(uint16_t requestAddr);
     void loadGridRows();
@@ -69,6 +73,12 @@ private:
     std::vector<int> columnWidths() const;
     void applyCaptions();
     void setCellText(int row, int col, const QString& text);
+    void paintValues();
+    void showStateText();
+    // Says that a command was not sent when the device reports that the link refused it.
+    bool reportRefusal();
+    // Puts back the text the box showed before the user edited it.
+    void restoreFrequencyBox();
     void setStateBarText(int index, const QString& text);
     void setStatus(int index, const QString& text);
     void showMessage(const QString& text);
@@ -86,6 +96,9 @@ private:
     FreqDebounce m_debounce;
     bool m_bottomShrunk = false;
     std::vector<int> m_widthsAtPress;
+    bool m_offline = false;
+    bool m_userEditing = false; // the user typed into m_frequencyEdit since it was last filled
+    QString m_boxShown;         // the text the box showed when code last filled it
 
     QTableWidget* m_grid = nullptr;
     QWidget* m_stateBar = nullptr;

@@ -2,14 +2,36 @@
 
 #include "Device.h"
 #include "MonitorFrame.h"
+#include "PanelPlacement.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <functional>
 
 namespace {
 constexpr int kTitleHeight = 32;
-}
+
+// Watches the desktop for the panel: its first showing places a panel that waited for it, and
+// every resize keeps the panel inside.
+class DesktopWatch : public QObject {
+public:
+    // Owned by the panel, so that it goes (and stops watching) with it.
+    DesktopWatch(QWidget* desktop, QObject* owner, std::function<void()> onChange)
+        : QObject(owner), m_desktop(desktop), m_onChange(std::move(onChange)) {
+        desktop->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_desktop && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            m_onChange();
+        return false;
+    }
+
+private:
+    QObject* m_desktop;
+    std::function<void()> m_onChange;
+};
+} // namespace
 
 MonitorPanel::MonitorPanel(QWidget* parent, int index, Device* device, MonitorContext* ctx) : QFrame(parent) {
     hide();
@@ -25,6 +47,7 @@ MonitorPanel::MonitorPanel(QWidget* parent, int index, Device* device, MonitorCo
     const int w = m_frame->width();
     const int h = m_frame->height() + kTitleHeight;
     resize(w, h);
+    // The designed first place; showPanel puts the panel where it covers no other one.
     int left = (index - 1) * w;
     int top = 0;
     if (parent && left > parent->width() - w) {
@@ -32,6 +55,7 @@ MonitorPanel::MonitorPanel(QWidget* parent, int index, Device* device, MonitorCo
         top = m_frame->height() + kTitleHeight;
     }
     move(left, top);
+    if (parent) new DesktopWatch(parent, this, [this] { keepOnDesktop(); });
 
     m_titleBar = new QWidget(this);
     m_titleBar->setObjectName(QStringLiteral("Pan1"));
@@ -72,10 +96,38 @@ void MonitorPanel::showPanel() {
         resize(width(), 280);
         m_frame->setGeometry(0, kTitleHeight, width(), frameH);
     }
+    keepOnDesktop();
+}
+
+std::vector<QRect> MonitorPanel::otherPanels() const {
+    std::vector<QRect> others;
+    if (!parentWidget()) return others;
+    for (auto* p : parentWidget()->findChildren<MonitorPanel*>(Qt::FindDirectChildrenOnly))
+        if (p != this && !p->isHidden()) others.push_back(p->geometry());
+    return others;
+}
+
+void MonitorPanel::keepOnDesktop() {
+    QWidget* desk = parentWidget();
+    // Until the desktop is shown its size means nothing; the watch calls again then.
+    if (!desk || !desk->isVisible() || isHidden()) return;
+    if (!m_placed) {
+        m_placed = true;
+        move(placeNewPanel(desk->size(), size(), otherPanels()));
+        return;
+    }
+    const QPoint p = clampToDesktop(pos(), size(), desk->size());
+    if (p != pos()) move(p);
 }
 
 void MonitorPanel::refresh(uint16_t requestAddr) {
+    // Only replies refresh a panel: the station answers, so it is on-line again.
+    m_frame->setOffline(false);
     m_frame->refreshGrid(requestAddr);
+}
+
+void MonitorPanel::setOffline(bool offline) {
+    m_frame->setOffline(offline);
 }
 
 void MonitorPanel::closePanel() {

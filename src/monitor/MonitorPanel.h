@@ -5,6 +5,8 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QRect>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -21,6 +23,11 @@ public:
     void showPanel();
     void refresh(uint16_t requestAddr);
     void closePanel(); // the "x" button
+    // Marks the station off-line (silent for its time-out) or live again.
+    void setOffline(bool offline);
+    // Places a panel shown for the first time where it covers no other panel, and keeps every
+    // panel inside the desktop (called on showing and whenever the desktop changes size).
+    void keepOnDesktop();
 
     QString stationKey() const { return m_stationKey; }
     QString Text() const;
@@ -36,6 +43,8 @@ private:
     QPushButton* m_closeButton = nullptr;
     QLabel* m_titleLabel = nullptr;
     MonitorFrame* m_frame = nullptr;
+    std::vector<QRect> otherPanels() const;
+    bool m_placed = false;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

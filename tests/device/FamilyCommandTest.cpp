@@ -117,11 +117,33 @@ TEST_F(Commands, RunChecksTheRunSourceParameter) {
     }
 }
 
-TEST_F(Commands, RefusedCommandIsDroppedSilently) {
+TEST_F(Commands, RefusedCommandIsReportedNotQueued) {
     auto d = device(QStringLiteral("TB20"));
     EXPECT_TRUE(d->stop());
-    EXPECT_TRUE(d->stop()); // a duplicate of the pending one: refused by the queue
+    EXPECT_FALSE(d->commandRefused());
+    EXPECT_FALSE(d->stop()); // a duplicate of the pending one (at the head): refused by the queue
+    EXPECT_TRUE(d->commandRefused());
     EXPECT_EQ(queued().size(), 1u);
+    // A command that does not apply is not a refusal.
+    EXPECT_FALSE(d->resetFault());
+    EXPECT_FALSE(d->commandRefused());
+    // A refused reset keeps the fault.
+    d->fault = 3;
+    for (int i = 0; i < kMaxOneShot; ++i)
+        queueRequest(9, 3, uint16_t(i), 1, 0);
+    EXPECT_FALSE(d->resetFault());
+    EXPECT_TRUE(d->commandRefused());
+    EXPECT_EQ(d->fault, 3);
+}
+
+TEST_F(Commands, StopCancelsACommandStillWaitingBehindTheHead) {
+    auto d = device(QStringLiteral("TB20"), 3);
+    d->storeValue(0xF002, 2, 0);
+    queueRequest(7, 3, 0x1000, 1, 0); // another station's request at the head
+    EXPECT_EQ(d->runForward(), QString());
+    EXPECT_TRUE(d->stop());
+    const std::vector<Queued> want{{7, 3, 0x1000, 1, 0}, {3, 6, 0x2000, 6, 2}};
+    EXPECT_EQ(queued(), want);
 }
 
 TEST_F(DeviceWorld, StateTextsPerFamily) {

@@ -3,6 +3,7 @@
 #include "DesktopItems.h"
 #include "DeviceList.h"
 #include "LinkWorld.h"
+#include "OfflineMarks.h"
 #include "ShellWorld.h"
 
 #include <QFile>
@@ -42,7 +43,7 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     EXPECT_TRUE(room->font().bold());
     EXPECT_EQ(room->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QLabel* hz = d->dynamicLabels()[0];
-    EXPECT_EQ(hz->text(), "0  Hz");
+    EXPECT_EQ(hz->text(), "-.- Hz"); // nothing read yet
 
     // A reply of station 1 refreshes its labels only.
     Device* dev = w.devices()->at(0);
@@ -51,7 +52,7 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     linkWorld().receiveBuffer[254] = 9;
     w.onReply(dev, 0x1001);
     EXPECT_EQ(hz->text(), "50.00 Hz");
-    EXPECT_EQ(d->dynamicLabels()[1]->text(), "0  V");
+    EXPECT_EQ(d->dynamicLabels()[1]->text(), "-.- V");
 
     // Outside drag mode nothing moves; in drag mode a release moves the label and marks the file.
     QTest::mousePress(room, Qt::LeftButton, {}, QPoint(2, 2));
@@ -110,6 +111,20 @@ TEST_F(DesktopTest, AnimationPlacedByDefaultAndPlaysWhileRunning) {
     dev->runningValue = 0;
     w.desktopItems()->refreshAnimation(dev);
     EXPECT_EQ(img->movie()->state(), QMovie::NotRunning);
+
+    // A running drive that falls silent stops playing; back on-line it plays again.
+    dev->runningValue = 100;
+    w.desktopItems()->refreshAnimation(dev);
+    auto mark = [&w] {
+        markSilentStations(w.devices(), w.scheduler(), w.findChild<QWidget*>("DetailPan"), w.desktopItems(),
+                           nullptr, false);
+    };
+    linkWorld().counters.secondsTick = 1000;
+    mark();
+    EXPECT_EQ(img->movie()->state(), QMovie::NotRunning);
+    dev->lastReplyTick = 1000;
+    mark();
+    EXPECT_EQ(img->movie()->state(), QMovie::Running);
 }
 
 } // namespace

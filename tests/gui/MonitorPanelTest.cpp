@@ -148,7 +148,7 @@ TEST_F(PanelTest, FrequencyFromTheBoxButtonAndEnter) {
         {0, "20", 10, 2000, "20.00", 40, "Send CMD 2000"},
         {0, "35.5", 10, 3550, "35.50", 71, "Send CMD 3550"}, // sent again after another value
         {1, "35.5", 8, 3550, "35.50", 71, "Send CMD 3550"},
-        {1, "80", -1, 0, "80.00", 100, "Send CMD 3550"}, // above max: silently skipped
+        {1, "80", -1, 0, "35.50", 71, "Send CMD 3550"}, // above max: said, the box put back
     };
     for (Device* d : {window->devices()->at(0), window->devices()->at(1)})
         d->storeValue(0xF004, 0, 0);

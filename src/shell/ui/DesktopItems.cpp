@@ -5,6 +5,7 @@
 #include "LinkWorld.h"
 
 #include <QFile>
+#include <QGraphicsColorizeEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
@@ -13,6 +14,28 @@
 
 namespace {
 const char* const kTagProperty = "ddTag";
+const QString kNoValueText = QStringLiteral("-.-");
+
+// Off-line labels are drawn grey through an effect, so their own colour (saved in the labels
+// file) stays untouched and drag mode still reaches them.
+void markLabelOffline(QLabel* l, bool offline) {
+    const bool marked = qobject_cast<QGraphicsColorizeEffect*>(l->graphicsEffect()) != nullptr;
+    if (offline == marked) return;
+    if (offline) {
+        auto* effect = new QGraphicsColorizeEffect(l);
+        effect->setColor(QColor(0x80, 0x80, 0x80));
+        effect->setStrength(1.0);
+        l->setGraphicsEffect(effect);
+    } else {
+        l->setGraphicsEffect(nullptr);
+    }
+}
+
+void setLabelText(QLabel* l, const QString& text) {
+    if (l->text() == text) return;
+    l->setText(text);
+    l->adjustSize();
+}
 
 QColor fromWindows(int c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -38,7 +61,8 @@ QLabel* DesktopItems::makeLabel(const DesktopLabel& rec) {
         l->setText(rec.text);
     } else {
         l->setToolTip(rec.text);
-        l->setText(QStringLiteral("0 ") + unitPart(rec.text));
+        // Nothing has been read yet: no value is shown as if it were one.
+        l->setText(kNoValueText + unitPart(rec.text));
     }
     l->move(rec.left, rec.top);
     l->adjustSize();
@@ -102,16 +126,27 @@ void DesktopItems::refreshLabels(Device* dev) {
     for (QLabel* l : m_dynamic) {
         const uint32_t tag = l->property(kTagProperty).toUInt();
         if ((tag >> 24) != station) continue;
+        // A reply of the station: its labels are live again.
+        markLabelOffline(l, false);
         const uint16_t pos = dev->indexOfAddress(static_cast<uint16_t>(tag & 0xFFFF));
         if (pos == kNotFound) continue;
-        const QString text =
-            Device::formatValue(dev->values[pos].raw, static_cast<uint8_t>((tag >> 16) & 0xFF)) +
-            unitPart(l->toolTip());
-        if (l->text() != text) {
-            l->setText(text);
-            l->adjustSize();
-        }
+        setLabelText(l, Device::formatValue(dev->values[pos].raw, static_cast<uint8_t>((tag >> 16) & 0xFF)) +
+                            unitPart(l->toolTip()));
     }
+}
+
+void DesktopItems::setStationOffline(uint8_t station, bool offline) {
+    for (QLabel* l : m_dynamic) {
+        const uint32_t tag = l->property(kTagProperty).toUInt();
+        if ((tag >> 24) != station) continue;
+        markLabelOffline(l, offline);
+        // Back on-line the text stays "-.-" until the next reply of the station refreshes it.
+        if (offline) setLabelText(l, kNoValueText + unitPart(l->toolTip()));
+    }
+}
+
+bool DesktopItems::isLabelOffline(const QLabel* label) {
+    return qobject_cast<QGraphicsColorizeEffect*>(label->graphicsEffect()) != nullptr;
 }
 
 bool DesktopItems::loadAnimation(Device* dev, const QString& programDir) {

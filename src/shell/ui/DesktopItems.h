@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QPointer>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -25,7 +27,11 @@ public:
     // Both lists are emptied first; a failure keeps the labels read so far and is logged.
     void loadLabels(const QString& fileName);
     bool saveLabels(const QString& fileName) const;
+    // Values of the replying station; its labels count as live again.
     void refreshLabels(Device* dev);
+    // A station silent for its time-out: its dynamic labels read "-.-" in grey until it answers.
+    void setStationOffline(uint8_t station, bool offline);
+    static bool isLabelOffline(const QLabel* label);
 
     bool loadAnimation(Device* dev, const QString& programDir);
     void showAnimations(DeviceList& devices, const QString& programDir);

@@ -6,6 +6,7 @@
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "MonitorPanel.h"
+#include "OfflineMarks.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
@@ -509,6 +510,7 @@ void MainWindow::Timer1Timer() {
         setStatusText(3, QString::number(c.good));
         setStatusText(5, QString::number(c.timeouts));
         if (m_serialPanel->isVisible()) m_serialPanel->setReceiveCount(c.received);
+        markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree, preferences().english);
     } catch (const std::exception& e) {
         logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("Timer"), 0, 100);
     } catch (...) {
