@@ -157,6 +157,38 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
     EXPECT_EQ((back.at(0)->imageByte(devdata::kFlags) & 1) != 0, loaded[0]);
 }
 
+TEST_F(ShellStartupTest, UnreadableSettingsFileIsNeverWrittenOver) {
+    // Something is there that cannot be read as a file (root reads every plain file, so a folder
+    // stands for it): the run goes on with defaults and shutdown does not replace it.
+    QFile::remove(prog.lst("SysSet.dll"));
+    QDir().mkpath(prog.lst("SysSet.dll"));
+    ShellRuntime rt = start();
+    EXPECT_TRUE(shellWorld().file.unreadable());
+    shellWorld().setChanged(chg::MainForm);
+    EXPECT_FALSE(ShellShutdown::run(std::move(rt)));
+    EXPECT_TRUE(QFileInfo(prog.lst("SysSet.dll")).isDir());
+    EXPECT_TRUE(shellWorld().failedSaves.contains(QStringLiteral("Lst/SysSet.dll")));
+    bool said = false;
+    for (const auto& m : linkWorld().log.entries)
+        said = said || m->text.startsWith(QStringLiteral("Lst/SysSet.dll: not saved"));
+    EXPECT_TRUE(said);
+}
+
+TEST_F(ShellStartupTest, FailedDeviceListSaveIsReportedOnce) {
+    ShellRuntime rt = start();
+    ASSERT_GT(rt.devices->count(), 0);
+    rt.devices->changed = true;
+    // The list file is replaced by a folder: it cannot be written.
+    QFile::remove(prog.lst("dJSON.dll"));
+    QDir().mkpath(prog.lst("dJSON.dll"));
+    EXPECT_FALSE(ShellShutdown::run(std::move(rt)));
+    EXPECT_EQ(shellWorld().failedSaves, QStringList{QStringLiteral("Lst/dJSON.dll")});
+    int saveLogs = 0;
+    for (const auto& m : linkWorld().log.entries)
+        saveLogs += m->source == QStringLiteral("SaveJSON") ? 1 : 0;
+    EXPECT_EQ(saveLogs, 1);
+}
+
 TEST_F(ShellStartupTest, TreeWithFewerNodesThanDevicesLeavesThemAlone) {
     ShellRuntime rt = start();
     const uint8_t flagsBefore = rt.devices->at(0)->imageByte(devdata::kFlags);
