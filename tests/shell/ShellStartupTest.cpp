@@ -189,6 +189,29 @@ TEST_F(ShellStartupTest, FailedDeviceListSaveIsReportedOnce) {
     EXPECT_EQ(saveLogs, 1);
 }
 
+TEST_F(ShellStartupTest, BroadcastAndReservedStationsAreNeverPolled) {
+    {
+        DeviceList list(QString(), false);
+        list.addDevice(std::make_unique<Device>(QStringLiteral("bcast"), QStringLiteral("0000000001")));
+        list.addDevice(std::make_unique<Device>(QStringLiteral("one"), QStringLiteral("0100000001")));
+        list.addDevice(std::make_unique<Device>(QStringLiteral("r250"), QStringLiteral("FA00000001")));
+        ASSERT_TRUE(list.saveFile(prog.lst("dJSON.dll")));
+    }
+    ShellRuntime rt = start();
+    ASSERT_EQ(rt.devices->count(), 3);
+    bool polledOne = false;
+    for (const auto& r : linkWorld().queues.cyclic) {
+        EXPECT_TRUE(r.station() >= 1 && r.station() <= 247) << int(r.station());
+        polledOne = polledOne || r.station() == 1;
+    }
+    EXPECT_TRUE(polledOne);
+    int said = 0;
+    for (const auto& m : linkWorld().log.entries)
+        said += m->source == QStringLiteral("Station") && m->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")) ? 1 : 0;
+    EXPECT_EQ(said, 2);
+    ShellShutdown::run(std::move(rt));
+}
+
 TEST_F(ShellStartupTest, TreeWithFewerNodesThanDevicesLeavesThemAlone) {
     ShellRuntime rt = start();
     const uint8_t flagsBefore = rt.devices->at(0)->imageByte(devdata::kFlags);
