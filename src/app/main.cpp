@@ -1,5 +1,7 @@
 // DriveDesk: the program entry. Options: --dir PATH (program folder), --port NAME (port for this
 // run only), --screenshot FILE (render the main window to a PNG after a few seconds and quit).
+// --help and --version are answered before any window system is touched, so they work without a
+// display (over ssh, in scripts).
 
 #include "DeviceList.h"
 #include "LinkWorld.h"
@@ -12,15 +14,38 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTimer>
+#include <memory>
+
+namespace {
+// Options that only print something: answered by a QCoreApplication, without a display.
+bool onlyPrints(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--") break;
+        if (a == "-h" || a == "-?" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version")
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("DriveDesk"));
+    // Before QApplication exists: --help and --version must work where no display can be opened.
+    std::unique_ptr<QCoreApplication> core;
+    std::unique_ptr<QApplication> gui;
+    if (onlyPrints(argc, argv))
+        core = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        gui = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = gui ? *gui : *core;
+    QCoreApplication::setApplicationName(QStringLiteral("DriveDesk"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DD_VERSION " (V1.3.6)"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Commissioning and monitoring of drives over Modbus RTU"));
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption dirOpt(QStringLiteral("dir"),
                               QStringLiteral("Program folder (default: the executable's folder)."),
                               QStringLiteral("PATH"));
@@ -40,12 +65,15 @@ int main(int argc, char** argv) {
         QStringLiteral("Open the monitoring panels of these stations (comma-separated)."),
         QStringLiteral("LIST"));
     parser.addOptions({dirOpt, portOpt, shotOpt, delayOpt, panelsOpt});
-    parser.process(app);
+    parser.process(app); // prints and exits for --help and --version
+    if (!gui) return 0;  // not reached: those options end the process above
 
     MainWindowOptions options;
     options.programDir = parser.isSet(dirOpt) ? QDir(parser.value(dirOpt)).absolutePath()
                                               : QCoreApplication::applicationDirPath();
     options.portOverride = parser.value(portOpt);
+    // An unattended run never waits for a click.
+    options.noMessageBoxes = parser.isSet(shotOpt);
     const QString programDir = options.programDir;
     options.portFactory = [programDir](const QString& name) -> std::unique_ptr<CommPort> {
         if (name.trimmed().compare(QStringLiteral("SIM"), Qt::CaseInsensitive) == 0)
@@ -73,7 +101,9 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
         });
     }
-    const int rc = app.exec();
+    // Closed (a signal) while a start-up message box was open: that box's loop was the only one;
+    // nothing is left to run.
+    const int rc = window->closePending() || window->isShutDown() ? 0 : app.exec();
     window->shutdown();
     delete window;
     return rc;

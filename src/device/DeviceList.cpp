@@ -39,89 +39,158 @@ QString DeviceList::listFilePath(const QString& programDir) {
     return QDir(programDir).filePath(QStringLiteral("Lst/dJSON.dll"));
 }
 
-bool DeviceList::loadFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logMessage(fileName + QStringLiteral(": ") + file.errorString(), kLoadTag, 0, kPermanent);
-        return false;
-    }
-    return loadBytes(file.readAll());
+QString DeviceList::shownFileName(const QString& fileName) {
+    const QFileInfo fi(fileName);
+    const QString folder = fi.dir().dirName();
+    return folder.isEmpty() || folder == QLatin1String(".") ? fi.fileName() : folder + u'/' + fi.fileName();
 }
 
-bool DeviceList::loadBytes(const QByteArray& content) {
+bool DeviceList::loadFile(const QString& fileName) {
+    const QString shown = shownFileName(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists()) {
+            // There is a file, but not one we could read: never replace it.
+            m_saveBlocked = true;
+            m_blockReason = file.errorString();
+        }
+        logMessage(shown + QStringLiteral(": ") + file.errorString(), kLoadTag, 0, kPermanent);
+        return false;
+    }
+    return loadBytes(file.readAll(), shown);
+}
+
+bool DeviceList::loadBytes(const QByteArray& content, const QString& shown) {
     QByteArray data = content;
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    auto fail = [](const QString& why) {
-        logMessage(why, kLoadTag, 0, kPermanent);
+    auto log = [&shown](const QString& why) { logMessage(shown + QStringLiteral(": ") + why, kLoadTag, 0, kPermanent); };
+    auto block = [&](const QString& why) {
+        // Nothing of the file could be taken in: it must not be replaced by what we have.
+        m_saveBlocked = true;
+        m_blockReason = why;
+        log(why);
         return false;
     };
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &err);
     if (err.error != QJsonParseError::NoError)
-        return fail(err.errorString() + QStringLiteral(" at ") + QString::number(err.offset));
-    if (!doc.isObject()) return fail(QStringLiteral("no JSON object"));
-    const QJsonValue devs = doc.object().value(QLatin1String("Devs"));
-    if (!devs.isArray()) return fail(QStringLiteral("key \"Devs\" missing or not an array"));
+        return block(err.errorString() + QStringLiteral(" at ") + QString::number(err.offset));
+    if (!doc.isObject()) return block(QStringLiteral("no JSON object"));
+    QJsonObject root = doc.object();
+    const QJsonValue devs = root.value(QLatin1String("Devs"));
+    if (!devs.isArray()) return block(QStringLiteral("key \"Devs\" missing or not an array"));
+    root.remove(QLatin1String("Devs"));
+    m_otherKeys = root;
     const QJsonArray list = devs.toArray();
-    bool ok = true;
+    int unreadBefore = int(m_unread.size());
+    int beyond = 0;
+    QStringList cutNames;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = QStringLiteral("device %1: ").arg(i + 1);
+        auto skip = [&](const QString& why) {
+            // Logged once per element; kept as it is for the next save.
+            log(where + why + QStringLiteral(" (not loaded, kept in the file)"));
+            m_unread.append(list[i]);
+        };
         if (!list[i].isObject()) {
-            ok = fail(where + QStringLiteral("not an object"));
-            break;
+            skip(QStringLiteral("not an object"));
+            continue;
         }
         const QJsonObject o = list[i].toObject();
         const QJsonValue name = o.value(QLatin1String("Name"));
         const QJsonValue hex = o.value(QLatin1String("Data"));
         if (!name.isString() || !hex.isString()) {
-            ok = fail(where + QStringLiteral("key \"Name\" or \"Data\" missing or not a text"));
-            break;
+            skip(QStringLiteral("key \"Name\" or \"Data\" missing or not a text"));
+            continue;
         }
         const QString hexText = hex.toString();
         if (!isHexText(hexText)) {
             // Bytes made up from such a text would give the device a wrong station.
-            ok = fail(where + QStringLiteral("\"Data\" is not hexadecimal"));
-            break;
+            skip(QStringLiteral("\"Data\" is not hexadecimal"));
+            continue;
         }
         if (!canAdd()) {
-            ok = fail(where + QStringLiteral("too many devices"));
-            break;
+            ++beyond;
+            m_unread.append(list[i]);
+            continue;
         }
-        auto dev = std::make_unique<Device>(name.toString(), hexText);
+        QString fullName = name.toString();
+        QString shownName = fullName;
+        if (shownName.size() > kMaxNameLength) {
+            shownName.truncate(kMaxNameLength);
+            cutNames.append(QStringLiteral("%1 (%2 characters)").arg(i + 1).arg(fullName.size()));
+        }
+        auto dev = std::make_unique<Device>(shownName, hexText);
+        if (shownName.size() != fullName.size()) m_fullNames.emplace(dev.get(), std::move(fullName));
         dev->listPosition = uint8_t(count() + 1);
+        if (!stationAddressable(dev->station()))
+            logMessage(QStringLiteral("%1: device %2 \"%3\" has station %4 (%5): shown, never polled nor sent "
+                                      "commands")
+                           .arg(shown)
+                           .arg(i + 1)
+                           .arg(shownName.left(40))
+                           .arg(dev->station())
+                           .arg(dev->station() == 0 ? QStringLiteral("broadcast") : QStringLiteral("reserved")),
+                       QStringLiteral("Station"), 0, kPermanent);
         lookupCache = dev.get();
         m_devices.push_back(std::move(dev));
     }
+    if (beyond > 0)
+        log(QStringLiteral("%1 devices beyond position 255 not loaded (kept in the file)").arg(beyond));
+    if (!cutNames.isEmpty())
+        log(QStringLiteral("device names longer than %1 characters shown cut (kept whole in the file): device ")
+                .arg(kMaxNameLength) +
+            cutNames.mid(0, 5).join(QStringLiteral(", ")) + (cutNames.size() > 5 ? QStringLiteral(", ...") : QString()));
     // The cache must not designate a later device of a station that an earlier one also has.
     lookupCache = nullptr;
-    return ok;
+    return m_unread.size() == unreadBefore;
 }
 
 bool DeviceList::saveFile(const QString& fileName) {
+    const QString shown = shownFileName(fileName);
+    if (m_saveBlocked && fileName == m_fileName) {
+        logMessage(shown + QStringLiteral(": not saved, the old file is kept: it could not be read at start (") +
+                       m_blockReason + u')',
+                   kSaveTag, 0, kPermanent);
+        return false;
+    }
     QJsonArray devs;
     for (const auto& dev : m_devices) {
         QJsonObject o;
-        o.insert(QLatin1String("Name"), dev->name);
+        const auto full = m_fullNames.find(dev.get());
+        // A name shown cut is written whole unless the user renamed the device.
+        o.insert(QLatin1String("Name"), full != m_fullNames.end() && full->second.left(kMaxNameLength) == dev->name
+                                            ? full->second
+                                            : dev->name);
         o.insert(QLatin1String("Data"), dev->imageHex());
         devs.append(o);
     }
-    QJsonObject root;
+    for (const QJsonValue& v : m_unread)
+        devs.append(v);
+    QJsonObject root = m_otherKeys;
     root.insert(QLatin1String("Devs"), devs);
 
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        logMessage(fileName + QStringLiteral(": ") + file.errorString(), kSaveTag, 0, kPermanent);
+        logMessage(shown + QStringLiteral(": not saved: ") + file.errorString(), kSaveTag, 0, kPermanent);
         return false;
     }
     QByteArray out("\xEF\xBB\xBF");
     out += QJsonDocument(root).toJson(QJsonDocument::Compact);
     out += '\n';
     if (file.write(out) != out.size() || !file.commit()) {
-        logMessage(fileName + QStringLiteral(": ") + file.errorString(), kSaveTag, 0, kPermanent);
+        logMessage(shown + QStringLiteral(": not saved: ") + file.errorString(), kSaveTag, 0, kPermanent);
         file.cancelWriting();
         return false;
     }
+    return true;
+}
+
+bool DeviceList::saveIfChanged() {
+    if (!changed || m_fileName.isEmpty()) return true;
+    if (!saveFile(m_fileName)) return false;
+    changed = false;
     return true;
 }
 
@@ -164,6 +233,7 @@ void DeviceList::removeAt(int i) {
     Device* dev = m_devices[size_t(i)].get();
     emit deviceAboutToBeRemoved(dev);
     if (lookupCache == dev) lookupCache = nullptr;
+    m_fullNames.erase(dev);
     // Look the device up again: a receiver may have changed the list.
     const int at = indexOf(dev);
     if (at >= 0) m_devices.erase(m_devices.begin() + at);

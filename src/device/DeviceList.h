@@ -8,10 +8,14 @@
 #include "Device.h"
 #include "PollScheduler.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
 
 class DeviceList : public QObject, public DeviceDirectory {
     Q_OBJECT
@@ -26,13 +30,31 @@ public:
     static QString listFilePath(const QString& programDir);
     QString fileName() const { return m_fileName; }
 
-    // Loading appends to the list; failures are logged with "GetJSON", devices read so far stay.
+    // Longest device name taken from the file; a longer one is shown cut and written back whole.
+    static constexpr int kMaxNameLength = 256;
+
+    // Loading appends to the list; failures are logged with "GetJSON" and the file's name.
+    // An element that cannot be read (not an object, "Name"/"Data" not texts, "Data" not hex,
+    // beyond the 255 positions) is skipped, logged and kept as it was: saving writes it back
+    // unchanged after the devices. A file that cannot be read or parsed at all is never saved
+    // over (see saveBlocked()). Returns true when everything was read.
     bool loadFile(const QString& fileName);
-    // The same on the file's content.
-    bool loadBytes(const QByteArray& data);
-    // Writes the whole list (an empty list gives an empty "Devs" array) atomically;
-    // failures are logged with "SaveJSON" and leave the previous file intact.
+    // The same on the file's content (shownName: the name used in messages).
+    bool loadBytes(const QByteArray& data, const QString& shownName = QStringLiteral("Lst/dJSON.dll"));
+    // Writes the whole list (an empty list gives an empty "Devs" array) followed by the unread
+    // elements, atomically; failures are logged with "SaveJSON" and leave the previous file
+    // intact. Refused (logged, false) when the loaded file could not be read at all.
     bool saveFile(const QString& fileName);
+    // Saves to fileName() when changed is set; clears changed on success. True when nothing
+    // had to be written.
+    bool saveIfChanged();
+
+    // The file did not load completely: the elements that were not read, kept for saving.
+    const QJsonArray& unreadElements() const { return m_unread; }
+    // The file exists but could not be read or parsed: saving it is refused.
+    bool saveBlocked() const { return m_saveBlocked; }
+    // The name of a file as shown in messages: its folder and name ("Lst/dJSON.dll").
+    static QString shownFileName(const QString& fileName);
 
     Device* byStation(uint8_t station);
     Device* nextAfter(uint8_t station);
@@ -64,5 +86,10 @@ signals:
 private:
     void removeAt(int i);
     QString m_fileName;
+    QJsonArray m_unread;          // elements not read, written back after the devices
+    QJsonObject m_otherKeys;      // the root object's keys besides "Devs", written back
+    bool m_saveBlocked = false;   // the file could not be read: never saved over
+    QString m_blockReason;
+    std::unordered_map<const Device*, QString> m_fullNames; // names cut at loading
     std::vector<std::unique_ptr<Device>> m_devices;
 };

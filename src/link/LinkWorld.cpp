@@ -24,10 +24,12 @@ void logMessage(const QString& text, const QString& source, uint8_t faultFlag, u
 }
 
 bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control) {
+    if (!stationAddressable(station)) return false;
     return linkWorld().queues.queueRequest(station, func, addr, value, control);
 }
 
 bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control) {
+    if (!stationAddressable(station)) return false;
     return linkWorld().queues.queueWrite32(station, addr, value, control);
 }
 

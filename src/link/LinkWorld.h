@@ -42,6 +42,11 @@ void resetLinkWorld();
 
 // Shorthands on the current world, under the names every caller uses.
 void logMessage(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount);
+// Station 0 (broadcast) and 248-255 (reserved) are never polled nor sent commands: the two
+// queueing functions below refuse them (false). The serial monitor's typed frames go out as typed.
+inline bool stationAddressable(uint8_t station) {
+    return station >= 1 && station <= 247;
+}
 bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control);
 bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control);
 bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);

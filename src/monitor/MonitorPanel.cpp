@@ -137,8 +137,12 @@ void MonitorPanel::closePanel() {
 
 bool MonitorPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_titleBar && watched != m_titleLabel) return QFrame::eventFilter(watched, event);
+    // Only mouse events are looked at as such: the type is checked before the cast.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QFrame::eventFilter(watched, event);
     auto* me = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (me->button() == Qt::LeftButton &&
             rect().contains(mapFromGlobal(me->globalPosition().toPoint()))) {

@@ -106,8 +106,30 @@ QSqlDatabase paramDb() {
     return QSqlDatabase::database(paramDbWorld().connectionName, false);
 }
 
+namespace {
+// The tables and columns the program reads; a database without them is not usable.
+const char* const kRequiredQueries[] = {
+    "SELECT FunctNo, ID, Name, Default1, MaxValue, MinValue, DotPosition, Unit, WriteProperty, DetailDesc, "
+    "DevType FROM TB20 LIMIT 1",
+    "SELECT Name, Ind, dot, sType, ID FROM inf_Grid LIMIT 1",
+    "SELECT Name, InvType, Code FROM Invfault LIMIT 1",
+};
+
+bool markUnusable(const QString& why) {
+    ParamDbWorld& w = paramDbWorld();
+    if (!w.unusable)
+        logMessage(QStringLiteral("Lst/InverterD.jpg: the parameter database cannot be used (") + why +
+                       QStringLiteral("); parameter names and monitoring rows are not shown"),
+                   QStringLiteral("Database"), 0, 100);
+    w.unusable = true;
+    w.unusableWhy = why;
+    return false;
+}
+} // namespace
+
 bool openParamDb() {
     ParamDbWorld& w = paramDbWorld();
+    if (w.unusable) return false;
     QSqlDatabase db = QSqlDatabase::contains(w.connectionName)
                           ? QSqlDatabase::database(w.connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), w.connectionName);
@@ -115,15 +137,20 @@ bool openParamDb() {
     const QString path = paramDbPath();
     // SQLite would create an empty database for a missing file and every look-up would then
     // quietly find nothing; a missing file is a failure to open.
-    if (!QFileInfo(path).isFile()) {
-        logMessage(QStringLiteral("Database ") + QStringLiteral("file not found: ") + path, QString(), 0,
-                   100);
-        return false;
-    }
+    if (!QFileInfo(path).isFile()) return markUnusable(QStringLiteral("file not found"));
+    if (QFileInfo(path).size() == 0) return markUnusable(QStringLiteral("the file is empty"));
     db.setDatabaseName(path);
-    if (!db.open()) {
-        logMessage(QStringLiteral("Database ") + db.lastError().text(), QString(), 0, 100);
-        return false;
+    if (!db.open()) return markUnusable(db.lastError().text());
+    for (const char* sql : kRequiredQueries) {
+        QSqlQuery q(db);
+        if (!q.exec(QString::fromLatin1(sql))) {
+            const QString why = q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                                      : q.lastError().databaseText();
+            q.finish();
+            q = QSqlQuery();
+            db.close();
+            return markUnusable(why);
+        }
     }
     return true;
 }

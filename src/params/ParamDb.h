@@ -74,6 +74,10 @@ struct ParamDbWorld {
     QString connectionName = QStringLiteral("Connect1");
     bool changed = false;
     ParamQuery query;
+    // The file could not be used (missing, not a database, tables missing): said once, and
+    // openParamDb() fails quietly afterwards.
+    bool unusable = false;
+    QString unusableWhy;
     // Status panel 8 of the main window ("<n> deleteDuplicate HH:MM:SS"); optional.
     std::function<void(const QString&)> showStatus;
 };
@@ -84,8 +88,11 @@ void resetParamDb();
 void setParamDbProgramDir(const QString& programDir);
 QString paramDbPath(); // programDir + "Lst/InverterD.jpg"
 
-// Opens the connection when it is not open. A missing file is not created: the failure is
-// logged as "Database " + error text (show count 100) and the result is false.
+// Opens the connection when it is not open. A missing file is not created. A file that is not a
+// usable parameter database (missing, random bytes, empty, without the tables the program reads)
+// is logged once, in plain words and with the file's name ("Lst/InverterD.jpg: the parameter
+// database cannot be used (...)", source "Database", show count 100); every later call returns
+// false without a word.
 bool openParamDb();
 QSqlDatabase paramDb(); // the connection (invalid before openParamDb)
 

@@ -2,6 +2,8 @@
 
 #include "LinkWorld.h"
 
+#include <QFile>
+
 QString SettingsFile::pathFor(const QString& programDir) {
     return programDir + QStringLiteral("Lst/SysSet.dll");
 }
@@ -9,11 +11,24 @@ QString SettingsFile::pathFor(const QString& programDir) {
 void SettingsFile::setFileName(const QString& fileName) {
     if (m_open) close();
     m_ini.setFileName(fileName);
+    m_unreadable = false;
 }
 
 void SettingsFile::open() {
     if (m_open) return;
-    m_ini.load(); // a missing file reads as empty; the first write creates it
+    // A missing file reads as empty; the first write creates it. A file that is there but
+    // cannot be read must not be replaced by the few keys written during the run.
+    if (!m_ini.load() && !m_ini.fileName().isEmpty()) {
+        QFile probe(m_ini.fileName());
+        if (probe.exists() && !probe.open(QIODevice::ReadOnly)) {
+            if (!m_unreadable)
+                logMessage(QStringLiteral("Lst/SysSet.dll: cannot be read (") + probe.errorString() +
+                               QStringLiteral("); defaults used, the file is not written over"),
+                           QStringLiteral("SysSet"), 0, 100);
+            m_unreadable = true;
+            m_unreadableWhy = probe.errorString();
+        }
+    }
     m_open = true;
 }
 
@@ -24,9 +39,12 @@ void SettingsFile::openFromBytes(const QByteArray& bytes) {
 
 bool SettingsFile::flush() {
     if (!m_open || !m_ini.isModified()) return true;
-    if (m_ini.save()) return true;
+    if (!m_unreadable && m_ini.save()) return true;
     ++failedWrites;
-    logMessage(QStringLiteral("cannot write ") + m_ini.fileName(), QStringLiteral("SysSet"), 0, 100);
+    logMessage(m_unreadable ? QStringLiteral("Lst/SysSet.dll: not saved, the old file is kept: it could not be read (") +
+                                  m_unreadableWhy + u')'
+                            : QStringLiteral("Lst/SysSet.dll: not saved: cannot write ") + m_ini.fileName(),
+               QStringLiteral("SysSet"), 0, 100);
     return false;
 }
 

@@ -44,8 +44,13 @@ public:
 
     // Writes that failed (the program goes on; the message log has the details).
     int failedWrites = 0;
+    // The file exists but could not be read: it is never written over (every flush fails,
+    // logged with the file's name, and the old file stays as it is).
+    bool unreadable() const { return m_unreadable; }
 
 private:
     IniFile m_ini;
     bool m_open = false;
+    bool m_unreadable = false;
+    QString m_unreadableWhy;
 };

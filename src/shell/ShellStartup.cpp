@@ -130,6 +130,7 @@ bool writeSettings(const Hooks& hooks) {
         }
     }
     ok = w.file.close();
+    if (!ok) w.noteFailedSave(QStringLiteral("Lst/SysSet.dll"));
     return ok;
 }
 
@@ -151,11 +152,17 @@ bool run(ShellRuntime runtime, const Hooks& hooks) {
     if (runtime.devices && hooks.treeExpansion)
         applyTreeExpansion(*runtime.devices, hooks.treeExpansion());
     runtime.scheduler.reset(); // polling stops first
-    runtime.devices.reset();   //    then the list saves itself
+    bool saved = true;         // then the list is saved (once; a failure is not retried)
+    if (runtime.devices) {
+        saved = runtime.devices->saveIfChanged();
+        if (!saved) shellWorld().noteFailedSave(DeviceList::shownFileName(runtime.devices->fileName()));
+        runtime.devices->changed = false;
+    }
+    runtime.devices.reset();
     call(hooks.releaseLists);
     shellWorld().deviceTypeNames.reset();
     shellWorld().deviceTypeCodes.reset();
-    return ok;
+    return ok && saved;
 }
 
 } // namespace ShellShutdown

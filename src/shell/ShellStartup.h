@@ -83,7 +83,8 @@ struct Hooks {
 bool writeSettings(const Hooks& hooks);
 // Copies expanded states into bit 0 of image byte 1; sets changed when a byte changed.
 void applyTreeExpansion(DeviceList& devices, const std::vector<bool>& expanded);
-// The whole sequence: settings, tree expansion, destroying the scheduler and the device list
-// (which saves Lst/dJSON.dll when changed is set), releasing the lists.
+// The whole sequence: settings, tree expansion, destroying the scheduler, saving Lst/dJSON.dll
+// when changed is set, destroying the device list, releasing the lists. False when a file could
+// not be saved; its name is then in shellWorld().failedSaves.
 bool run(ShellRuntime runtime, const Hooks& hooks = {});
 } // namespace ShellShutdown

@@ -20,6 +20,12 @@ struct ShellWorld {
     std::optional<QStringList> deviceTypeNames;
     std::optional<QStringList> deviceTypeCodes;
     SettingsFile file;
+    // Files that could not be saved during this run (shown names, "Lst/dJSON.dll"); the main
+    // window tells the user at close.
+    QStringList failedSaves;
+    void noteFailedSave(const QString& shownName) {
+        if (!failedSaves.contains(shownName)) failedSaves.append(shownName);
+    }
 
     void setChanged(uint16_t bit) { changeMask |= bit; }
     bool isChanged(uint16_t bit) const { return (changeMask & bit) != 0; }

@@ -195,7 +195,7 @@ TEST_F(DeviceListFile, DataOfOtherLengths) {
         EXPECT_EQ(list->at(0)->station(), c.station) << c.data;
         EXPECT_EQ(list->at(0)->imageByte(59), c.byte59) << c.data;
         EXPECT_EQ(list->at(0)->imageWord(devdata::kMaxHz), c.maxHz) << c.data;
-        EXPECT_EQ(linkWorld().log.count(), 0) << c.data;
+        EXPECT_EQ(logCount(QStringLiteral("GetJSON")), 0) << c.data;
     }
 }
 
@@ -228,6 +228,159 @@ TEST_F(DeviceListFile, FailedSaveIsLoggedAndLeavesFileAlone) {
     EXPECT_TRUE(list.saveFile(path()));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Lst"))).entryList(QDir::Files),
               QStringList{QStringLiteral("dJSON.dll")});
+}
+
+struct PartlyBadCase {
+    const char* what;
+    QByteArray content;
+    int devices;      // devices loaded
+    int unread;       // elements kept unread
+};
+
+// A file that did not load completely is never cut down: what could not be read is written back.
+TEST_F(DeviceListFile, PartlyBadFileKeepsTheUnreadEntriesOnSave) {
+    QList<QPair<QString, QString>> many;
+    for (int i = 0; i < 300; ++i)
+        many.append({QStringLiteral("d%1").arg(i), image(uint8_t(1 + i % 200))});
+    QString badHex = image(2);
+    badHex[7] = u'G';
+    const PartlyBadCase cases[] = {
+        {"bad hex in entry 2 of 3",
+         devsFile({{QStringLiteral("a"), image(1)}, {QStringLiteral("b"), badHex}, {QStringLiteral("c"), image(3)}}),
+         2, 1},
+        {"more than 255 entries", devsFile(many), 255, 45},
+        {"values not texts",
+         QByteArray("{\"Devs\":[{\"Name\":\"a\",\"Data\":\"01\"},{\"Name\":7,\"Data\":\"02\"},"
+                    "{\"Name\":\"c\",\"Data\":[3]},{\"Name\":\"d\",\"Data\":\"04\"},null]}"),
+         2, 3},
+    };
+    for (const auto& c : cases) {
+        resetLinkWorld();
+        write(c.content);
+        const QJsonArray before =
+            QJsonDocument::fromJson(read().startsWith("\xEF\xBB\xBF") ? read().mid(3) : read())
+                .object()
+                .value(QStringLiteral("Devs"))
+                .toArray();
+        {
+            auto list = load();
+            EXPECT_EQ(list->count(), c.devices) << c.what;
+            EXPECT_EQ(list->unreadElements().size(), c.unread) << c.what;
+            EXPECT_GE(logCount(QStringLiteral("GetJSON")), 1) << c.what;
+            for (int i = 0; i < linkWorld().log.count(); ++i)
+                if (linkWorld().log.at(i)->source == QStringLiteral("GetJSON"))
+                    EXPECT_TRUE(linkWorld().log.at(i)->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")))
+                        << linkWorld().log.at(i)->text.toStdString();
+            // Something changes: the first device is renamed.
+            list->at(0)->name = QStringLiteral("renamed");
+            list->changed = true;
+        }
+        const QJsonArray after =
+            QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Devs")).toArray();
+        ASSERT_EQ(after.size(), before.size()) << c.what;
+        EXPECT_EQ(after[0].toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("renamed"));
+        // Every element of the old file that was not loaded is in the new one, unchanged.
+        for (const QJsonValue& v : before) {
+            const QJsonObject o = v.toObject();
+            const bool loadable = v.isObject() && o.value(QStringLiteral("Name")).isString() &&
+                                  o.value(QStringLiteral("Data")).isString();
+            if (!loadable) EXPECT_TRUE(after.contains(v)) << c.what;
+        }
+        if (QByteArray(c.what).startsWith("bad hex")) {
+            EXPECT_EQ(after[2].toObject().value(QStringLiteral("Data")).toString(), badHex);
+            EXPECT_EQ(after[1].toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("c"));
+        }
+        // Loaded again, the same devices and the same unread elements.
+        auto again = load();
+        EXPECT_EQ(again->count(), c.devices) << c.what;
+        EXPECT_EQ(again->unreadElements().size(), c.unread) << c.what;
+    }
+}
+
+TEST_F(DeviceListFile, UnparsableFileIsNeverSavedOver) {
+    const QByteArray broken = devsFile({{QStringLiteral("a"), image(1)}, {QStringLiteral("b"), image(2)}}).left(58);
+    write(broken);
+    {
+        auto list = load();
+        EXPECT_TRUE(list->saveBlocked());
+        ASSERT_GE(linkWorld().log.count(), 1);
+        EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")))
+            << linkWorld().log.at(0)->text.toStdString();
+        list->addDevice(std::make_unique<Device>(QStringLiteral("new"), image(5)));
+        EXPECT_FALSE(list->saveIfChanged());
+    }
+    EXPECT_EQ(read(), broken);
+    EXPECT_GE(logCount(QStringLiteral("SaveJSON")), 1);
+    bool said = false;
+    for (int i = 0; i < linkWorld().log.count(); ++i)
+        said = said || linkWorld().log.at(i)->text.contains(QStringLiteral("Lst/dJSON.dll: not saved"));
+    EXPECT_TRUE(said);
+}
+
+TEST_F(DeviceListFile, OtherRootKeysAreKept) {
+    write("{\"Version\":3,\"Devs\":[{\"Name\":\"a\",\"Data\":\"01\"}]}");
+    {
+        auto list = load();
+        list->changed = true;
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Version")).toInt(), 3);
+}
+
+TEST_F(DeviceListFile, BroadcastAndReservedStationsAreShownButNeverAddressed) {
+    write(devsFile({{QStringLiteral("bcast"), image(0)},
+                    {QStringLiteral("ok"), image(1)},
+                    {QStringLiteral("r248"), image(248)},
+                    {QStringLiteral("r255"), image(255)},
+                    {QStringLiteral("last"), image(247)}}));
+    auto list = load();
+    ASSERT_EQ(list->count(), 5);
+    EXPECT_EQ(logCount(QStringLiteral("Station")), 3);
+    bool named = false;
+    for (int i = 0; i < linkWorld().log.count(); ++i) {
+        const QString t = linkWorld().log.at(i)->text;
+        named = named || (t.contains(QStringLiteral("bcast")) && t.contains(QStringLiteral("station 0")) &&
+                          t.startsWith(QStringLiteral("Lst/dJSON.dll")));
+    }
+    EXPECT_TRUE(named);
+    for (uint8_t s : {0, 248, 250, 255}) {
+        EXPECT_FALSE(queueRequest(s, 3, 0x1000, 1, 100)) << int(s);
+        EXPECT_FALSE(queueRequest(s, 6, 0x2000, 1, 3)) << int(s);
+        EXPECT_FALSE(queueWrite32(s, 0x2000, 1, 3)) << int(s);
+    }
+    EXPECT_TRUE(linkWorld().queues.cyclic.empty());
+    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+    EXPECT_TRUE(queueRequest(1, 3, 0x1000, 1, 100));
+    EXPECT_TRUE(queueRequest(247, 6, 0x2000, 1, 3));
+}
+
+TEST_F(DeviceListFile, HugeNamesAreShownCutAndWrittenBackWhole) {
+    const QString huge(5'000'000, u'x');
+    write(devsFile({{huge, image(1)}, {QStringLiteral("b"), image(2)}, {huge + u'y', image(3)}}));
+    {
+        auto list = load();
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->at(0)->name.size(), DeviceList::kMaxNameLength);
+        EXPECT_EQ(list->at(2)->name.size(), DeviceList::kMaxNameLength);
+        EXPECT_EQ(logCount(QStringLiteral("GetJSON")), 1); // once for all names
+        list->at(1)->name = QStringLiteral("bb");
+        list->changed = true;
+    }
+    const QJsonArray devs = QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Devs")).toArray();
+    ASSERT_EQ(devs.size(), 3);
+    EXPECT_EQ(devs[0].toObject().value(QStringLiteral("Name")).toString(), huge);
+    EXPECT_EQ(devs[1].toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("bb"));
+    EXPECT_EQ(devs[2].toObject().value(QStringLiteral("Name")).toString(), huge + u'y');
+    // A cut name the user changed is written as changed.
+    {
+        auto list = load();
+        list->at(0)->name = QStringLiteral("short");
+        list->changed = true;
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Devs")).toArray()[0]
+                  .toObject()
+                  .value(QStringLiteral("Name"))
+                  .toString(),
+              QStringLiteral("short"));
 }
 
 class StationLookups : public DeviceWorld {

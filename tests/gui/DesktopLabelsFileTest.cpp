@@ -37,7 +37,7 @@ TEST(DesktopLabelsFile, ReadsStaticAndDynamicLabelsWithStringsOrNumbers) {
     EXPECT_TRUE(serializeLabels(load.labels).startsWith("\xEF\xBB\xBF{\"Devs\":["));
 }
 
-TEST(DesktopLabelsFile, StopsAtTheFirstBadElementKeepingEarlierOnes) {
+TEST(DesktopLabelsFile, SkipsBadElementsAndKeepsThemForSaving) {
     const QByteArray file =
         "{\"Devs\":[{\"name1\":\"a\",\"Addr\":\"65535\",\"Left\":\"1\",\"Top\":\"2\",\"Color\":\"0\","
         "\"Size\":\"9\",\"Styl\":\"0\"},{\"name1\":\"b\",\"Addr\":\"12\"},"
@@ -45,11 +45,41 @@ TEST(DesktopLabelsFile, StopsAtTheFirstBadElementKeepingEarlierOnes) {
         "\"Size\":\"9\",\"Styl\":\"0\"}]}";
     const LabelsLoadResult load = parseLabels(file);
     EXPECT_FALSE(load.ok);
+    EXPECT_FALSE(load.blocked);
     EXPECT_EQ(load.failedIndex, 1);
-    ASSERT_EQ(load.labels.size(), 1u);
+    ASSERT_EQ(load.labels.size(), 2u);
     EXPECT_EQ(load.labels[0].text, "a");
-    for (const char* bad : {"", "[]", "{\"Devs\":3}", "{\"Devs\":[", "not json"})
+    EXPECT_EQ(load.labels[1].text, "c");
+    ASSERT_EQ(load.unread.size(), 1);
+    // Saved again, the unread element is there unchanged, after the labels.
+    const QByteArray saved = serializeLabels(load.labels, load.unread, load.otherKeys);
+    EXPECT_TRUE(saved.contains("{\"Addr\":\"12\",\"name1\":\"b\"}]}")) << saved.constData();
+    const LabelsLoadResult again = parseLabels(saved);
+    EXPECT_EQ(again.labels.size(), 2u);
+    EXPECT_EQ(again.unread.size(), 1);
+    for (const char* bad : {"", "[]", "{\"Devs\":3}", "{\"Devs\":[", "not json"}) {
         EXPECT_FALSE(parseLabels(bad).ok) << bad;
+        EXPECT_TRUE(parseLabels(bad).blocked) << bad;
+    }
+}
+
+TEST(DesktopLabelsFile, LabelsBeyondTheCapAreKeptUnread) {
+    QByteArray file = "{\"Devs\":[";
+    const int n = kMaxDesktopLabels + 7;
+    for (int i = 0; i < n; ++i) {
+        if (i) file += ',';
+        file += "{\"name1\":\"L" + QByteArray::number(i) +
+                "\",\"Addr\":\"65535\",\"Left\":\"1\",\"Top\":\"2\",\"Color\":\"0\",\"Size\":\"9\",\"Styl\":\"0\"}";
+    }
+    file += "]}";
+    const LabelsLoadResult load = parseLabels(file);
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.labels.size(), size_t(kMaxDesktopLabels));
+    EXPECT_EQ(load.beyondCap, 7);
+    EXPECT_EQ(load.unread.size(), 7);
+    const LabelsLoadResult again = parseLabels(serializeLabels(load.labels, load.unread));
+    EXPECT_EQ(again.labels.size() + size_t(again.unread.size()), size_t(n));
+    EXPECT_EQ(again.unread.last().toObject().value("name1").toString(), QStringLiteral("L%1").arg(n - 1));
 }
 
 TEST(DesktopLabelsFile, UnitPartOfAHint) {

@@ -81,6 +81,79 @@ TEST_F(DesktopTest, BadLabelsFileIsLoggedAndTheRunGoesOn) {
     EXPECT_TRUE(logged);
 }
 
+namespace {
+QByteArray staticLabel(const QByteArray& name, int left = 1) {
+    return "{\"name1\":\"" + name + "\",\"Addr\":\"65535\",\"Left\":\"" + QByteArray::number(left) +
+           "\",\"Top\":\"2\",\"Color\":\"0\",\"Size\":\"9\",\"Styl\":\"0\"}";
+}
+} // namespace
+
+TEST_F(DesktopTest, PartlyBadLabelsFileKeepsTheUnreadLabelsOnSave) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    writeLabels("\xEF\xBB\xBF{\"Devs\":[" + staticLabel("first") + ",{\"name1\":\"broken\",\"Addr\":\"x\"}," +
+                staticLabel("third") + ",[1,2]]}");
+    MainWindow& w = start();
+    ASSERT_EQ(w.desktopItems()->staticLabels().size(), 2u);
+    // A label moved: the file is written at close.
+    w.desktopItems()->staticLabels()[0]->move(77, 2);
+    shellWorld().setChanged(chg::Labels);
+    closeWindow();
+    const QByteArray saved = readFile("DisplayLab.dll");
+    EXPECT_TRUE(saved.contains("\"Left\":\"77\"")) << saved.constData();
+    EXPECT_TRUE(saved.contains("{\"Addr\":\"x\",\"name1\":\"broken\"}")) << saved.constData();
+    EXPECT_TRUE(saved.contains("[1,2]")) << saved.constData();
+    EXPECT_TRUE(saved.contains("third"));
+    EXPECT_TRUE(shellWorld().failedSaves.isEmpty());
+}
+
+TEST_F(DesktopTest, UnparsableLabelsFileIsNeverSavedOver) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    const QByteArray broken = "{\"Devs\":[" + staticLabel("a") + ",";
+    writeLabels(broken);
+    MainWindow& w = start();
+    bool named = false;
+    for (int i = 0; i < linkWorld().log.count(); ++i)
+        named = named || linkWorld().log.at(i)->text.startsWith("Lst/DisplayLab.dll: ");
+    EXPECT_TRUE(named);
+    shellWorld().setChanged(chg::Labels);
+    w.shutdown();
+    EXPECT_EQ(readFile("DisplayLab.dll"), broken);
+    EXPECT_TRUE(shellWorld().failedSaves.contains("Lst/DisplayLab.dll"));
+    bool said = false;
+    for (int i = 0; i < linkWorld().log.count(); ++i)
+        said = said || (linkWorld().log.at(i)->source == "SaveJSON" &&
+                        linkWorld().log.at(i)->text.contains("Lst/DisplayLab.dll: not saved"));
+    EXPECT_TRUE(said);
+    closeWindow();
+}
+
+TEST_F(DesktopTest, FiftyThousandLabelsAreCappedAndKeptInTheFile) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    QByteArray file = "{\"Devs\":[";
+    const int n = 50000;
+    for (int i = 0; i < n; ++i) {
+        if (i) file += ',';
+        file += staticLabel("L" + QByteArray::number(i), i % 500);
+    }
+    file += "]}";
+    writeLabels(file);
+    MainWindow& w = start();
+    EXPECT_EQ(w.desktopItems()->staticLabels().size(), size_t(kMaxDesktopLabels));
+    bool logged = false;
+    for (int i = 0; i < linkWorld().log.count(); ++i)
+        logged = logged || linkWorld().log.at(i)->text.contains(QStringLiteral("%1 more not loaded").arg(n - kMaxDesktopLabels));
+    EXPECT_TRUE(logged);
+    w.grab(); // painting them all does not overflow
+    shellWorld().setChanged(chg::Labels);
+    closeWindow();
+    const QByteArray saved = readFile("DisplayLab.dll");
+    EXPECT_TRUE(saved.contains("\"L49999\"")) << saved.size();
+    EXPECT_EQ(saved.count("\"name1\""), n);
+}
+
 TEST_F(DesktopTest, AnimationPlacedByDefaultAndPlaysWhileRunning) {
     writeSettings();
     writeDevices({{"A", 1}, {"B", 2}, {"C", 3}});

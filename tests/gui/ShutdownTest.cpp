@@ -1,3 +1,7 @@
+#include <QFile>
+#include <QDir>
+#include <QTimer>
+#include <QMessageBox>
 #include "GuiFixture.h"
 
 #include "DeviceList.h"
@@ -104,4 +108,45 @@ TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     EXPECT_FALSE(text.contains("ShowTree=0"));
 }
 
+} // namespace
+
+namespace {
+class NestedShutdownTest : public GuiTest {};
+
+// Closing while a message box's loop runs (a signal, a timer) tears nothing down until the code
+// that opened the box has returned; the shutdown then runs once, at the outer loop.
+TEST_F(NestedShutdownTest, CloseInsideAMessageBoxWaitsForTheOuterLoop) {
+    writeSettings();
+    writeDevices({{"A", 1}, {"B", 2}});
+    MainWindow& w = start();
+    QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("start-up"), QMessageBox::Ok);
+    bool tornDownInside = true;
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    QTimer::singleShot(40, &box, [&] {
+        tornDownInside = w.isShutDown();
+        box.accept(); // OK pressed later
+    });
+    box.exec();
+    EXPECT_FALSE(tornDownInside);
+    EXPECT_TRUE(w.closePending());
+    ASSERT_NE(w.devices(), nullptr); // the code after the box still has its window
+    w.buildTree();
+    w.showPanelOf(w.devices()->at(0));
+    for (int i = 0; i < 50 && !w.isShutDown(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(w.isShutDown());
+    window.reset();
+}
+
+TEST_F(NestedShutdownTest, FailedSaveIsToldAtClose) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    MainWindow& w = start();
+    w.devices()->changed = true;
+    QFile::remove(lst("dJSON.dll"));
+    QDir().mkpath(lst("dJSON.dll"));
+    closeWindow();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(QStringLiteral("Lst/dJSON.dll"))) << messages.last().toStdString();
+}
 } // namespace

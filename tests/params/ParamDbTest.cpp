@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -323,10 +324,58 @@ TEST(ParamDbConnect, MissingFileIsNotCreated) {
     EXPECT_FALSE(openParamDb());
     EXPECT_FALSE(QFile::exists(dir.filePath("Lst/InverterD.jpg")));
     ASSERT_EQ(linkWorld().log.count(), 1);
-    EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith("Database "));
+    EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith("Lst/InverterD.jpg: the parameter database cannot be used"));
+    EXPECT_EQ(linkWorld().log.at(0)->source, "Database");
     auto d = std::make_unique<Device>("x");
     EXPECT_EQ(loadParamList(*d), 0);
     resetParamDb();
+}
+
+TEST(ParamDbConnect, UnusableFileIsSaidOnceInPlainWords) {
+    QByteArray random(4096, 0);
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) & 0xFF);
+    const struct {
+        const char* what;
+        QByteArray content;
+        const char* sql; // run on a fresh SQLite file instead when set
+    } cases[] = {
+        {"random bytes", random, nullptr},
+        {"empty file", QByteArray(), nullptr},
+        {"wrong tables", QByteArray(), "CREATE TABLE Other (a INTEGER)"},
+    };
+    for (const auto& c : cases) {
+        resetLinkWorld();
+        resetParamDb();
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("Lst"));
+        const QString path = dir.filePath("Lst/InverterD.jpg");
+        if (c.sql) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make");
+                db.setDatabaseName(path);
+                ASSERT_TRUE(db.open());
+                QSqlQuery q(db);
+                ASSERT_TRUE(q.exec(c.sql));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("make");
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        setParamDbProgramDir(dir.path() + '/');
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(openParamDb()) << c.what;
+        ASSERT_EQ(linkWorld().log.count(), 1) << c.what;
+        EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith("Lst/InverterD.jpg: the parameter database cannot be used"))
+            << c.what;
+        auto d = std::make_unique<Device>("x");
+        EXPECT_EQ(loadParamList(*d), 0) << c.what;
+        EXPECT_EQ(linkWorld().log.count(), 1) << c.what;
+        resetParamDb();
+    }
 }
 
 } // namespace

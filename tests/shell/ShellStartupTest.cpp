@@ -4,6 +4,7 @@
 #include "Device.h"
 #include "DeviceList.h"
 #include "PollScheduler.h"
+#include "Preferences.h"
 #include "TestSupport.h"
 
 #include <QStringList>
@@ -155,6 +156,61 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
     ASSERT_EQ(back.count(), 3);
     EXPECT_EQ((back.at(1)->imageByte(devdata::kFlags) & 1) != 0, flipped[1]);
     EXPECT_EQ((back.at(0)->imageByte(devdata::kFlags) & 1) != 0, loaded[0]);
+}
+
+TEST_F(ShellStartupTest, UnreadableSettingsFileIsNeverWrittenOver) {
+    // Something is there that cannot be read as a file (root reads every plain file, so a folder
+    // stands for it): the run goes on with defaults and shutdown does not replace it.
+    QFile::remove(prog.lst("SysSet.dll"));
+    QDir().mkpath(prog.lst("SysSet.dll"));
+    ShellRuntime rt = start();
+    EXPECT_TRUE(shellWorld().file.unreadable());
+    shellWorld().setChanged(chg::MainForm);
+    EXPECT_FALSE(ShellShutdown::run(std::move(rt)));
+    EXPECT_TRUE(QFileInfo(prog.lst("SysSet.dll")).isDir());
+    EXPECT_TRUE(shellWorld().failedSaves.contains(QStringLiteral("Lst/SysSet.dll")));
+    bool said = false;
+    for (const auto& m : linkWorld().log.entries)
+        said = said || m->text.startsWith(QStringLiteral("Lst/SysSet.dll: not saved"));
+    EXPECT_TRUE(said);
+}
+
+TEST_F(ShellStartupTest, FailedDeviceListSaveIsReportedOnce) {
+    ShellRuntime rt = start();
+    ASSERT_GT(rt.devices->count(), 0);
+    rt.devices->changed = true;
+    // The list file is replaced by a folder: it cannot be written.
+    QFile::remove(prog.lst("dJSON.dll"));
+    QDir().mkpath(prog.lst("dJSON.dll"));
+    EXPECT_FALSE(ShellShutdown::run(std::move(rt)));
+    EXPECT_EQ(shellWorld().failedSaves, QStringList{QStringLiteral("Lst/dJSON.dll")});
+    int saveLogs = 0;
+    for (const auto& m : linkWorld().log.entries)
+        saveLogs += m->source == QStringLiteral("SaveJSON") ? 1 : 0;
+    EXPECT_EQ(saveLogs, 1);
+}
+
+TEST_F(ShellStartupTest, BroadcastAndReservedStationsAreNeverPolled) {
+    {
+        DeviceList list(QString(), false);
+        list.addDevice(std::make_unique<Device>(QStringLiteral("bcast"), QStringLiteral("0000000001")));
+        list.addDevice(std::make_unique<Device>(QStringLiteral("one"), QStringLiteral("0100000001")));
+        list.addDevice(std::make_unique<Device>(QStringLiteral("r250"), QStringLiteral("FA00000001")));
+        ASSERT_TRUE(list.saveFile(prog.lst("dJSON.dll")));
+    }
+    ShellRuntime rt = start();
+    ASSERT_EQ(rt.devices->count(), 3);
+    bool polledOne = false;
+    for (const auto& r : linkWorld().queues.cyclic) {
+        EXPECT_TRUE(r.station() >= 1 && r.station() <= 247) << int(r.station());
+        polledOne = polledOne || r.station() == 1;
+    }
+    EXPECT_TRUE(polledOne);
+    int said = 0;
+    for (const auto& m : linkWorld().log.entries)
+        said += m->source == QStringLiteral("Station") && m->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")) ? 1 : 0;
+    EXPECT_EQ(said, 2);
+    ShellShutdown::run(std::move(rt));
 }
 
 TEST_F(ShellStartupTest, TreeWithFewerNodesThanDevicesLeavesThemAlone) {

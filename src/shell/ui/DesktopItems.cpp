@@ -3,6 +3,7 @@
 #include "Device.h"
 #include "DeviceList.h"
 #include "LinkWorld.h"
+#include "ShellWorld.h"
 
 #include <QFile>
 #include <QGraphicsColorizeEffect>
@@ -90,19 +91,40 @@ void DesktopItems::loadLabels(const QString& fileName) {
         delete l;
     m_static.clear();
     m_dynamic.clear();
+    m_unread = QJsonArray();
+    m_otherKeys = QJsonObject();
+    m_blockedReason.clear();
+    const QString shown = DeviceList::shownFileName(fileName);
     QFile f(fileName);
     LabelsLoadResult load;
     if (!f.open(QIODevice::ReadOnly)) {
         load.ok = false;
         load.failedIndex = 0;
-        load.error = fileName + QStringLiteral(": ") + f.errorString();
+        load.error = f.errorString();
+        if (f.exists()) m_blockedReason = f.errorString();
     } else {
         load = parseLabels(f.readAll());
+        if (load.blocked) m_blockedReason = load.error;
     }
+    m_unread = load.unread;
+    m_otherKeys = load.otherKeys;
     for (const DesktopLabel& rec : load.labels)
         (rec.isStatic() ? m_static : m_dynamic).push_back(makeLabel(rec));
-    if (!load.ok)
-        logMessage(load.error, QStringLiteral("GetJSON=") + QString::number(load.failedIndex), 0, 100);
+    if (!load.ok) {
+        const QString source = QStringLiteral("GetJSON=") + QString::number(load.failedIndex);
+        const int bad = int(load.unread.size()) - load.beyondCap;
+        if (bad > 0 || load.beyondCap == 0)
+            logMessage(shown + QStringLiteral(": ") + load.error +
+                           (bad > 1 ? QStringLiteral(" (%1 labels not loaded, kept in the file)").arg(bad)
+                            : bad == 1 ? QStringLiteral(" (not loaded, kept in the file)")
+                                       : QString()),
+                       source, 0, 100);
+        if (load.beyondCap > 0)
+            logMessage(shown + QStringLiteral(": only the first %1 labels loaded, %2 more not loaded (kept in the file)")
+                           .arg(kMaxDesktopLabels)
+                           .arg(load.beyondCap),
+                       QStringLiteral("GetJSON"), 0, 100);
+    }
 }
 
 bool DesktopItems::saveLabels(const QString& fileName) const {
@@ -111,10 +133,19 @@ bool DesktopItems::saveLabels(const QString& fileName) const {
         recs.push_back(recordOf(l));
     for (const QLabel* l : m_dynamic)
         recs.push_back(recordOf(l));
+    const QString shown = DeviceList::shownFileName(fileName);
+    if (!m_blockedReason.isEmpty()) {
+        logMessage(shown + QStringLiteral(": not saved, the old file is kept: it could not be read at start (") +
+                       m_blockedReason + u')',
+                   QStringLiteral("SaveJSON"), 0, 100);
+        shellWorld().noteFailedSave(shown);
+        return false;
+    }
     QSaveFile f(fileName);
-    const QByteArray data = serializeLabels(recs);
+    const QByteArray data = serializeLabels(recs, m_unread, m_otherKeys);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        logMessage(fileName + QStringLiteral(": ") + f.errorString(), QStringLiteral("SaveJSON"), 0, 100);
+        logMessage(shown + QStringLiteral(": not saved: ") + f.errorString(), QStringLiteral("SaveJSON"), 0, 100);
+        shellWorld().noteFailedSave(shown);
         return false;
     }
     return true;

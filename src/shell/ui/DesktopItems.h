@@ -24,8 +24,12 @@ class DesktopItems : public QObject {
 public:
     DesktopItems(QWidget* desktop, QObject* parent = nullptr);
 
-    // Both lists are emptied first; a failure keeps the labels read so far and is logged.
+    // Both lists are emptied first. Elements that cannot be read, and those beyond
+    // kMaxDesktopLabels, are logged (with the file's name) and kept for saving; a file that
+    // exists but cannot be read or parsed is never saved over.
     void loadLabels(const QString& fileName);
+    // False (logged, and noted in shellWorld().failedSaves) when the file could not be written
+    // or saving it is refused.
     bool saveLabels(const QString& fileName) const;
     // Values of the replying station; its labels count as live again.
     void refreshLabels(Device* dev);
@@ -53,6 +57,9 @@ private:
     QWidget* m_desktop;
     std::vector<QLabel*> m_static;
     std::vector<QLabel*> m_dynamic;
+    QJsonArray m_unread;     // elements of the file not loaded, written back unchanged
+    QJsonObject m_otherKeys; // the file's other keys besides "Devs"
+    QString m_blockedReason; // not empty: the file could not be read and is never saved over
     std::array<int, 6> m_slotState{}; // 0 not tried, 1 loaded, -1 failed (slots 1..5)
     QPointer<QWidget> m_dragItem;
     QPoint m_dragOffset;

@@ -361,7 +361,12 @@ void MainWindow::bindMonitorContext() {
     m_monitorContext.faultName = [this](Device* dev) { return dev ? faultText(*dev, preferences().english) : QString(); };
     m_monitorContext.flashAnimation = [this](Device* dev) { m_desktopItems->refreshAnimation(dev); };
     m_monitorContext.statusText = [this](int index, const QString& text) { setStatusText(index, text); };
-    m_monitorContext.message = [](QWidget* parent, const QString& text) {
+    m_monitorContext.message = [this](QWidget* parent, const QString& text) {
+        // A box runs a nested event loop: none in unattended runs and none once closing began.
+        if (m_options.noMessageBoxes || m_closePending || m_shutDown) {
+            logMessage(text, QStringLiteral("Message"), 0, 100);
+            return;
+        }
         QMessageBox::information(parent, QString(), text);
     };
 }
@@ -375,10 +380,12 @@ void MainWindow::applyDesktopColour(int colour) {
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_desktopColour > 0 && !m_background->isVisible()) applyDesktopColour(m_desktopColour);
-    if (m_firstShow) {
+    if (m_firstShow && !m_shutDown) {
         m_firstShow = false;
+        m_inFirstShow = true;
         buildTree();
-        if (devices()) m_desktopItems->showAnimations(*devices(), shellWorld().programDir);
+        if (devices() && !m_shutDown) m_desktopItems->showAnimations(*devices(), shellWorld().programDir);
+        m_inFirstShow = false;
         m_background->lower();
         // A serial panel shown because the port failed stays in front of the reopened panels.
         if (m_serialPanel->isVisible()) m_serialPanel->raise();
@@ -580,9 +587,39 @@ void MainWindow::shutdown() {
     }
 }
 
+bool MainWindow::inNestedLoop() const {
+    return m_inFirstShow || QApplication::activeModalWidget() != nullptr;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_shutDown && inNestedLoop()) {
+        // Closed from inside a message box's loop (a signal, a timer): the code that opened the
+        // box goes on with this window when the box returns, so nothing is torn down now.
+        m_closePending = true;
+        QTimer::singleShot(0, this, &MainWindow::finishDeferredClose);
+        event->accept();
+        return;
+    }
     shutdown();
+    tellFailedSaves();
     event->accept();
+}
+
+void MainWindow::finishDeferredClose() {
+    if (m_shutDown) return;
+    if (inNestedLoop()) {
+        QTimer::singleShot(50, this, &MainWindow::finishDeferredClose);
+        return;
+    }
+    shutdown();
+}
+
+void MainWindow::tellFailedSaves() {
+    const QStringList& failed = shellWorld().failedSaves;
+    if (failed.isEmpty() || !isVisible()) return;
+    const QString text = preferences().english ? QStringLiteral("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "))
+                                 : QStringLiteral("未能保存（旧文件保留）: ") + failed.join(QStringLiteral(", "));
+    if (m_monitorContext.message) m_monitorContext.message(this, text);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -35,6 +35,7 @@ struct MainWindowOptions {
     // Creates the backend for a port name ("SIM" or a serial port).
     std::function<std::unique_ptr<CommPort>(const QString& name)> portFactory;
     bool startTimers = true; // false: tests tick the scheduler and the main timer themselves
+    bool noMessageBoxes = false; // --screenshot: messages go to the banner, never a blocking box
 };
 
 class MainWindow : public QMainWindow {
@@ -80,6 +81,9 @@ public:
     void setStatusText(int index, const QString& text);
     MonitorContext& monitorContext() { return m_monitorContext; }
     bool isShutDown() const { return m_shutDown; }
+    // The window was closed from inside a nested event loop (a message box); the shutdown waits
+    // for the outermost loop (or for main, before the loop runs).
+    bool closePending() const { return m_closePending; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +99,9 @@ private:
     void collectForShutdown(PollScheduler* sched);
     void applyDesktopColour(int colour);
     void updateNodeEnabling(QTreeWidgetItem* item);
+    bool inNestedLoop() const;
+    void finishDeferredClose();
+    void tellFailedSaves();
 
     MainWindowOptions m_options;
     std::unique_ptr<PortSwitch> m_port;
@@ -103,6 +110,8 @@ private:
     QList<MonitorPanel*> m_panels;
     bool m_firstShow = true;
     bool m_shutDown = false;
+    bool m_closePending = false;
+    bool m_inFirstShow = false;
     int m_desktopColour = 0;
 
     QWidget* m_topBar = nullptr;

@@ -1,5 +1,6 @@
 #include "ShutdownSignals.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -27,7 +28,11 @@ bool installShutdownSignals(QWidget* window) {
     QObject::connect(gNotifier, &QSocketNotifier::activated, window, [window] {
         char c = 0;
         [[maybe_unused]] ssize_t n = ::read(gSignalFd[1], &c, 1);
+        // The window defers its teardown while a message box's loop runs; the boxes are closed
+        // so that the code that opened them returns, then the outermost loop (or main) ends.
         window->close();
+        for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
+            QApplication::activeModalWidget()->close();
         QCoreApplication::quit();
     });
     struct sigaction sa {};

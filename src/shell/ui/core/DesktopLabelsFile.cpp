@@ -29,13 +29,39 @@ LabelsLoadResult parseLabels(const QByteArray& raw) {
     const QJsonDocument doc = QJsonDocument::fromJson(data, &perr);
     if (perr.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value("Devs").isArray()) {
         out.ok = false;
+        out.blocked = true;
         out.failedIndex = 0;
-        out.error =
-            perr.error != QJsonParseError::NoError ? perr.errorString() : QStringLiteral("no Devs array");
+        out.error = perr.error != QJsonParseError::NoError
+                        ? perr.errorString() + QStringLiteral(" at ") + QString::number(perr.offset)
+                        : QStringLiteral("no Devs array");
         return out;
     }
+    out.otherKeys = doc.object();
+    out.otherKeys.remove(QLatin1String("Devs"));
     const QJsonArray devs = doc.object().value("Devs").toArray();
+    auto skip = [&out, &devs](int i, const QString& why) {
+        if (out.ok) {
+            out.ok = false;
+            out.failedIndex = i;
+            out.error = why;
+        }
+        out.unread.append(devs.at(i));
+    };
     for (int i = 0; i < devs.size(); ++i) {
+        if (static_cast<int>(out.labels.size()) >= kMaxDesktopLabels) {
+            if (out.beyondCap == 0 && out.ok) {
+                out.ok = false;
+                out.failedIndex = i;
+                out.error = QStringLiteral("more than %1 labels").arg(kMaxDesktopLabels);
+            }
+            ++out.beyondCap;
+            out.unread.append(devs.at(i));
+            continue;
+        }
+        if (!devs.at(i).isObject()) {
+            skip(i, QStringLiteral("not an object"));
+            continue;
+        }
         const QJsonObject o = devs.at(i).toObject();
         DesktopLabel rec;
         qint64 top = 0, left = 0, color = 0, size = 0, styl = 0, addr = 0;
@@ -43,10 +69,8 @@ LabelsLoadResult parseLabels(const QByteArray& raw) {
                           intOf(o, "Size", &size) && intOf(o, "Left", &left) && intOf(o, "Addr", &addr) &&
                           o.value("name1").isString();
         if (!base) {
-            out.ok = false;
-            out.failedIndex = i;
-            out.error = QStringLiteral("missing or bad key");
-            return out;
+            skip(i, QStringLiteral("missing or bad key"));
+            continue;
         }
         rec.top = static_cast<int>(top);
         rec.left = static_cast<int>(left);
@@ -59,10 +83,8 @@ LabelsLoadResult parseLabels(const QByteArray& raw) {
         } else {
             qint64 dot = 0, station = 0;
             if (!intOf(o, "dot", &dot) || !intOf(o, "AddNo", &station)) {
-                out.ok = false;
-                out.failedIndex = i;
-                out.error = QStringLiteral("missing or bad key");
-                return out;
+                skip(i, QStringLiteral("missing or bad key"));
+                continue;
             }
             rec.tag =
                 static_cast<uint32_t>((static_cast<quint64>(addr) + static_cast<quint64>(dot) * 0x10000 +
@@ -74,7 +96,8 @@ LabelsLoadResult parseLabels(const QByteArray& raw) {
     return out;
 }
 
-QByteArray serializeLabels(const std::vector<DesktopLabel>& labels) {
+QByteArray serializeLabels(const std::vector<DesktopLabel>& labels, const QJsonArray& unread,
+                           const QJsonObject& otherKeys) {
     QJsonArray devs;
     for (const DesktopLabel& l : labels) {
         QJsonObject o;
@@ -93,7 +116,9 @@ QByteArray serializeLabels(const std::vector<DesktopLabel>& labels) {
         o.insert("Styl", l.bold ? QStringLiteral("1") : QStringLiteral("0"));
         devs.append(o);
     }
-    QJsonObject root;
+    for (const QJsonValue& v : unread)
+        devs.append(v);
+    QJsonObject root = otherKeys;
     root.insert("Devs", devs);
     QByteArray out("\xEF\xBB\xBF");
     out += QJsonDocument(root).toJson(QJsonDocument::Compact);

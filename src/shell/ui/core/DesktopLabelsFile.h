@@ -3,6 +3,8 @@
 // object per label, every value written as a string (numbers are accepted either way).
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -24,16 +26,30 @@ struct DesktopLabel {
     uint16_t address() const { return static_cast<uint16_t>(tag & 0xFFFF); }
 };
 
+// Most labels taken from the file: more would make start-up slow and painting overflow the
+// stack. The rest are not loaded, logged, and kept in the file.
+constexpr int kMaxDesktopLabels = 5000;
+
 struct LabelsLoadResult {
-    std::vector<DesktopLabel> labels; // the labels read before any error
-    bool ok = true;
-    int failedIndex = -1; // element being read when reading stopped
-    QString error;
+    std::vector<DesktopLabel> labels; // the labels that could be read
+    bool ok = true;       // every element was read
+    int failedIndex = -1; // the first element that could not be read
+    QString error;        // why (the first one)
+    // Elements not read (bad keys, beyond kMaxDesktopLabels), as they were: written back
+    // unchanged after the labels.
+    QJsonArray unread;
+    int beyondCap = 0; // of those, how many only because of the cap
+    // The root object's other keys, written back.
+    QJsonObject otherKeys;
+    // The content could not be parsed at all: the file must not be saved over.
+    bool blocked = false;
 };
 
 LabelsLoadResult parseLabels(const QByteArray& data);
-// Static labels first, then dynamic ones, each in list order (the caller passes them so).
-QByteArray serializeLabels(const std::vector<DesktopLabel>& labels);
+// Static labels first, then dynamic ones, each in list order (the caller passes them so), then
+// the unread elements unchanged.
+QByteArray serializeLabels(const std::vector<DesktopLabel>& labels, const QJsonArray& unread = {},
+                           const QJsonObject& otherKeys = {});
 
 // " V" for the hint "V bus voltage": the text before the first space, when that space stands at
 // position 1 to 4; otherwise empty.
