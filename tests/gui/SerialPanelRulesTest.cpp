@@ -61,7 +61,9 @@ TEST(LinkTexts, ParityAndStopBits) {
     EXPECT_EQ(parityFromText("NO check"), Parity::None);
     EXPECT_EQ(parityFromText("Odd parity"), Parity::Odd);
     EXPECT_EQ(parityFromText("Even parity"), Parity::Even);
-    EXPECT_EQ(parityFromText("anything"), Parity::Even);
+    // One fallback for the panel and start-up: an unknown text is no parity, one stop bit.
+    EXPECT_EQ(parityFromText("anything"), Parity::None);
+    EXPECT_EQ(stopBitsFromText("anything"), StopBits::One);
     EXPECT_EQ(stopBitsFromText("1"), StopBits::One);
     EXPECT_EQ(stopBitsFromText("2"), StopBits::Two);
     EXPECT_EQ(stopBitsFromText("1.5"), StopBits::OnePointFive);

@@ -544,13 +544,16 @@ void MainWindow::collectForShutdown(PollScheduler* sched) {
     set.FormWidth = g.width();
     set.functionPrefix = deviceGlobals().functionPrefix;
     if (shellWorld().isChanged(chg::Device)) {
-        set.COM = m_serialPanel->portBox->currentText().trimmed();
-        set.BaudRate = m_serialPanel->baudBox->currentText().toInt();
-        set.Parity = m_serialPanel->parityBox->currentText();
-        set.StopBits = m_serialPanel->stopBitsBox->currentText();
-        if (sched) set.TimeMs = sched->pollIntervalMs;
-        set.OutTimeMs = m_port->readIntervalMs;
-        set.FastSend = m_serialPanel->fastSendBox->isChecked();
+        const LinkSettings link = m_serialPanel->linkSettings();
+        // A --port given for this run is never stored: the file keeps its own port then.
+        if (m_options.portOverride.isEmpty() || link.portName != m_options.portOverride.trimmed())
+            set.COM = link.portName;
+        set.BaudRate = link.baudRate;
+        set.Parity = parityText(link.parity);
+        set.StopBits = stopBitsText(link.stopBits);
+        if (sched) set.TimeMs = link.pollIntervalMs;
+        set.OutTimeMs = link.readIntervalMs;
+        set.FastSend = link.fastSend;
     }
 }
 

@@ -238,6 +238,18 @@ void SerialMonitorPanel::showLinkSettings() {
     if (m_scheduler) fastSendBox->setChecked(m_scheduler->fastSend);
 }
 
+LinkSettings SerialMonitorPanel::linkSettings() const {
+    LinkSettings out;
+    out.portName = portBox->currentText().trimmed();
+    out.baudRate = baudBox->currentText().toInt();
+    out.parity = parityFromText(parityBox->currentText());
+    out.stopBits = stopBitsFromText(stopBitsBox->currentText());
+    if (m_scheduler) out.pollIntervalMs = m_scheduler->pollIntervalMs;
+    if (m_port) out.readIntervalMs = m_port->readIntervalMs;
+    out.fastSend = fastSendBox->isChecked();
+    return out;
+}
+
 bool SerialMonitorPanel::openPort() {
     QString error;
     if (m_port && m_port->open(&error)) {
@@ -258,10 +270,11 @@ void SerialMonitorPanel::onOpenClose() {
         m_port->close();
         setOpenState(false);
     } else {
-        m_port->portName = portBox->currentText().trimmed();
-        m_port->baudRate = baudBox->currentText().toInt();
-        m_port->parity = parityFromText(parityBox->currentText());
-        m_port->stopBits = stopBitsFromText(stopBitsBox->currentText());
+        const LinkSettings chosen = linkSettings();
+        m_port->portName = chosen.portName;
+        m_port->baudRate = chosen.baudRate;
+        m_port->parity = chosen.parity;
+        m_port->stopBits = chosen.stopBits;
         openPort();
     }
     if (m_hooks.setChangeBit) m_hooks.setChangeBit(chg::Device);

@@ -78,42 +78,6 @@ QString outTimeLine(const uint8_t* frame, int len) {
     return QStringLiteral("OutTime  ") + toSpacedHex(frame, len);
 }
 
-Parity parityFromText(const QString& text) {
-    if (text == QStringLiteral("NO check")) return Parity::None;
-    if (text == QStringLiteral("Odd parity")) return Parity::Odd;
-    return Parity::Even;
-}
-
-StopBits stopBitsFromText(const QString& text) {
-    if (text == QStringLiteral("1")) return StopBits::One;
-    if (text == QStringLiteral("2")) return StopBits::Two;
-    return StopBits::OnePointFive;
-}
-
-QString parityText(Parity p) {
-    switch (p) {
-    case Parity::None:
-        return QStringLiteral("NO check");
-    case Parity::Odd:
-        return QStringLiteral("Odd parity");
-    case Parity::Even:
-        break;
-    }
-    return QStringLiteral("Even parity");
-}
-
-QString stopBitsText(StopBits s) {
-    switch (s) {
-    case StopBits::One:
-        return QStringLiteral("1");
-    case StopBits::Two:
-        return QStringLiteral("2");
-    case StopBits::OnePointFive:
-        break;
-    }
-    return QStringLiteral("1.5");
-}
-
 bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs) {
     if (!isNumberText(interval) || !isNumberText(readInterval)) return false;
     bool ok1 = false, ok2 = false;

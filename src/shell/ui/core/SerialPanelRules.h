@@ -3,6 +3,7 @@
 // the traffic lines of the memo, the link-setting texts and the interval boxes.
 
 #include "CommPort.h"
+#include "LinkSettings.h" // the parity and stop-bit texts of the boxes
 
 #include <QString>
 #include <QTime>
@@ -29,12 +30,6 @@ QString sentLine(bool allWritten, const QTime& t, const uint8_t* frame, int len)
 QString receivedLine(bool allWritten, const QTime& t, const uint8_t* frame, int len);
 QString outTimeLine(const uint8_t* frame, int len);
 QString timeStamp(const QTime& t); // "SS.ZZZ "
-
-// Link settings as the panel's boxes show them.
-Parity parityFromText(const QString& text);     // "NO check", "Odd parity", anything else even
-StopBits stopBitsFromText(const QString& text); // "1", "2", anything else 1.5
-QString parityText(Parity p);
-QString stopBitsText(StopBits s);
 
 // The interval and read-interval boxes of the save button: both must be whole numbers that
 // fit the settings (0..65535 ms). False leaves the outputs alone.
