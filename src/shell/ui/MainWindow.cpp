@@ -9,6 +9,7 @@
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
+#include "PortWatch.h"
 #include "QtCommPort.h"
 #include "SelectedDevice.h"
 #include "SerialMonitorPanel.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -60,6 +62,32 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     buildMenu();
 
     m_port = std::make_unique<PortSwitch>(m_options.portFactory);
+    m_portWatch = std::make_unique<PortWatch>(m_port.get());
+    m_portWatch->failureReason = [this](bool en) {
+        auto* real = dynamic_cast<QtCommPort*>(m_port->backend());
+        return real ? portFailureText(real->lastError(), en) : QString();
+    };
+    m_portWatch->present = [this] {
+        const QString name = m_port->portName.trimmed();
+        if (PortSwitch::isSimName(name)) return true;
+        if (name.startsWith(u'/')) return QFileInfo::exists(name);
+        return QtCommPort::availablePortNames().contains(name);
+    };
+    connect(m_serialPanel, &SerialMonitorPanel::portOpened, this, [this] {
+        m_portWatch->setOpened();
+        updateLinkStatus();
+    });
+    connect(m_serialPanel, &SerialMonitorPanel::portOpenFailed, this, [this] {
+        QString reason = m_portWatch->failureReason(english());
+        if (reason.isEmpty()) reason = english() ? QStringLiteral("cannot open") : QStringLiteral("无法打开");
+        m_portWatch->setFailed(reason);
+        updateLinkStatus();
+    });
+    connect(m_serialPanel, &SerialMonitorPanel::portClosed, this, [this] {
+        m_portWatch->setClosed();
+        updateLinkStatus();
+    });
+    connect(m_serialPanel, &SerialMonitorPanel::pollingPausedChanged, this, [this] { updateLinkStatus(); });
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
     m_runtime = ShellStartup::run(dir, m_port.get(), startupHooks(), m_options.startTimers);
 
@@ -71,6 +99,10 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
     if (m_options.startTimers) Timer1.start();
+    m_portTimer.setInterval(PortWatch::kRetryMs);
+    connect(&m_portTimer, &QTimer::timeout, this, &MainWindow::checkPort);
+    if (m_options.startTimers) m_portTimer.start();
+    updateLinkStatus();
     // Logging out or any other end of the event loop still saves everything.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);
 }
@@ -174,6 +206,16 @@ void MainWindow::buildLayout() {
         sb->addWidget(l, i == 7 ? 1 : 0);
         m_statusPanels[i] = l;
     }
+    m_pausedStatus = new QLabel(sb);
+    m_pausedStatus->setObjectName(QStringLiteral("SBarPaused"));
+    m_pausedStatus->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold;"));
+    m_pausedStatus->hide();
+    sb->addPermanentWidget(m_pausedStatus);
+    m_portStatus = new QLabel(sb);
+    m_portStatus->setObjectName(QStringLiteral("SBarPort"));
+    m_portStatus->setFrameShape(QFrame::Panel);
+    m_portStatus->setFrameShadow(QFrame::Sunken);
+    sb->addPermanentWidget(m_portStatus);
     m_statusPanels[0]->setText(QStringLiteral("串口发送"));
     m_statusPanels[2]->setText(QStringLiteral("正确接收包"));
     m_statusPanels[4]->setText(QStringLiteral("超时包"));
@@ -243,6 +285,42 @@ void MainWindow::applyEnglishCaptions() {
     m_statusPanels[2]->setText(QStringLiteral("serial receive"));
     m_statusPanels[4]->setText(QStringLiteral("serial overtime"));
     m_serialPanel->setEnglish(true);
+    updateLinkStatus();
+}
+
+bool MainWindow::english() const {
+    return shellWorld().set.English;
+}
+
+QString MainWindow::portStatusText() const {
+    return m_portStatus->text();
+}
+
+QString MainWindow::pausedStatusText() const {
+    return m_pausedStatus->isHidden() ? QString() : m_pausedStatus->text();
+}
+
+void MainWindow::updateLinkStatus() {
+    if (!m_portWatch) return;
+    const bool en = english();
+    m_portStatus->setText(m_portWatch->statusText(en));
+    const bool lostLook = m_portWatch->state() != PortWatch::State::Open;
+    m_portStatus->setStyleSheet(lostLook ? QStringLiteral("color: #C00000;") : QString());
+    if (m_serialPanel->pollingPaused()) {
+        m_pausedStatus->setText(en ? QStringLiteral("Polling paused: hide the serial monitor to resume")
+                                   : QStringLiteral("轮询已暂停：隐藏串口监视面板以恢复"));
+        m_pausedStatus->show();
+    } else {
+        m_pausedStatus->hide();
+    }
+}
+
+void MainWindow::checkPort() {
+    if (!m_portWatch || m_shutDown) return;
+    if (m_portWatch->check(english())) {
+        m_serialPanel->setOpenState(m_port->isOpen());
+        updateLinkStatus();
+    }
 }
 
 ShellStartup::Hooks MainWindow::startupHooks() {
@@ -561,6 +639,7 @@ void MainWindow::shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
     Timer1.stop();
+    m_portTimer.stop();
     ShellShutdown::Hooks h;
     PollScheduler* sched = scheduler();
     h.collect = [this, sched] { collectForShutdown(sched); };

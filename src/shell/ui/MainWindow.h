@@ -17,6 +17,7 @@
 
 class CommPort;
 class PortSwitch;
+class PortWatch;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -81,6 +82,12 @@ public:
     void setStatusText(int index, const QString& text);
     MonitorContext& monitorContext() { return m_monitorContext; }
     bool isShutDown() const { return m_shutDown; }
+    // Every PortWatch::kRetryMs (tests call it themselves): a vanished port is shown closed and
+    // tried again until it comes back.
+    void checkPort();
+    QString portStatusText() const;
+    // Empty while polling runs; "轮询已暂停..." / "Polling paused..." while the serial panel holds it.
+    QString pausedStatusText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,9 +103,13 @@ private:
     void collectForShutdown(PollScheduler* sched);
     void applyDesktopColour(int colour);
     void updateNodeEnabling(QTreeWidgetItem* item);
+    void updateLinkStatus();
+    bool english() const;
 
     MainWindowOptions m_options;
     std::unique_ptr<PortSwitch> m_port;
+    std::unique_ptr<PortWatch> m_portWatch;
+    QTimer m_portTimer;
     ShellRuntime m_runtime;
     MonitorContext m_monitorContext;
     QList<MonitorPanel*> m_panels;
@@ -116,6 +127,8 @@ private:
     SerialMonitorPanel* m_serialPanel = nullptr;
     DesktopItems* m_desktopItems = nullptr;
     QLabel* m_statusPanels[8]{};
+    QLabel* m_portStatus = nullptr;   // port name and state
+    QLabel* m_pausedStatus = nullptr; // shown while polling is paused
     QTimer Timer1;
     std::map<QString, QAction*> m_menuActions; // N1 ... N17
 };

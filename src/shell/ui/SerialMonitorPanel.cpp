@@ -254,12 +254,14 @@ bool SerialMonitorPanel::openPort() {
     QString error;
     if (m_port && m_port->open(&error)) {
         setOpenState(true);
+        emit portOpened();
         return true;
     }
     logMessage(m_english ? QStringLiteral("Serial port failed to open! Please check wiring or reset")
                          : QStringLiteral("串口打开失败！请检查接线或重新设置"),
                QStringLiteral("Creat"), 0, 20);
     setOpenState(false);
+    emit portOpenFailed();
     return false;
 }
 
@@ -269,6 +271,7 @@ void SerialMonitorPanel::onOpenClose() {
     if (cap != QStringLiteral("打开") && cap != QStringLiteral("On")) {
         m_port->close();
         setOpenState(false);
+        emit portClosed();
     } else {
         const LinkSettings chosen = linkSettings();
         m_port->portName = chosen.portName;
@@ -330,20 +333,38 @@ void SerialMonitorPanel::onSendRaw() {
     if (m_scheduler) m_scheduler->sendRaw(buf, entered, withCrc);
     addLine(f.memoLine);
     showTraffic = true;
-    if (m_scheduler && m_scheduler->pollingEnabled()) m_scheduler->setPollingEnabled(false);
+    pausePolling();
 }
 
 void SerialMonitorPanel::onSendTextChanged(const QString& text) {
-    if (m_scheduler && m_scheduler->pollingEnabled() && text.size() > 9)
-        m_scheduler->setPollingEnabled(false);
+    if (text.size() > 9) pausePolling();
+}
+
+bool SerialMonitorPanel::pollingPaused() const {
+    return m_scheduler && !m_scheduler->pollingEnabled();
+}
+
+void SerialMonitorPanel::pausePolling() {
+    if (!m_scheduler || !m_scheduler->pollingEnabled()) return;
+    m_scheduler->setPollingEnabled(false);
+    emit pollingPausedChanged(true);
+}
+
+void SerialMonitorPanel::resumePolling() {
+    if (!m_scheduler || m_scheduler->pollingEnabled()) return;
+    m_scheduler->setPollingEnabled(true);
+    showTraffic = false;
+    emit pollingPausedChanged(false);
 }
 
 void SerialMonitorPanel::onClosePanel() {
-    hide();
-    if (m_scheduler && !m_scheduler->pollingEnabled()) {
-        m_scheduler->setPollingEnabled(true);
-        showTraffic = false;
-    }
+    hide(); // hideEvent resumes polling
+}
+
+void SerialMonitorPanel::hideEvent(QHideEvent* e) {
+    QFrame::hideEvent(e);
+    // Only a hide of the panel itself; the main window being minimised leaves it shown.
+    if (isHidden()) resumePolling();
 }
 
 void SerialMonitorPanel::onZeroCounters() {

@@ -54,6 +54,21 @@ public:
     void setReceiveCount(int n);
 
     bool showTraffic = false;
+    // Polling is paused by typing more than 9 characters in the send box or by a raw send, and
+    // resumed whenever the panel is hidden (its X, the menu item, any other hide).
+    bool pollingPaused() const;
+
+    // The open mark and the open button's caption.
+    void setOpenState(bool open);
+
+signals:
+    void pollingPausedChanged(bool paused);
+    // The outcome of openPort() and of the open/close button.
+    void portOpened();
+    void portOpenFailed();
+    void portClosed();
+
+public:
 
     void onOpenClose();
     void onSaveSettings();
@@ -67,9 +82,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
-    void setOpenState(bool open);
+    void pausePolling();
+    void resumePolling();
     void fitToContents();
     void onSendTextChanged(const QString& text);
     // Controls; the tests find them by their object names.
