@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <fcntl.h>
@@ -137,6 +138,47 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
     EXPECT_TRUE(window->port()->isOpen());
     EXPECT_EQ(window->portStatusText(), "串口 " + path + " 已打开");
     EXPECT_EQ(window->serialPanel()->findChild<QPushButton*>("But_Open")->text(), "关闭");
+}
+
+} // namespace
+
+namespace {
+
+class SerialTruthTest : public LinkStatusTest {};
+
+TEST_F(SerialTruthTest, RefusedFramesAreNotListedAsSentAndSayWhy) {
+    SerialMonitorPanel* p = openPanel();
+    auto* edit = p->findChild<QLineEdit*>("Ed_Send");
+    auto* send = p->findChild<QPushButton*>("But_Send");
+    auto* memo = p->findChild<QPlainTextEdit*>("Memo1");
+    port()->writes.clear();
+    // 17 bytes before the CRC: over the scheduler's limit.
+    edit->setText("01 10 00 00 00 04 08 00 01 00 02 00 03 00 04 00 05");
+    send->click();
+    EXPECT_TRUE(port()->writes.empty());
+    EXPECT_TRUE(memo->toPlainText().split('\n').last().startsWith("input error"));
+    // Odd number of digits.
+    edit->setText("01 03 7");
+    send->click();
+    EXPECT_TRUE(port()->writes.empty());
+    EXPECT_EQ(memo->toPlainText().split('\n').last(), "input error char");
+    // Port closed: not sent, and said so.
+    window->port()->close();
+    edit->setText("01 03 00 00 00 01");
+    send->click();
+    EXPECT_TRUE(port()->writes.empty());
+    EXPECT_EQ(memo->toPlainText().split('\n').last(), "未发送：串口未打开 01 03 00 00 00 01 84 0A ");
+}
+
+TEST_F(SerialTruthTest, ExceptionReplyInTheMemoWithItsMeaning) {
+    SerialMonitorPanel* p = openPanel();
+    auto* memo = p->findChild<QPlainTextEdit*>("Memo1");
+    const uint8_t part1[] = {0x01, 0x83};
+    const uint8_t part2[] = {0x02, 0xC0, 0xF1};
+    port()->onData(part1, 2);
+    port()->onData(part2, 3);
+    EXPECT_TRUE(memo->toPlainText().contains("01 83 02 C0 F1  异常应答：非法数据地址"))
+        << memo->toPlainText().toStdString();
 }
 
 } // namespace

@@ -63,6 +63,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
     m_port = std::make_unique<PortSwitch>(m_options.portFactory);
     m_portWatch = std::make_unique<PortWatch>(m_port.get());
+    m_port->onDataSeen = [this](const uint8_t* data, int len) { m_serialPanel->onChunk(data, len); };
     m_portWatch->failureReason = [this](bool en) {
         auto* real = dynamic_cast<QtCommPort*>(m_port->backend());
         return real ? portFailureText(real->lastError(), en) : QString();
@@ -659,6 +660,7 @@ void MainWindow::shutdown() {
     ShellShutdown::run(std::move(m_runtime), h);
     if (m_port) {
         m_port->onData = nullptr;
+        m_port->onDataSeen = nullptr;
         m_port->close();
     }
 }

@@ -330,7 +330,16 @@ void SerialMonitorPanel::onSendRaw() {
         return;
     }
     const int entered = withCrc ? f.len - 2 : f.len;
-    if (m_scheduler) m_scheduler->sendRaw(buf, entered, withCrc);
+    m_replyBytes.clear();
+    // The memo lists only what was really written to the port.
+    if (!m_scheduler || !m_scheduler->sendRaw(buf, entered, withCrc)) {
+        const bool open = m_port && m_port->isOpen();
+        const QString why =
+            m_english ? (open ? QStringLiteral("not sent: the port refused ") : QStringLiteral("not sent: port closed "))
+                      : (open ? QStringLiteral("未发送：串口拒绝 ") : QStringLiteral("未发送：串口未打开 "));
+        addLine(why + f.memoLine);
+        return;
+    }
     addLine(f.memoLine);
     showTraffic = true;
     pausePolling();
@@ -389,6 +398,7 @@ void SerialMonitorPanel::addLine(const QString& line) {
 }
 
 void SerialMonitorPanel::onRequestSent(const uint8_t* sendBuf) {
+    m_replyBytes.clear();
     if (!isVisible() || !showSentBox->isChecked()) return;
     addLine(
         sentLine(m_port && m_port->allWritten(), QTime::currentTime(), sendBuf, sendBuf[linkbuf::kSendLen]));
@@ -401,6 +411,17 @@ void SerialMonitorPanel::onReply() {
     if (showTraffic) addLine(toSpacedHex(rec, len));
     if (len <= 100 && showReceivedBox->isChecked())
         addLine(receivedLine(m_port && m_port->allWritten(), QTime::currentTime(), rec, len));
+}
+
+void SerialMonitorPanel::onChunk(const uint8_t* data, int len) {
+    if (!data || len <= 0) return;
+    if (m_replyBytes.size() + len > 256) m_replyBytes.clear();
+    m_replyBytes.append(reinterpret_cast<const char*>(data), len);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_replyBytes.constData());
+    const QString line = exceptionReplyLine(bytes, static_cast<int>(m_replyBytes.size()), m_english);
+    if (line.isEmpty()) return;
+    m_replyBytes.clear();
+    addLine(line);
 }
 
 void SerialMonitorPanel::onTimeout() {

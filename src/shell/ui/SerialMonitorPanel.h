@@ -51,6 +51,8 @@ public:
     void onRequestSent(const uint8_t* sendBuf);
     void onReply();
     void onTimeout();
+    // Every chunk from the port: an exception reply gets a memo line with its meaning.
+    void onChunk(const uint8_t* data, int len);
     void setReceiveCount(int n);
 
     bool showTraffic = false;
@@ -120,5 +122,6 @@ private:
     PollScheduler* m_scheduler = nullptr;
     Hooks m_hooks;
     bool m_dragging = false;
+    QByteArray m_replyBytes; // bytes received since the last request
     QPoint m_dragOffset;
 };

@@ -3,14 +3,15 @@
 // the traffic lines of the memo, the link-setting texts and the interval boxes.
 
 #include "CommPort.h"
-#include "LinkSettings.h" // the parity and stop-bit texts of the boxes
+#include "LinkSettings.h"
+#include "PollScheduler.h" // the parity and stop-bit texts of the boxes
 
 #include <QString>
 #include <QTime>
 #include <cstdint>
 
-// Longest frame the send buffer holds before its CRC (bytes 18 and 19 carry control and length).
-constexpr int kMaxRawFrame = 17;
+// Longest raw frame before its CRC: the scheduler's limit, the one place it is defined.
+constexpr int kMaxRawFrame = PollScheduler::kMaxRawFrame;
 // The memo is cleared before a line is added whenever it holds more lines than this.
 constexpr int kMemoMaxLines = 500;
 
@@ -21,9 +22,15 @@ struct RawFrame {
 };
 
 // Converts the send box into sendBuf (256 bytes) and appends the CRC when asked. Refuses
-// unconvertible text ("input error char"), function codes other than 03 (count high byte 0),
+// unconvertible text and an odd number of hex digits ("input error char"), function codes other than 03 (count high byte 0),
 // 06 and 16, and frames too long for the send buffer ("input error " + the frame in hex).
 RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t* sendBuf);
+
+// A Modbus exception reply (function + 0x80, exception code, CRC) as a memo line with its
+// meaning ("01 83 02 C0 F1  exception: illegal data address"); empty when frame is no whole,
+// intact exception reply.
+QString exceptionReplyLine(const uint8_t* frame, int len, bool english);
+QString exceptionMeaning(uint8_t code, bool english);
 
 // Memo lines of the traffic display.
 QString sentLine(bool allWritten, const QTime& t, const uint8_t* frame, int len);
