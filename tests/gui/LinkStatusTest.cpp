@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -179,6 +180,53 @@ TEST_F(SerialTruthTest, ExceptionReplyInTheMemoWithItsMeaning) {
     port()->onData(part2, 3);
     EXPECT_TRUE(memo->toPlainText().contains("01 83 02 C0 F1  异常应答：非法数据地址"))
         << memo->toPlainText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class WindowStateTest : public LinkStatusTest {};
+
+TEST_F(WindowStateTest, PortGivenForOneRunIsNeverStored) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    MainWindowOptions o;
+    o.programDir = dir.path();
+    o.startTimers = false;
+    o.portOverride = QStringLiteral("/dev/ttyOneRun");
+    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> { return std::make_unique<RecordingPort>(); };
+    window = std::make_unique<MainWindow>(o);
+    window->show();
+    ASSERT_TRUE(window->port()->isOpen());
+    EXPECT_EQ(window->serialPanel()->linkSettings().portName, "/dev/ttyOneRun");
+    auto* openButton = window->serialPanel()->findChild<QPushButton*>("But_Open");
+    openButton->click(); // 关闭
+    openButton->click(); // 打开
+    EXPECT_TRUE(shellWorld().isChanged(chg::Device));
+    closeWindow();
+    const QString text = QString::fromUtf8(readFile("SysSet.dll"));
+    EXPECT_FALSE(text.contains("ttyOneRun")) << text.toStdString();
+    EXPECT_TRUE(text.contains("COM=SIM"));
+}
+
+TEST_F(WindowStateTest, TreeComesBackAtItsWidthAndResizeIsRemembered) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    start();
+    auto* toggle = window->findChild<QAction*>("N14");
+    const int before = window->tree()->width();
+    toggle->trigger();
+    EXPECT_TRUE(window->tree()->isHidden());
+    toggle->trigger();
+    QTest::qWait(20);
+    EXPECT_FALSE(window->tree()->isHidden());
+    EXPECT_EQ(window->tree()->width(), before);
+
+    shellWorld().changeMask = 0;
+    window->resize(window->width() + 40, window->height() + 30);
+    QTest::qWait(20);
+    EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_F(SerialTest, RefusedFramesOnlyWriteAMemoLine) {
 
 TEST_F(SerialTest, SettingsBoxesNeedWholeNumbers) {
     SerialMonitorPanel* p = openPanel();
-    for (const char* bad : {"8.5", "-", "abc", ""}) {
+    for (const char* bad : {"8.5", "-", "abc", "", "0", "9"}) { // below one 10 ms tick too
         messages.clear();
         p->findChild<QLineEdit*>("Ed_SendMs")->setText(bad);
         p->findChild<QPushButton*>("But_Save")->click();

@@ -569,9 +569,31 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
 }
 
 void MainWindow::onToggleDeviceTree() {
-    m_tree->setVisible(m_tree->isHidden());
-    if (!m_tree->isHidden()) buildTree();
+    StoredSettings& set = shellWorld().set;
+    if (!m_tree->isHidden()) {
+        // The width it had comes back with it.
+        set.TreeWidth = m_tree->width();
+        m_tree->hide();
+    } else {
+        m_tree->show();
+        const QList<int> sizes = m_splitter->sizes();
+        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : width();
+        m_splitter->setSizes({set.TreeWidth, std::max(0, total - set.TreeWidth)});
+        buildTree();
+    }
     shellWorld().setChanged(chg::MainForm);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Remembered whenever it changes, not only when the splitter moved; start-up's own sizing
+    // (before the first show) is no change.
+    if (!m_firstShow && isVisible()) shellWorld().setChanged(chg::MainForm);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (!m_firstShow && isVisible()) shellWorld().setChanged(chg::MainForm);
 }
 
 void MainWindow::Timer1Timer() {

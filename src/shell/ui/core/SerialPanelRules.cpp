@@ -114,7 +114,7 @@ bool parseIntervalBoxes(const QString& interval, const QString& readInterval, in
     bool ok1 = false, ok2 = false;
     const int a = interval.toInt(&ok1, 10);
     const int b = readInterval.toInt(&ok2, 10);
-    if (!ok1 || !ok2 || a < 0 || a > 65535 || b < 0 || b > 65535) return false;
+    if (!ok1 || !ok2 || a < kMinPollIntervalMs || a > 65535 || b < 0 || b > 65535) return false;
     *sendMs = a;
     *readMs = b;
     return true;

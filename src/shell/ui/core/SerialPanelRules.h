@@ -38,6 +38,8 @@ QString receivedLine(bool allWritten, const QTime& t, const uint8_t* frame, int 
 QString outTimeLine(const uint8_t* frame, int len);
 QString timeStamp(const QTime& t); // "SS.ZZZ "
 
+// The scheduler ticks every 10 ms: a shorter poll interval cannot be kept.
+constexpr int kMinPollIntervalMs = 10;
 // The interval and read-interval boxes of the save button: both must be whole numbers that
-// fit the settings (0..65535 ms). False leaves the outputs alone.
+// fit the settings (interval kMinPollIntervalMs..65535 ms, read interval 0..65535 ms). False leaves the outputs alone.
 bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs);
