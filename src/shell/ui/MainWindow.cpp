@@ -305,11 +305,15 @@ void MainWindow::updateLinkStatus() {
     if (!m_portWatch) return;
     const bool en = english();
     m_portStatus->setText(m_portWatch->statusText(en));
+    m_portStatus->setMinimumWidth(m_portStatus->fontMetrics().horizontalAdvance(m_portStatus->text()) + 8);
     const bool lostLook = m_portWatch->state() != PortWatch::State::Open;
     m_portStatus->setStyleSheet(lostLook ? QStringLiteral("color: #C00000;") : QString());
     if (m_serialPanel->pollingPaused()) {
-        m_pausedStatus->setText(en ? QStringLiteral("Polling paused: hide the serial monitor to resume")
-                                   : QStringLiteral("轮询已暂停：隐藏串口监视面板以恢复"));
+        m_pausedStatus->setText(en ? QStringLiteral("Polling paused") : QStringLiteral("轮询已暂停（关闭串口监视恢复）"));
+        m_pausedStatus->setToolTip(en ? QStringLiteral("Close the serial monitor to resume polling")
+                                      : QStringLiteral("关闭串口监视面板以恢复轮询"));
+        // Never cut: the notice is the one thing on screen saying why values stand still.
+        m_pausedStatus->setMinimumWidth(m_pausedStatus->fontMetrics().horizontalAdvance(m_pausedStatus->text()) + 8);
         m_pausedStatus->show();
     } else {
         m_pausedStatus->hide();
