@@ -78,6 +78,7 @@ bool QtCommPort::open(QString* error) {
         if (!ok) m_port.close();
     }
     m_opening = false;
+    m_lastError = ok ? QSerialPort::NoError : m_port.error();
     if (!ok) {
         if (error)
             *error = openFailureText(m_port.error()) + QStringLiteral(" (") + m_port.errorString() + ')';
@@ -131,6 +132,7 @@ void QtCommPort::onBytesWritten(qint64 bytes) {
 
 void QtCommPort::onError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || m_opening) return;
+    m_lastError = error;
     logMessage(m_port.errorString(), QStringLiteral("spcomm"), 0, 19);
     // A vanished device (unplugged adapter) leaves a dead handle: close it so the scheduler
     // reports the closed port instead of writing into nothing.

@@ -30,6 +30,8 @@ public:
     static QStringList availablePortNames();
 
     QSerialPort& serialPort() { return m_port; }
+    // The cause of the last failed open or of the last port error (NoError after a good open).
+    QSerialPort::SerialPortError lastError() const { return m_lastError; }
 
 private:
     void onReadyRead();
@@ -40,4 +42,5 @@ private:
     QSerialPort m_port;
     qint64 m_pendingBytes = 0;
     bool m_opening = false;
+    QSerialPort::SerialPortError m_lastError = QSerialPort::NoError;
 };

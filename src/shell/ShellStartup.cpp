@@ -4,6 +4,7 @@
 #include "DevTypes.h"
 #include "Preferences.h"
 #include "DeviceList.h"
+#include "LinkSettings.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "ShellWorld.h"
@@ -21,17 +22,6 @@ template <typename F, typename... A> void call(const F& f, A&&... args) {
     if (f) f(std::forward<A>(args)...);
 }
 
-Parity parityOf(const QString& text) {
-    if (text == QLatin1String("Even parity")) return Parity::Even;
-    if (text == QLatin1String("Odd parity")) return Parity::Odd;
-    return Parity::None;
-}
-
-StopBits stopBitsOf(const QString& text) {
-    if (text == QLatin1String("1.5")) return StopBits::OnePointFive;
-    if (text == QLatin1String("2")) return StopBits::Two;
-    return StopBits::One;
-}
 } // namespace
 
 namespace ShellStartup {
@@ -61,8 +51,8 @@ void applyLinkSettings(CommPort* port, PollScheduler* scheduler) {
     if (port) {
         port->baudRate = s.BaudRate;
         port->portName = s.COM;
-        port->parity = parityOf(s.Parity);
-        port->stopBits = stopBitsOf(s.StopBits);
+        port->parity = parityFromText(s.Parity);
+        port->stopBits = stopBitsFromText(s.StopBits);
         port->readIntervalMs = s.OutTimeMs;
     }
     if (scheduler) {

@@ -27,6 +27,12 @@ TEST(RawFrame, TableOfEntries) {
         {"zz 03 00 00 00 01", false, true, false, "input error char", 0},
         {"", false, true, false, "input error char", 0},
         {"1 3", true, true, false, "input error char", 0},
+        // An odd number of hex digits is refused, never cut.
+        {"01 03 7", false, true, false, "input error char", 0},
+        // The scheduler's limit: 16 bytes before the CRC, 18 without the CRC box.
+        {"01 10 00 00 00 04 08 00 01 00 02 00 03 00 04 00 05", false, true, false, nullptr, 0},
+        {"01 10 00 00 00 05 0A 00 01 00 02 00 03 00 04 00 05 06", false, true, false,
+         "input error 01 10 00 00 00 05 0A 00 01 00 02 00 03 00 04 00 05 06 ", 0},
         // 18 bytes before the CRC do not fit the send buffer.
         {"01 10 00 00 00 05 0A 00 01 00 02 00 03 00 04 00 05 06", false, true, false,
          "input error 01 10 00 00 00 05 0A 00 01 00 02 00 03 00 04 00 05 06 ", 0},
@@ -47,6 +53,18 @@ TEST(RawFrame, TableOfEntries) {
     }
 }
 
+TEST(ExceptionReplies, ShownWithTheirMeaning) {
+    const uint8_t reply[] = {0x01, 0x83, 0x02, 0xC0, 0xF1};
+    EXPECT_EQ(exceptionReplyLine(reply, 5, true), "01 83 02 C0 F1  exception: illegal data address");
+    EXPECT_TRUE(exceptionReplyLine(reply, 5, false).contains("非法数据地址"));
+    EXPECT_TRUE(exceptionReplyLine(reply, 4, true).isEmpty()); // not whole yet
+    const uint8_t normal[] = {0x01, 0x03, 0x02, 0x00, 0x01, 0x79, 0x84};
+    EXPECT_TRUE(exceptionReplyLine(normal, 7, true).isEmpty());
+    EXPECT_EQ(exceptionMeaning(1, true), "illegal function");
+    EXPECT_EQ(exceptionMeaning(3, true), "illegal data value");
+    EXPECT_EQ(exceptionMeaning(4, true), "slave device failure");
+}
+
 TEST(TrafficLines, Formats) {
     const uint8_t frame[] = {0x01, 0x03, 0x00, 0x00};
     const QTime t(10, 11, 7, 45);
@@ -61,7 +79,9 @@ TEST(LinkTexts, ParityAndStopBits) {
     EXPECT_EQ(parityFromText("NO check"), Parity::None);
     EXPECT_EQ(parityFromText("Odd parity"), Parity::Odd);
     EXPECT_EQ(parityFromText("Even parity"), Parity::Even);
-    EXPECT_EQ(parityFromText("anything"), Parity::Even);
+    // One fallback for the panel and start-up: an unknown text is no parity, one stop bit.
+    EXPECT_EQ(parityFromText("anything"), Parity::None);
+    EXPECT_EQ(stopBitsFromText("anything"), StopBits::One);
     EXPECT_EQ(stopBitsFromText("1"), StopBits::One);
     EXPECT_EQ(stopBitsFromText("2"), StopBits::Two);
     EXPECT_EQ(stopBitsFromText("1.5"), StopBits::OnePointFive);
@@ -76,7 +96,7 @@ TEST(IntervalBoxes, OnlyWholeNumbersChangeAnything) {
         const char* a;
         const char* b;
         bool ok;
-    } cases[] = {{"80", "20", true},    {"0", "0", true},    {"8.5", "20", false},
+    } cases[] = {{"80", "20", true},    {"0", "0", false}, {"9", "0", false}, {"10", "0", true},    {"8.5", "20", false},
                  {"-", "20", false},    {"80", "", false},   {"8a", "1", false},
                  {"70000", "1", false}, {"-5", "20", false}, {"80", "2/0", false}};
     for (const auto& c : cases) {

@@ -29,17 +29,17 @@ protected:
         return p;
     }
     QStringList memoLines(SerialMonitorPanel* p) {
-        return p->trafficMemo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        return p->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     }
 };
 
 TEST_F(SerialTest, RawHexFrameGetsItsCrcAndPausesPolling) {
     SerialMonitorPanel* p = openPanel();
-    EXPECT_EQ(p->pollIntervalEdit->text(), "80");
-    EXPECT_EQ(p->readIntervalEdit->text(), "20");
+    EXPECT_EQ(p->findChild<QLineEdit*>("Ed_SendMs")->text(), "80");
+    EXPECT_EQ(p->findChild<QLineEdit*>("Ed_ReadMs")->text(), "20");
     port()->writes.clear();
-    p->sendEdit->setText("01 03 00 00 00 01");
-    p->sendButton->click();
+    p->findChild<QLineEdit*>("Ed_Send")->setText("01 03 00 00 00 01");
+    p->findChild<QPushButton*>("But_Send")->click();
     ASSERT_EQ(port()->writes.size(), 1u);
     const std::vector<uint8_t> expected{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
     EXPECT_EQ(port()->writes[0], expected);
@@ -48,7 +48,7 @@ TEST_F(SerialTest, RawHexFrameGetsItsCrcAndPausesPolling) {
     EXPECT_TRUE(p->showTraffic);
     EXPECT_EQ(linkWorld().counters.sent, 1);
 
-    p->closePanelButton->click();
+    p->findChild<QPushButton*>("But_X")->click();
     EXPECT_FALSE(p->isVisible());
     EXPECT_TRUE(window->scheduler()->pollingEnabled());
     EXPECT_FALSE(p->showTraffic);
@@ -67,8 +67,8 @@ TEST_F(SerialTest, RefusedFramesOnlyWriteAMemoLine) {
         {"hello", "input error char"},
     };
     for (const auto& c : cases) {
-        p->sendEdit->setText(c.text);
-        p->sendButton->click();
+        p->findChild<QLineEdit*>("Ed_Send")->setText(c.text);
+        p->findChild<QPushButton*>("But_Send")->click();
         EXPECT_EQ(memoLines(p).last(), c.line);
     }
     EXPECT_TRUE(port()->writes.empty());
@@ -77,18 +77,18 @@ TEST_F(SerialTest, RefusedFramesOnlyWriteAMemoLine) {
 
 TEST_F(SerialTest, SettingsBoxesNeedWholeNumbers) {
     SerialMonitorPanel* p = openPanel();
-    for (const char* bad : {"8.5", "-", "abc", ""}) {
+    for (const char* bad : {"8.5", "-", "abc", "", "0", "9"}) { // below one 10 ms tick too
         messages.clear();
-        p->pollIntervalEdit->setText(bad);
-        p->saveButton->click();
+        p->findChild<QLineEdit*>("Ed_SendMs")->setText(bad);
+        p->findChild<QPushButton*>("But_Save")->click();
         EXPECT_EQ(messages.value(0), "输入的内容必须是数字！") << bad;
         EXPECT_EQ(window->scheduler()->pollIntervalMs, 80) << bad;
         EXPECT_FALSE(shellWorld().isChanged(chg::Device));
     }
-    p->pollIntervalEdit->setText("120");
-    p->readIntervalEdit->setText("30");
-    p->fastSendBox->setChecked(true);
-    p->saveButton->click();
+    p->findChild<QLineEdit*>("Ed_SendMs")->setText("120");
+    p->findChild<QLineEdit*>("Ed_ReadMs")->setText("30");
+    p->findChild<QCheckBox*>("ChB_Fast")->setChecked(true);
+    p->findChild<QPushButton*>("But_Save")->click();
     EXPECT_EQ(window->scheduler()->pollIntervalMs, 120);
     EXPECT_TRUE(window->scheduler()->fastSend);
     EXPECT_EQ(window->port()->readIntervalMs, 30);
@@ -97,14 +97,14 @@ TEST_F(SerialTest, SettingsBoxesNeedWholeNumbers) {
 
 TEST_F(SerialTest, OpenCloseAppliesTheBoxes) {
     SerialMonitorPanel* p = openPanel();
-    EXPECT_EQ(p->openButton->text(), "关闭");
-    p->openButton->click();
+    EXPECT_EQ(p->findChild<QPushButton*>("But_Open")->text(), "关闭");
+    p->findChild<QPushButton*>("But_Open")->click();
     EXPECT_FALSE(window->port()->isOpen());
-    EXPECT_EQ(p->openButton->text(), "打开");
-    p->stopBitsBox->setCurrentText("2");
-    p->parityBox->setCurrentText("Odd parity");
-    p->baudBox->setCurrentText("19200");
-    p->openButton->click();
+    EXPECT_EQ(p->findChild<QPushButton*>("But_Open")->text(), "打开");
+    p->findChild<QComboBox*>("CB_Stop")->setCurrentText("2");
+    p->findChild<QComboBox*>("CB_Parity")->setCurrentText("Odd parity");
+    p->findChild<QComboBox*>("CB_Baud")->setCurrentText("19200");
+    p->findChild<QPushButton*>("But_Open")->click();
     ASSERT_TRUE(window->port()->isOpen());
     EXPECT_EQ(port()->stopBits, StopBits::Two);
     EXPECT_EQ(port()->parity, Parity::Odd);
@@ -114,7 +114,7 @@ TEST_F(SerialTest, OpenCloseAppliesTheBoxes) {
 
 TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
     SerialMonitorPanel* p = openPanel();
-    p->trafficMemo->clear();
+    p->findChild<QPlainTextEdit*>("Memo1")->clear();
     linkWorld().queues.oneShot.clear();
     queueRequest(1, 3, 0x7000, 2, 0);
     window->scheduler()->pollIntervalMs = 10;
@@ -128,28 +128,28 @@ TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
 
     for (int i = 0; i < 1200; ++i)
         p->addLine(QString::number(i));
-    EXPECT_LE(p->trafficMemo->document()->blockCount(), 501);
+    EXPECT_LE(p->findChild<QPlainTextEdit*>("Memo1")->document()->blockCount(), 501);
 
     window->setStatusText(6, "notice");
     linkWorld().counters.received = 9;
     window->Timer1Timer();
-    EXPECT_EQ(p->receivedCount->text(), "9");
-    p->zeroButton->click();
+    EXPECT_EQ(p->findChild<QLabel*>("La_RecNum")->text(), "9");
+    p->findChild<QPushButton*>("But_Zero")->click();
     EXPECT_EQ(linkWorld().counters.sent, 0);
     EXPECT_EQ(linkWorld().counters.received, 0);
     EXPECT_TRUE(window->statusText(6).isEmpty());
 
     // Hidden panel: nothing is added.
-    p->closePanelButton->click();
-    const int lines = p->trafficMemo->document()->blockCount();
+    p->findChild<QPushButton*>("But_X")->click();
+    const int lines = p->findChild<QPlainTextEdit*>("Memo1")->document()->blockCount();
     p->addLine("x");
-    EXPECT_EQ(p->trafficMemo->document()->blockCount(), lines);
+    EXPECT_EQ(p->findChild<QPlainTextEdit*>("Memo1")->document()->blockCount(), lines);
 }
 
 TEST_F(SerialTest, DiagnosticsOnDoubleClick) {
     SerialMonitorPanel* p = openPanel();
-    p->sendEdit->setText("abc");
-    QTest::mouseDClick(p->receivedCaption, Qt::LeftButton);
+    p->findChild<QLineEdit*>("Ed_Send")->setText("abc");
+    QTest::mouseDClick(p->findChild<QLabel*>("La_Rec"), Qt::LeftButton);
     EXPECT_EQ(memoLines(p).last(), "Tree1 Count 7 DevList Count:1");
 }
 
@@ -159,9 +159,9 @@ namespace {
 
 TEST_F(SerialTest, LongTypingPausesPollingAndThePortListIsFilledOnce) {
     SerialMonitorPanel* p = openPanel();
-    QTest::keyClicks(p->sendEdit, "01 03 00");
+    QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), "01 03 00");
     EXPECT_TRUE(window->scheduler()->pollingEnabled());
-    QTest::keyClicks(p->sendEdit, " 00 00 01");
+    QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), " 00 00 01");
     EXPECT_FALSE(window->scheduler()->pollingEnabled());
 
     int listed = 0;
@@ -172,9 +172,9 @@ TEST_F(SerialTest, LongTypingPausesPollingAndThePortListIsFilledOnce) {
     p->fillPortList();
     p->fillPortList();
     EXPECT_EQ(listed, 1);
-    EXPECT_GE(p->portBox->findText("SIM"), 0);
-    EXPECT_GE(p->portBox->findText("/dev/ttyS0"), 0);
-    EXPECT_EQ(p->portBox->currentText(), "SIM"); // the typed name stays
+    EXPECT_GE(p->findChild<QComboBox*>("CB_Port")->findText("SIM"), 0);
+    EXPECT_GE(p->findChild<QComboBox*>("CB_Port")->findText("/dev/ttyS0"), 0);
+    EXPECT_EQ(p->findChild<QComboBox*>("CB_Port")->currentText(), "SIM"); // the typed name stays
 }
 
 } // namespace

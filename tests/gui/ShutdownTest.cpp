@@ -97,9 +97,9 @@ TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     SerialMonitorPanel* p = window->serialPanel();
     p->hooks().confirm = [](QWidget*, const QString&) { return true; };
     window->findChild<QAction*>("N8")->trigger();
-    p->pollIntervalEdit->setText("150");
-    p->readIntervalEdit->setText("25");
-    p->saveButton->click();
+    p->findChild<QLineEdit*>("Ed_SendMs")->setText("150");
+    p->findChild<QLineEdit*>("Ed_ReadMs")->setText("25");
+    p->findChild<QPushButton*>("But_Save")->click();
     closeWindow();
     const QString text = QString::fromUtf8(readFile("SysSet.dll"));
     EXPECT_TRUE(text.contains("TimeMs=150")) << text.toStdString();

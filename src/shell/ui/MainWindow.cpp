@@ -10,6 +10,7 @@
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
+#include "PortWatch.h"
 #include "QtCommPort.h"
 #include "SelectedDevice.h"
 #include "SerialMonitorPanel.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -61,6 +63,33 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     buildMenu();
 
     m_port = std::make_unique<PortSwitch>(m_options.portFactory);
+    m_portWatch = std::make_unique<PortWatch>(m_port.get());
+    m_port->onDataSeen = [this](const uint8_t* data, int len) { m_serialPanel->onChunk(data, len); };
+    m_portWatch->failureReason = [this](bool en) {
+        auto* real = dynamic_cast<QtCommPort*>(m_port->backend());
+        return real ? portFailureText(real->lastError(), en) : QString();
+    };
+    m_portWatch->present = [this] {
+        const QString name = m_port->portName.trimmed();
+        if (PortSwitch::isSimName(name)) return true;
+        if (name.startsWith(u'/')) return QFileInfo::exists(name);
+        return QtCommPort::availablePortNames().contains(name);
+    };
+    connect(m_serialPanel, &SerialMonitorPanel::portOpened, this, [this] {
+        m_portWatch->setOpened();
+        updateLinkStatus();
+    });
+    connect(m_serialPanel, &SerialMonitorPanel::portOpenFailed, this, [this] {
+        QString reason = m_portWatch->failureReason(english());
+        if (reason.isEmpty()) reason = english() ? QStringLiteral("cannot open") : QStringLiteral("无法打开");
+        m_portWatch->setFailed(reason);
+        updateLinkStatus();
+    });
+    connect(m_serialPanel, &SerialMonitorPanel::portClosed, this, [this] {
+        m_portWatch->setClosed();
+        updateLinkStatus();
+    });
+    connect(m_serialPanel, &SerialMonitorPanel::pollingPausedChanged, this, [this] { updateLinkStatus(); });
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
     m_runtime = ShellStartup::run(dir, m_port.get(), startupHooks(), m_options.startTimers);
 
@@ -71,6 +100,10 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
     if (m_options.startTimers) Timer1.start();
+    m_portTimer.setInterval(PortWatch::kRetryMs);
+    connect(&m_portTimer, &QTimer::timeout, this, &MainWindow::checkPort);
+    if (m_options.startTimers) m_portTimer.start();
+    updateLinkStatus();
     // Logging out or any other end of the event loop still saves everything.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);
 }
@@ -174,6 +207,16 @@ void MainWindow::buildLayout() {
         sb->addWidget(l, i == 7 ? 1 : 0);
         m_statusPanels[i] = l;
     }
+    m_pausedStatus = new QLabel(sb);
+    m_pausedStatus->setObjectName(QStringLiteral("SBarPaused"));
+    m_pausedStatus->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold;"));
+    m_pausedStatus->hide();
+    sb->addPermanentWidget(m_pausedStatus);
+    m_portStatus = new QLabel(sb);
+    m_portStatus->setObjectName(QStringLiteral("SBarPort"));
+    m_portStatus->setFrameShape(QFrame::Panel);
+    m_portStatus->setFrameShadow(QFrame::Sunken);
+    sb->addPermanentWidget(m_portStatus);
     m_statusPanels[0]->setText(QStringLiteral("串口发送"));
     m_statusPanels[2]->setText(QStringLiteral("正确接收包"));
     m_statusPanels[4]->setText(QStringLiteral("超时包"));
@@ -243,6 +286,46 @@ void MainWindow::applyEnglishCaptions() {
     m_statusPanels[2]->setText(QStringLiteral("serial receive"));
     m_statusPanels[4]->setText(QStringLiteral("serial overtime"));
     m_serialPanel->setEnglish(true);
+    updateLinkStatus();
+}
+
+bool MainWindow::english() const {
+    return preferences().english;
+}
+
+QString MainWindow::portStatusText() const {
+    return m_portStatus->text();
+}
+
+QString MainWindow::pausedStatusText() const {
+    return m_pausedStatus->isHidden() ? QString() : m_pausedStatus->text();
+}
+
+void MainWindow::updateLinkStatus() {
+    if (!m_portWatch) return;
+    const bool en = english();
+    m_portStatus->setText(m_portWatch->statusText(en));
+    m_portStatus->setMinimumWidth(m_portStatus->fontMetrics().horizontalAdvance(m_portStatus->text()) + 8);
+    const bool lostLook = m_portWatch->state() != PortWatch::State::Open;
+    m_portStatus->setStyleSheet(lostLook ? QStringLiteral("color: #C00000;") : QString());
+    if (m_serialPanel->pollingPaused()) {
+        m_pausedStatus->setText(en ? QStringLiteral("Polling paused") : QStringLiteral("轮询已暂停（关闭串口监视恢复）"));
+        m_pausedStatus->setToolTip(en ? QStringLiteral("Close the serial monitor to resume polling")
+                                      : QStringLiteral("关闭串口监视面板以恢复轮询"));
+        // Never cut: the notice is the one thing on screen saying why values stand still.
+        m_pausedStatus->setMinimumWidth(m_pausedStatus->fontMetrics().horizontalAdvance(m_pausedStatus->text()) + 8);
+        m_pausedStatus->show();
+    } else {
+        m_pausedStatus->hide();
+    }
+}
+
+void MainWindow::checkPort() {
+    if (!m_portWatch || m_shutDown) return;
+    if (m_portWatch->check(english())) {
+        m_serialPanel->setOpenState(m_port->isOpen());
+        updateLinkStatus();
+    }
 }
 
 ShellStartup::Hooks MainWindow::startupHooks() {
@@ -496,9 +579,31 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
 }
 
 void MainWindow::onToggleDeviceTree() {
-    m_tree->setVisible(m_tree->isHidden());
-    if (!m_tree->isHidden()) buildTree();
+    StoredSettings& set = shellWorld().set;
+    if (!m_tree->isHidden()) {
+        // The width it had comes back with it.
+        set.TreeWidth = m_tree->width();
+        m_tree->hide();
+    } else {
+        m_tree->show();
+        const QList<int> sizes = m_splitter->sizes();
+        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : width();
+        m_splitter->setSizes({set.TreeWidth, std::max(0, total - set.TreeWidth)});
+        buildTree();
+    }
     shellWorld().setChanged(chg::MainForm);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Remembered whenever it changes, not only when the splitter moved; start-up's own sizing
+    // (before the first show) is no change.
+    if (!m_firstShow && isVisible()) shellWorld().setChanged(chg::MainForm);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (!m_firstShow && isVisible()) shellWorld().setChanged(chg::MainForm);
 }
 
 void MainWindow::Timer1Timer() {
@@ -550,13 +655,16 @@ void MainWindow::collectForShutdown(PollScheduler* sched) {
     set.FormHeight = g.height();
     set.FormWidth = g.width();
     if (shellWorld().isChanged(chg::Device)) {
-        set.COM = m_serialPanel->portBox->currentText().trimmed();
-        set.BaudRate = m_serialPanel->baudBox->currentText().toInt();
-        set.Parity = m_serialPanel->parityBox->currentText();
-        set.StopBits = m_serialPanel->stopBitsBox->currentText();
-        if (sched) set.TimeMs = sched->pollIntervalMs;
-        set.OutTimeMs = m_port->readIntervalMs;
-        set.FastSend = m_serialPanel->fastSendBox->isChecked();
+        const LinkSettings link = m_serialPanel->linkSettings();
+        // A --port given for this run is never stored: the file keeps its own port then.
+        if (m_options.portOverride.isEmpty() || link.portName != m_options.portOverride.trimmed())
+            set.COM = link.portName;
+        set.BaudRate = link.baudRate;
+        set.Parity = parityText(link.parity);
+        set.StopBits = stopBitsText(link.stopBits);
+        if (sched) set.TimeMs = link.pollIntervalMs;
+        set.OutTimeMs = link.readIntervalMs;
+        set.FastSend = link.fastSend;
     }
 }
 
@@ -564,6 +672,7 @@ void MainWindow::shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
     Timer1.stop();
+    m_portTimer.stop();
     ShellShutdown::Hooks h;
     PollScheduler* sched = scheduler();
     h.collect = [this, sched] { collectForShutdown(sched); };
@@ -583,6 +692,7 @@ void MainWindow::shutdown() {
     ShellShutdown::run(std::move(m_runtime), h);
     if (m_port) {
         m_port->onData = nullptr;
+        m_port->onDataSeen = nullptr;
         m_port->close();
     }
 }

@@ -17,6 +17,7 @@
 
 class CommPort;
 class PortSwitch;
+class PortWatch;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -84,10 +85,18 @@ public:
     // The window was closed from inside a nested event loop (a message box); the shutdown waits
     // for the outermost loop (or for main, before the loop runs).
     bool closePending() const { return m_closePending; }
+    // Every PortWatch::kRetryMs (tests call it themselves): a vanished port is shown closed and
+    // tried again until it comes back.
+    void checkPort();
+    QString portStatusText() const;
+    // Empty while polling runs; "轮询已暂停..." / "Polling paused..." while the serial panel holds it.
+    QString pausedStatusText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -102,9 +111,13 @@ private:
     bool inNestedLoop() const;
     void finishDeferredClose();
     void tellFailedSaves();
+    void updateLinkStatus();
+    bool english() const;
 
     MainWindowOptions m_options;
     std::unique_ptr<PortSwitch> m_port;
+    std::unique_ptr<PortWatch> m_portWatch;
+    QTimer m_portTimer;
     ShellRuntime m_runtime;
     MonitorContext m_monitorContext;
     QList<MonitorPanel*> m_panels;
@@ -124,6 +137,8 @@ private:
     SerialMonitorPanel* m_serialPanel = nullptr;
     DesktopItems* m_desktopItems = nullptr;
     QLabel* m_statusPanels[8]{};
+    QLabel* m_portStatus = nullptr;   // port name and state
+    QLabel* m_pausedStatus = nullptr; // shown while polling is paused
     QTimer Timer1;
     std::map<QString, QAction*> m_menuActions; // N1 ... N17
 };

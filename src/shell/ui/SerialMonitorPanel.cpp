@@ -238,16 +238,30 @@ void SerialMonitorPanel::showLinkSettings() {
     if (m_scheduler) fastSendBox->setChecked(m_scheduler->fastSend);
 }
 
+LinkSettings SerialMonitorPanel::linkSettings() const {
+    LinkSettings out;
+    out.portName = portBox->currentText().trimmed();
+    out.baudRate = baudBox->currentText().toInt();
+    out.parity = parityFromText(parityBox->currentText());
+    out.stopBits = stopBitsFromText(stopBitsBox->currentText());
+    if (m_scheduler) out.pollIntervalMs = m_scheduler->pollIntervalMs;
+    if (m_port) out.readIntervalMs = m_port->readIntervalMs;
+    out.fastSend = fastSendBox->isChecked();
+    return out;
+}
+
 bool SerialMonitorPanel::openPort() {
     QString error;
     if (m_port && m_port->open(&error)) {
         setOpenState(true);
+        emit portOpened();
         return true;
     }
     logMessage(m_english ? QStringLiteral("Serial port failed to open! Please check wiring or reset")
                          : QStringLiteral("串口打开失败！请检查接线或重新设置"),
                QStringLiteral("Creat"), 0, 20);
     setOpenState(false);
+    emit portOpenFailed();
     return false;
 }
 
@@ -257,11 +271,13 @@ void SerialMonitorPanel::onOpenClose() {
     if (cap != QStringLiteral("打开") && cap != QStringLiteral("On")) {
         m_port->close();
         setOpenState(false);
+        emit portClosed();
     } else {
-        m_port->portName = portBox->currentText().trimmed();
-        m_port->baudRate = baudBox->currentText().toInt();
-        m_port->parity = parityFromText(parityBox->currentText());
-        m_port->stopBits = stopBitsFromText(stopBitsBox->currentText());
+        const LinkSettings chosen = linkSettings();
+        m_port->portName = chosen.portName;
+        m_port->baudRate = chosen.baudRate;
+        m_port->parity = chosen.parity;
+        m_port->stopBits = chosen.stopBits;
         openPort();
     }
     if (m_hooks.setChangeBit) m_hooks.setChangeBit(chg::Device);
@@ -314,23 +330,50 @@ void SerialMonitorPanel::onSendRaw() {
         return;
     }
     const int entered = withCrc ? f.len - 2 : f.len;
-    if (m_scheduler) m_scheduler->sendRaw(buf, entered, withCrc);
+    m_replyBytes.clear();
+    // The memo lists only what was really written to the port.
+    if (!m_scheduler || !m_scheduler->sendRaw(buf, entered, withCrc)) {
+        const bool open = m_port && m_port->isOpen();
+        const QString why =
+            m_english ? (open ? QStringLiteral("not sent: the port refused ") : QStringLiteral("not sent: port closed "))
+                      : (open ? QStringLiteral("未发送：串口拒绝 ") : QStringLiteral("未发送：串口未打开 "));
+        addLine(why + f.memoLine);
+        return;
+    }
     addLine(f.memoLine);
     showTraffic = true;
-    if (m_scheduler && m_scheduler->pollingEnabled()) m_scheduler->setPollingEnabled(false);
+    pausePolling();
 }
 
 void SerialMonitorPanel::onSendTextChanged(const QString& text) {
-    if (m_scheduler && m_scheduler->pollingEnabled() && text.size() > 9)
-        m_scheduler->setPollingEnabled(false);
+    if (text.size() > 9) pausePolling();
+}
+
+bool SerialMonitorPanel::pollingPaused() const {
+    return m_scheduler && !m_scheduler->pollingEnabled();
+}
+
+void SerialMonitorPanel::pausePolling() {
+    if (!m_scheduler || !m_scheduler->pollingEnabled()) return;
+    m_scheduler->setPollingEnabled(false);
+    emit pollingPausedChanged(true);
+}
+
+void SerialMonitorPanel::resumePolling() {
+    if (!m_scheduler || m_scheduler->pollingEnabled()) return;
+    m_scheduler->setPollingEnabled(true);
+    showTraffic = false;
+    emit pollingPausedChanged(false);
 }
 
 void SerialMonitorPanel::onClosePanel() {
-    hide();
-    if (m_scheduler && !m_scheduler->pollingEnabled()) {
-        m_scheduler->setPollingEnabled(true);
-        showTraffic = false;
-    }
+    hide(); // hideEvent resumes polling
+}
+
+void SerialMonitorPanel::hideEvent(QHideEvent* e) {
+    QFrame::hideEvent(e);
+    // Only a hide of the panel itself; the main window being minimised leaves it shown.
+    if (isHidden()) resumePolling();
 }
 
 void SerialMonitorPanel::onZeroCounters() {
@@ -355,6 +398,7 @@ void SerialMonitorPanel::addLine(const QString& line) {
 }
 
 void SerialMonitorPanel::onRequestSent(const uint8_t* sendBuf) {
+    m_replyBytes.clear();
     if (!isVisible() || !showSentBox->isChecked()) return;
     addLine(
         sentLine(m_port && m_port->allWritten(), QTime::currentTime(), sendBuf, sendBuf[linkbuf::kSendLen]));
@@ -367,6 +411,17 @@ void SerialMonitorPanel::onReply() {
     if (showTraffic) addLine(toSpacedHex(rec, len));
     if (len <= 100 && showReceivedBox->isChecked())
         addLine(receivedLine(m_port && m_port->allWritten(), QTime::currentTime(), rec, len));
+}
+
+void SerialMonitorPanel::onChunk(const uint8_t* data, int len) {
+    if (!data || len <= 0) return;
+    if (m_replyBytes.size() + len > 256) m_replyBytes.clear();
+    m_replyBytes.append(reinterpret_cast<const char*>(data), len);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_replyBytes.constData());
+    const QString line = exceptionReplyLine(bytes, static_cast<int>(m_replyBytes.size()), m_english);
+    if (line.isEmpty()) return;
+    m_replyBytes.clear();
+    addLine(line);
 }
 
 void SerialMonitorPanel::onTimeout() {

@@ -2,6 +2,8 @@
 // The serial monitor panel m_serialPanel on the desktop: link settings with the open/close button,
 // the traffic memo, raw sending and the counters. A floating panel, moved with the mouse.
 
+#include "LinkSettings.h"
+
 #include <QFrame>
 #include <QPoint>
 #include <functional>
@@ -36,6 +38,9 @@ public:
 
     // Link settings of the port into the boxes.
     void showLinkSettings();
+    // The link settings as the user chose them: port, baud rate, parity and stop bits from the
+    // boxes, the intervals in force (saved with "设置"), the fast-send box.
+    LinkSettings linkSettings() const;
     // Opens the port with the component's current properties (openPort).
     bool openPort();
     // Menu "监视串口": toggle; on showing, fill the interval boxes.
@@ -46,11 +51,47 @@ public:
     void onRequestSent(const uint8_t* sendBuf);
     void onReply();
     void onTimeout();
+    // Every chunk from the port: an exception reply gets a memo line with its meaning.
+    void onChunk(const uint8_t* data, int len);
     void setReceiveCount(int n);
 
     bool showTraffic = false;
+    // Polling is paused by typing more than 9 characters in the send box or by a raw send, and
+    // resumed whenever the panel is hidden (its X, the menu item, any other hide).
+    bool pollingPaused() const;
 
-    // Controls (public for the main window's bindings and the tests).
+    // The open mark and the open button's caption.
+    void setOpenState(bool open);
+
+signals:
+    void pollingPausedChanged(bool paused);
+    // The outcome of openPort() and of the open/close button.
+    void portOpened();
+    void portOpenFailed();
+    void portClosed();
+
+public:
+
+    void onOpenClose();
+    void onSaveSettings();
+    void onSendRaw();
+    void onClosePanel();
+    void onZeroCounters();
+    void fillPortList();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void pausePolling();
+    void resumePolling();
+    void fitToContents();
+    void onSendTextChanged(const QString& text);
+    // Controls; the tests find them by their object names.
     QComboBox* portBox = nullptr;
     QComboBox* baudBox = nullptr;
     QComboBox* parityBox = nullptr;
@@ -74,23 +115,6 @@ public:
     QPushButton* clearButton = nullptr;
     QPushButton* zeroButton = nullptr;
 
-    void onOpenClose();
-    void onSaveSettings();
-    void onSendRaw();
-    void onClosePanel();
-    void onZeroCounters();
-    void fillPortList();
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void setOpenState(bool open);
-    void fitToContents();
-    void onSendTextChanged(const QString& text);
     QLabel* m_captions[5]{}; // "串口:", "波特率:", "校验:", "停止位:", "接收:"
     bool m_english = false;
     bool m_portsListed = false;
@@ -98,5 +122,6 @@ private:
     PollScheduler* m_scheduler = nullptr;
     Hooks m_hooks;
     bool m_dragging = false;
+    QByteArray m_replyBytes; // bytes received since the last request
     QPoint m_dragOffset;
 };

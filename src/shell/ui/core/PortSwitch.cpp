@@ -29,6 +29,7 @@ bool PortSwitch::open(QString* error) {
         }
         m_inner->onData = [this](const uint8_t* data, int len) {
             if (onData) onData(data, len);
+            if (onDataSeen) onDataSeen(data, len);
         };
     }
     m_inner->portName = portName.trimmed();

@@ -22,6 +22,8 @@ public:
     bool allWritten() const override;
 
     CommPort* backend() const { return m_inner.get(); }
+    // Sees every chunk after onData (the scheduler) has: the serial monitor's exception lines.
+    std::function<void(const uint8_t* data, int len)> onDataSeen;
     static bool isSimName(const QString& name);
 
 private:

@@ -26,7 +26,7 @@ RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t*
         bool clean = !hex.isEmpty();
         for (QChar c : hex)
             clean = clean && isHexDigit(c);
-        if (!clean || hex.size() < 2) {
+        if (!clean || hex.size() < 2 || hex.size() % 2 != 0) {
             out.memoLine = QStringLiteral("input error char");
             return out;
         }
@@ -60,6 +60,37 @@ RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t*
     return out;
 }
 
+QString exceptionMeaning(uint8_t code, bool en) {
+    switch (code) {
+    case 1:
+        return en ? QStringLiteral("illegal function") : QStringLiteral("非法功能码");
+    case 2:
+        return en ? QStringLiteral("illegal data address") : QStringLiteral("非法数据地址");
+    case 3:
+        return en ? QStringLiteral("illegal data value") : QStringLiteral("非法数据值");
+    case 4:
+        return en ? QStringLiteral("slave device failure") : QStringLiteral("从站设备故障");
+    case 5:
+        return en ? QStringLiteral("acknowledge") : QStringLiteral("已确认，处理中");
+    case 6:
+        return en ? QStringLiteral("slave device busy") : QStringLiteral("从站设备忙");
+    case 8:
+        return en ? QStringLiteral("memory parity error") : QStringLiteral("存储奇偶校验错误");
+    case 10:
+        return en ? QStringLiteral("gateway path unavailable") : QStringLiteral("网关路径不可用");
+    case 11:
+        return en ? QStringLiteral("gateway target failed to respond") : QStringLiteral("网关目标设备无响应");
+    default:
+        return en ? QStringLiteral("unknown exception %1").arg(code) : QStringLiteral("未知异常 %1").arg(code);
+    }
+}
+
+QString exceptionReplyLine(const uint8_t* frame, int len, bool en) {
+    if (!frame || len < 5 || !(frame[1] & 0x80) || !crcMatches(frame, 5)) return QString();
+    return toSpacedHex(frame, 5) + (en ? QStringLiteral(" exception: ") : QStringLiteral(" 异常应答：")) +
+           exceptionMeaning(frame[2], en);
+}
+
 QString timeStamp(const QTime& t) {
     return QString::asprintf("%02d.%03d ", t.second(), t.msec());
 }
@@ -78,48 +109,12 @@ QString outTimeLine(const uint8_t* frame, int len) {
     return QStringLiteral("OutTime  ") + toSpacedHex(frame, len);
 }
 
-Parity parityFromText(const QString& text) {
-    if (text == QStringLiteral("NO check")) return Parity::None;
-    if (text == QStringLiteral("Odd parity")) return Parity::Odd;
-    return Parity::Even;
-}
-
-StopBits stopBitsFromText(const QString& text) {
-    if (text == QStringLiteral("1")) return StopBits::One;
-    if (text == QStringLiteral("2")) return StopBits::Two;
-    return StopBits::OnePointFive;
-}
-
-QString parityText(Parity p) {
-    switch (p) {
-    case Parity::None:
-        return QStringLiteral("NO check");
-    case Parity::Odd:
-        return QStringLiteral("Odd parity");
-    case Parity::Even:
-        break;
-    }
-    return QStringLiteral("Even parity");
-}
-
-QString stopBitsText(StopBits s) {
-    switch (s) {
-    case StopBits::One:
-        return QStringLiteral("1");
-    case StopBits::Two:
-        return QStringLiteral("2");
-    case StopBits::OnePointFive:
-        break;
-    }
-    return QStringLiteral("1.5");
-}
-
 bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs) {
     if (!isNumberText(interval) || !isNumberText(readInterval)) return false;
     bool ok1 = false, ok2 = false;
     const int a = interval.toInt(&ok1, 10);
     const int b = readInterval.toInt(&ok2, 10);
-    if (!ok1 || !ok2 || a < 0 || a > 65535 || b < 0 || b > 65535) return false;
+    if (!ok1 || !ok2 || a < kMinPollIntervalMs || a > 65535 || b < 0 || b > 65535) return false;
     *sendMs = a;
     *readMs = b;
     return true;

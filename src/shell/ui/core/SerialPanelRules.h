@@ -3,13 +3,15 @@
 // the traffic lines of the memo, the link-setting texts and the interval boxes.
 
 #include "CommPort.h"
+#include "LinkSettings.h"
+#include "PollScheduler.h" // the parity and stop-bit texts of the boxes
 
 #include <QString>
 #include <QTime>
 #include <cstdint>
 
-// Longest frame the send buffer holds before its CRC (bytes 18 and 19 carry control and length).
-constexpr int kMaxRawFrame = 17;
+// Longest raw frame before its CRC: the scheduler's limit, the one place it is defined.
+constexpr int kMaxRawFrame = PollScheduler::kMaxRawFrame;
 // The memo is cleared before a line is added whenever it holds more lines than this.
 constexpr int kMemoMaxLines = 500;
 
@@ -20,9 +22,15 @@ struct RawFrame {
 };
 
 // Converts the send box into sendBuf (256 bytes) and appends the CRC when asked. Refuses
-// unconvertible text ("input error char"), function codes other than 03 (count high byte 0),
+// unconvertible text and an odd number of hex digits ("input error char"), function codes other than 03 (count high byte 0),
 // 06 and 16, and frames too long for the send buffer ("input error " + the frame in hex).
 RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t* sendBuf);
+
+// A Modbus exception reply (function + 0x80, exception code, CRC) as a memo line with its
+// meaning ("01 83 02 C0 F1  exception: illegal data address"); empty when frame is no whole,
+// intact exception reply.
+QString exceptionReplyLine(const uint8_t* frame, int len, bool english);
+QString exceptionMeaning(uint8_t code, bool english);
 
 // Memo lines of the traffic display.
 QString sentLine(bool allWritten, const QTime& t, const uint8_t* frame, int len);
@@ -30,12 +38,8 @@ QString receivedLine(bool allWritten, const QTime& t, const uint8_t* frame, int 
 QString outTimeLine(const uint8_t* frame, int len);
 QString timeStamp(const QTime& t); // "SS.ZZZ "
 
-// Link settings as the panel's boxes show them.
-Parity parityFromText(const QString& text);     // "NO check", "Odd parity", anything else even
-StopBits stopBitsFromText(const QString& text); // "1", "2", anything else 1.5
-QString parityText(Parity p);
-QString stopBitsText(StopBits s);
-
+// The scheduler ticks every 10 ms: a shorter poll interval cannot be kept.
+constexpr int kMinPollIntervalMs = 10;
 // The interval and read-interval boxes of the save button: both must be whole numbers that
-// fit the settings (0..65535 ms). False leaves the outputs alone.
+// fit the settings (interval kMinPollIntervalMs..65535 ms, read interval 0..65535 ms). False leaves the outputs alone.
 bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs);

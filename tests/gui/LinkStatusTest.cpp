@@ -1,0 +1,232 @@
+// The status bar tells the truth about the link: polling paused by the serial monitor, the
+// port's name and state, a vanished port shown closed and reopened when it comes back.
+#include "GuiFixture.h"
+
+#include "LinkWorld.h"
+#include "PollScheduler.h"
+#include "PortSwitch.h"
+#include "PortWatch.h"
+#include "QtCommPort.h"
+#include "SerialMonitorPanel.h"
+#include "ShellWorld.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+class LinkStatusTest : public GuiTest {
+protected:
+    SerialMonitorPanel* openPanel(const QString& sys = QString()) {
+        writeSettings(sys);
+        writeDevices({{"A", 1}});
+        start();
+        SerialMonitorPanel* p = window->serialPanel();
+        window->findChild<QAction*>("N8")->trigger();
+        EXPECT_TRUE(p->isVisible());
+        return p;
+    }
+    template <class F> bool waitFor(F cond, int ms = 3000) {
+        QDeadlineTimer deadline(ms);
+        while (!cond() && !deadline.hasExpired())
+            QTest::qWait(10);
+        return cond();
+    }
+};
+
+TEST_F(LinkStatusTest, PausedPollingIsShownAndTheMenuItemResumesIt) {
+    SerialMonitorPanel* p = openPanel();
+    EXPECT_TRUE(window->pausedStatusText().isEmpty());
+    QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), "01 03 00 00 00 01");
+    EXPECT_FALSE(window->scheduler()->pollingEnabled());
+    EXPECT_TRUE(window->pausedStatusText().contains("轮询已暂停")) << window->pausedStatusText().toStdString();
+    // Hiding the panel with the menu item resumes polling as its X does.
+    window->findChild<QAction*>("N8")->trigger();
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_TRUE(window->scheduler()->pollingEnabled());
+    EXPECT_TRUE(window->pausedStatusText().isEmpty());
+}
+
+TEST_F(LinkStatusTest, RawSendPausesAndTheCloseButtonResumes) {
+    SerialMonitorPanel* p = openPanel(QStringLiteral("English=1"));
+    p->findChild<QLineEdit*>("Ed_Send")->setText("01 03 00 00 00 01");
+    p->findChild<QPushButton*>("But_Send")->click();
+    EXPECT_FALSE(window->scheduler()->pollingEnabled());
+    EXPECT_TRUE(window->pausedStatusText().contains("Polling paused"));
+    p->findChild<QPushButton*>("But_X")->click();
+    EXPECT_TRUE(window->scheduler()->pollingEnabled());
+    EXPECT_TRUE(window->pausedStatusText().isEmpty());
+}
+
+TEST_F(LinkStatusTest, PortNameAndStateInTheStatusBar) {
+    SerialMonitorPanel* p = openPanel();
+    EXPECT_EQ(window->portStatusText(), "串口 SIM 已打开");
+    p->findChild<QPushButton*>("But_Open")->click();
+    EXPECT_EQ(window->portStatusText(), "串口 SIM 已关闭");
+}
+
+TEST(PortFailure, ReasonsInBothLanguages) {
+    EXPECT_EQ(portFailureText(QSerialPort::PermissionError, true), "permission denied");
+    EXPECT_EQ(portFailureText(QSerialPort::DeviceNotFoundError, true), "no such device");
+    EXPECT_EQ(portFailureText(QSerialPort::PermissionError, false), "没有访问权限");
+    EXPECT_EQ(portFailureText(QSerialPort::DeviceNotFoundError, false), "设备不存在");
+}
+
+// A pty behind a fixed path (a symbolic link) stands for a USB adapter: closing the master
+// makes the port vanish, a new pty behind the same path brings it back.
+class VanishingPort {
+public:
+    explicit VanishingPort(const QString& path) : m_path(path) { plugIn(); }
+    ~VanishingPort() { unplug(); }
+    void plugIn() {
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        QFile::remove(m_path);
+        ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(name), m_path));
+    }
+    void unplug() {
+        if (m_master < 0) return;
+        ::close(m_slave);
+        ::close(m_master);
+        m_master = m_slave = -1;
+        QFile::remove(m_path);
+    }
+
+private:
+    QString m_path;
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
+    const QString path = dir.path() + QStringLiteral("/ttyDD");
+    VanishingPort pty(path);
+    writeSettings(QString(), QStringLiteral("COM=%1\nBaudRate=115200\n").arg(path));
+    writeDevices({{"A", 1}});
+    MainWindowOptions o;
+    o.programDir = dir.path();
+    o.startTimers = false;
+    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> { return std::make_unique<QtCommPort>(); };
+    window = std::make_unique<MainWindow>(o);
+    window->show();
+    ASSERT_TRUE(window->port()->isOpen());
+    EXPECT_EQ(window->portStatusText(), "串口 " + path + " 已打开");
+
+    pty.unplug();
+    // The port notices the hang-up on its next read; the watch then shows it closed.
+    ASSERT_TRUE(waitFor([&] {
+        window->checkPort();
+        return !window->port()->isOpen();
+    }));
+    EXPECT_TRUE(window->portStatusText().contains("已关闭")) << window->portStatusText().toStdString();
+    const int logged = linkWorld().log.count();
+    window->checkPort();
+    window->checkPort();
+    EXPECT_EQ(linkWorld().log.count(), logged); // attempts are not logged one by one
+
+    pty.plugIn();
+    window->checkPort();
+    EXPECT_TRUE(window->port()->isOpen());
+    EXPECT_EQ(window->portStatusText(), "串口 " + path + " 已打开");
+    EXPECT_EQ(window->serialPanel()->findChild<QPushButton*>("But_Open")->text(), "关闭");
+}
+
+} // namespace
+
+namespace {
+
+class SerialTruthTest : public LinkStatusTest {};
+
+TEST_F(SerialTruthTest, RefusedFramesAreNotListedAsSentAndSayWhy) {
+    SerialMonitorPanel* p = openPanel();
+    auto* edit = p->findChild<QLineEdit*>("Ed_Send");
+    auto* send = p->findChild<QPushButton*>("But_Send");
+    auto* memo = p->findChild<QPlainTextEdit*>("Memo1");
+    port()->writes.clear();
+    // 17 bytes before the CRC: over the scheduler's limit.
+    edit->setText("01 10 00 00 00 04 08 00 01 00 02 00 03 00 04 00 05");
+    send->click();
+    EXPECT_TRUE(port()->writes.empty());
+    EXPECT_TRUE(memo->toPlainText().split('\n').last().startsWith("input error"));
+    // Odd number of digits.
+    edit->setText("01 03 7");
+    send->click();
+    EXPECT_TRUE(port()->writes.empty());
+    EXPECT_EQ(memo->toPlainText().split('\n').last(), "input error char");
+    // Port closed: not sent, and said so.
+    window->port()->close();
+    edit->setText("01 03 00 00 00 01");
+    send->click();
+    EXPECT_TRUE(port()->writes.empty());
+    EXPECT_EQ(memo->toPlainText().split('\n').last(), "未发送：串口未打开 01 03 00 00 00 01 84 0A ");
+}
+
+TEST_F(SerialTruthTest, ExceptionReplyInTheMemoWithItsMeaning) {
+    SerialMonitorPanel* p = openPanel();
+    auto* memo = p->findChild<QPlainTextEdit*>("Memo1");
+    const uint8_t part1[] = {0x01, 0x83};
+    const uint8_t part2[] = {0x02, 0xC0, 0xF1};
+    port()->onData(part1, 2);
+    port()->onData(part2, 3);
+    EXPECT_TRUE(memo->toPlainText().contains("01 83 02 C0 F1  异常应答：非法数据地址"))
+        << memo->toPlainText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class WindowStateTest : public LinkStatusTest {};
+
+TEST_F(WindowStateTest, PortGivenForOneRunIsNeverStored) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    MainWindowOptions o;
+    o.programDir = dir.path();
+    o.startTimers = false;
+    o.portOverride = QStringLiteral("/dev/ttyOneRun");
+    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> { return std::make_unique<RecordingPort>(); };
+    window = std::make_unique<MainWindow>(o);
+    window->show();
+    ASSERT_TRUE(window->port()->isOpen());
+    EXPECT_EQ(window->serialPanel()->linkSettings().portName, "/dev/ttyOneRun");
+    auto* openButton = window->serialPanel()->findChild<QPushButton*>("But_Open");
+    openButton->click(); // 关闭
+    openButton->click(); // 打开
+    EXPECT_TRUE(shellWorld().isChanged(chg::Device));
+    closeWindow();
+    const QString text = QString::fromUtf8(readFile("SysSet.dll"));
+    EXPECT_FALSE(text.contains("ttyOneRun")) << text.toStdString();
+    EXPECT_TRUE(text.contains("COM=SIM"));
+}
+
+TEST_F(WindowStateTest, TreeComesBackAtItsWidthAndResizeIsRemembered) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    start();
+    auto* toggle = window->findChild<QAction*>("N14");
+    const int before = window->tree()->width();
+    toggle->trigger();
+    EXPECT_TRUE(window->tree()->isHidden());
+    toggle->trigger();
+    QTest::qWait(20);
+    EXPECT_FALSE(window->tree()->isHidden());
+    EXPECT_EQ(window->tree()->width(), before);
+
+    shellWorld().changeMask = 0;
+    window->resize(window->width() + 40, window->height() + 30);
+    QTest::qWait(20);
+    EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
+}
+
+} // namespace
