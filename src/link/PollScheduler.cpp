@@ -42,6 +42,7 @@ PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool st
     connect(&m_fastSendTimer, &QTimer::timeout, this, &PollScheduler::runPendingFastSend);
 
     setPort(port);
+    linkWorld().queues.clock = [this] { return nowUs(); };
     // The first due tick runs the time-out step before the first request.
     linkWorld().receiveBuffer[linkbuf::kAwaiting] = 1;
     if (m_ownTimers) m_tickTimer.start();
@@ -51,6 +52,7 @@ PollScheduler::~PollScheduler() {
     m_tickTimer.stop();
     m_fastSendTimer.stop();
     if (m_port) m_port->onData = nullptr;
+    linkWorld().queues.clock = nullptr;
 }
 
 void PollScheduler::setPort(CommPort* port) {
@@ -129,6 +131,8 @@ bool PollScheduler::sendNextRequest() {
         return false;
     }
     auto& q = w.queues;
+    // Only here, between exchanges: the record at the head is never the one still awaited.
+    dropExpiredOneShots();
     const CommandRecord* rec = nullptr;
     if (!q.oneShot.empty()) {
         rec = &q.oneShot.front();
@@ -199,6 +203,19 @@ bool PollScheduler::sendRaw(const uint8_t* frame, int len, bool addCrc) {
     if (!writeSendBuffer()) return false;
     m_rawOutstanding = true;
     return true;
+}
+
+void PollScheduler::dropExpiredOneShots() {
+    auto& q = linkWorld().queues;
+    if (q.oneShot.empty()) return;
+    const int64_t now = nowUs();
+    std::erase_if(q.oneShot, [&](const CommandRecord& r) {
+        if (r.queuedUs < 0 || now - r.queuedUs <= kOneShotExpiryMs * 1000) return false;
+        logMessage(toSpacedHex(r.bytes.data(), r.frameLen()) +
+                       QString::asprintf("waited %lld ms", static_cast<long long>((now - r.queuedUs) / 1000)),
+                   QStringLiteral("CmdExpired"), 0, 20);
+        return true;
+    });
 }
 
 void PollScheduler::failAttempt() {

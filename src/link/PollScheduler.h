@@ -2,6 +2,11 @@
 // The poll scheduler: one request at a time from the queues, time-outs and retries,
 // reply reassembly from chunks, CRC check, and the receive events.
 //
+// Never late: a one-shot request (a command: run, stop, a write...) that has waited in the queue
+// longer than kOneShotExpiryMs (3 s) is dropped and logged ("CmdExpired") instead of being sent,
+// so a command held back by paused polling or a closed port never reaches a drive long after
+// the user gave it.
+//
 // The device list itself (loading, saving, look-ups, decoding replies into a device)
 // belongs to the device layer; the scheduler reaches it through DeviceDirectory.
 
@@ -59,6 +64,8 @@ public:
     // or the port did not accept it.
     bool sendRaw(const uint8_t* frame, int len, bool addCrc);
     uint16_t secondsSince(uint16_t stamp) const;
+    // Longest time a one-shot request may wait in the queue before it is dropped, never sent late.
+    static constexpr int64_t kOneShotExpiryMs = 3000;
 
     // Polling on or off. With startTimer=false it is on as well, but the ticks come from the caller.
     bool pollingEnabled() const { return m_pollingEnabled; }
@@ -98,6 +105,8 @@ public:
 
 private:
     void advanceCyclic();
+    // Drops (and logs "CmdExpired") every one-shot record that waited longer than kOneShotExpiryMs.
+    void dropExpiredOneShots();
     // The outstanding request failed (time-out, bad CRC, exception): a one-shot request uses a
     // retry or is removed with none left; otherwise the cyclic position moves on.
     void failAttempt();

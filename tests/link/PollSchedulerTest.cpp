@@ -784,3 +784,42 @@ TEST(ReplyMatching, TableOfRequestsAndReplies) {
     EXPECT_EQ(exceptionMeaning(2), "illegal data address");
     EXPECT_EQ(exceptionMeaning(0x7F), "unknown exception");
 }
+
+TEST_F(SchedulerTest, OneShotRequestThatWaitedTooLongIsDroppedNeverSentLate) {
+    struct Case {
+        const char* name;
+        bool portClosed; // held back by a closed port, otherwise by paused polling
+        int64_t waitedMs;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"paused, just within the limit", false, PollScheduler::kOneShotExpiryMs, true},
+        {"paused, beyond the limit", false, PollScheduler::kOneShotExpiryMs + 10, false},
+        {"closed port, beyond the limit", true, 60'000, false},
+    };
+    for (const auto& c : cases) {
+        restart();
+        queueRequest(1, 3, 0x10, 1, 89); // a cyclic record is never dropped
+        ASSERT_TRUE(queueRequest(1, 6, 0x2000, 1, 2));
+        ASSERT_TRUE(queueWrite32(1, 0x1000, 7, 0));
+        if (c.portClosed)
+            port.opened = false;
+        else
+            list->setPollingEnabled(false);
+        dueTick();
+        nowUs += c.waitedMs * 1000;
+        port.opened = true;
+        list->setPollingEnabled(true);
+        dueTick();
+        ASSERT_EQ(port.written.size(), 1u) << c.name;
+        if (c.sent) {
+            EXPECT_EQ(port.written[0][1], 6) << c.name;
+            EXPECT_EQ(w().queues.oneShot.size(), 2u) << c.name;
+            EXPECT_FALSE(logged("CmdExpired")) << c.name;
+        } else {
+            EXPECT_EQ(port.written[0][1], 3) << c.name; // the cyclic request; the commands are gone
+            EXPECT_TRUE(w().queues.oneShot.empty()) << c.name;
+            EXPECT_TRUE(logged("CmdExpired")) << c.name;
+        }
+    }
+}
