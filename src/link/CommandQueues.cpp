@@ -17,6 +17,7 @@ bool CommandQueues::queueRequest(uint8_t station, uint8_t func, uint16_t addr, u
                  static_cast<uint8_t>(value >> 8),
                  static_cast<uint8_t>(value & 0xFF),
                  control};
+    if (control < kCyclicControl && clock) rec.queuedUs = clock();
     (control < kCyclicControl ? oneShot : cyclic).push_back(std::move(rec));
     return true;
 }
@@ -43,6 +44,7 @@ bool CommandQueues::queueWrite32(uint8_t station, uint16_t addr, uint32_t value,
                  static_cast<uint8_t>(hi >> 8),
                  static_cast<uint8_t>(hi & 0xFF),
                  control};
+    if (clock) rec.queuedUs = clock();
     oneShot.push_back(std::move(rec));
     return true;
 }

@@ -4,6 +4,7 @@
 // 7 bytes for 03/06, 12 bytes for 16.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 constexpr uint8_t kCyclicControl = 89;  // control >= 89: cyclic
@@ -13,6 +14,7 @@ constexpr int kMaxOneShot = 10;
 
 struct CommandRecord {
     std::vector<uint8_t> bytes; // 7 or 12 bytes, control byte last
+    int64_t queuedUs = -1;      // one-shot records: when it was queued (CommandQueues::clock), -1 unknown
 
     uint8_t station() const { return bytes[0]; }
     uint8_t function() const { return bytes[1]; }
@@ -32,4 +34,7 @@ public:
     std::vector<CommandRecord> oneShot;
     std::vector<CommandRecord> cyclic;
     int32_t cyclicIndex = 0;
+    // Monotonic microseconds for the queue time of one-shot records; the poll scheduler binds its
+    // own clock here while it exists. Unset: records carry no queue time and never expire.
+    std::function<int64_t()> clock;
 };

@@ -54,6 +54,46 @@ bool crcMatches(const uint8_t* recBuf, int n) {
     return recBuf[n - 2] == (crc & 0xFF) && recBuf[n - 1] == (crc >> 8);
 }
 
+ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t> reply) {
+    if (request.size() < 2 || reply.size() < 5) return ReplyMatch::Mismatch;
+    if (reply[0] != request[0]) return ReplyMatch::Mismatch;
+    const uint8_t func = request[1];
+    if (reply[1] == static_cast<uint8_t>(func | 0x80) && (func & 0x80) == 0)
+        return reply.size() == 5 ? ReplyMatch::Exception : ReplyMatch::Mismatch;
+    if (reply[1] != func || request.size() < 6) return ReplyMatch::Mismatch;
+    switch (func) {
+    case 3: {
+        const int quantity = (request[4] << 8) | request[5];
+        const int byteCount = reply[2];
+        const bool ok = byteCount == 2 * quantity && static_cast<int>(reply.size()) == byteCount + 5;
+        return ok ? ReplyMatch::Answers : ReplyMatch::Mismatch;
+    }
+    case 6:  // address and value echoed
+    case 16: // address and register count echoed
+        if (reply.size() != 8) return ReplyMatch::Mismatch;
+        for (size_t i = 2; i < 6; ++i)
+            if (reply[i] != request[i]) return ReplyMatch::Mismatch;
+        return ReplyMatch::Answers;
+    default:
+        return ReplyMatch::Mismatch;
+    }
+}
+
+QString exceptionMeaning(uint8_t code) {
+    switch (code) {
+    case 0x01: return QStringLiteral("illegal function");
+    case 0x02: return QStringLiteral("illegal data address");
+    case 0x03: return QStringLiteral("illegal data value");
+    case 0x04: return QStringLiteral("slave device failure");
+    case 0x05: return QStringLiteral("acknowledge");
+    case 0x06: return QStringLiteral("slave device busy");
+    case 0x08: return QStringLiteral("memory parity error");
+    case 0x0A: return QStringLiteral("gateway path unavailable");
+    case 0x0B: return QStringLiteral("gateway target device failed to respond");
+    default: return QStringLiteral("unknown exception");
+    }
+}
+
 QString toSpacedHex(const uint8_t* bytes, int n) {
     if (n <= 0) return QString();
     QString s(n * 3, Qt::Uninitialized);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 uint16_t modbusCrc(const uint8_t* data, size_t n);
 
@@ -11,6 +12,18 @@ uint16_t modbusCrc(const uint8_t* data, size_t n);
 void appendCrc(uint8_t* sendBuf, int n);
 // CRC over recBuf[0..n-3] compared with recBuf[n-2] (low), recBuf[n-1] (high).
 bool crcMatches(const uint8_t* recBuf, int n);
+
+// How a reply frame (CRC included, already checked) relates to the request it should answer.
+// request: the request frame as written (its CRC, when present, is not looked at).
+enum class ReplyMatch {
+    Answers,   // same station and function; 03: byte count 2 x quantity; 06: address and value echoed;
+               // 16: address and quantity echoed
+    Exception, // same station, function + 0x80, 5 bytes: a Modbus exception reply
+    Mismatch,  // anything else: another station, another function, a wrong count or echo
+};
+ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t> reply);
+// The meaning of a Modbus exception code ("illegal data address"), "unknown exception" otherwise.
+QString exceptionMeaning(uint8_t code);
 
 QString toSpacedHex(const uint8_t* bytes, int n); // "01 03 " (upper case, trailing space)
 QString toHex(const uint8_t* bytes, int n);       // "0103"

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <exception>
 
 namespace {
@@ -41,6 +42,7 @@ PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool st
     connect(&m_fastSendTimer, &QTimer::timeout, this, &PollScheduler::runPendingFastSend);
 
     setPort(port);
+    linkWorld().queues.clock = [this] { return nowUs(); };
     // The first due tick runs the time-out step before the first request.
     linkWorld().receiveBuffer[linkbuf::kAwaiting] = 1;
     if (m_ownTimers) m_tickTimer.start();
@@ -50,6 +52,7 @@ PollScheduler::~PollScheduler() {
     m_tickTimer.stop();
     m_fastSendTimer.stop();
     if (m_port) m_port->onData = nullptr;
+    linkWorld().queues.clock = nullptr;
 }
 
 void PollScheduler::setPort(CommPort* port) {
@@ -128,6 +131,8 @@ bool PollScheduler::sendNextRequest() {
         return false;
     }
     auto& q = w.queues;
+    // Only here, between exchanges: the record at the head is never the one still awaited.
+    dropExpiredOneShots();
     const CommandRecord* rec = nullptr;
     if (!q.oneShot.empty()) {
         rec = &q.oneShot.front();
@@ -161,6 +166,7 @@ bool PollScheduler::sendNextRequest() {
     w.sendBuffer[linkbuf::kSendControl] = rec->control();
 
     if (!writeSendBuffer()) return false;
+    m_rawOutstanding = false;
     if (onRequestSent) onRequestSent(w.sendBuffer);
     return true;
 }
@@ -193,14 +199,44 @@ bool PollScheduler::sendRaw(const uint8_t* frame, int len, bool addCrc) {
         w.sendBuffer[linkbuf::kSendLen] = static_cast<uint8_t>(len);
     // A control byte of the cyclic range: the reply then only moves the cyclic position and
     // never removes a pending one-shot request it does not answer.
-    w.sendBuffer[linkbuf::kSendControl] = 0xFF;
-    return writeSendBuffer();
+    w.sendBuffer[linkbuf::kSendControl] = kRawControl;
+    if (!writeSendBuffer()) return false;
+    m_rawOutstanding = true;
+    return true;
+}
+
+void PollScheduler::dropExpiredOneShots() {
+    auto& q = linkWorld().queues;
+    if (q.oneShot.empty()) return;
+    const int64_t now = nowUs();
+    std::erase_if(q.oneShot, [&](const CommandRecord& r) {
+        if (r.queuedUs < 0 || now - r.queuedUs <= kOneShotExpiryMs * 1000) return false;
+        logMessage(toSpacedHex(r.bytes.data(), r.frameLen()) +
+                       QString::asprintf("waited %lld ms", static_cast<long long>((now - r.queuedUs) / 1000)),
+                   QStringLiteral("CmdExpired"), 0, 20);
+        return true;
+    });
+}
+
+void PollScheduler::failAttempt() {
+    auto& w = linkWorld();
+    auto& q = w.queues;
+    // A one-shot request uses one retry (and stays first, to be sent again) or, with none left,
+    // is removed; otherwise the cyclic position moves on (also after a removed one-shot request).
+    if (!q.oneShot.empty() && w.sendBuffer[linkbuf::kSendControl] < kCyclicControl) {
+        uint8_t& c = q.oneShot.front().control();
+        if (c > 0) {
+            --c;
+            return;
+        }
+        q.oneShot.erase(q.oneShot.begin());
+    }
+    advanceCyclic();
 }
 
 void PollScheduler::handleTimeout() {
     if (!m_port || !m_port->isOpen()) return;
     auto& w = linkWorld();
-    auto& q = w.queues;
     const int sentLen = w.sendBuffer[linkbuf::kSendLen];
 
     // The awaiting flag also stays set at creation and after a time-out with nothing left to send.
@@ -208,17 +244,7 @@ void PollScheduler::handleTimeout() {
     // written and not answered: a one-shot request queued meanwhile is never dropped unsent.
     const bool unanswered = m_unanswered;
     m_unanswered = false;
-    bool advance = unanswered;
-    if (unanswered && !q.oneShot.empty() && w.sendBuffer[linkbuf::kSendControl] < kCyclicControl) {
-        uint8_t& c = q.oneShot.front().control();
-        if (c > 0) {
-            --c;
-            advance = false;
-        } else {
-            q.oneShot.erase(q.oneShot.begin());
-        }
-    }
-    if (advance) advanceCyclic();
+    if (unanswered) failAttempt();
     ++w.counters.timeouts;
 
     const QString frame = toSpacedHex(w.sendBuffer, sentLen);
@@ -266,24 +292,22 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
             switch (w.receiveBuffer[1]) {
             case 3: {
                 const int byteCount = w.receiveBuffer[2];
-                if (n >= byteCount + 5) {
-                    processReply(byteCount + 5);
-                    processed = true;
-                } else if (byteCount >= 128) {
-                    processReply(n);
-                    processed = true;
-                }
+                if (n >= byteCount + 5)
+                    processed = processReply(byteCount + 5);
+                else if (byteCount >= 128)
+                    processed = processReply(n);
                 break;
             }
             case 6:
             case 16:
-                if (n >= 8) {
-                    processReply(8);
-                    processed = true;
-                }
+                if (n >= 8) processed = processReply(8);
                 break;
             default:
-                // Also the end of a Modbus exception reply; its request then times out.
+                if ((w.receiveBuffer[1] & 0x80) != 0) {
+                    // A Modbus exception reply: station, function + 0x80, code, CRC.
+                    if (n >= 5) processed = processReply(5);
+                    break;
+                }
                 logMessage(toSpacedHex(w.receiveBuffer, n), QStringLiteral("noFindCMD"), 0, 25);
                 w.receiveBuffer[linkbuf::kLastLen] = static_cast<uint8_t>(n);
                 w.receiveBuffer[linkbuf::kGathered] = 0;
@@ -291,8 +315,8 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
             }
         }
 
-        // Only a processed reply releases the bus early; after an unknown or exception reply the
-        // request has to time out, or it would be repeated at once for ever.
+        // Only a reply that ended the exchange (answered it, or failed it: exception, bad CRC)
+        // releases the bus early; a discarded frame leaves the request waiting for its own reply.
         if (processed && fastSend && w.receiveBuffer[linkbuf::kGathered] == 0 && m_pollingEnabled)
             scheduleFastSend();
     } catch (...) {
@@ -300,18 +324,58 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
     }
 }
 
-void PollScheduler::processReply(int len) {
+bool PollScheduler::processReply(int len) {
     auto& w = linkWorld();
     const int L = std::clamp(len, 0, linkbuf::kRecMax);
     w.receiveBuffer[linkbuf::kLastLen] = static_cast<uint8_t>(L);
     w.receiveBuffer[linkbuf::kGathered] = 0;
-    w.receiveBuffer[linkbuf::kAwaiting] = 0;
-    m_unanswered = false;
     ++w.counters.received;
+    const std::span<const uint8_t> reply(w.receiveBuffer, static_cast<size_t>(L));
+    const std::span<const uint8_t> request(w.sendBuffer, w.sendBuffer[linkbuf::kSendLen]);
 
     if (!crcMatches(w.receiveBuffer, L)) {
         logMessage(toSpacedHex(w.receiveBuffer, L), QStringLiteral("CRCErr"), 0, 20);
-        return;
+        // A damaged reply is a failed attempt, exactly like a time-out: a one-shot request uses
+        // a retry, a cyclic one moves on. Sending the same record again at once for ever would
+        // stall the bus.
+        if (!m_unanswered) return false;
+        endExchange();
+        failAttempt();
+        raiseAttemptFailed();
+        return true;
+    }
+    if (!m_unanswered) {
+        // Nothing is outstanding (the request timed out, or this frame was never asked for).
+        logMessage(toSpacedHex(w.receiveBuffer, L), QStringLiteral("LateReply"), 0, 20);
+        return false;
+    }
+    const ReplyMatch match = matchReply(request, reply);
+    if (match == ReplyMatch::Mismatch) {
+        // Not the answer to the outstanding request: discarded, the request keeps waiting for
+        // its own reply or its time-out.
+        logMessage(toSpacedHex(w.receiveBuffer, L) + QStringLiteral("for ") + toSpacedHex(request.data(), int(request.size())),
+                   QStringLiteral("ReplyMismatch"), 0, 20);
+        return false;
+    }
+    const bool raw = m_rawOutstanding;
+    const uint16_t addr = static_cast<uint16_t>((w.sendBuffer[2] << 8) | w.sendBuffer[3]);
+    endExchange();
+    if (match == ReplyMatch::Exception) {
+        const uint8_t code = w.receiveBuffer[2];
+        logMessage(toSpacedHex(w.receiveBuffer, L) + QString::asprintf("exception %02X ", code) + exceptionMeaning(code),
+                   QStringLiteral("Exception"), 0, 20);
+        failAttempt();
+        raiseAttemptFailed();
+        // A frame typed in the serial monitor panel: its answer is shown there.
+        if (raw) {
+            try {
+                Device* dev = m_directory ? m_directory->findStation(w.receiveBuffer[0]) : nullptr;
+                if (dev && onReplyForMain) onReplyForMain(dev, addr);
+            } catch (...) {
+                logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
+            }
+        }
+        return true;
     }
     ++w.counters.good;
 
@@ -321,18 +385,26 @@ void PollScheduler::processReply(int len) {
     else
         q.oneShot.erase(q.oneShot.begin());
 
-    if (w.receiveBuffer[1] > 16) {
-        logMessage(toSpacedHex(w.sendBuffer, w.sendBuffer[linkbuf::kSendLen]), QStringLiteral("SendError"), 0,
-                   15);
-        return;
-    }
     try {
         Device* dev = m_directory ? m_directory->findStation(w.receiveBuffer[0]) : nullptr;
-        if (!dev) return;
-        const uint16_t addr = static_cast<uint16_t>((w.sendBuffer[2] << 8) | w.sendBuffer[3]);
+        if (!dev) return true;
         if (L < 99) m_directory->decodeReply(dev, addr, w.receiveBuffer, L);
         if (onReplyForMain) onReplyForMain(dev, addr);
         if (onReplyForWindow) onReplyForWindow(dev, addr);
+    } catch (...) {
+        logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
+    }
+    return true;
+}
+
+void PollScheduler::endExchange() {
+    linkWorld().receiveBuffer[linkbuf::kAwaiting] = 0;
+    m_unanswered = false;
+}
+
+void PollScheduler::raiseAttemptFailed() {
+    try {
+        if (onTimeoutForWindow) onTimeoutForWindow();
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
     }

@@ -2,6 +2,11 @@
 // The poll scheduler: one request at a time from the queues, time-outs and retries,
 // reply reassembly from chunks, CRC check, and the receive events.
 //
+// Never late: a one-shot request (a command: run, stop, a write...) that has waited in the queue
+// longer than kOneShotExpiryMs (3 s) is dropped and logged ("CmdExpired") instead of being sent,
+// so a command held back by paused polling or a closed port never reaches a drive long after
+// the user gave it.
+//
 // The device list itself (loading, saving, look-ups, decoding replies into a device)
 // belongs to the device layer; the scheduler reaches it through DeviceDirectory.
 
@@ -43,7 +48,14 @@ public:
     void onPortData(const uint8_t* data, int len);
     // Gathers one chunk into receiveBuffer (at most 251 bytes are kept).
     void appendChunk(const uint8_t* data, int len);
-    void processReply(int len);
+    // Handles one complete frame of len bytes in receiveBuffer. A reply is accepted only while
+    // a request is outstanding and only when it answers it (matchReply): then it is counted good,
+    // the queues move on and the device decodes it. A bad CRC or an exception reply is a failed
+    // attempt of the outstanding request, like a time-out (without waiting for it; "CRCErr",
+    // "Exception"). A frame while nothing is outstanding ("LateReply") or one that does not answer
+    // the request ("ReplyMismatch") is counted received, logged and discarded; the request keeps
+    // waiting. True when the frame ended the exchange (the bus may go on).
+    bool processReply(int len);
     // Longest frame before its CRC whose CRC still ends before the control byte sendBuffer[18].
     static constexpr int kMaxRawFrame = 16;
     // A frame typed by the user (serial monitor panel): at most kMaxRawFrame bytes and the CRC
@@ -52,6 +64,8 @@ public:
     // or the port did not accept it.
     bool sendRaw(const uint8_t* frame, int len, bool addCrc);
     uint16_t secondsSince(uint16_t stamp) const;
+    // Longest time a one-shot request may wait in the queue before it is dropped, never sent late.
+    static constexpr int64_t kOneShotExpiryMs = 3000;
 
     // Polling on or off. With startTimer=false it is on as well, but the ticks come from the caller.
     bool pollingEnabled() const { return m_pollingEnabled; }
@@ -85,8 +99,20 @@ public:
     std::function<bool()> monitorVisible;
     std::function<void(const QString& line)> onMonitorLine;
 
+    // Control byte recorded for a raw frame: cyclic range, so its reply or failure only moves the
+    // cyclic position and never completes or uses up a queued one-shot request.
+    static constexpr uint8_t kRawControl = 0xFF;
+
 private:
     void advanceCyclic();
+    // Drops (and logs "CmdExpired") every one-shot record that waited longer than kOneShotExpiryMs.
+    void dropExpiredOneShots();
+    // The outstanding request failed (time-out, bad CRC, exception): a one-shot request uses a
+    // retry or is removed with none left; otherwise the cyclic position moves on.
+    void failAttempt();
+    void endExchange();
+    // The working window learns that its request failed without a time-out (onTimeoutForWindow).
+    void raiseAttemptFailed();
     // Writes sendBuffer (length in byte 19) and does the bookkeeping of an accepted request.
     bool writeSendBuffer();
     void scheduleFastSend();
@@ -100,5 +126,6 @@ private:
     bool m_pollingEnabled = true;
     int64_t m_fastSendDueUs = -1;
     static constexpr int64_t kSpinLimitUs = 1000; // longest remainder of a silent gap waited out busily
+    bool m_rawOutstanding = false;                // the last request written was a raw frame (sendRaw)
     bool m_unanswered = false;                    // a request was written and neither answered nor timed out
 };

@@ -137,19 +137,113 @@ TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
     EXPECT_EQ((dir.last[{1, 0xF011}]), 321);
 }
 
-TEST_F(LinkAgainstSim, CorruptedCrcIsResentWithoutUsingARetry) {
+TEST_F(LinkAgainstSim, CorruptedCrcIsAFailedAttemptLikeATimeOut) {
     start({"--drive", "1:TB20", "--corrupt", "1"});
-    ASSERT_TRUE(queueRequest(1, 3, 0x3000, 1, 0)); // no retries at all
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(queueRequest(1, 3, 0x3000, 1, 1)); // one retry
+    for (int i = 0; i < 2; ++i) {
         dueTick();
         ASSERT_TRUE(awaitReply()) << i;
     }
-    EXPECT_EQ(counters().sent, 4);
-    EXPECT_EQ(counters().received, 4);
+    EXPECT_TRUE(linkWorld().queues.oneShot.empty()); // both attempts failed: dropped
+    for (int i = 0; i < 3; ++i)
+        dueTick(); // nothing left to send: the bus is idle, not stuck on the record
+    EXPECT_EQ(counters().sent, 2);
+    EXPECT_EQ(counters().received, 2);
     EXPECT_EQ(counters().good, 0);
-    EXPECT_EQ(counters().timeouts, kStartupTimeout);
-    ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u); // still waiting for a good reply
     EXPECT_EQ(dir.decoded, 0);
+}
+
+// Three stations polled on the real 10 ms timer for a while; the decoder checks that every reply
+// it is handed is the answer of its own station with the register count asked for.
+struct PollRun {
+    std::map<int, int> asked;   // station -> requests written
+    std::map<int, int> decoded; // station -> replies decoded
+    int wrong = 0;              // replies decoded into a device they do not belong to
+};
+
+class CheckingDirectory : public DeviceDirectory {
+public:
+    explicit CheckingDirectory(PollRun& run) : run_(run) {}
+    Device* findStation(uint8_t station) override {
+        return station >= 1 && station <= 3 ? reinterpret_cast<Device*>(&tokens_[station]) : nullptr;
+    }
+    void decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) override {
+        const int station = static_cast<int>(reinterpret_cast<char*>(dev) - tokens_);
+        const int count = station == 1 ? 1 : station == 2 ? 10 : 15;
+        const uint16_t expectedAddr = station == 1 ? 0x3000 : station == 2 ? 19 : 0;
+        if (recBuf[0] != station || recBuf[1] != 3 || recBuf[2] != 2 * count || len != 2 * count + 5 ||
+            addr != expectedAddr)
+            ++run_.wrong;
+        ++run_.decoded[station];
+    }
+
+private:
+    PollRun& run_;
+    char tokens_[4] = {};
+};
+
+PollRun pollFor(const QString& path, int ms, bool fast, int intervalMs) {
+    PollRun run;
+    CheckingDirectory dir(run);
+    QtCommPort port;
+    port.portName = path;
+    port.baudRate = 9600;
+    if (!port.open()) return run;
+    {
+        PollScheduler list(&port, &dir, true);
+        list.pollIntervalMs = static_cast<uint16_t>(intervalMs);
+        list.fastSend = fast;
+        list.onRequestSent = [&](const uint8_t* buf) { ++run.asked[buf[0]]; };
+        queueRequest(1, 3, 0x3000, 1, 89);
+        queueRequest(2, 3, 19, 10, 89);
+        queueRequest(3, 3, 0, 15, 89);
+        QTest::qWait(ms);
+        list.setPollingEnabled(false);
+    }
+    port.close();
+    return run;
+}
+
+bool loggedSource(const char* source) {
+    for (const auto& m : linkWorld().log.entries)
+        if (m->source == QLatin1String(source)) return true;
+    return false;
+}
+
+TEST_F(LinkAgainstSim, LateRepliesNeverReachAnotherDeviceAndEveryStationIsStillPolled) {
+    // Every reply comes 70 ms after its request while the link waits only 50 ms: each one lands
+    // while the next station's request is outstanding (or nothing is).
+    for (const bool fast : {false, true}) {
+        resetLinkWorld();
+        DrivesimProcess slow({"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E", "--delay", "70"});
+        ASSERT_TRUE(slow.ok()) << slow.errorText().toStdString();
+        const PollRun run = pollFor(slow.path(), 2000, fast, 50);
+        EXPECT_EQ(run.wrong, 0) << "fast " << fast;
+        // Ticks run late on a loaded machine, so a reply may now and then still come in time and
+        // be used (correctly); most are late and discarded.
+        EXPECT_GT(counters().received, counters().good + 5) << "fast " << fast;
+        EXPECT_TRUE(loggedSource("ReplyMismatch") || loggedSource("LateReply"));
+        for (int st = 1; st <= 3; ++st)
+            EXPECT_GE(run.asked.count(st) ? run.asked.at(st) : 0, 5) << "station " << st << " fast " << fast;
+    }
+}
+
+TEST_F(LinkAgainstSim, DamagedRepliesNeverStallTheBusNorReachADevice) {
+    for (const bool fast : {false, true}) {
+        resetLinkWorld();
+        DrivesimProcess noisy({"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E", "--corrupt",
+                               "0.4", "--seed", "11"});
+        ASSERT_TRUE(noisy.ok()) << noisy.errorText().toStdString();
+        const PollRun run = pollFor(noisy.path(), 2000, fast, 50);
+        EXPECT_EQ(run.wrong, 0) << "fast " << fast;
+        EXPECT_TRUE(loggedSource("CRCErr")) << "fast " << fast;
+        for (int st = 1; st <= 3; ++st) {
+            EXPECT_GE(run.asked.count(st) ? run.asked.at(st) : 0, 5) << "station " << st << " fast " << fast;
+            EXPECT_GE(run.decoded.count(st) ? run.decoded.at(st) : 0, 2) << "station " << st << " fast " << fast;
+        }
+        // Damaged replies end their attempt at once: hardly any time-outs.
+        EXPECT_LE(counters().timeouts, 3) << "fast " << fast;
+    }
 }
 
 TEST_F(LinkAgainstSim, RepliesInChunksAreReassembled) {

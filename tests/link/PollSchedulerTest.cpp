@@ -257,26 +257,6 @@ TEST_F(SchedulerTest, LeftoverOfAnUnfinishedReplyDoesNotSpoilTheNextOne) {
     EXPECT_TRUE(w().queues.oneShot.empty());
 }
 
-TEST_F(SchedulerTest, BadCrcCountsReceivedNotRightAndIsResentWithoutUsingARetry) {
-    queueRequest(1, 3, 0x10, 1, 2);
-    dueTick();
-    const int timeOuts = counters().timeouts;
-    Bytes reply = readReply(1, 1);
-    reply.back() ^= 0xFF;
-    port.receive(reply);
-    EXPECT_EQ(counters().received, 1);
-    EXPECT_EQ(counters().good, 0);
-    EXPECT_TRUE(logged("CRCErr"));
-    EXPECT_TRUE(mainEvents.empty());
-    ASSERT_EQ(w().queues.oneShot.size(), 1u);
-    EXPECT_EQ(w().queues.oneShot[0].control(), 2);
-    dueTick();
-    EXPECT_EQ(counters().timeouts, timeOuts);
-    ASSERT_EQ(port.written.size(), 2u);
-    EXPECT_EQ(port.written[1], port.written[0]);
-    EXPECT_EQ(w().queues.oneShot[0].control(), 2);
-}
-
 TEST_F(SchedulerTest, ReplyFromUnknownStationCountsAsGoodButRaisesNoEvents) {
     queueRequest(9, 3, 0x10, 1, 0);
     dueTick();
@@ -332,7 +312,7 @@ TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
         {"overflowing chunk restarts the buffer", {Bytes{1, 3, 127}, Bytes(250, 0x03)}, 0, 1, "CRCErr"},
         {"short garbage waits", {Bytes{0x55, 0x03}}, 2, 0, nullptr},
         {"impossible byte count", {Bytes{1, 3, 200, 1, 2, 3, 4, 5, 6, 7}}, 0, 1, "CRCErr"},
-        {"exception reply", {exceptionReply}, 0, 0, "noFindCMD"},
+        {"exception reply", {exceptionReply}, 0, 1, "Exception"},
         {"bytes after a complete reply are dropped", {goodWithTail}, 0, 1, nullptr},
         {"byte count waits for more", {Bytes{1, 3, 127}, Bytes(100, 0)}, 103, 0, nullptr},
         {"longest read reply one byte at a time", byteByByte, 0, 1, "CRCErr"},
@@ -354,18 +334,6 @@ TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
             EXPECT_EQ(w().log.count(), 0) << c.name;
         }
     }
-}
-
-TEST_F(SchedulerTest, ExceptionReplyLeavesTheRequestToTimeOut) {
-    queueRequest(1, 3, 0x10, 1, 0);
-    dueTick();
-    port.receive(withCrc({1, 0x83, 0x02}));
-    EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 1);
-    EXPECT_EQ(w().receiveBuffer[linkbuf::kLastLen], 5);
-    const int timeOuts = counters().timeouts;
-    dueTick();
-    EXPECT_EQ(counters().timeouts, timeOuts + 1);
-    EXPECT_TRUE(w().queues.oneShot.empty());
 }
 
 TEST_F(SchedulerTest, ClosedPortLogsOnEveryDueTickAndCountsNoTimeOut) {
@@ -495,15 +463,15 @@ TEST_F(SchedulerTest, FastSendAlsoLeavesOnTheNextTickOnceTheGapHasPassed) {
     EXPECT_EQ(port.written.size(), 2u);
 }
 
-TEST_F(SchedulerTest, FastSendIsNotTriggeredByExceptionRepliesOrStoppedPolling) {
+TEST_F(SchedulerTest, FastSendIsNotTriggeredByDiscardedRepliesOrStoppedPolling) {
     list->fastSend = true;
     queueRequest(1, 3, 0x10, 1, 0);
     queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
-    port.receive(withCrc({1, 0x83, 0x02}));
+    port.receive(readReply(2, 1)); // another station: discarded, the request keeps waiting
     EXPECT_FALSE(list->fastSendPending());
 
-    port.receive(readReply(1, 1)); // a late good reply after all
+    port.receive(readReply(1, 1)); // its own reply after all
     ASSERT_TRUE(list->fastSendPending());
     list->setPollingEnabled(false);
     EXPECT_FALSE(list->fastSendPending());
@@ -537,4 +505,321 @@ TEST_F(SchedulerTest, IdleLinkStopsCountingTimeOutsOnceNothingIsLeftToSend) {
     tick();
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(counters().timeouts, timeOuts);
+}
+
+// ---- Reply matching: a reply is accepted only while a request is outstanding and only when it
+// answers that request; anything else is discarded and the request keeps waiting. ----
+
+namespace {
+
+enum class Kind { Read2, Write06, Write16 };
+
+void queueKind(Kind k, uint8_t control) {
+    switch (k) {
+    case Kind::Read2: queueRequest(1, 3, 0x10, 2, control); break;
+    case Kind::Write06: queueRequest(1, 6, 0x10, 0x1234, control); break;
+    case Kind::Write16: queueWrite32(1, 0x10, 0x12345678, control); break;
+    }
+}
+
+Bytes rightReply(Kind k) {
+    switch (k) {
+    case Kind::Read2: return readReply(1, 2);
+    case Kind::Write06: return withCrc({1, 6, 0x00, 0x10, 0x12, 0x34});
+    case Kind::Write16: return withCrc({1, 16, 0x00, 0x10, 0x00, 0x02});
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(SchedulerTest, ReplyThatDoesNotAnswerTheOutstandingRequestIsDiscarded) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        Bytes wrong;
+    };
+    const Case cases[] = {
+        {"wrong station (a listed one)", Kind::Read2, readReply(2, 2)},
+        {"wrong function", Kind::Read2, withCrc({1, 6, 0x00, 0x10, 0x00, 0x02})},
+        {"wrong byte count, fewer registers", Kind::Read2, readReply(1, 1)},
+        {"wrong byte count, more registers", Kind::Read2, readReply(1, 3)},
+        {"exception of another function", Kind::Read2, withCrc({1, 0x86, 0x02})},
+        {"exception from another station", Kind::Read2, withCrc({2, 0x83, 0x02})},
+        {"06 echo with another address", Kind::Write06, withCrc({1, 6, 0x00, 0x11, 0x12, 0x34})},
+        {"06 echo with another value", Kind::Write06, withCrc({1, 6, 0x00, 0x10, 0x12, 0x35})},
+        {"06 reply from another station", Kind::Write06, withCrc({2, 6, 0x00, 0x10, 0x12, 0x34})},
+        {"16 echo with another address", Kind::Write16, withCrc({1, 16, 0x00, 0x11, 0x00, 0x02})},
+        {"16 echo with another quantity", Kind::Write16, withCrc({1, 16, 0x00, 0x10, 0x00, 0x01})},
+        {"16 request answered as 06", Kind::Write16, withCrc({1, 6, 0x00, 0x10, 0x00, 0x02})},
+    };
+    for (const bool fast : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (fast ? " (fast send)" : "");
+            restart();
+            list->fastSend = fast;
+            queueKind(c.kind, 1);
+            dueTick();
+            ASSERT_EQ(port.written.size(), 1u) << name;
+            port.receive(c.wrong);
+            EXPECT_EQ(counters().received, 1) << name;
+            EXPECT_EQ(counters().good, 0) << name;
+            EXPECT_TRUE(logged("ReplyMismatch")) << name;
+            EXPECT_TRUE(dir.decoded.empty()) << name;
+            EXPECT_TRUE(mainEvents.empty()) << name;
+            EXPECT_FALSE(list->fastSendPending()) << name;
+            ASSERT_EQ(w().queues.oneShot.size(), 1u) << name;
+            EXPECT_EQ(w().queues.oneShot[0].control(), 1) << name; // no retry used
+            EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 1) << name;
+            // The request still takes its own reply.
+            tick(3);
+            port.receive(rightReply(c.kind));
+            EXPECT_EQ(counters().received, 2) << name;
+            EXPECT_EQ(counters().good, 1) << name;
+            EXPECT_TRUE(w().queues.oneShot.empty()) << name;
+            EXPECT_EQ(mainEvents, (decltype(mainEvents){{1, 0x10}})) << name;
+            EXPECT_EQ(port.written.size(), 1u) << name; // never sent twice
+            EXPECT_EQ(counters().timeouts, 1) << name;  // only the start-up one
+        }
+    }
+}
+
+TEST_F(SchedulerTest, LateReplyIsNeverTakenForTheAnswerOfAnotherRequest) {
+    for (const bool fast : {false, true}) {
+        // Nothing outstanding: the one-shot request timed out and nothing else is queued.
+        restart();
+        list->fastSend = fast;
+        queueRequest(1, 3, 0x10, 2, 0);
+        dueTick();
+        dueTick(); // time-out: removed
+        ASSERT_TRUE(w().queues.oneShot.empty());
+        port.receive(readReply(1, 2));
+        EXPECT_EQ(counters().received, 1);
+        EXPECT_EQ(counters().good, 0);
+        EXPECT_TRUE(logged("LateReply"));
+        EXPECT_TRUE(dir.decoded.empty());
+        EXPECT_TRUE(mainEvents.empty());
+        EXPECT_FALSE(list->fastSendPending());
+
+        // The next request (station 2, another shape) is outstanding when station 1's late reply comes.
+        restart();
+        list->fastSend = fast;
+        queueRequest(1, 3, 0x10, 2, 89);
+        queueRequest(2, 3, 0x20, 1, 89);
+        dueTick(); // station 1 asked
+        dueTick(); // station 1 timed out, station 2 asked
+        ASSERT_EQ(port.written.size(), 2u);
+        ASSERT_EQ(port.written[1][0], 2);
+        port.receive(readReply(1, 2)); // late
+        EXPECT_TRUE(logged("ReplyMismatch"));
+        EXPECT_TRUE(dir.decoded.empty());
+        port.receive(readReply(2, 1));
+        ASSERT_EQ(dir.decoded.size(), 1u);
+        EXPECT_EQ(dir.decoded[0].station, 2);
+        EXPECT_EQ(dir.decoded[0].addr, 0x20);
+        EXPECT_EQ(counters().received, 2);
+        EXPECT_EQ(counters().good, 1);
+    }
+}
+
+TEST_F(SchedulerTest, ExceptionReplyFailsTheAttemptAtOnce) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        uint8_t func;
+        uint8_t code;
+        const char* meaning;
+    };
+    const Case cases[] = {
+        {"read", Kind::Read2, 0x83, 0x02, "illegal data address"},
+        {"write single", Kind::Write06, 0x86, 0x03, "illegal data value"},
+        {"write double", Kind::Write16, 0x90, 0x01, "illegal function"},
+        {"busy", Kind::Read2, 0x83, 0x06, "slave device busy"},
+    };
+    for (const bool fast : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (fast ? " (fast send)" : "");
+            restart();
+            list->fastSend = fast;
+            queueKind(c.kind, 1);
+            dueTick();
+            const int timeOuts = counters().timeouts;
+            int failedEvents = 0;
+            list->onTimeoutForWindow = [&] { ++failedEvents; };
+            port.receive(withCrc({1, c.func, c.code}));
+            EXPECT_EQ(counters().received, 1) << name;
+            EXPECT_EQ(counters().good, 0) << name;
+            EXPECT_EQ(counters().timeouts, timeOuts) << name;
+            EXPECT_EQ(failedEvents, 1) << name;
+            ASSERT_TRUE(logged("Exception")) << name;
+            EXPECT_TRUE(w().log.at(0)->text.contains(c.meaning)) << name << ": " << w().log.at(0)->text.toStdString();
+            EXPECT_TRUE(dir.decoded.empty()) << name;
+            EXPECT_TRUE(mainEvents.empty()) << name;
+            ASSERT_EQ(w().queues.oneShot.size(), 1u) << name;
+            EXPECT_EQ(w().queues.oneShot[0].control(), 0) << name; // one retry used
+            EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 0) << name;
+            // Sent again without waiting for a time-out: at once with fast send, else at the next due tick.
+            if (fast) {
+                ASSERT_TRUE(list->fastSendPending()) << name;
+                nowUs += 10'000;
+                list->runPendingFastSend();
+            } else {
+                dueTick();
+            }
+            ASSERT_EQ(port.written.size(), 2u) << name;
+            EXPECT_EQ(port.written[1], port.written[0]) << name;
+            EXPECT_EQ(counters().timeouts, timeOuts) << name;
+            // The last attempt fails too: the request is dropped.
+            port.receive(withCrc({1, c.func, c.code}));
+            EXPECT_TRUE(w().queues.oneShot.empty()) << name;
+        }
+    }
+}
+
+TEST_F(SchedulerTest, BadCrcIsAFailedAttemptAndTheBusGoesOn) {
+    struct Case {
+        const char* name;
+        uint8_t control; // of station 1's record; station 2 has a cyclic record
+        int sendsOfStation1;
+    };
+    // Every reply of station 1 is damaged; station 2 answers well.
+    const Case cases[] = {
+        {"cyclic record", 89, -1},
+        {"one-shot record, no retry", 0, 1},
+        {"one-shot record, two retries", 2, 3},
+    };
+    for (const bool fast : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (fast ? " (fast send)" : "");
+            restart();
+            list->fastSend = fast;
+            queueRequest(2, 3, 0x20, 1, 89);
+            queueRequest(1, 3, 0x10, 1, c.control);
+            std::vector<uint8_t> asked;
+            list->onRequestSent = [&](const uint8_t* buf) { asked.push_back(buf[0]); };
+            tick(); // start-up time-out comes at the first due tick
+            for (int i = 0; i < 200 && asked.size() < 12; ++i) {
+                const size_t before = asked.size();
+                tick();
+                if (fast && list->fastSendPending()) {
+                    nowUs += 10'000;
+                    list->runPendingFastSend();
+                }
+                if (asked.size() == before) continue;
+                Bytes reply = readReply(asked.back(), 1);
+                if (asked.back() == 1) reply.back() ^= 0x5A;
+                port.receive(reply);
+            }
+            ASSERT_EQ(asked.size(), 12u) << name << ": the bus stalled";
+            const auto ones = std::count(asked.begin(), asked.end(), 1);
+            const auto twos = std::count(asked.begin(), asked.end(), 2);
+            if (c.sendsOfStation1 >= 0) {
+                EXPECT_EQ(ones, c.sendsOfStation1) << name;
+                EXPECT_TRUE(w().queues.oneShot.empty()) << name;
+            } else {
+                EXPECT_EQ(ones, 6) << name; // station 1 and 2 take turns
+            }
+            EXPECT_EQ(twos, 12 - ones) << name;
+            EXPECT_EQ(counters().received, 12) << name;
+            EXPECT_EQ(counters().good, twos) << name;
+            EXPECT_EQ(counters().timeouts, 1) << name; // only the start-up one
+            EXPECT_TRUE(logged("CRCErr")) << name;
+            for (const auto& d : dir.decoded)
+                EXPECT_EQ(d.station, 2) << name;
+            if (fast) {
+                // With fast send nothing waits for a due tick after a damaged reply.
+                EXPECT_LT(port.written.size(), 200u);
+            }
+        }
+    }
+}
+
+TEST_F(SchedulerTest, RawFrameIsMatchedAgainstWhatWasTypedAndItsReplyReachesThePanel) {
+    const uint8_t frame[] = {1, 3, 0, 0x10, 0, 2};
+    queueRequest(1, 3, 0x20, 1, 1);
+    ASSERT_TRUE(list->sendRaw(frame, 6, true));
+    port.receive(readReply(1, 1)); // one register where two were asked for
+    EXPECT_TRUE(logged("ReplyMismatch"));
+    EXPECT_TRUE(mainEvents.empty());
+    port.receive(readReply(1, 2));
+    EXPECT_EQ(counters().good, 1);
+    EXPECT_EQ(mainEvents, (decltype(mainEvents){{1, 0x10}}));
+    ASSERT_EQ(w().queues.oneShot.size(), 1u);
+    EXPECT_EQ(w().queues.oneShot[0].control(), 1);
+
+    mainEvents.clear();
+    ASSERT_TRUE(list->sendRaw(frame, 6, true));
+    port.receive(withCrc({1, 0x83, 0x02}));
+    EXPECT_TRUE(logged("Exception"));
+    EXPECT_EQ(mainEvents, (decltype(mainEvents){{1, 0x10}})); // shown in the panel
+    EXPECT_TRUE(workEvents.size() == 1u);                      // only the first, good reply
+    ASSERT_EQ(w().queues.oneShot.size(), 1u);
+    EXPECT_EQ(w().queues.oneShot[0].control(), 1); // the queued request is not touched
+}
+
+TEST(ReplyMatching, TableOfRequestsAndReplies) {
+    const Bytes read{1, 3, 0x00, 0x10, 0x00, 0x02, 0xAA, 0xBB};
+    const Bytes write6{1, 6, 0x20, 0x00, 0x00, 0x01};
+    const Bytes write16{1, 16, 0x00, 0x10, 0x00, 0x02, 0x04, 1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        Bytes request, reply;
+        ReplyMatch expected;
+    };
+    const Case cases[] = {
+        {"read answered", read, readReply(1, 2), ReplyMatch::Answers},
+        {"read, other count", read, readReply(1, 1), ReplyMatch::Mismatch},
+        {"read, other station", read, readReply(3, 2), ReplyMatch::Mismatch},
+        {"read exception", read, withCrc({1, 0x83, 4}), ReplyMatch::Exception},
+        {"read exception, too long", read, withCrc({1, 0x83, 4, 0}), ReplyMatch::Mismatch},
+        {"06 echoed", write6, withCrc({1, 6, 0x20, 0x00, 0x00, 0x01}), ReplyMatch::Answers},
+        {"06 other value", write6, withCrc({1, 6, 0x20, 0x00, 0x00, 0x02}), ReplyMatch::Mismatch},
+        {"16 echoed", write16, withCrc({1, 16, 0x00, 0x10, 0x00, 0x02}), ReplyMatch::Answers},
+        {"16 other count", write16, withCrc({1, 16, 0x00, 0x10, 0x00, 0x03}), ReplyMatch::Mismatch},
+        {"request too short", Bytes{1, 3}, readReply(1, 2), ReplyMatch::Mismatch},
+        {"unknown function", Bytes{1, 4, 0, 0, 0, 1}, withCrc({1, 4, 2, 0, 0}), ReplyMatch::Mismatch},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchReply(c.request, c.reply), c.expected) << c.name;
+    EXPECT_EQ(exceptionMeaning(2), "illegal data address");
+    EXPECT_EQ(exceptionMeaning(0x7F), "unknown exception");
+}
+
+TEST_F(SchedulerTest, OneShotRequestThatWaitedTooLongIsDroppedNeverSentLate) {
+    struct Case {
+        const char* name;
+        bool portClosed; // held back by a closed port, otherwise by paused polling
+        int64_t waitedMs;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"paused, just within the limit", false, PollScheduler::kOneShotExpiryMs, true},
+        {"paused, beyond the limit", false, PollScheduler::kOneShotExpiryMs + 10, false},
+        {"closed port, beyond the limit", true, 60'000, false},
+    };
+    for (const auto& c : cases) {
+        restart();
+        queueRequest(1, 3, 0x10, 1, 89); // a cyclic record is never dropped
+        ASSERT_TRUE(queueRequest(1, 6, 0x2000, 1, 2));
+        ASSERT_TRUE(queueWrite32(1, 0x1000, 7, 0));
+        if (c.portClosed)
+            port.opened = false;
+        else
+            list->setPollingEnabled(false);
+        dueTick();
+        nowUs += c.waitedMs * 1000;
+        port.opened = true;
+        list->setPollingEnabled(true);
+        dueTick();
+        ASSERT_EQ(port.written.size(), 1u) << c.name;
+        if (c.sent) {
+            EXPECT_EQ(port.written[0][1], 6) << c.name;
+            EXPECT_EQ(w().queues.oneShot.size(), 2u) << c.name;
+            EXPECT_FALSE(logged("CmdExpired")) << c.name;
+        } else {
+            EXPECT_EQ(port.written[0][1], 3) << c.name; // the cyclic request; the commands are gone
+            EXPECT_TRUE(w().queues.oneShot.empty()) << c.name;
+            EXPECT_TRUE(logged("CmdExpired")) << c.name;
+        }
+    }
 }
