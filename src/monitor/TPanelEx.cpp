@@ -85,8 +85,12 @@ void TPanelEx::closePanel() {
 
 bool TPanelEx::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Pan1 && watched != La_Tital) return QFrame::eventFilter(watched, event);
+    // Only the three mouse events are QMouseEvents; every other event passes through.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QFrame::eventFilter(watched, event);
     auto* me = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (me->button() == Qt::LeftButton &&
             rect().contains(mapFromGlobal(me->globalPosition().toPoint()))) {
