@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
             seeds.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         }
     }
-    for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());
+    for (const auto& s : seeds)
+        LLVMFuzzerTestOneInput(s.data(), s.size());
     if (seeds.empty()) seeds.push_back({});
 
     std::mt19937 rng(12345);
@@ -32,11 +33,19 @@ int main(int argc, char** argv) {
         const int edits = 1 + static_cast<int>(rng() % 8);
         for (int k = 0; k < edits; ++k) {
             switch (rng() % 4) {
-            case 0: if (!buf.empty()) buf[rng() % buf.size()] = static_cast<uint8_t>(rng()); break;
-            case 1: buf.insert(buf.begin() + static_cast<long>(buf.empty() ? 0 : rng() % buf.size()),
-                               static_cast<uint8_t>(rng())); break;
-            case 2: if (!buf.empty()) buf.erase(buf.begin() + static_cast<long>(rng() % buf.size())); break;
-            case 3: if (!buf.empty()) buf.resize(rng() % buf.size()); break;
+            case 0:
+                if (!buf.empty()) buf[rng() % buf.size()] = static_cast<uint8_t>(rng());
+                break;
+            case 1:
+                buf.insert(buf.begin() + static_cast<long>(buf.empty() ? 0 : rng() % buf.size()),
+                           static_cast<uint8_t>(rng()));
+                break;
+            case 2:
+                if (!buf.empty()) buf.erase(buf.begin() + static_cast<long>(rng() % buf.size()));
+                break;
+            case 3:
+                if (!buf.empty()) buf.resize(rng() % buf.size());
+                break;
             }
         }
         LLVMFuzzerTestOneInput(buf.data(), buf.size());

@@ -2,7 +2,6 @@
 // of refreshing a visible monitoring panel (and the desktop labels) for one reply.
 
 #include "DesktopLabelsFile.h"
-#include "Preferences.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -11,6 +10,7 @@
 #include "MonitorPanel.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
+#include "Preferences.h"
 #include "SelectedDevice.h"
 #include "ShellWorld.h"
 #include "SimCommPort.h"

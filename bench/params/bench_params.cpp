@@ -5,9 +5,9 @@
 //    shutdown with nothing changed.
 #include "CommPort.h"
 #include "Device.h"
-#include "Preferences.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
+#include "Preferences.h"
 #include "ShellStartup.h"
 #include "ShellWorld.h"
 

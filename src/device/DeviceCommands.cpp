@@ -2,8 +2,8 @@
 
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "Preferences.h"
 #include "LinkWorld.h"
+#include "Preferences.h"
 
 namespace {
 constexpr uint16_t kCommandReg = 0x2000;

@@ -63,7 +63,9 @@ bool DeviceList::loadFile(const QString& fileName) {
 bool DeviceList::loadBytes(const QByteArray& content, const QString& shown) {
     QByteArray data = content;
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    auto log = [&shown](const QString& why) { logMessage(shown + QStringLiteral(": ") + why, kLoadTag, 0, kPermanent); };
+    auto log = [&shown](const QString& why) {
+        logMessage(shown + QStringLiteral(": ") + why, kLoadTag, 0, kPermanent);
+    };
     auto block = [&](const QString& why) {
         // Nothing of the file could be taken in: it must not be replaced by what we have.
         m_saveBlocked = true;
@@ -124,23 +126,26 @@ bool DeviceList::loadBytes(const QByteArray& content, const QString& shown) {
         if (shownName.size() != fullName.size()) m_fullNames.emplace(dev.get(), std::move(fullName));
         dev->listPosition = uint8_t(count() + 1);
         if (!stationAddressable(dev->station()))
-            logMessage(QStringLiteral("%1: device %2 \"%3\" has station %4 (%5): shown, never polled nor sent "
-                                      "commands")
-                           .arg(shown)
-                           .arg(i + 1)
-                           .arg(shownName.left(40))
-                           .arg(dev->station())
-                           .arg(dev->station() == 0 ? QStringLiteral("broadcast") : QStringLiteral("reserved")),
-                       QStringLiteral("Station"), 0, kPermanent);
+            logMessage(
+                QStringLiteral("%1: device %2 \"%3\" has station %4 (%5): shown, never polled nor sent "
+                               "commands")
+                    .arg(shown)
+                    .arg(i + 1)
+                    .arg(shownName.left(40))
+                    .arg(dev->station())
+                    .arg(dev->station() == 0 ? QStringLiteral("broadcast") : QStringLiteral("reserved")),
+                QStringLiteral("Station"), 0, kPermanent);
         lookupCache = dev.get();
         m_devices.push_back(std::move(dev));
     }
     if (beyond > 0)
         log(QStringLiteral("%1 devices beyond position 255 not loaded (kept in the file)").arg(beyond));
     if (!cutNames.isEmpty())
-        log(QStringLiteral("device names longer than %1 characters shown cut (kept whole in the file): device ")
+        log(QStringLiteral(
+                "device names longer than %1 characters shown cut (kept whole in the file): device ")
                 .arg(kMaxNameLength) +
-            cutNames.mid(0, 5).join(QStringLiteral(", ")) + (cutNames.size() > 5 ? QStringLiteral(", ...") : QString()));
+            cutNames.mid(0, 5).join(QStringLiteral(", ")) +
+            (cutNames.size() > 5 ? QStringLiteral(", ...") : QString()));
     // The cache must not designate a later device of a station that an earlier one also has.
     lookupCache = nullptr;
     return m_unread.size() == unreadBefore;
@@ -149,7 +154,8 @@ bool DeviceList::loadBytes(const QByteArray& content, const QString& shown) {
 bool DeviceList::saveFile(const QString& fileName) {
     const QString shown = shownFileName(fileName);
     if (m_saveBlocked && fileName == m_fileName) {
-        logMessage(shown + QStringLiteral(": not saved, the old file is kept: it could not be read at start (") +
+        logMessage(shown +
+                       QStringLiteral(": not saved, the old file is kept: it could not be read at start (") +
                        m_blockReason + u')',
                    kSaveTag, 0, kPermanent);
         return false;
@@ -159,9 +165,9 @@ bool DeviceList::saveFile(const QString& fileName) {
         QJsonObject o;
         const auto full = m_fullNames.find(dev.get());
         // A name shown cut is written whole unless the user renamed the device.
-        o.insert(QLatin1String("Name"), full != m_fullNames.end() && full->second.left(kMaxNameLength) == dev->name
-                                            ? full->second
-                                            : dev->name);
+        o.insert(QLatin1String("Name"),
+                 full != m_fullNames.end() && full->second.left(kMaxNameLength) == dev->name ? full->second
+                                                                                             : dev->name);
         o.insert(QLatin1String("Data"), dev->imageHex());
         devs.append(o);
     }

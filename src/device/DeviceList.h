@@ -16,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-
 class DeviceList : public QObject, public DeviceDirectory {
     Q_OBJECT
 public:
@@ -86,9 +85,9 @@ signals:
 private:
     void removeAt(int i);
     QString m_fileName;
-    QJsonArray m_unread;          // elements not read, written back after the devices
-    QJsonObject m_otherKeys;      // the root object's keys besides "Devs", written back
-    bool m_saveBlocked = false;   // the file could not be read: never saved over
+    QJsonArray m_unread;        // elements not read, written back after the devices
+    QJsonObject m_otherKeys;    // the root object's keys besides "Devs", written back
+    bool m_saveBlocked = false; // the file could not be read: never saved over
     QString m_blockReason;
     std::unordered_map<const Device*, QString> m_fullNames; // names cut at loading
     std::vector<std::unique_ptr<Device>> m_devices;

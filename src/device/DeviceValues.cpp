@@ -3,9 +3,9 @@
 
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "Preferences.h"
 #include "Frames.h"
 #include "LinkWorld.h"
+#include "Preferences.h"
 
 #include <algorithm>
 

@@ -81,16 +81,26 @@ ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t>
 
 QString exceptionMeaning(uint8_t code) {
     switch (code) {
-    case 0x01: return QStringLiteral("illegal function");
-    case 0x02: return QStringLiteral("illegal data address");
-    case 0x03: return QStringLiteral("illegal data value");
-    case 0x04: return QStringLiteral("slave device failure");
-    case 0x05: return QStringLiteral("acknowledge");
-    case 0x06: return QStringLiteral("slave device busy");
-    case 0x08: return QStringLiteral("memory parity error");
-    case 0x0A: return QStringLiteral("gateway path unavailable");
-    case 0x0B: return QStringLiteral("gateway target device failed to respond");
-    default: return QStringLiteral("unknown exception");
+    case 0x01:
+        return QStringLiteral("illegal function");
+    case 0x02:
+        return QStringLiteral("illegal data address");
+    case 0x03:
+        return QStringLiteral("illegal data value");
+    case 0x04:
+        return QStringLiteral("slave device failure");
+    case 0x05:
+        return QStringLiteral("acknowledge");
+    case 0x06:
+        return QStringLiteral("slave device busy");
+    case 0x08:
+        return QStringLiteral("memory parity error");
+    case 0x0A:
+        return QStringLiteral("gateway path unavailable");
+    case 0x0B:
+        return QStringLiteral("gateway target device failed to respond");
+    default:
+        return QStringLiteral("unknown exception");
     }
 }
 

@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <exception>
+#include <span>
 
 namespace {
 
@@ -353,7 +353,8 @@ bool PollScheduler::processReply(int len) {
     if (match == ReplyMatch::Mismatch) {
         // Not the answer to the outstanding request: discarded, the request keeps waiting for
         // its own reply or its time-out.
-        logMessage(toSpacedHex(w.receiveBuffer, L) + QStringLiteral("for ") + toSpacedHex(request.data(), int(request.size())),
+        logMessage(toSpacedHex(w.receiveBuffer, L) + QStringLiteral("for ") +
+                       toSpacedHex(request.data(), int(request.size())),
                    QStringLiteral("ReplyMismatch"), 0, 20);
         return false;
     }
@@ -362,7 +363,8 @@ bool PollScheduler::processReply(int len) {
     endExchange();
     if (match == ReplyMatch::Exception) {
         const uint8_t code = w.receiveBuffer[2];
-        logMessage(toSpacedHex(w.receiveBuffer, L) + QString::asprintf("exception %02X ", code) + exceptionMeaning(code),
+        logMessage(toSpacedHex(w.receiveBuffer, L) + QString::asprintf("exception %02X ", code) +
+                       exceptionMeaning(code),
                    QStringLiteral("Exception"), 0, 20);
         failAttempt();
         raiseAttemptFailed();

@@ -373,8 +373,9 @@ void MonitorFrame::showStateText() {
 void MonitorFrame::setOffline(bool offline) {
     if (offline == m_offline) return;
     m_offline = offline;
-    m_grid->setToolTip(offline ? (preferences().english ? QStringLiteral("The drive does not answer: no live values")
-                                                 : QStringLiteral("设备无应答：没有实时数值"))
+    m_grid->setToolTip(offline ? (preferences().english
+                                      ? QStringLiteral("The drive does not answer: no live values")
+                                      : QStringLiteral("设备无应答：没有实时数值"))
                                : QString());
     paintValues();
     showStateText();
@@ -545,7 +546,8 @@ void MonitorFrame::onResetFault() {
         return;
     }
     if (!reportRefusal())
-        showMessage(preferences().english ? "not faults and cannot be reset button！" : "没有故障不能按复位操作！");
+        showMessage(preferences().english ? "not faults and cannot be reset button！"
+                                          : "没有故障不能按复位操作！");
 }
 
 void MonitorFrame::onFactoryDefaults() {
@@ -557,7 +559,7 @@ void MonitorFrame::onSelfLearning() {
     if (!m_device) return;
     if (typeOccursIn(m_device->typeCode, QStringLiteral("KR31E MV3E KR31PE AC60E MV5E"))) {
         showMessage(preferences().english ? "This converter not support motor self-learning"
-                                   : "本款变频器不支持电机自学习");
+                                          : "本款变频器不支持电机自学习");
         return;
     }
     if (m_ctx->openSelfLearning) m_ctx->openSelfLearning(m_device);
@@ -597,7 +599,8 @@ void MonitorFrame::onGridDoubleClick() {
 void MonitorFrame::onStateBarDoubleClick() {
     if (!m_ctx->monitorGridEdit || !m_ctx->monitorGridEdit() || !m_ctx->editFaultName || !m_device) return;
     const bool k = typeOccursIn(m_device->typeCode, QString::fromLatin1(kFamilyK));
-    const QString family = k ? (preferences().english ? "KR31E" : "KR31") : (preferences().english ? "TB20E" : "TB20");
+    const QString family =
+        k ? (preferences().english ? "KR31E" : "KR31") : (preferences().english ? "TB20E" : "TB20");
     m_ctx->editFaultName(this, family);
 }
 

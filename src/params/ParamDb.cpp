@@ -2,8 +2,8 @@
 
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "Preferences.h"
 #include "LinkWorld.h"
+#include "Preferences.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -144,8 +144,8 @@ bool openParamDb() {
     for (const char* sql : kRequiredQueries) {
         QSqlQuery q(db);
         if (!q.exec(QString::fromLatin1(sql))) {
-            const QString why = q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                      : q.lastError().databaseText();
+            const QString why =
+                q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
             q.finish();
             q = QSqlQuery();
             db.close();

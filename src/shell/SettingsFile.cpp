@@ -41,7 +41,8 @@ bool SettingsFile::flush() {
     if (!m_open || !m_ini.isModified()) return true;
     if (!m_unreadable && m_ini.save()) return true;
     ++failedWrites;
-    logMessage(m_unreadable ? QStringLiteral("Lst/SysSet.dll: not saved, the old file is kept: it could not be read (") +
+    logMessage(m_unreadable ? QStringLiteral(
+                                  "Lst/SysSet.dll: not saved, the old file is kept: it could not be read (") +
                                   m_unreadableWhy + u')'
                             : QStringLiteral("Lst/SysSet.dll: not saved: cannot write ") + m_ini.fileName(),
                QStringLiteral("SysSet"), 0, 100);

@@ -2,11 +2,11 @@
 
 #include "CommPort.h"
 #include "DevTypes.h"
-#include "Preferences.h"
 #include "DeviceList.h"
 #include "LinkSettings.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
+#include "Preferences.h"
 #include "ShellWorld.h"
 
 #include <QDir>
@@ -90,8 +90,7 @@ ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks, 
     call(hooks.loadLabels);
     call(hooks.applyWindowGeometry);
     call(hooks.placeSerialPanel);
-    if (!w.set.FontTTF.isEmpty())
-        call(hooks.applyFont, w.lstPath(w.set.FontTTF + QStringLiteral(".TTF")));
+    if (!w.set.FontTTF.isEmpty()) call(hooks.applyFont, w.lstPath(w.set.FontTTF + QStringLiteral(".TTF")));
     call(hooks.fixedFonts);
     if (preferences().english) call(hooks.applyEnglishCaptions);
     call(hooks.finish);
@@ -139,8 +138,7 @@ void applyTreeExpansion(DeviceList& devices, const std::vector<bool>& expanded) 
 
 bool run(ShellRuntime runtime, const Hooks& hooks) {
     const bool ok = writeSettings(hooks);
-    if (runtime.devices && hooks.treeExpansion)
-        applyTreeExpansion(*runtime.devices, hooks.treeExpansion());
+    if (runtime.devices && hooks.treeExpansion) applyTreeExpansion(*runtime.devices, hooks.treeExpansion());
     runtime.scheduler.reset(); // polling stops first
     bool saved = true;         // then the list is saved (once; a failure is not retried)
     if (runtime.devices) {

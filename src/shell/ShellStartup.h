@@ -47,10 +47,10 @@ struct Hooks {
     std::function<void()> placeSerialPanel;                 // PanelLeft, PanelTop
     std::function<void(const QString& fontFile)> applyFont; // only when FontTTF is set
     std::function<void()> fixedFonts;
-    std::function<void()> applyEnglishCaptions;             // only when English
-    std::function<void()> finish;                           // DragMode, colours, flags
-    std::function<bool()> openPort;                         // False shows the serial panel
-    std::function<void()> showSerialPanel;                  // When openPort failed
+    std::function<void()> applyEnglishCaptions; // only when English
+    std::function<void()> finish;               // DragMode, colours, flags
+    std::function<bool()> openPort;             // False shows the serial panel
+    std::function<void()> showSerialPanel;      // When openPort failed
 };
 
 // The program folder (with trailing separator) of an executable path or --dir value.
@@ -61,7 +61,7 @@ QString programDirOf(const QString& dirOrExecutable);
 ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks = {}, bool startTimer = true);
 
 // The pieces of run(), for callers and tests that need one step.
-void readSettings(const QString& programDir);                     // the settings values only
+void readSettings(const QString& programDir); // the settings values only
 void applyLinkSettings(CommPort* port, PollScheduler* scheduler);
 } // namespace ShellStartup
 

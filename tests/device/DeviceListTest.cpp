@@ -233,8 +233,8 @@ TEST_F(DeviceListFile, FailedSaveIsLoggedAndLeavesFileAlone) {
 struct PartlyBadCase {
     const char* what;
     QByteArray content;
-    int devices;      // devices loaded
-    int unread;       // elements kept unread
+    int devices; // devices loaded
+    int unread;  // elements kept unread
 };
 
 // A file that did not load completely is never cut down: what could not be read is written back.
@@ -246,7 +246,9 @@ TEST_F(DeviceListFile, PartlyBadFileKeepsTheUnreadEntriesOnSave) {
     badHex[7] = u'G';
     const PartlyBadCase cases[] = {
         {"bad hex in entry 2 of 3",
-         devsFile({{QStringLiteral("a"), image(1)}, {QStringLiteral("b"), badHex}, {QStringLiteral("c"), image(3)}}),
+         devsFile({{QStringLiteral("a"), image(1)},
+                   {QStringLiteral("b"), badHex},
+                   {QStringLiteral("c"), image(3)}}),
          2, 1},
         {"more than 255 entries", devsFile(many), 255, 45},
         {"values not texts",
@@ -298,7 +300,8 @@ TEST_F(DeviceListFile, PartlyBadFileKeepsTheUnreadEntriesOnSave) {
 }
 
 TEST_F(DeviceListFile, UnparsableFileIsNeverSavedOver) {
-    const QByteArray broken = devsFile({{QStringLiteral("a"), image(1)}, {QStringLiteral("b"), image(2)}}).left(58);
+    const QByteArray broken =
+        devsFile({{QStringLiteral("a"), image(1)}, {QStringLiteral("b"), image(2)}}).left(58);
     write(broken);
     {
         auto list = load();
@@ -365,7 +368,8 @@ TEST_F(DeviceListFile, HugeNamesAreShownCutAndWrittenBackWhole) {
         list->at(1)->name = QStringLiteral("bb");
         list->changed = true;
     }
-    const QJsonArray devs = QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Devs")).toArray();
+    const QJsonArray devs =
+        QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Devs")).toArray();
     ASSERT_EQ(devs.size(), 3);
     EXPECT_EQ(devs[0].toObject().value(QStringLiteral("Name")).toString(), huge);
     EXPECT_EQ(devs[1].toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("bb"));
@@ -376,7 +380,10 @@ TEST_F(DeviceListFile, HugeNamesAreShownCutAndWrittenBackWhole) {
         list->at(0)->name = QStringLiteral("short");
         list->changed = true;
     }
-    EXPECT_EQ(QJsonDocument::fromJson(read().mid(3)).object().value(QStringLiteral("Devs")).toArray()[0]
+    EXPECT_EQ(QJsonDocument::fromJson(read().mid(3))
+                  .object()
+                  .value(QStringLiteral("Devs"))
+                  .toArray()[0]
                   .toObject()
                   .value(QStringLiteral("Name"))
                   .toString(),

@@ -3,8 +3,8 @@
 // builders for devices and value lists.
 
 #include "Device.h"
-#include "Preferences.h"
 #include "LinkWorld.h"
+#include "Preferences.h"
 
 #include <gtest/gtest.h>
 

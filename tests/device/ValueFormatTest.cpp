@@ -153,8 +153,7 @@ TEST_F(DeviceWorld, GetKeyIndexAcrossFamilies) {
         resetPreferences();
         EXPECT_EQ(Device::groupBaseAddress(QString::fromLatin1(c.type), QString::fromLatin1(c.key)), c.base)
             << c.type << " " << c.key;
-        EXPECT_EQ(preferences().functionPrefix, QString::fromLatin1(c.prefixAfter))
-            << c.type << " " << c.key;
+        EXPECT_EQ(preferences().functionPrefix, QString::fromLatin1(c.prefixAfter)) << c.type << " " << c.key;
     }
 }
 

@@ -69,7 +69,8 @@ TEST(DesktopLabelsFile, LabelsBeyondTheCapAreKeptUnread) {
     for (int i = 0; i < n; ++i) {
         if (i) file += ',';
         file += "{\"name1\":\"L" + QByteArray::number(i) +
-                "\",\"Addr\":\"65535\",\"Left\":\"1\",\"Top\":\"2\",\"Color\":\"0\",\"Size\":\"9\",\"Styl\":\"0\"}";
+                "\",\"Addr\":\"65535\",\"Left\":\"1\",\"Top\":\"2\",\"Color\":\"0\",\"Size\":\"9\",\"Styl\":"
+                "\"0\"}";
     }
     file += "]}";
     const LabelsLoadResult load = parseLabels(file);

@@ -144,7 +144,8 @@ TEST_F(DesktopTest, FiftyThousandLabelsAreCappedAndKeptInTheFile) {
     EXPECT_EQ(w.desktopItems()->staticLabels().size(), size_t(kMaxDesktopLabels));
     bool logged = false;
     for (int i = 0; i < linkWorld().log.count(); ++i)
-        logged = logged || linkWorld().log.at(i)->text.contains(QStringLiteral("%1 more not loaded").arg(n - kMaxDesktopLabels));
+        logged = logged || linkWorld().log.at(i)->text.contains(
+                               QStringLiteral("%1 more not loaded").arg(n - kMaxDesktopLabels));
     EXPECT_TRUE(logged);
     w.grab(); // painting them all does not overflow
     shellWorld().setChanged(chg::Labels);

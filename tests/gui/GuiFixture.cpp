@@ -1,10 +1,10 @@
 #include "GuiFixture.h"
 
-#include "Preferences.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "PortSwitch.h"
+#include "Preferences.h"
 #include "SelectedDevice.h"
 #include "SerialMonitorPanel.h"
 #include "ShellWorld.h"

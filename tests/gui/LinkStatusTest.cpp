@@ -48,7 +48,8 @@ TEST_F(LinkStatusTest, PausedPollingIsShownAndTheMenuItemResumesIt) {
     EXPECT_TRUE(window->pausedStatusText().isEmpty());
     QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), "01 03 00 00 00 01");
     EXPECT_FALSE(window->scheduler()->pollingEnabled());
-    EXPECT_TRUE(window->pausedStatusText().contains("轮询已暂停")) << window->pausedStatusText().toStdString();
+    EXPECT_TRUE(window->pausedStatusText().contains("轮询已暂停"))
+        << window->pausedStatusText().toStdString();
     // Hiding the panel with the menu item resumes polling as its X does.
     window->findChild<QAction*>("N8")->trigger();
     EXPECT_FALSE(p->isVisible());
@@ -116,7 +117,9 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
     MainWindowOptions o;
     o.programDir = dir.path();
     o.startTimers = false;
-    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> { return std::make_unique<QtCommPort>(); };
+    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
+        return std::make_unique<QtCommPort>();
+    };
     window = std::make_unique<MainWindow>(o);
     window->show();
     ASSERT_TRUE(window->port()->isOpen());
@@ -195,7 +198,9 @@ TEST_F(WindowStateTest, PortGivenForOneRunIsNeverStored) {
     o.programDir = dir.path();
     o.startTimers = false;
     o.portOverride = QStringLiteral("/dev/ttyOneRun");
-    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> { return std::make_unique<RecordingPort>(); };
+    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
+        return std::make_unique<RecordingPort>();
+    };
     window = std::make_unique<MainWindow>(o);
     window->show();
     ASSERT_TRUE(window->port()->isOpen());

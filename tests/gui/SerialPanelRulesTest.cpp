@@ -96,8 +96,8 @@ TEST(IntervalBoxes, OnlyWholeNumbersChangeAnything) {
         const char* a;
         const char* b;
         bool ok;
-    } cases[] = {{"80", "20", true},    {"0", "0", false}, {"9", "0", false}, {"10", "0", true},    {"8.5", "20", false},
-                 {"-", "20", false},    {"80", "", false},   {"8a", "1", false},
+    } cases[] = {{"80", "20", true},    {"0", "0", false},   {"9", "0", false},   {"10", "0", true},
+                 {"8.5", "20", false},  {"-", "20", false},  {"80", "", false},   {"8a", "1", false},
                  {"70000", "1", false}, {"-5", "20", false}, {"80", "2/0", false}};
     for (const auto& c : cases) {
         int a = -1, b = -1;

@@ -1,8 +1,8 @@
-#include <QFile>
-#include <QDir>
-#include <QTimer>
-#include <QMessageBox>
 #include "GuiFixture.h"
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "DeviceList.h"
 #include "LinkWorld.h"

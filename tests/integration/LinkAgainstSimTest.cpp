@@ -215,7 +215,8 @@ TEST_F(LinkAgainstSim, LateRepliesNeverReachAnotherDeviceAndEveryStationIsStillP
     // while the next station's request is outstanding (or nothing is).
     for (const bool fast : {false, true}) {
         resetLinkWorld();
-        DrivesimProcess slow({"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E", "--delay", "70"});
+        DrivesimProcess slow(
+            {"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E", "--delay", "70"});
         ASSERT_TRUE(slow.ok()) << slow.errorText().toStdString();
         const PollRun run = pollFor(slow.path(), 2000, fast, 50);
         EXPECT_EQ(run.wrong, 0) << "fast " << fast;
@@ -239,7 +240,8 @@ TEST_F(LinkAgainstSim, DamagedRepliesNeverStallTheBusNorReachADevice) {
         EXPECT_TRUE(loggedSource("CRCErr")) << "fast " << fast;
         for (int st = 1; st <= 3; ++st) {
             EXPECT_GE(run.asked.count(st) ? run.asked.at(st) : 0, 5) << "station " << st << " fast " << fast;
-            EXPECT_GE(run.decoded.count(st) ? run.decoded.at(st) : 0, 2) << "station " << st << " fast " << fast;
+            EXPECT_GE(run.decoded.count(st) ? run.decoded.at(st) : 0, 2)
+                << "station " << st << " fast " << fast;
         }
         // Damaged replies end their attempt at once: hardly any time-outs.
         EXPECT_LE(counters().timeouts, 3) << "fast " << fast;

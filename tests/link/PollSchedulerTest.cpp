@@ -516,17 +516,26 @@ enum class Kind { Read2, Write06, Write16 };
 
 void queueKind(Kind k, uint8_t control) {
     switch (k) {
-    case Kind::Read2: queueRequest(1, 3, 0x10, 2, control); break;
-    case Kind::Write06: queueRequest(1, 6, 0x10, 0x1234, control); break;
-    case Kind::Write16: queueWrite32(1, 0x10, 0x12345678, control); break;
+    case Kind::Read2:
+        queueRequest(1, 3, 0x10, 2, control);
+        break;
+    case Kind::Write06:
+        queueRequest(1, 6, 0x10, 0x1234, control);
+        break;
+    case Kind::Write16:
+        queueWrite32(1, 0x10, 0x12345678, control);
+        break;
     }
 }
 
 Bytes rightReply(Kind k) {
     switch (k) {
-    case Kind::Read2: return readReply(1, 2);
-    case Kind::Write06: return withCrc({1, 6, 0x00, 0x10, 0x12, 0x34});
-    case Kind::Write16: return withCrc({1, 16, 0x00, 0x10, 0x00, 0x02});
+    case Kind::Read2:
+        return readReply(1, 2);
+    case Kind::Write06:
+        return withCrc({1, 6, 0x00, 0x10, 0x12, 0x34});
+    case Kind::Write16:
+        return withCrc({1, 16, 0x00, 0x10, 0x00, 0x02});
     }
     return {};
 }
@@ -652,7 +661,8 @@ TEST_F(SchedulerTest, ExceptionReplyFailsTheAttemptAtOnce) {
             EXPECT_EQ(counters().timeouts, timeOuts) << name;
             EXPECT_EQ(failedEvents, 1) << name;
             ASSERT_TRUE(logged("Exception")) << name;
-            EXPECT_TRUE(w().log.at(0)->text.contains(c.meaning)) << name << ": " << w().log.at(0)->text.toStdString();
+            EXPECT_TRUE(w().log.at(0)->text.contains(c.meaning))
+                << name << ": " << w().log.at(0)->text.toStdString();
             EXPECT_TRUE(dir.decoded.empty()) << name;
             EXPECT_TRUE(mainEvents.empty()) << name;
             ASSERT_EQ(w().queues.oneShot.size(), 1u) << name;
@@ -752,7 +762,7 @@ TEST_F(SchedulerTest, RawFrameIsMatchedAgainstWhatWasTypedAndItsReplyReachesTheP
     port.receive(withCrc({1, 0x83, 0x02}));
     EXPECT_TRUE(logged("Exception"));
     EXPECT_EQ(mainEvents, (decltype(mainEvents){{1, 0x10}})); // shown in the panel
-    EXPECT_TRUE(workEvents.size() == 1u);                      // only the first, good reply
+    EXPECT_TRUE(workEvents.size() == 1u);                     // only the first, good reply
     ASSERT_EQ(w().queues.oneShot.size(), 1u);
     EXPECT_EQ(w().queues.oneShot[0].control(), 1); // the queued request is not touched
 }

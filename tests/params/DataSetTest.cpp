@@ -3,12 +3,12 @@
 #include "DevTypes.h"
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "Preferences.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "IniFile.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
+#include "Preferences.h"
 #include "ShellWorld.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Database operations on a temporary copy of the shipped parameter database.
 #include "ParamDb.h"
 #include "Device.h"
-#include "Preferences.h"
 #include "LinkWorld.h"
+#include "Preferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,7 +324,8 @@ TEST(ParamDbConnect, MissingFileIsNotCreated) {
     EXPECT_FALSE(openParamDb());
     EXPECT_FALSE(QFile::exists(dir.filePath("Lst/InverterD.jpg")));
     ASSERT_EQ(linkWorld().log.count(), 1);
-    EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith("Lst/InverterD.jpg: the parameter database cannot be used"));
+    EXPECT_TRUE(
+        linkWorld().log.at(0)->text.startsWith("Lst/InverterD.jpg: the parameter database cannot be used"));
     EXPECT_EQ(linkWorld().log.at(0)->source, "Database");
     auto d = std::make_unique<Device>("x");
     EXPECT_EQ(loadParamList(*d), 0);
@@ -369,7 +370,8 @@ TEST(ParamDbConnect, UnusableFileIsSaidOnceInPlainWords) {
         for (int i = 0; i < 4; ++i)
             EXPECT_FALSE(openParamDb()) << c.what;
         ASSERT_EQ(linkWorld().log.count(), 1) << c.what;
-        EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith("Lst/InverterD.jpg: the parameter database cannot be used"))
+        EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith(
+            "Lst/InverterD.jpg: the parameter database cannot be used"))
             << c.what;
         auto d = std::make_unique<Device>("x");
         EXPECT_EQ(loadParamList(*d), 0) << c.what;

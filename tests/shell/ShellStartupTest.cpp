@@ -208,7 +208,10 @@ TEST_F(ShellStartupTest, BroadcastAndReservedStationsAreNeverPolled) {
     EXPECT_TRUE(polledOne);
     int said = 0;
     for (const auto& m : linkWorld().log.entries)
-        said += m->source == QStringLiteral("Station") && m->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")) ? 1 : 0;
+        said +=
+            m->source == QStringLiteral("Station") && m->text.startsWith(QStringLiteral("Lst/dJSON.dll: "))
+                ? 1
+                : 0;
     EXPECT_EQ(said, 2);
     ShellShutdown::run(std::move(rt));
 }

@@ -3,9 +3,9 @@
 // and a program folder holding a copy of the shipped data set.
 
 #include "CommPort.h"
-#include "Preferences.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
+#include "Preferences.h"
 #include "ShellWorld.h"
 
 #include <QByteArray>

@@ -115,14 +115,15 @@ void DesktopItems::loadLabels(const QString& fileName) {
         const int bad = int(load.unread.size()) - load.beyondCap;
         if (bad > 0 || load.beyondCap == 0)
             logMessage(shown + QStringLiteral(": ") + load.error +
-                           (bad > 1 ? QStringLiteral(" (%1 labels not loaded, kept in the file)").arg(bad)
+                           (bad > 1    ? QStringLiteral(" (%1 labels not loaded, kept in the file)").arg(bad)
                             : bad == 1 ? QStringLiteral(" (not loaded, kept in the file)")
                                        : QString()),
                        source, 0, 100);
         if (load.beyondCap > 0)
-            logMessage(shown + QStringLiteral(": only the first %1 labels loaded, %2 more not loaded (kept in the file)")
-                           .arg(kMaxDesktopLabels)
-                           .arg(load.beyondCap),
+            logMessage(shown + QStringLiteral(
+                                   ": only the first %1 labels loaded, %2 more not loaded (kept in the file)")
+                                   .arg(kMaxDesktopLabels)
+                                   .arg(load.beyondCap),
                        QStringLiteral("GetJSON"), 0, 100);
     }
 }
@@ -135,7 +136,8 @@ bool DesktopItems::saveLabels(const QString& fileName) const {
         recs.push_back(recordOf(l));
     const QString shown = DeviceList::shownFileName(fileName);
     if (!m_blockedReason.isEmpty()) {
-        logMessage(shown + QStringLiteral(": not saved, the old file is kept: it could not be read at start (") +
+        logMessage(shown +
+                       QStringLiteral(": not saved, the old file is kept: it could not be read at start (") +
                        m_blockedReason + u')',
                    QStringLiteral("SaveJSON"), 0, 100);
         shellWorld().noteFailedSave(shown);
@@ -144,7 +146,8 @@ bool DesktopItems::saveLabels(const QString& fileName) const {
     QSaveFile f(fileName);
     const QByteArray data = serializeLabels(recs, m_unread, m_otherKeys);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        logMessage(shown + QStringLiteral(": not saved: ") + f.errorString(), QStringLiteral("SaveJSON"), 0, 100);
+        logMessage(shown + QStringLiteral(": not saved: ") + f.errorString(), QStringLiteral("SaveJSON"), 0,
+                   100);
         shellWorld().noteFailedSave(shown);
         return false;
     }

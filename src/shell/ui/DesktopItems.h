@@ -57,9 +57,9 @@ private:
     QWidget* m_desktop;
     std::vector<QLabel*> m_static;
     std::vector<QLabel*> m_dynamic;
-    QJsonArray m_unread;     // elements of the file not loaded, written back unchanged
-    QJsonObject m_otherKeys; // the file's other keys besides "Devs"
-    QString m_blockedReason; // not empty: the file could not be read and is never saved over
+    QJsonArray m_unread;              // elements of the file not loaded, written back unchanged
+    QJsonObject m_otherKeys;          // the file's other keys besides "Devs"
+    QString m_blockedReason;          // not empty: the file could not be read and is never saved over
     std::array<int, 6> m_slotState{}; // 0 not tried, 1 loaded, -1 failed (slots 1..5)
     QPointer<QWidget> m_dragItem;
     QPoint m_dragOffset;

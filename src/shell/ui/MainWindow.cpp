@@ -1,7 +1,6 @@
 #include "MainWindow.h"
 
 #include "DesktopItems.h"
-#include "Preferences.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -11,6 +10,7 @@
 #include "PollScheduler.h"
 #include "PortSwitch.h"
 #include "PortWatch.h"
+#include "Preferences.h"
 #include "QtCommPort.h"
 #include "SelectedDevice.h"
 #include "SerialMonitorPanel.h"
@@ -309,11 +309,13 @@ void MainWindow::updateLinkStatus() {
     const bool lostLook = m_portWatch->state() != PortWatch::State::Open;
     m_portStatus->setStyleSheet(lostLook ? QStringLiteral("color: #C00000;") : QString());
     if (m_serialPanel->pollingPaused()) {
-        m_pausedStatus->setText(en ? QStringLiteral("Polling paused") : QStringLiteral("轮询已暂停（关闭串口监视恢复）"));
+        m_pausedStatus->setText(en ? QStringLiteral("Polling paused")
+                                   : QStringLiteral("轮询已暂停（关闭串口监视恢复）"));
         m_pausedStatus->setToolTip(en ? QStringLiteral("Close the serial monitor to resume polling")
                                       : QStringLiteral("关闭串口监视面板以恢复轮询"));
         // Never cut: the notice is the one thing on screen saying why values stand still.
-        m_pausedStatus->setMinimumWidth(m_pausedStatus->fontMetrics().horizontalAdvance(m_pausedStatus->text()) + 8);
+        m_pausedStatus->setMinimumWidth(
+            m_pausedStatus->fontMetrics().horizontalAdvance(m_pausedStatus->text()) + 8);
         m_pausedStatus->show();
     } else {
         m_pausedStatus->hide();
@@ -441,7 +443,9 @@ void MainWindow::bindMonitorContext() {
             rows->push_back(MonitorRow{r.Name, r.Ind, r.dot});
         return ok;
     };
-    m_monitorContext.faultName = [this](Device* dev) { return dev ? faultText(*dev, preferences().english) : QString(); };
+    m_monitorContext.faultName = [this](Device* dev) {
+        return dev ? faultText(*dev, preferences().english) : QString();
+    };
     m_monitorContext.flashAnimation = [this](Device* dev) { m_desktopItems->refreshAnimation(dev); };
     m_monitorContext.statusText = [this](int index, const QString& text) { setStatusText(index, text); };
     m_monitorContext.message = [this](QWidget* parent, const QString& text) {
@@ -727,8 +731,10 @@ void MainWindow::finishDeferredClose() {
 void MainWindow::tellFailedSaves() {
     const QStringList& failed = shellWorld().failedSaves;
     if (failed.isEmpty() || !isVisible()) return;
-    const QString text = preferences().english ? QStringLiteral("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "))
-                                 : QStringLiteral("未能保存（旧文件保留）: ") + failed.join(QStringLiteral(", "));
+    const QString text =
+        preferences().english
+            ? QStringLiteral("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "))
+            : QStringLiteral("未能保存（旧文件保留）: ") + failed.join(QStringLiteral(", "));
     if (m_monitorContext.message) m_monitorContext.message(this, text);
 }
 

@@ -35,7 +35,7 @@ struct MainWindowOptions {
     QString portOverride; // --port: the port name for this run (not stored)
     // Creates the backend for a port name ("SIM" or a serial port).
     std::function<std::unique_ptr<CommPort>(const QString& name)> portFactory;
-    bool startTimers = true; // false: tests tick the scheduler and the main timer themselves
+    bool startTimers = true;     // false: tests tick the scheduler and the main timer themselves
     bool noMessageBoxes = false; // --screenshot: messages go to the banner, never a blocking box
 };
 

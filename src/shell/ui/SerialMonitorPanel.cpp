@@ -335,7 +335,8 @@ void SerialMonitorPanel::onSendRaw() {
     if (!m_scheduler || !m_scheduler->sendRaw(buf, entered, withCrc)) {
         const bool open = m_port && m_port->isOpen();
         const QString why =
-            m_english ? (open ? QStringLiteral("not sent: the port refused ") : QStringLiteral("not sent: port closed "))
+            m_english ? (open ? QStringLiteral("not sent: the port refused ")
+                              : QStringLiteral("not sent: port closed "))
                       : (open ? QStringLiteral("未发送：串口拒绝 ") : QStringLiteral("未发送：串口未打开 "));
         addLine(why + f.memoLine);
         return;

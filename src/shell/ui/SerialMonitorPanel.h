@@ -71,7 +71,6 @@ signals:
     void portClosed();
 
 public:
-
     void onOpenClose();
     void onSaveSettings();
     void onSendRaw();

@@ -32,9 +32,9 @@ constexpr int kMaxDesktopLabels = 5000;
 
 struct LabelsLoadResult {
     std::vector<DesktopLabel> labels; // the labels that could be read
-    bool ok = true;       // every element was read
-    int failedIndex = -1; // the first element that could not be read
-    QString error;        // why (the first one)
+    bool ok = true;                   // every element was read
+    int failedIndex = -1;             // the first element that could not be read
+    QString error;                    // why (the first one)
     // Elements not read (bad keys, beyond kMaxDesktopLabels), as they were: written back
     // unchanged after the labels.
     QJsonArray unread;

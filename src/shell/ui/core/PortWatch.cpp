@@ -57,7 +57,8 @@ bool PortWatch::check(bool en) {
     if ((present && !present()) || !m_port->open()) return changed;
     m_state = State::Open;
     m_reason.clear();
-    logMessage(en ? QStringLiteral("Port %1 reopened").arg(name) : QStringLiteral("串口 %1 已重新打开").arg(name),
+    logMessage(en ? QStringLiteral("Port %1 reopened").arg(name)
+                  : QStringLiteral("串口 %1 已重新打开").arg(name),
                QStringLiteral("spcomm"), 0, 19);
     return true;
 }
@@ -76,7 +77,8 @@ QString PortWatch::statusText(bool en) const {
         state = en ? QStringLiteral("failed") : QStringLiteral("打开失败");
         break;
     case State::Lost:
-        state = en ? QStringLiteral("closed (lost), reconnecting") : QStringLiteral("已关闭（断开），正在重连");
+        state =
+            en ? QStringLiteral("closed (lost), reconnecting") : QStringLiteral("已关闭（断开），正在重连");
         break;
     }
     QString text = (en ? QStringLiteral("Port ") : QStringLiteral("串口 ")) + name + u' ' + state;

@@ -81,7 +81,8 @@ QString exceptionMeaning(uint8_t code, bool en) {
     case 11:
         return en ? QStringLiteral("gateway target failed to respond") : QStringLiteral("网关目标设备无响应");
     default:
-        return en ? QStringLiteral("unknown exception %1").arg(code) : QStringLiteral("未知异常 %1").arg(code);
+        return en ? QStringLiteral("unknown exception %1").arg(code)
+                  : QStringLiteral("未知异常 %1").arg(code);
     }
 }
 

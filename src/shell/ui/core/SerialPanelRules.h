@@ -22,8 +22,9 @@ struct RawFrame {
 };
 
 // Converts the send box into sendBuf (256 bytes) and appends the CRC when asked. Refuses
-// unconvertible text and an odd number of hex digits ("input error char"), function codes other than 03 (count high byte 0),
-// 06 and 16, and frames too long for the send buffer ("input error " + the frame in hex).
+// unconvertible text and an odd number of hex digits ("input error char"), function codes other than 03
+// (count high byte 0), 06 and 16, and frames too long for the send buffer ("input error " + the frame in
+// hex).
 RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t* sendBuf);
 
 // A Modbus exception reply (function + 0x80, exception code, CRC) as a memo line with its
@@ -41,5 +42,6 @@ QString timeStamp(const QTime& t); // "SS.ZZZ "
 // The scheduler ticks every 10 ms: a shorter poll interval cannot be kept.
 constexpr int kMinPollIntervalMs = 10;
 // The interval and read-interval boxes of the save button: both must be whole numbers that
-// fit the settings (interval kMinPollIntervalMs..65535 ms, read interval 0..65535 ms). False leaves the outputs alone.
+// fit the settings (interval kMinPollIntervalMs..65535 ms, read interval 0..65535 ms). False leaves the
+// outputs alone.
 bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs);
