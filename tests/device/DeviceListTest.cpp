@@ -269,10 +269,12 @@ TEST_F(DeviceListFile, PartlyBadFileKeepsTheUnreadEntriesOnSave) {
             EXPECT_EQ(list->count(), c.devices) << c.what;
             EXPECT_EQ(list->unreadElements().size(), c.unread) << c.what;
             EXPECT_GE(logCount(QStringLiteral("GetJSON")), 1) << c.what;
-            for (int i = 0; i < linkWorld().log.count(); ++i)
-                if (linkWorld().log.at(i)->source == QStringLiteral("GetJSON"))
+            for (int i = 0; i < linkWorld().log.count(); ++i) {
+                if (linkWorld().log.at(i)->source == QStringLiteral("GetJSON")) {
                     EXPECT_TRUE(linkWorld().log.at(i)->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")))
                         << linkWorld().log.at(i)->text.toStdString();
+                }
+            }
             // Something changes: the first device is renamed.
             list->at(0)->name = QStringLiteral("renamed");
             list->changed = true;
@@ -286,7 +288,9 @@ TEST_F(DeviceListFile, PartlyBadFileKeepsTheUnreadEntriesOnSave) {
             const QJsonObject o = v.toObject();
             const bool loadable = v.isObject() && o.value(QStringLiteral("Name")).isString() &&
                                   o.value(QStringLiteral("Data")).isString();
-            if (!loadable) EXPECT_TRUE(after.contains(v)) << c.what;
+            if (!loadable) {
+                EXPECT_TRUE(after.contains(v)) << c.what;
+            }
         }
         if (QByteArray(c.what).startsWith("bad hex")) {
             EXPECT_EQ(after[2].toObject().value(QStringLiteral("Data")).toString(), badHex);

@@ -93,7 +93,6 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
     m_runtime = ShellStartup::run(dir, m_port.get(), startupHooks(), m_options.startTimers);
 
-    const StoredSettings& set = shellWorld().set;
     setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
     bindMonitorContext();
 
