@@ -42,12 +42,6 @@ std::vector<uint8_t> readReply(uint8_t station, int regs) {
     return f;
 }
 
-void loadRecBuf(const std::vector<uint8_t>& frame) {
-    auto& w = linkWorld();
-    std::copy(frame.begin(), frame.end(), w.receiveBuffer);
-    w.receiveBuffer[linkbuf::kLastLen] = uint8_t(frame.size());
-}
-
 // Look-ups in random order: the hint never helps, every call is a binary search.
 void BM_getAddrInd_Search(benchmark::State& state) {
     auto d = bigDevice();
@@ -87,10 +81,10 @@ BENCHMARK(BM_getAddrInd_Absent);
 void BM_RecePro12_Existing(benchmark::State& state) {
     resetLinkWorld();
     auto d = bigDevice();
-    loadRecBuf(readReply(1, kRegs));
+    const std::vector<uint8_t> reply = readReply(1, kRegs);
     const uint16_t start = d->values[1000].address;
     for (auto _ : state) {
-        d->decodeReplyBuffer(start);
+        d->decodeReply(start, reply.data(), int(reply.size()));
         benchmark::ClobberMemory();
     }
 }
@@ -102,10 +96,10 @@ void BM_RecePro12_NewEntries(benchmark::State& state) {
     resetLinkWorld();
     auto d = bigDevice();
     const std::vector<RegisterValue> original = d->values;
-    loadRecBuf(readReply(1, kRegs));
+    const std::vector<uint8_t> reply = readReply(1, kRegs);
     const uint16_t start = uint16_t(d->values[999].address + 1);
     for (auto _ : state) {
-        d->decodeReplyBuffer(start);
+        d->decodeReply(start, reply.data(), int(reply.size()));
         state.PauseTiming();
         d->values = original;
         state.ResumeTiming();

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -146,14 +147,15 @@ void BM_RefreshPanelForOneReply(benchmark::State& state) {
         return;
     }
     b.window->scheduler()->setPollingEnabled(false); // measure the refresh alone
-    linkWorld().receiveBuffer[linkbuf::kLastLen] = 29;
+    const std::array<uint8_t, 29> frame{};
+    const ReplyEvent reply{dev, 0x7000, {}, frame};
     uint16_t v = 0;
     for (auto _ : state) {
         // A new value each time, so the cells really change text.
         for (int k = 0; k < 12; ++k)
             dev->storeValue(static_cast<uint16_t>(0x7000 + k), static_cast<uint16_t>(v + k), 0);
         ++v;
-        b.window->onReply(dev, 0x7000);
+        b.window->onReply(reply);
         if (state.range(0)) // 1: include painting what changed (the cells and labels)
             QCoreApplication::processEvents();
     }

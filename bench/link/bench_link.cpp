@@ -100,9 +100,9 @@ void BM_Exchange(benchmark::State& state) {
     Directory dir;
     PollScheduler list(&port, &dir, false);
     uint32_t events = 0;
-    list.onRequestSent = [&](const uint8_t* buf) { events += buf[19]; };
-    list.onReplyForMain = [&](Device*, uint16_t a) { events += a; };
-    list.onReplyForWindow = [&](Device*, uint16_t a) { events += a; };
+    list.onRequestSent = [&](std::span<const uint8_t> request) { events += uint32_t(request.size()); };
+    list.onReplyForMain = [&](const ReplyEvent& e) { events += e.address; };
+    list.onReplyForWindow = [&](const ReplyEvent& e) { events += e.address; };
     queueRequest(1, 3, 0xF002, static_cast<uint16_t>(registers), 89);
     queueRequest(1, 3, 0xF100, static_cast<uint16_t>(registers), 89);
     const std::vector<uint8_t> reply = readReply(1, registers);
@@ -133,7 +133,7 @@ void BM_ReplyOnly(benchmark::State& state) {
     Directory dir;
     PollScheduler list(&port, &dir, false);
     uint32_t events = 0;
-    list.onReplyForMain = [&](Device*, uint16_t a) { events += a; };
+    list.onReplyForMain = [&](const ReplyEvent& e) { events += e.address; };
     queueRequest(1, 3, 0xF002, 12, 89);
     list.sendNextRequest();
     const std::vector<uint8_t> reply = readReply(1, 12);

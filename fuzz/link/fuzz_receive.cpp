@@ -1,7 +1,7 @@
 // Feeds arbitrary byte streams to the scheduler's receive path, in chunks of any size, mixed
 // with ticks, queue changes and well-formed replies, and checks the link bookkeeping after
-// every step. Out-of-bounds access inside the link buffers would first corrupt the counters
-// that follow receiveBuffer, so those are checked against what the fake port saw.
+// every step. Out-of-bounds access inside the line's frames would first corrupt the fields
+// that follow them, so those are checked against what the fake port saw.
 //
 // Input: a sequence of operations; the top two bits of each operation byte choose:
 //   00 LLLLLL         chunk of L bytes taken from the input
@@ -30,7 +30,7 @@ public:
     void close() override { opened = false; }
     bool isOpen() const override { return opened; }
     bool write(const uint8_t* data, int len) override {
-        if (!opened || !accept || !data || len <= 0 || len > linkbuf::kSize) return false;
+        if (!opened || !accept || !data || len <= 0 || len > linkframe::kMaxRequest) return false;
         ++accepted;
         return true;
     }
@@ -61,19 +61,20 @@ struct Reader {
 void check(const Port& port, const PollScheduler& list) {
     if (list.ticksThisSecond < 0 || list.ticksThisSecond > 99) std::abort();
     const LinkWorld& w = linkWorld();
-    if (w.receiveBuffer[linkbuf::kGathered] > linkbuf::kRecMax) std::abort();
-    if (w.receiveBuffer[linkbuf::kLastLen] > linkbuf::kRecMax) std::abort();
-    if (w.receiveBuffer[linkbuf::kAwaiting] > 1) std::abort();
-    if (w.sendBuffer[linkbuf::kSendLen] > linkbuf::kSendLen) std::abort();
+    if (w.line.gathered < 0 || w.line.gathered > linkframe::kMaxReply) std::abort();
+    if (w.line.lastReplySize < 0 || w.line.lastReplySize > linkframe::kMaxReply) std::abort();
+    if (w.line.requestSize < 0 || w.line.requestSize > linkframe::kMaxRequest) std::abort();
+    if (w.line.unanswered && !w.line.awaiting) std::abort();
     if (w.counters.sent != port.accepted) std::abort();
     if (w.counters.good > w.counters.received) std::abort();
-    if (w.queues.oneShot.size() > static_cast<size_t>(kMaxOneShot)) std::abort();
+    if (w.queues.oneShot.size() > static_cast<size_t>(kMaxOneShot + kMaxUrgent)) std::abort();
 }
 
 // A reply that passes the CRC check, shaped after the request last sent.
 std::vector<uint8_t> replyToLastRequest(Reader& in) {
     const LinkWorld& w = linkWorld();
-    std::vector<uint8_t> f{w.sendBuffer[0], w.sendBuffer[1]};
+    const auto& request = w.line.request;
+    std::vector<uint8_t> f{request[0], request[1]};
     if (f[1] == 3) {
         const int count = std::min<int>(in.byte(), 127);
         f.push_back(static_cast<uint8_t>(count));
@@ -81,7 +82,7 @@ std::vector<uint8_t> replyToLastRequest(Reader& in) {
             f.push_back(in.byte());
     } else {
         for (int i = 2; i < 6; ++i)
-            f.push_back(w.sendBuffer[i]);
+            f.push_back(request[static_cast<size_t>(i)]);
     }
     const uint16_t crc = modbusCrc(f.data(), f.size());
     f.push_back(static_cast<uint8_t>(crc & 0xFF));
@@ -159,8 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PollScheduler list(&port, &dir, false);
     int64_t now = 0;
     list.clock = [&now] { return now; };
-    list.onReplyForMain = [](Device* dev, uint16_t) {
-        if (!dev) std::abort();
+    list.onReplyForMain = [](const ReplyEvent& e) {
+        if (!e.device || e.reply.size() < 5 || e.request.size() < 8) std::abort();
     };
     // A few requests so that there is traffic to answer even for short inputs.
     queueRequest(1, 3, 0xF002, 12, 89);

@@ -5,6 +5,7 @@
 // Devices are QObjects so that windows can hold them through QPointer: a device removed
 // from the device list is destroyed, and every QPointer to it becomes null.
 
+#include "CommandQueues.h"
 #include "RegisterValue.h"
 
 #include <QObject>
@@ -73,11 +74,7 @@ public:
     // Sorts values by address (stable); callers that fill values directly call it afterwards.
     void sortValues();
 
-    // Decode the reply in the link layer's receiveBuffer (length in byte 254) for a request at addr.
-    void decodeReplyBuffer(uint16_t addr);
-    // Same on a given 256-byte receive buffer.
-    void decodeReplyBuffer(uint16_t addr, const uint8_t* recBuf);
-    // Same on one frame of len bytes (the scheduler's hand-over).
+    // Decodes one reply frame of len bytes (CRC included) to a request at addr.
     void decodeReply(uint16_t addr, const uint8_t* frame, int len);
 
     // ---- names and keys ----
@@ -141,7 +138,7 @@ private:
     uint16_t valueAt(int pos) const {
         return pos >= 0 && pos < int(values.size()) ? values[size_t(pos)].raw : kNoValue;
     }
-    bool queueCommand(uint16_t reg, uint16_t value, uint8_t control);
+    bool queueCommand(uint16_t reg, uint16_t value, uint8_t control, Urgency urgency = Urgency::Normal);
     void dropWaitingCommands(uint16_t reg);
     uint8_t m_station = 0;
     bool m_commandRefused = false;

@@ -61,10 +61,11 @@ QString Device::stateText(bool english) const {
     return pick(table, int(std::size(table)), {-1, "off-line", "断线"}, state, english);
 }
 
-bool Device::queueCommand(uint16_t reg, uint16_t value, uint8_t control) {
+bool Device::queueCommand(uint16_t reg, uint16_t value, uint8_t control, Urgency urgency) {
     // A refused command (queue full, duplicate, or the link not taking one-shot requests) is
-    // not queued; the command method returns false and commandRefused() tells the caller why.
-    const bool ok = queueRequest(m_station, kWriteSingle, reg, value, control);
+    // not queued; the command method returns false, commandRefused() tells the caller that and
+    // linkWorld().queues.lastRefusal why.
+    const bool ok = queueRequest(m_station, kWriteSingle, reg, value, control, urgency);
     m_commandRefused = !ok;
     return ok;
 }
@@ -103,17 +104,18 @@ bool Device::runReverse() {
 
 bool Device::stop() {
     m_commandRefused = false;
-    // A stop overrides any command to the drive that is still waiting behind the head.
+    // A stop overrides any command to the drive that is still waiting behind the head, and is
+    // urgent: it goes ahead of other commands and out while polling is paused.
     dropWaitingCommands(kCommandReg);
-    if (inFamily(family::kKPlus)) return queueCommand(kCommandReg, 1, 1);
-    return queueCommand(kCommandReg, 6, 2);
+    if (inFamily(family::kKPlus)) return queueCommand(kCommandReg, 1, 1, Urgency::Urgent);
+    return queueCommand(kCommandReg, 6, 2, Urgency::Urgent);
 }
 
 bool Device::freeStop() {
     m_commandRefused = false;
     dropWaitingCommands(kCommandReg);
-    if (inFamily(family::kKPlus)) return queueCommand(kCommandReg, 1, 0);
-    return queueCommand(kCommandReg, 5, 0);
+    if (inFamily(family::kKPlus)) return queueCommand(kCommandReg, 1, 0, Urgency::Urgent);
+    return queueCommand(kCommandReg, 5, 0, Urgency::Urgent);
 }
 
 bool Device::jogForward() {

@@ -227,14 +227,6 @@ QString Device::formatValue(uint16_t value, uint8_t code) {
 
 // ---- decoding replies ----
 
-void Device::decodeReplyBuffer(uint16_t addr) {
-    decodeReplyBuffer(addr, linkWorld().receiveBuffer);
-}
-
-void Device::decodeReplyBuffer(uint16_t addr, const uint8_t* recBuf) {
-    decodeReply(addr, recBuf, recBuf[linkbuf::kLastLen]);
-}
-
 void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {
     const uint16_t now = linkWorld().counters.secondsTick;
     lastReplyTick = now;

@@ -3,11 +3,23 @@
 #include <algorithm>
 
 bool CommandQueues::queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value,
-                                 uint8_t control) {
-    if (control < kCyclicControl) {
-        if (static_cast<int>(oneShot.size()) >= kMaxOneShot) return false;
+                                 uint8_t control, Urgency urgency, bool headOnLine) {
+    const bool oneShotRecord = control < kCyclicControl;
+    const bool urgent = oneShotRecord && urgency == Urgency::Urgent;
+    if (oneShotRecord && !urgent) {
+        if (static_cast<int>(oneShot.size()) >= kMaxOneShot) {
+            lastRefusal = QueueRefusal::QueueFull;
+            return false;
+        }
         for (const auto& r : oneShot)
-            if (r.station() == station && r.function() == func && r.address() == addr) return false;
+            if (r.station() == station && r.function() == func && r.address() == addr) {
+                lastRefusal = QueueRefusal::Duplicate;
+                return false;
+            }
+    }
+    if (urgent && static_cast<int>(oneShot.size()) >= kMaxOneShot + kMaxUrgent) {
+        lastRefusal = QueueRefusal::QueueFull;
+        return false;
     }
     CommandRecord rec;
     rec.bytes = {station,
@@ -17,18 +29,39 @@ bool CommandQueues::queueRequest(uint8_t station, uint8_t func, uint16_t addr, u
                  static_cast<uint8_t>(value >> 8),
                  static_cast<uint8_t>(value & 0xFF),
                  control};
-    if (control < kCyclicControl && clock) rec.queuedUs = clock();
-    (control < kCyclicControl ? oneShot : cyclic).push_back(std::move(rec));
+    rec.urgent = urgent;
+    if (oneShotRecord && clock) rec.queuedUs = clock();
+    lastRefusal = QueueRefusal::None;
+    if (!oneShotRecord) {
+        cyclic.push_back(std::move(rec));
+    } else if (!urgent) {
+        oneShot.push_back(std::move(rec));
+    } else {
+        // Behind the record on the line and behind earlier urgent ones, ahead of the rest.
+        auto at = oneShot.begin() + ((headOnLine && !oneShot.empty()) ? 1 : 0);
+        while (at != oneShot.end() && at->urgent)
+            ++at;
+        oneShot.insert(at, std::move(rec));
+    }
     return true;
 }
 
 bool CommandQueues::queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control) {
     // A 32-bit write is always a one-shot request; a cyclic control byte here would leave the
     // record at the head of oneShot for ever (neither reply nor time-out removes it).
-    if (control >= kCyclicControl) return false;
-    if (static_cast<int>(oneShot.size()) >= kMaxOneShot) return false;
+    if (control >= kCyclicControl) {
+        lastRefusal = QueueRefusal::BadRequest;
+        return false;
+    }
+    if (static_cast<int>(oneShot.size()) >= kMaxOneShot) {
+        lastRefusal = QueueRefusal::QueueFull;
+        return false;
+    }
     for (const auto& r : oneShot)
-        if (r.station() == station && r.address() == addr) return false;
+        if (r.station() == station && r.address() == addr) {
+            lastRefusal = QueueRefusal::Duplicate;
+            return false;
+        }
     const uint16_t lo = static_cast<uint16_t>(value & 0xFFFF);
     const uint16_t hi = static_cast<uint16_t>(value >> 16);
     CommandRecord rec;
@@ -45,6 +78,7 @@ bool CommandQueues::queueWrite32(uint8_t station, uint16_t addr, uint32_t value,
                  static_cast<uint8_t>(hi & 0xFF),
                  control};
     if (clock) rec.queuedUs = clock();
+    lastRefusal = QueueRefusal::None;
     oneShot.push_back(std::move(rec));
     return true;
 }

@@ -38,14 +38,12 @@ uint16_t modbusCrc(const uint8_t* data, size_t n) {
     return crc;
 }
 
-void appendCrc(uint8_t* sendBuf, int n) {
-    // Bytes 18 and 19 of the send buffer hold the control byte and the length, so a frame
-    // may not grow past byte 17.
-    if (n < 1 || n > 17) return;
-    const uint16_t crc = modbusCrc(sendBuf, static_cast<size_t>(n));
-    sendBuf[n] = static_cast<uint8_t>(crc & 0xFF);
-    sendBuf[n + 1] = static_cast<uint8_t>(crc >> 8);
-    sendBuf[19] = static_cast<uint8_t>(n + 2);
+int appendCrc(std::span<uint8_t> frame, int n) {
+    if (n < 1 || static_cast<size_t>(n) + 2 > frame.size()) return 0;
+    const uint16_t crc = modbusCrc(frame.data(), static_cast<size_t>(n));
+    frame[static_cast<size_t>(n)] = static_cast<uint8_t>(crc & 0xFF);
+    frame[static_cast<size_t>(n) + 1] = static_cast<uint8_t>(crc >> 8);
+    return n + 2;
 }
 
 bool crcMatches(const uint8_t* recBuf, int n) {
@@ -79,28 +77,29 @@ ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t>
     }
 }
 
-QString exceptionMeaning(uint8_t code) {
+QString exceptionMeaning(uint8_t code, bool en) {
     switch (code) {
-    case 0x01:
-        return QStringLiteral("illegal function");
-    case 0x02:
-        return QStringLiteral("illegal data address");
-    case 0x03:
-        return QStringLiteral("illegal data value");
-    case 0x04:
-        return QStringLiteral("slave device failure");
-    case 0x05:
-        return QStringLiteral("acknowledge");
-    case 0x06:
-        return QStringLiteral("slave device busy");
-    case 0x08:
-        return QStringLiteral("memory parity error");
-    case 0x0A:
-        return QStringLiteral("gateway path unavailable");
-    case 0x0B:
-        return QStringLiteral("gateway target device failed to respond");
+    case 1:
+        return en ? QStringLiteral("illegal function") : QStringLiteral("非法功能码");
+    case 2:
+        return en ? QStringLiteral("illegal data address") : QStringLiteral("非法数据地址");
+    case 3:
+        return en ? QStringLiteral("illegal data value") : QStringLiteral("非法数据值");
+    case 4:
+        return en ? QStringLiteral("slave device failure") : QStringLiteral("从站设备故障");
+    case 5:
+        return en ? QStringLiteral("acknowledge") : QStringLiteral("已确认，处理中");
+    case 6:
+        return en ? QStringLiteral("slave device busy") : QStringLiteral("从站设备忙");
+    case 8:
+        return en ? QStringLiteral("memory parity error") : QStringLiteral("存储奇偶校验错误");
+    case 10:
+        return en ? QStringLiteral("gateway path unavailable") : QStringLiteral("网关路径不可用");
+    case 11:
+        return en ? QStringLiteral("gateway target device failed to respond")
+                  : QStringLiteral("网关目标设备无响应");
     default:
-        return QStringLiteral("unknown exception");
+        return en ? QStringLiteral("unknown exception") : QStringLiteral("未知异常");
     }
 }
 

@@ -8,8 +8,9 @@
 
 uint16_t modbusCrc(const uint8_t* data, size_t n);
 
-// CRC over sendBuffer[0..n-1], stored at n (low), n+1 (high); sendBuffer[19] := n + 2. n is 1..17.
-void appendCrc(uint8_t* sendBuf, int n);
+// CRC over frame[0..n-1], stored at n (low byte) and n+1 (high byte). Returns the length with
+// the CRC (n + 2), or 0 when n is below 1 or the CRC would not fit into frame.
+int appendCrc(std::span<uint8_t> frame, int n);
 // CRC over recBuf[0..n-3] compared with recBuf[n-2] (low), recBuf[n-1] (high).
 bool crcMatches(const uint8_t* recBuf, int n);
 
@@ -22,8 +23,9 @@ enum class ReplyMatch {
     Mismatch,  // anything else: another station, another function, a wrong count or echo
 };
 ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t> reply);
-// The meaning of a Modbus exception code ("illegal data address"), "unknown exception" otherwise.
-QString exceptionMeaning(uint8_t code);
+// The meaning of a Modbus exception code ("illegal data address"), "unknown exception" otherwise;
+// in English (the message log) or Chinese.
+QString exceptionMeaning(uint8_t code, bool english = true);
 
 QString toSpacedHex(const uint8_t* bytes, int n); // "01 03 " (upper case, trailing space)
 QString toHex(const uint8_t* bytes, int n);       // "0103"

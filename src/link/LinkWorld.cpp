@@ -1,5 +1,7 @@
 #include "LinkWorld.h"
 
+#include "CommPort.h"
+
 #include <memory>
 
 namespace {
@@ -23,13 +25,43 @@ void logMessage(const QString& text, const QString& source, uint8_t faultFlag, u
     linkWorld().log.add(text, source, faultFlag, showCount);
 }
 
-bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control) {
-    if (!stationAddressable(station)) return false;
-    return linkWorld().queues.queueRequest(station, func, addr, value, control);
+namespace {
+// A one-shot request is taken only when it can go out now: never queued to go out late.
+bool linkTakesOneShot(Urgency urgency) {
+    auto& w = linkWorld();
+    const LinkState& line = w.line;
+    if (!line.schedulerAttached) return true; // no scheduler (tests of the queues alone)
+    if (!line.port || !line.port->isOpen()) {
+        w.queues.lastRefusal = QueueRefusal::PortClosed;
+        return false;
+    }
+    if (line.pollingPaused && urgency != Urgency::Urgent) {
+        w.queues.lastRefusal = QueueRefusal::PollingPaused;
+        return false;
+    }
+    return true;
+}
+
+bool refuseStation(uint8_t station) {
+    if (stationAddressable(station)) return false;
+    linkWorld().queues.lastRefusal = QueueRefusal::BadStation;
+    return true;
+}
+} // namespace
+
+bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control,
+                  Urgency urgency) {
+    if (refuseStation(station)) return false;
+    auto& w = linkWorld();
+    if (control < kCyclicControl && !linkTakesOneShot(urgency)) return false;
+    // The head of the one-shot queue is on the line while an exchange for a one-shot record is open.
+    const bool headOnLine = w.line.unanswered && w.line.requestControl < kCyclicControl;
+    return w.queues.queueRequest(station, func, addr, value, control, urgency, headOnLine);
 }
 
 bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control) {
-    if (!stationAddressable(station)) return false;
+    if (refuseStation(station)) return false;
+    if (!linkTakesOneShot(Urgency::Normal)) return false;
     return linkWorld().queues.queueWrite32(station, addr, value, control);
 }
 

@@ -1,23 +1,49 @@
 #pragma once
 // The process-wide objects of the link layer, in one place so that every test can
-// build a fresh world: message log, the two queues, the two link buffers and the counters.
+// build a fresh world: message log, the two queues, the state of the line and the counters.
 
 #include "CommandQueues.h"
 #include "MessageLog.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 
-// Bookkeeping bytes of the 256-byte link buffers.
-namespace linkbuf {
-constexpr int kSize = 256;
-constexpr int kSendControl = 18; // sendBuffer: control byte of the record being sent
-constexpr int kSendLen = 19;     // sendBuffer: frame length including CRC
-constexpr int kMaxFrame = 17;    // longest frame before its CRC
-constexpr int kRecMax = 251;     // receiveBuffer: at most this many bytes gathered
-constexpr int kAwaiting = 253;   // receiveBuffer: 1 after a request was written, 0 once a reply was processed
-constexpr int kLastLen = 254;    // receiveBuffer: length of the last processed frame
-constexpr int kGathered = 255;   // receiveBuffer: bytes gathered so far
-} // namespace linkbuf
+// Frame sizes on the line.
+namespace linkframe {
+constexpr int kMaxRequestBody = 16; // longest request before its CRC (a 32-bit write is 11 bytes)
+constexpr int kMaxRequest = kMaxRequestBody + 2; // with its CRC
+constexpr int kMaxReply = 251;                   // at most this many reply bytes are gathered
+} // namespace linkframe
+
+class CommPort;
+
+// The exchange on the line, owned by the poll scheduler and read by the link layer only:
+// listeners get the frames with the events (PollScheduler::onRequestSent, ReplyEvent).
+struct LinkState {
+    std::array<uint8_t, linkframe::kMaxRequest> request{}; // the request last written, CRC included
+    int requestSize = 0;
+    uint8_t requestControl = 0; // control byte of the record it came from (cyclic range for a typed frame)
+    bool requestUrgent = false; // it was an urgent one-shot request (stop), sent even while polling is paused
+    std::array<uint8_t, linkframe::kMaxReply> reply{}; // the reply being gathered, then the last one handled
+    int gathered = 0;                                  // reply bytes gathered so far
+    int lastReplySize = 0; // length of the last complete frame handled (0 before the first)
+    // The time-out step is due: a request was written and no reply ended it yet. Also set when the
+    // scheduler starts, so the first due tick runs the time-out step before the first request.
+    bool awaiting = true;
+    // A request was written and neither answered nor timed out: only then does a reply count.
+    bool unanswered = false;
+
+    // Who may queue commands now: set by the poll scheduler while it exists.
+    bool schedulerAttached = false;
+    bool pollingPaused = false;
+    const CommPort* port = nullptr;
+
+    std::span<const uint8_t> requestFrame() const {
+        return {request.data(), static_cast<size_t>(requestSize)};
+    }
+    std::span<const uint8_t> lastReply() const { return {reply.data(), static_cast<size_t>(lastReplySize)}; }
+};
 
 struct LinkCounters {
     uint16_t sent = 0;
@@ -31,8 +57,7 @@ struct LinkCounters {
 struct LinkWorld {
     MessageLog log;
     CommandQueues queues;
-    uint8_t sendBuffer[linkbuf::kSize]{};
-    uint8_t receiveBuffer[linkbuf::kSize]{};
+    LinkState line;
     LinkCounters counters;
 };
 
@@ -44,10 +69,14 @@ void resetLinkWorld();
 void logMessage(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount);
 // Station 0 (broadcast) and 248-255 (reserved) are never polled nor sent commands: the two
 // queueing functions below refuse them (false). The serial monitor's typed frames go out as typed.
+// While a poll scheduler exists, a one-shot request is also refused when it could not go out
+// now: the port is closed, or polling is paused and the request is not urgent. The reason of a
+// refusal is in linkWorld().queues.lastRefusal.
 inline bool stationAddressable(uint8_t station) {
     return station >= 1 && station <= 247;
 }
-bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control);
+bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control,
+                  Urgency urgency = Urgency::Normal);
 bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control);
 bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);
 bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr);

@@ -42,9 +42,12 @@ PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool st
     connect(&m_fastSendTimer, &QTimer::timeout, this, &PollScheduler::runPendingFastSend);
 
     setPort(port);
-    linkWorld().queues.clock = [this] { return nowUs(); };
+    auto& w = linkWorld();
+    w.queues.clock = [this] { return nowUs(); };
     // The first due tick runs the time-out step before the first request.
-    linkWorld().receiveBuffer[linkbuf::kAwaiting] = 1;
+    w.line.awaiting = true;
+    w.line.schedulerAttached = true;
+    publishAvailability();
     if (m_ownTimers) m_tickTimer.start();
 }
 
@@ -52,7 +55,10 @@ PollScheduler::~PollScheduler() {
     m_tickTimer.stop();
     m_fastSendTimer.stop();
     if (m_port) m_port->onData = nullptr;
-    linkWorld().queues.clock = nullptr;
+    auto& w = linkWorld();
+    w.queues.clock = nullptr;
+    w.line.schedulerAttached = false;
+    w.line.port = nullptr;
 }
 
 void PollScheduler::setPort(CommPort* port) {
@@ -60,18 +66,38 @@ void PollScheduler::setPort(CommPort* port) {
     if (m_port) m_port->onData = nullptr;
     m_port = port;
     if (m_port) m_port->onData = [this](const uint8_t* data, int len) { onPortData(data, len); };
+    publishAvailability();
+}
+
+void PollScheduler::publishAvailability() {
+    LinkState& line = linkWorld().line;
+    line.port = m_port;
+    line.pollingPaused = !m_pollingEnabled;
 }
 
 void PollScheduler::setPollingEnabled(bool on) {
     if (on == m_pollingEnabled) return;
     m_pollingEnabled = on;
+    publishAvailability();
+    // The tick timer keeps running: the seconds tick goes on and urgent requests still go out.
     if (!on) cancelFastSend();
-    if (m_ownTimers) {
-        if (on)
-            m_tickTimer.start();
-        else
-            m_tickTimer.stop();
+}
+
+void PollScheduler::advanceSecondsTick() {
+    if (ticksThisSecond >= 99) {
+        ticksThisSecond = 0;
+        ++linkWorld().counters.secondsTick;
+    } else {
+        ++ticksThisSecond;
     }
+}
+
+bool PollScheduler::idleWhilePaused() const {
+    if (m_pollingEnabled) return false;
+    const auto& w = linkWorld();
+    if (w.line.unanswered && w.line.requestUrgent) return false;
+    return std::none_of(w.queues.oneShot.begin(), w.queues.oneShot.end(),
+                        [](const CommandRecord& r) { return r.urgent; });
 }
 
 int64_t PollScheduler::nowUs() const {
@@ -102,22 +128,27 @@ void PollScheduler::advanceCyclic() {
 }
 
 void PollScheduler::onTick() {
-    if (!m_pollingEnabled) return;
     try {
-        auto& w = linkWorld();
-        if (ticksThisSecond >= 99) {
-            ticksThisSecond = 0;
-            ++w.counters.secondsTick;
-        } else {
-            ++ticksThisSecond;
-        }
+        advanceSecondsTick();
+        if (idleWhilePaused()) return;
+        auto& line = linkWorld().line;
         if (fastSendPending()) runPendingFastSend();
 
         // Saturate instead of wrapping, so a long stretch with a closed port cannot make the
         // scheduler wait another pollIntervalMs before the next attempt.
         msSinceSend = static_cast<uint16_t>(std::min<int>(msSinceSend + 10, 0xFFFF));
         if (msSinceSend < pollIntervalMs) return;
-        if (w.receiveBuffer[linkbuf::kAwaiting] == 1) handleTimeout();
+        if (line.awaiting) {
+            const bool timedOut = line.unanswered;
+            handleTimeout();
+            if (timedOut && m_port && m_port->isOpen()) {
+                // A quiet poll interval: a late reply to the request that just timed out must
+                // arrive while nothing is outstanding, not be taken for the next one's answer.
+                line.awaiting = false;
+                msSinceSend = 0;
+                return;
+            }
+        }
         sendNextRequest();
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("DoTimer"), 0, 100);
@@ -133,15 +164,19 @@ bool PollScheduler::sendNextRequest() {
     auto& q = w.queues;
     // Only here, between exchanges: the record at the head is never the one still awaited.
     dropExpiredOneShots();
+    // Urgent records first (a stop goes before the retry of an earlier command); safe here
+    // because no exchange is open.
+    std::stable_partition(q.oneShot.begin(), q.oneShot.end(),
+                          [](const CommandRecord& r) { return r.urgent; });
     const CommandRecord* rec = nullptr;
-    if (!q.oneShot.empty()) {
+    if (!q.oneShot.empty() && (m_pollingEnabled || q.oneShot.front().urgent)) {
         rec = &q.oneShot.front();
     } else {
-        if (q.cyclic.empty()) {
+        if (q.cyclic.empty() || !m_pollingEnabled) {
             // Nothing left to ask: the link is idle, so later due ticks must not keep counting
             // time-outs for a request that was answered, dropped or never sent.
-            w.receiveBuffer[linkbuf::kAwaiting] = 0;
-            m_unanswered = false;
+            w.line.awaiting = false;
+            w.line.unanswered = false;
             return false;
         }
         if (q.cyclicIndex < 0 || q.cyclicIndex >= static_cast<int32_t>(q.cyclic.size())) q.cyclicIndex = 0;
@@ -159,48 +194,49 @@ bool PollScheduler::sendNextRequest() {
     }
 
     // The frame length comes from the record itself, so a malformed record can never make the
-    // copy read past its bytes, nor its CRC reach the control byte at sendBuffer[18].
+    // copy read past its bytes.
     const int n = std::clamp(rec->frameLen(), 1, kMaxRawFrame);
-    std::memcpy(w.sendBuffer, rec->bytes.data(), static_cast<size_t>(n));
-    appendCrc(w.sendBuffer, n);
-    w.sendBuffer[linkbuf::kSendControl] = rec->control();
+    setRequest(rec->bytes.data(), n, true, rec->control(), rec->urgent);
 
-    if (!writeSendBuffer()) return false;
+    if (!writeRequest()) return false;
     m_rawOutstanding = false;
-    if (onRequestSent) onRequestSent(w.sendBuffer);
+    if (onRequestSent) onRequestSent(w.line.requestFrame());
     return true;
 }
 
-bool PollScheduler::writeSendBuffer() {
+bool PollScheduler::setRequest(const uint8_t* frame, int len, bool addCrc, uint8_t control, bool urgent) {
+    LinkState& line = linkWorld().line;
+    if (!frame || len < 1 || len > (addCrc ? kMaxRawFrame : linkframe::kMaxRequest)) return false;
+    std::memcpy(line.request.data(), frame, static_cast<size_t>(len));
+    line.requestSize = addCrc ? appendCrc(line.request, len) : len;
+    line.requestControl = control;
+    line.requestUrgent = urgent;
+    return line.requestSize > 0;
+}
+
+bool PollScheduler::writeRequest() {
     auto& w = linkWorld();
     // A fresh request: whatever is still gathered belongs to an earlier exchange.
-    w.receiveBuffer[linkbuf::kGathered] = 0;
-    if (!m_port->write(w.sendBuffer, w.sendBuffer[linkbuf::kSendLen])) {
+    w.line.gathered = 0;
+    if (!m_port->write(w.line.request.data(), w.line.requestSize)) {
         logMessage(QStringLiteral("send comm fail"), QStringLiteral("spcomm"), 0, 19);
         return false;
     }
     cancelFastSend();
     msSinceSend = 0;
-    w.receiveBuffer[linkbuf::kAwaiting] = 1;
-    m_unanswered = true;
+    w.line.awaiting = true;
+    w.line.unanswered = true;
     ++w.counters.sent;
     return true;
 }
 
 bool PollScheduler::sendRaw(const uint8_t* frame, int len, bool addCrc) {
-    auto& w = linkWorld();
-    // The frame with its CRC has to end before the control byte at sendBuffer[18].
     if (!frame || len < 1 || len > (addCrc ? kMaxRawFrame : kMaxRawFrame + 2)) return false;
     if (!m_port || !m_port->isOpen()) return false;
-    std::memcpy(w.sendBuffer, frame, static_cast<size_t>(len));
-    if (addCrc)
-        appendCrc(w.sendBuffer, len);
-    else
-        w.sendBuffer[linkbuf::kSendLen] = static_cast<uint8_t>(len);
     // A control byte of the cyclic range: the reply then only moves the cyclic position and
     // never removes a pending one-shot request it does not answer.
-    w.sendBuffer[linkbuf::kSendControl] = kRawControl;
-    if (!writeSendBuffer()) return false;
+    if (!setRequest(frame, len, addCrc, kRawControl, false)) return false;
+    if (!writeRequest()) return false;
     m_rawOutstanding = true;
     return true;
 }
@@ -223,7 +259,7 @@ void PollScheduler::failAttempt() {
     auto& q = w.queues;
     // A one-shot request uses one retry (and stays first, to be sent again) or, with none left,
     // is removed; otherwise the cyclic position moves on (also after a removed one-shot request).
-    if (!q.oneShot.empty() && w.sendBuffer[linkbuf::kSendControl] < kCyclicControl) {
+    if (!q.oneShot.empty() && w.line.requestControl < kCyclicControl) {
         uint8_t& c = q.oneShot.front().control();
         if (c > 0) {
             --c;
@@ -237,49 +273,49 @@ void PollScheduler::failAttempt() {
 void PollScheduler::handleTimeout() {
     if (!m_port || !m_port->isOpen()) return;
     auto& w = linkWorld();
-    const int sentLen = w.sendBuffer[linkbuf::kSendLen];
 
     // The awaiting flag also stays set at creation and after a time-out with nothing left to send.
     // The time-out is counted then too, but the queues change only for a request that was really
     // written and not answered: a one-shot request queued meanwhile is never dropped unsent.
-    const bool unanswered = m_unanswered;
-    m_unanswered = false;
+    const bool unanswered = w.line.unanswered;
+    w.line.unanswered = false;
     if (unanswered) failAttempt();
     ++w.counters.timeouts;
 
-    const QString frame = toSpacedHex(w.sendBuffer, sentLen);
+    const QString frame = toSpacedHex(w.line.request.data(), w.line.requestSize);
     if (monitorVisible && monitorVisible()) {
+        // "buf255": bytes gathered, "buf254": length of the last frame handled.
         if (onMonitorLine)
-            onMonitorLine(
-                QString::asprintf("out time buf255=%d buf254=%d,%dMs,%s", w.receiveBuffer[linkbuf::kGathered],
-                                  w.receiveBuffer[linkbuf::kLastLen], msSinceSend, qPrintable(frame)));
+            onMonitorLine(QString::asprintf("out time buf255=%d buf254=%d,%dMs,%s", w.line.gathered,
+                                            w.line.lastReplySize, msSinceSend, qPrintable(frame)));
     } else {
         logMessage(frame, QStringLiteral("outTimePro"), 0, 19);
     }
     if (onTimeoutForWindow) onTimeoutForWindow();
-    if (onTimeoutForMain) onTimeoutForMain();
+    if (onTimeoutForMain) onTimeoutForMain(w.line.requestFrame());
 }
 
 void PollScheduler::appendChunk(const uint8_t* data, int len) {
-    auto& w = linkWorld();
-    int gathered = w.receiveBuffer[linkbuf::kGathered];
-    if (gathered > linkbuf::kRecMax) gathered = 0;
+    LinkState& line = linkWorld().line;
+    int gathered = line.gathered;
+    if (gathered < 0 || gathered > linkframe::kMaxReply) gathered = 0;
     if (!data || len <= 0) return;
-    if (gathered + len <= linkbuf::kRecMax) {
-        std::memcpy(w.receiveBuffer + gathered, data, static_cast<size_t>(len));
+    if (gathered + len <= linkframe::kMaxReply) {
+        std::memcpy(line.reply.data() + gathered, data, static_cast<size_t>(len));
         gathered += len;
-    } else if (len <= 250) {
-        std::memcpy(w.receiveBuffer, data, static_cast<size_t>(len));
+    } else if (len < linkframe::kMaxReply) {
+        // Too much for what is gathered: the new chunk starts a new frame.
+        std::memcpy(line.reply.data(), data, static_cast<size_t>(len));
         gathered = len;
     } else {
         gathered = 0;
     }
-    w.receiveBuffer[linkbuf::kGathered] = static_cast<uint8_t>(gathered);
+    line.gathered = gathered;
 }
 
 void PollScheduler::onPortData(const uint8_t* data, int len) {
     try {
-        auto& w = linkWorld();
+        LinkState& line = linkWorld().line;
         if (!data || len <= 0) {
             logMessage(QStringLiteral("BufferLength=0"), QStringLiteral("Recs"), 0, 19);
             return;
@@ -287,11 +323,11 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
         appendChunk(data, len);
 
         bool processed = false;
-        const int n = w.receiveBuffer[linkbuf::kGathered];
+        const int n = line.gathered;
         if (n >= 3) {
-            switch (w.receiveBuffer[1]) {
+            switch (line.reply[1]) {
             case 3: {
-                const int byteCount = w.receiveBuffer[2];
+                const int byteCount = line.reply[2];
                 if (n >= byteCount + 5)
                     processed = processReply(byteCount + 5);
                 else if (byteCount >= 128)
@@ -303,22 +339,21 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
                 if (n >= 8) processed = processReply(8);
                 break;
             default:
-                if ((w.receiveBuffer[1] & 0x80) != 0) {
+                if ((line.reply[1] & 0x80) != 0) {
                     // A Modbus exception reply: station, function + 0x80, code, CRC.
                     if (n >= 5) processed = processReply(5);
                     break;
                 }
-                logMessage(toSpacedHex(w.receiveBuffer, n), QStringLiteral("noFindCMD"), 0, 25);
-                w.receiveBuffer[linkbuf::kLastLen] = static_cast<uint8_t>(n);
-                w.receiveBuffer[linkbuf::kGathered] = 0;
+                logMessage(toSpacedHex(line.reply.data(), n), QStringLiteral("noFindCMD"), 0, 25);
+                line.lastReplySize = n;
+                line.gathered = 0;
                 break;
             }
         }
 
         // Only a reply that ended the exchange (answered it, or failed it: exception, bad CRC)
         // releases the bus early; a discarded frame leaves the request waiting for its own reply.
-        if (processed && fastSend && w.receiveBuffer[linkbuf::kGathered] == 0 && m_pollingEnabled)
-            scheduleFastSend();
+        if (processed && fastSend && line.gathered == 0 && m_pollingEnabled) scheduleFastSend();
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
     }
@@ -326,44 +361,48 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
 
 bool PollScheduler::processReply(int len) {
     auto& w = linkWorld();
-    const int L = std::clamp(len, 0, linkbuf::kRecMax);
-    w.receiveBuffer[linkbuf::kLastLen] = static_cast<uint8_t>(L);
-    w.receiveBuffer[linkbuf::kGathered] = 0;
+    LinkState& line = w.line;
+    const int L = std::clamp(len, 0, linkframe::kMaxReply);
+    line.lastReplySize = L;
+    line.gathered = 0;
     ++w.counters.received;
-    const std::span<const uint8_t> reply(w.receiveBuffer, static_cast<size_t>(L));
-    const std::span<const uint8_t> request(w.sendBuffer, w.sendBuffer[linkbuf::kSendLen]);
+    const std::span<const uint8_t> reply = line.lastReply();
+    const std::span<const uint8_t> request = line.requestFrame();
 
-    if (!crcMatches(w.receiveBuffer, L)) {
-        logMessage(toSpacedHex(w.receiveBuffer, L), QStringLiteral("CRCErr"), 0, 20);
+    if (!crcMatches(reply.data(), L)) {
+        logMessage(toSpacedHex(reply.data(), L), QStringLiteral("CRCErr"), 0, 20);
         // A damaged reply is a failed attempt, exactly like a time-out: a one-shot request uses
         // a retry, a cyclic one moves on. Sending the same record again at once for ever would
         // stall the bus.
-        if (!m_unanswered) return false;
+        if (!line.unanswered) return false;
         endExchange();
         failAttempt();
         raiseAttemptFailed();
         return true;
     }
-    if (!m_unanswered) {
+    if (!line.unanswered) {
         // Nothing is outstanding (the request timed out, or this frame was never asked for).
-        logMessage(toSpacedHex(w.receiveBuffer, L), QStringLiteral("LateReply"), 0, 20);
+        logMessage(toSpacedHex(reply.data(), L), QStringLiteral("LateReply"), 0, 20);
         return false;
     }
     const ReplyMatch match = matchReply(request, reply);
     if (match == ReplyMatch::Mismatch) {
         // Not the answer to the outstanding request: discarded, the request keeps waiting for
         // its own reply or its time-out.
-        logMessage(toSpacedHex(w.receiveBuffer, L) + QStringLiteral("for ") +
+        logMessage(toSpacedHex(reply.data(), L) + QStringLiteral("for ") +
                        toSpacedHex(request.data(), int(request.size())),
                    QStringLiteral("ReplyMismatch"), 0, 20);
         return false;
     }
     const bool raw = m_rawOutstanding;
-    const uint16_t addr = static_cast<uint16_t>((w.sendBuffer[2] << 8) | w.sendBuffer[3]);
+    ReplyEvent event;
+    event.address = static_cast<uint16_t>((request[2] << 8) | request[3]);
+    event.request = request;
+    event.reply = reply;
     endExchange();
     if (match == ReplyMatch::Exception) {
-        const uint8_t code = w.receiveBuffer[2];
-        logMessage(toSpacedHex(w.receiveBuffer, L) + QString::asprintf("exception %02X ", code) +
+        const uint8_t code = reply[2];
+        logMessage(toSpacedHex(reply.data(), L) + QString::asprintf("exception %02X ", code) +
                        exceptionMeaning(code),
                    QStringLiteral("Exception"), 0, 20);
         failAttempt();
@@ -371,8 +410,8 @@ bool PollScheduler::processReply(int len) {
         // A frame typed in the serial monitor panel: its answer is shown there.
         if (raw) {
             try {
-                Device* dev = m_directory ? m_directory->findStation(w.receiveBuffer[0]) : nullptr;
-                if (dev && onReplyForMain) onReplyForMain(dev, addr);
+                event.device = m_directory ? m_directory->findStation(reply[0]) : nullptr;
+                if (event.device && onReplyForMain) onReplyForMain(event);
             } catch (...) {
                 logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
             }
@@ -382,17 +421,17 @@ bool PollScheduler::processReply(int len) {
     ++w.counters.good;
 
     auto& q = w.queues;
-    if (q.oneShot.empty() || w.sendBuffer[linkbuf::kSendControl] >= kCyclicControl)
+    if (q.oneShot.empty() || line.requestControl >= kCyclicControl)
         advanceCyclic();
     else
         q.oneShot.erase(q.oneShot.begin());
 
     try {
-        Device* dev = m_directory ? m_directory->findStation(w.receiveBuffer[0]) : nullptr;
-        if (!dev) return true;
-        if (L < 99) m_directory->decodeReply(dev, addr, w.receiveBuffer, L);
-        if (onReplyForMain) onReplyForMain(dev, addr);
-        if (onReplyForWindow) onReplyForWindow(dev, addr);
+        event.device = m_directory ? m_directory->findStation(reply[0]) : nullptr;
+        if (!event.device) return true;
+        if (L < 99) m_directory->decodeReply(event.device, event.address, reply.data(), L);
+        if (onReplyForMain) onReplyForMain(event);
+        if (onReplyForWindow) onReplyForWindow(event);
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
     }
@@ -400,8 +439,9 @@ bool PollScheduler::processReply(int len) {
 }
 
 void PollScheduler::endExchange() {
-    linkWorld().receiveBuffer[linkbuf::kAwaiting] = 0;
-    m_unanswered = false;
+    LinkState& line = linkWorld().line;
+    line.awaiting = false;
+    line.unanswered = false;
 }
 
 void PollScheduler::raiseAttemptFailed() {
@@ -450,7 +490,7 @@ void PollScheduler::runPendingFastSend() {
     cancelFastSend();
     try {
         // A request written meanwhile (raw send) owns the bus now.
-        if (linkWorld().receiveBuffer[linkbuf::kAwaiting] == 0) sendNextRequest();
+        if (!linkWorld().line.awaiting) sendNextRequest();
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
     }

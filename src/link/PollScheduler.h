@@ -2,22 +2,38 @@
 // The poll scheduler: one request at a time from the queues, time-outs and retries,
 // reply reassembly from chunks, CRC check, and the receive events.
 //
-// Never late: a one-shot request (a command: run, stop, a write...) that has waited in the queue
-// longer than kOneShotExpiryMs (3 s) is dropped and logged ("CmdExpired") instead of being sent,
-// so a command held back by paused polling or a closed port never reaches a drive long after
-// the user gave it.
+// Never late: a one-shot request (a command: run, stop, a write...) is refused when queued while
+// polling is paused or the port is closed (LinkWorld's queueRequest), and one that has still
+// waited in the queue longer than kOneShotExpiryMs (3 s) is dropped and logged ("CmdExpired")
+// instead of being sent, so no command reaches a drive long after the user gave it. Urgent
+// requests (stop, free stop) go out while polling is paused.
+//
+// Never misattributed: after a time-out the line stays quiet for one poll interval before the
+// next request, so a late reply to the timed-out request arrives while nothing is outstanding
+// and is discarded ("LateReply") instead of being taken for the answer to the next request.
 //
 // The device list itself (loading, saving, look-ups, decoding replies into a device)
 // belongs to the device layer; the scheduler reaches it through DeviceDirectory.
 
 #include "CommPort.h"
+#include "LinkWorld.h"
 
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
 
+#include <span>
+
 class Device; // defined by the device layer; the scheduler only passes pointers on
+
+// A reply that ended an exchange, as its listeners get it.
+struct ReplyEvent {
+    Device* device = nullptr;         // the listed device of the replying station
+    uint16_t address = 0;             // register address of the request it answers
+    std::span<const uint8_t> request; // the request as written, CRC included
+    std::span<const uint8_t> reply;   // the reply as received, CRC included
+};
 
 class DeviceDirectory {
 public:
@@ -46,9 +62,9 @@ public:
     bool sendNextRequest();
     void handleTimeout();
     void onPortData(const uint8_t* data, int len);
-    // Gathers one chunk into receiveBuffer (at most 251 bytes are kept).
+    // Gathers one chunk into the line's reply buffer (at most linkframe::kMaxReply bytes are kept).
     void appendChunk(const uint8_t* data, int len);
-    // Handles one complete frame of len bytes in receiveBuffer. A reply is accepted only while
+    // Handles the first len gathered bytes as one complete frame. A reply is accepted only while
     // a request is outstanding and only when it answers it (matchReply): then it is counted good,
     // the queues move on and the device decodes it. A bad CRC or an exception reply is a failed
     // attempt of the outstanding request, like a time-out (without waiting for it; "CRCErr",
@@ -56,8 +72,8 @@ public:
     // the request ("ReplyMismatch") is counted received, logged and discarded; the request keeps
     // waiting. True when the frame ended the exchange (the bus may go on).
     bool processReply(int len);
-    // Longest frame before its CRC whose CRC still ends before the control byte sendBuffer[18].
-    static constexpr int kMaxRawFrame = 16;
+    // Longest typed frame before its CRC.
+    static constexpr int kMaxRawFrame = linkframe::kMaxRequestBody;
     // A frame typed by the user (serial monitor panel): at most kMaxRawFrame bytes and the CRC
     // appended when addCrc, otherwise at most kMaxRawFrame + 2 bytes sent as they are. Counted as sent; its
     // reply takes the ordinary receive path but never completes a queued one-shot request. False when refused
@@ -67,7 +83,9 @@ public:
     // Longest time a one-shot request may wait in the queue before it is dropped, never sent late.
     static constexpr int64_t kOneShotExpiryMs = 3000;
 
-    // Polling on or off. With startTimer=false it is on as well, but the ticks come from the caller.
+    // Polling on or off. While it is off the ticks go on (the seconds tick, urgent requests and
+    // their time-outs) but no ordinary request is sent. With startTimer=false it is on as well,
+    // but the ticks come from the caller.
     bool pollingEnabled() const { return m_pollingEnabled; }
     void setPollingEnabled(bool on);
 
@@ -89,12 +107,13 @@ public:
     bool fastSend = false;
     int ticksThisSecond = 0;
 
-    // Single-slot events: a later binding replaces an earlier one.
+    // Single-slot events: a later binding replaces an earlier one. The frames in the events are
+    // valid during the call only.
     std::function<void()> onTimeoutForWindow;
-    std::function<void()> onTimeoutForMain;
-    std::function<void(Device* dev, uint16_t addr)> onReplyForWindow;
-    std::function<void(Device* dev, uint16_t addr)> onReplyForMain;
-    std::function<void(const uint8_t* sendBuf)> onRequestSent;
+    std::function<void(std::span<const uint8_t> request)> onTimeoutForMain;
+    std::function<void(const ReplyEvent& event)> onReplyForWindow;
+    std::function<void(const ReplyEvent& event)> onReplyForMain;
+    std::function<void(std::span<const uint8_t> request)> onRequestSent;
     // The serial monitor panel: when it is visible the time-out line goes to its memo.
     std::function<bool()> monitorVisible;
     std::function<void(const QString& line)> onMonitorLine;
@@ -113,8 +132,14 @@ private:
     void endExchange();
     // The working window learns that its request failed without a time-out (onTimeoutForWindow).
     void raiseAttemptFailed();
-    // Writes sendBuffer (length in byte 19) and does the bookkeeping of an accepted request.
-    bool writeSendBuffer();
+    // Writes the line's request and does the bookkeeping of an accepted request.
+    bool writeRequest();
+    // Copies frame (len bytes) into the line's request, with a CRC appended when addCrc.
+    static bool setRequest(const uint8_t* frame, int len, bool addCrc, uint8_t control, bool urgent);
+    void advanceSecondsTick();
+    // Polling is paused and no urgent request waits or is on the line.
+    bool idleWhilePaused() const;
+    void publishAvailability();
     void scheduleFastSend();
     void cancelFastSend();
     int64_t nowUs() const;
@@ -127,5 +152,4 @@ private:
     int64_t m_fastSendDueUs = -1;
     static constexpr int64_t kSpinLimitUs = 1000; // longest remainder of a silent gap waited out busily
     bool m_rawOutstanding = false;                // the last request written was a raw frame (sendRaw)
-    bool m_unanswered = false;                    // a request was written and neither answered nor timed out
 };

@@ -30,13 +30,9 @@ constexpr int kMaxColumnWidth = 240;
 constexpr int kMinColumnWidth = 30;
 const QColor kOfflineColor(0x80, 0x80, 0x80);
 
-// Why the link refused a one-shot request of this station, as far as the queue shows it.
-Refusal refusalFor(uint8_t station) {
-    const auto& q = linkWorld().queues.oneShot;
-    if (static_cast<int>(q.size()) >= kMaxOneShot) return Refusal::QueueFull;
-    for (const auto& r : q)
-        if (r.station() == station && r.function() == 6) return Refusal::Duplicate;
-    return Refusal::LinkNotReady;
+// Why the link refused the last request.
+QueueRefusal lastRefusal() {
+    return linkWorld().queues.lastRefusal;
 }
 } // namespace
 
@@ -455,7 +451,7 @@ void MonitorFrame::onSetFrequency() {
     if (!out.logText.isEmpty()) logMessage(out.logText, QStringLiteral("parameter"), 0, 15);
     if (out.write && !queueRequest(m_device->station(), 6, out.write->reg, out.write->value, 0)) {
         // Not sent: "last" stays, so the same value can be sent once the link takes it.
-        showMessage(commandNotSentText(refusalFor(m_device->station()), preferences().english));
+        showMessage(commandNotSentText(lastRefusal(), preferences().english));
         return;
     }
     m_lastSent = out.last;
@@ -482,7 +478,7 @@ void MonitorFrame::restoreFrequencyBox() {
 
 bool MonitorFrame::reportRefusal() {
     if (!m_device || !m_device->commandRefused()) return false;
-    showMessage(commandNotSentText(refusalFor(m_device->station()), preferences().english));
+    showMessage(commandNotSentText(lastRefusal(), preferences().english));
     return true;
 }
 

@@ -494,9 +494,9 @@ TEST_F(StationLookups, SchedulerDecodesIntoTheDeviceBeforeRaisingEvents) {
     dev->values.push_back(entry(0x7000));
     uint16_t seenValue = 0;
     Device* seenDev = nullptr;
-    sched.onReplyForMain = [&](Device* d, uint16_t addr) {
-        seenDev = d;
-        seenValue = d->valueOf(addr);
+    sched.onReplyForMain = [&](const ReplyEvent& e) {
+        seenDev = e.device;
+        seenValue = e.device->valueOf(e.address);
     };
     queueRequest(9, 3, 0x7000, 2, 0);
     for (int i = 0; i < 20 && port.written.empty(); ++i)

@@ -119,11 +119,16 @@ TEST_F(Commands, RunChecksTheRunSourceParameter) {
 
 TEST_F(Commands, RefusedCommandIsReportedNotQueued) {
     auto d = device(QStringLiteral("TB20"));
+    EXPECT_TRUE(d->runReverse());
+    EXPECT_FALSE(d->commandRefused());
+    EXPECT_FALSE(d->runReverse()); // a duplicate of the pending one (at the head): refused by the queue
+    EXPECT_TRUE(d->commandRefused());
+    EXPECT_EQ(linkWorld().queues.lastRefusal, QueueRefusal::Duplicate);
+    EXPECT_EQ(queued().size(), 1u);
+    // A stop is never refused as a duplicate.
+    EXPECT_TRUE(d->stop());
     EXPECT_TRUE(d->stop());
     EXPECT_FALSE(d->commandRefused());
-    EXPECT_FALSE(d->stop()); // a duplicate of the pending one (at the head): refused by the queue
-    EXPECT_TRUE(d->commandRefused());
-    EXPECT_EQ(queued().size(), 1u);
     // A command that does not apply is not a refusal.
     EXPECT_FALSE(d->resetFault());
     EXPECT_FALSE(d->commandRefused());
@@ -136,13 +141,13 @@ TEST_F(Commands, RefusedCommandIsReportedNotQueued) {
     EXPECT_EQ(d->fault, 3);
 }
 
-TEST_F(Commands, StopCancelsACommandStillWaitingBehindTheHead) {
+TEST_F(Commands, StopGoesFirstAndCancelsACommandStillWaiting) {
     auto d = device(QStringLiteral("TB20"), 3);
     d->storeValue(0xF002, 2, 0);
     queueRequest(7, 3, 0x1000, 1, 0); // another station's request at the head
     EXPECT_EQ(d->runForward(), QString());
     EXPECT_TRUE(d->stop());
-    const std::vector<Queued> want{{7, 3, 0x1000, 1, 0}, {3, 6, 0x2000, 6, 2}};
+    const std::vector<Queued> want{{3, 6, 0x2000, 6, 2}, {7, 3, 0x1000, 1, 0}};
     EXPECT_EQ(queued(), want);
 }
 

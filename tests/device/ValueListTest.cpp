@@ -22,15 +22,17 @@ protected:
             out.push_back(r.address);
         return out;
     }
-    // Puts a frame (CRC appended) into the link layer's receive buffer as the scheduler does.
-    static void receive(std::vector<uint8_t> frame) {
+    // A reply frame (CRC appended) as the scheduler hands it over; decode() gives it to a device.
+    void receive(std::vector<uint8_t> frame) {
         const uint16_t crc = modbusCrc(frame.data(), frame.size());
         frame.push_back(uint8_t(crc & 0xFF));
         frame.push_back(uint8_t(crc >> 8));
-        auto& w = linkWorld();
-        std::copy(frame.begin(), frame.end(), w.receiveBuffer);
-        w.receiveBuffer[linkbuf::kLastLen] = uint8_t(frame.size());
+        lastFrame = std::move(frame);
     }
+    void decode(Device& dev, uint16_t addr) {
+        dev.decodeReply(addr, lastFrame.data(), int(lastFrame.size()));
+    }
+    std::vector<uint8_t> lastFrame;
 };
 
 TEST_F(ValueList, CreateFromHexImage) {
@@ -207,7 +209,7 @@ TEST_F(ValueList, ReceProStoresReadReply) {
     d->name = QStringLiteral("drive");
     linkWorld().counters.secondsTick = 42;
     receive({1, 3, 6, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFE});
-    d->decodeReplyBuffer(0xF000);
+    decode(*d, 0xF000);
     EXPECT_EQ(addresses(*d), (std::vector<uint16_t>{0xF000, 0xF001, 0xF002}));
     EXPECT_EQ(d->values[0].raw, 0x0102);
     EXPECT_EQ(d->values[1].raw, 0x0304);
@@ -220,7 +222,7 @@ TEST_F(ValueList, ReceProStoresReadReply) {
 TEST_F(ValueList, ReceProMergesNewRegistersInOrder) {
     auto d = withAddresses({0x0001, 0x0010, 0xFFF0});
     receive({1, 3, 8, 0, 1, 0, 2, 0, 3, 0, 4}); // 0xFFFE, 0xFFFF, then 0x0000, 0x0001
-    d->decodeReplyBuffer(0xFFFE);
+    decode(*d, 0xFFFE);
     EXPECT_EQ(addresses(*d), (std::vector<uint16_t>{0x0000, 0x0001, 0x0010, 0xFFF0, 0xFFFE, 0xFFFF}));
     EXPECT_EQ(d->valueOf(0xFFFE), 1);
     EXPECT_EQ(d->valueOf(0x0000), 3);
@@ -246,7 +248,7 @@ TEST_F(ValueList, ReceProIgnoresWritesAndLogsMismatches) {
         resetLinkWorld();
         linkWorld().counters.secondsTick = 3;
         receive(c.frame);
-        d->decodeReplyBuffer(0x2000);
+        decode(*d, 0x2000);
         EXPECT_EQ(d->values.size(), 1u) << c.what;
         EXPECT_EQ(d->values[0].raw, kNoValue) << c.what;
         EXPECT_EQ(d->lastReplyTick, 3) << c.what;

@@ -49,8 +49,8 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     Device* dev = w.devices()->at(0);
     dev->storeValue(0x1001, 5000, 0);
     dev->storeValue(0x1002, 3000, 0);
-    linkWorld().receiveBuffer[254] = 9;
-    w.onReply(dev, 0x1001);
+    const std::array<uint8_t, 9> frame{};
+    w.onReply(ReplyEvent{dev, 0x1001, {}, frame});
     EXPECT_EQ(hz->text(), "50.00 Hz");
     EXPECT_EQ(d->dynamicLabels()[1]->text(), "-.- V");
 

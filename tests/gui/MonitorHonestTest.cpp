@@ -10,6 +10,7 @@
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
 #include "OfflineMarks.h"
+#include "PollScheduler.h"
 #include "Preferences.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <array>
 
 namespace {
 
@@ -55,8 +57,8 @@ protected:
     }
     void reply(Device* dev, uint16_t addr) {
         dev->lastReplyTick = linkWorld().counters.secondsTick;
-        linkWorld().receiveBuffer[linkbuf::kLastLen] = 9;
-        window->onReply(dev, addr);
+        const std::array<uint8_t, 9> frame{};
+        window->onReply(ReplyEvent{dev, addr, {}, frame});
     }
 };
 

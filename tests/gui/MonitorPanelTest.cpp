@@ -260,8 +260,8 @@ TEST_F(PanelTest, GridRowsFromDatabaseAndTheRowLimit) {
     Device* dev = fr->device();
     const uint16_t addr = fr->pairs().addressAndCode[0];
     dev->storeValue(addr, 1234, 0);
-    linkWorld().receiveBuffer[254] = 29;
-    window->onReply(dev, addr);
+    const std::array<uint8_t, 29> frame{};
+    window->onReply(ReplyEvent{dev, addr, {}, frame});
     EXPECT_EQ(fr->cellText(1, 1),
               Device::formatValue(1234, static_cast<uint8_t>(fr->pairs().addressAndCode[1])));
 

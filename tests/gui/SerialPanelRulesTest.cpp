@@ -39,7 +39,7 @@ TEST(RawFrame, TableOfEntries) {
         {"01 10 00 00 00 04 08 00 01 00 02 00 03 00 04", false, true, true, nullptr, 17},
     };
     for (const auto& c : cases) {
-        uint8_t buf[256]{};
+        uint8_t buf[linkframe::kMaxRequest]{};
         const RawFrame f = buildRawFrame(QString::fromLatin1(c.text), c.decimal, c.crc, buf);
         SCOPED_TRACE(c.text);
         EXPECT_EQ(f.ok, c.ok);

@@ -64,7 +64,7 @@ protected:
     }
     // Waits on the event loop until the reply to the last request was processed (or gives up).
     bool awaitReply(int ms = 1500) {
-        return QTest::qWaitFor([] { return linkWorld().receiveBuffer[linkbuf::kAwaiting] == 0; }, ms);
+        return QTest::qWaitFor([] { return !linkWorld().line.awaiting; }, ms);
     }
     LinkCounters& counters() { return linkWorld().counters; }
 
@@ -105,7 +105,8 @@ TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
     const QString log = tmp.filePath("traffic.log");
     start({"--drive", "1:TB20", "--drop", "1", "--log", log});
     ASSERT_TRUE(queueRequest(1, 6, 0xF011, 123, 2)); // two retries
-    for (int i = 0; i < 4; ++i)
+    // Sent, timed out, a quiet interval before the next try.
+    for (int i = 0; i < 6; ++i)
         dueTick();
     EXPECT_EQ(counters().sent, 3);
     EXPECT_EQ(counters().timeouts, kStartupTimeout + 3);
@@ -122,7 +123,7 @@ TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
 TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
     start({"--drive", "1:TB20", "--drop", "0.5", "--seed", "7"});
     ASSERT_TRUE(queueRequest(1, 6, 0xF011, 321, 10));
-    for (int i = 0; i < 11 && !linkWorld().queues.oneShot.empty(); ++i) {
+    for (int i = 0; i < 22 && !linkWorld().queues.oneShot.empty(); ++i) {
         dueTick();
         awaitReply(300);
     }
@@ -130,7 +131,7 @@ TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
     EXPECT_EQ(counters().good, 1);
     // The value arrived: read it back.
     ASSERT_TRUE(queueRequest(1, 3, 0xF011, 1, 10));
-    for (int i = 0; i < 11 && !linkWorld().queues.oneShot.empty(); ++i) {
+    for (int i = 0; i < 22 && !linkWorld().queues.oneShot.empty(); ++i) {
         dueTick();
         awaitReply(300);
     }
@@ -193,7 +194,7 @@ PollRun pollFor(const QString& path, int ms, bool fast, int intervalMs) {
         PollScheduler list(&port, &dir, true);
         list.pollIntervalMs = static_cast<uint16_t>(intervalMs);
         list.fastSend = fast;
-        list.onRequestSent = [&](const uint8_t* buf) { ++run.asked[buf[0]]; };
+        list.onRequestSent = [&](std::span<const uint8_t> request) { ++run.asked[request[0]]; };
         queueRequest(1, 3, 0x3000, 1, 89);
         queueRequest(2, 3, 19, 10, 89);
         queueRequest(3, 3, 0, 15, 89);

@@ -12,27 +12,28 @@ std::vector<uint8_t> bytes(const uint8_t* p, int n) {
 }
 
 TEST(Crc, ReadRequestGivesKnownCrcLowByteFirst) {
-    uint8_t buf[256] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
+    uint8_t buf[8] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
     EXPECT_EQ(modbusCrc(buf, 6), 0x0A84);
-    appendCrc(buf, 6);
+    EXPECT_EQ(appendCrc(buf, 6), 8);
     EXPECT_EQ(buf[6], 0x84);
     EXPECT_EQ(buf[7], 0x0A);
-    EXPECT_EQ(buf[19], 8);
     EXPECT_TRUE(crcMatches(buf, 8));
     buf[7] ^= 1;
     EXPECT_FALSE(crcMatches(buf, 8));
 }
 
-TEST(Crc, AddCrcRefusesLengthsThatWouldReachTheBookkeepingBytes) {
-    uint8_t buf[256] = {};
+TEST(Crc, AppendCrcNeverWritesPastTheFrame) {
+    uint8_t buf[20] = {};
     buf[18] = 0x77;
-    appendCrc(buf, 18);
-    appendCrc(buf, 0);
+    buf[19] = 0x66;
+    EXPECT_EQ(appendCrc(std::span(buf, 18), 17), 0); // the CRC would need bytes 17 and 18
+    EXPECT_EQ(appendCrc(buf, 0), 0);
     EXPECT_EQ(buf[18], 0x77);
-    EXPECT_EQ(buf[19], 0);
-    appendCrc(buf, 17);
-    EXPECT_EQ(buf[19], 19);
-    EXPECT_TRUE(crcMatches(buf, 19));
+    EXPECT_EQ(appendCrc(std::span(buf, 18), 16), 18);
+    EXPECT_EQ(buf[18], 0x77);
+    EXPECT_TRUE(crcMatches(buf, 18));
+    EXPECT_EQ(appendCrc(buf, 18), 20);
+    EXPECT_TRUE(crcMatches(buf, 20));
 }
 
 TEST(Crc, CheckCrcRejectsTooShortFrames) {

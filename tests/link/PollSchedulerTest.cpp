@@ -22,8 +22,12 @@ protected:
         dir = FakeDirectory{};
         list = std::make_unique<PollScheduler>(&port, &dir, false);
         list->clock = [this] { return nowUs; };
-        list->onReplyForMain = [this](Device* d, uint16_t a) { mainEvents.push_back({stationOf(d), a}); };
-        list->onReplyForWindow = [this](Device* d, uint16_t a) { workEvents.push_back({stationOf(d), a}); };
+        list->onReplyForMain = [this](const ReplyEvent& e) {
+            mainEvents.push_back({stationOf(e.device), e.address});
+        };
+        list->onReplyForWindow = [this](const ReplyEvent& e) {
+            workEvents.push_back({stationOf(e.device), e.address});
+        };
         mainEvents.clear();
         workEvents.clear();
     }
@@ -77,18 +81,36 @@ TEST_F(SchedulerTest, OneShotQueuedWhileIdleAfterATimeOutIsSentNotDropped) {
 }
 
 TEST_F(SchedulerTest, SentFrameCarriesCrcAndBookkeeping) {
-    const uint8_t* seen = nullptr;
-    list->onRequestSent = [&](const uint8_t* buf) { seen = buf; };
+    Bytes seen;
+    list->onRequestSent = [&](std::span<const uint8_t> request) {
+        seen.assign(request.begin(), request.end());
+    };
     queueRequest(1, 3, 0x0000, 1, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     EXPECT_EQ(port.written[0], (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
-    ASSERT_EQ(seen, w().sendBuffer);
-    EXPECT_EQ(seen[linkbuf::kSendLen], 8);
-    EXPECT_EQ(seen[linkbuf::kSendControl], 0);
+    EXPECT_EQ(seen, port.written[0]);
+    EXPECT_EQ(w().line.requestControl, 0);
     EXPECT_EQ(counters().sent, 1);
-    EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 1);
+    EXPECT_TRUE(w().line.awaiting);
+    EXPECT_TRUE(w().line.unanswered);
     EXPECT_EQ(list->msSinceSend, 0);
+}
+
+TEST_F(SchedulerTest, ReplyEventCarriesTheRequestAndItsReply) {
+    Bytes request, reply;
+    uint16_t address = 0;
+    list->onReplyForMain = [&](const ReplyEvent& e) {
+        request.assign(e.request.begin(), e.request.end());
+        reply.assign(e.reply.begin(), e.reply.end());
+        address = e.address;
+    };
+    queueRequest(1, 3, 0x1234, 2, 0);
+    dueTick();
+    port.receive(readReply(1, 2));
+    EXPECT_EQ(request, port.written[0]);
+    EXPECT_EQ(reply, readReply(1, 2));
+    EXPECT_EQ(address, 0x1234);
 }
 
 TEST_F(SchedulerTest, ThirtyTwoBitWriteIsSentAsElevenBytesPlusCrc) {
@@ -104,7 +126,7 @@ TEST_F(SchedulerTest, OneShotWithTwoRetriesIsSentThreeTimesThenDropped) {
     queueRequest(1, 3, 0x10, 1, 2);
     std::vector<int> sendTicks;
     int timeOutsAtFirstSend = -1, timeOutsAtDrop = -1;
-    for (int t = 1; t <= 48; ++t) {
+    for (int t = 1; t <= 64; ++t) {
         const size_t before = port.written.size();
         tick();
         if (port.written.size() > before) {
@@ -113,7 +135,8 @@ TEST_F(SchedulerTest, OneShotWithTwoRetriesIsSentThreeTimesThenDropped) {
         }
         if (timeOutsAtDrop < 0 && w().queues.oneShot.empty()) timeOutsAtDrop = counters().timeouts;
     }
-    EXPECT_EQ(sendTicks, (std::vector<int>{8, 16, 24}));
+    // Each time-out is followed by a quiet poll interval before the retry.
+    EXPECT_EQ(sendTicks, (std::vector<int>{8, 24, 40}));
     EXPECT_EQ(port.written[0], port.written[2]);
     EXPECT_EQ(timeOutsAtDrop - timeOutsAtFirstSend, 3);
 }
@@ -125,7 +148,7 @@ TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
     list->onMonitorLine = [&](const QString& l) { lines << l; };
     int outEvents = 0, mainOutEvents = 0;
     list->onTimeoutForWindow = [&] { ++outEvents; };
-    list->onTimeoutForMain = [&] { ++mainOutEvents; };
+    list->onTimeoutForMain = [&](std::span<const uint8_t>) { ++mainOutEvents; };
     queueRequest(1, 3, 0x10, 1, 5);
     dueTick();
     dueTick();
@@ -134,6 +157,7 @@ TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
     EXPECT_EQ(lines[1], "out time buf255=0 buf254=0,80Ms," + frame);
     EXPECT_FALSE(logged("outTimePro"));
     visible = false;
+    dueTick(); // sent again after the quiet interval
     dueTick();
     EXPECT_EQ(lines.size(), 2);
     ASSERT_TRUE(logged("outTimePro"));
@@ -147,8 +171,8 @@ TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
 std::vector<std::pair<uint16_t, uint16_t>> sendsOverTimeOuts(PollScheduler& list, FakePort& port,
                                                              int dueTicks) {
     std::vector<std::pair<uint16_t, uint16_t>> sends;
-    list.onRequestSent = [&](const uint8_t* buf) {
-        sends.push_back({static_cast<uint16_t>((buf[2] << 8) | buf[3]), list.cycleCount});
+    list.onRequestSent = [&](std::span<const uint8_t> request) {
+        sends.push_back({static_cast<uint16_t>((request[2] << 8) | request[3]), list.cycleCount});
     };
     for (int i = 0; i < dueTicks * list.pollIntervalMs / 10; ++i)
         list.onTick();
@@ -163,8 +187,9 @@ TEST_F(SchedulerTest, SpacedCyclicRecordIsSentOnlyInCyclesDivisibleByItsSpacing)
         restart();
         queueRequest(1, 3, 0x0001, 1, 89);
         queueRequest(1, 3, 0x0002, 1, control);
-        const auto sends = sendsOverTimeOuts(*list, port, 40);
-        ASSERT_EQ(sends.size(), 40u); // a frame on every due tick
+        // A frame on every second due tick: each time-out is followed by a quiet interval.
+        const auto sends = sendsOverTimeOuts(*list, port, 80);
+        ASSERT_EQ(sends.size(), 40u);
         std::set<uint16_t> cyclesA, cyclesB;
         for (const auto& [addr, cycle] : sends)
             (addr == 1 ? cyclesA : cyclesB).insert(cycle);
@@ -178,11 +203,11 @@ TEST_F(SchedulerTest, SpacedCyclicRecordIsSentOnlyInCyclesDivisibleByItsSpacing)
     }
 }
 
-TEST_F(SchedulerTest, OnlySpacedRecordsStillSendOnEveryDueTick) {
+TEST_F(SchedulerTest, OnlySpacedRecordsStillSendOnEveryDueTurn) {
     queueRequest(1, 3, 0x0003, 1, 103);
     queueRequest(1, 3, 0x0004, 1, 104);
     list->cycleCount = 1;
-    const auto sends = sendsOverTimeOuts(*list, port, 30);
+    const auto sends = sendsOverTimeOuts(*list, port, 60);
     ASSERT_EQ(sends.size(), 30u);
     for (const auto& [addr, cycle] : sends)
         EXPECT_EQ(cycle % (addr == 3 ? 3 : 4), 0) << addr << "@" << cycle;
@@ -226,8 +251,8 @@ TEST_F(SchedulerTest, ReplySplitAnywhereIsProcessedOnceWhenComplete) {
             EXPECT_EQ(mainEvents, (decltype(mainEvents){{1, 0x10}}));
             EXPECT_EQ(workEvents, mainEvents);
             EXPECT_TRUE(w().queues.oneShot.empty());
-            EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 0);
-            EXPECT_EQ(w().receiveBuffer[linkbuf::kLastLen], c.reply.size());
+            EXPECT_FALSE(w().line.awaiting);
+            EXPECT_EQ(w().line.lastReply().size(), c.reply.size());
         }
     }
 }
@@ -249,7 +274,8 @@ TEST_F(SchedulerTest, LeftoverOfAnUnfinishedReplyDoesNotSpoilTheNextOne) {
     dueTick();
     const Bytes reply = readReply(1, 1);
     port.receive(Bytes(reply.begin(), reply.begin() + 4)); // the rest never comes
-    dueTick();                                             // time-out, sent again
+    dueTick();                                             // time-out
+    dueTick();                                             // sent again after the quiet interval
     ASSERT_EQ(port.written.size(), 2u);
     port.receive(reply);
     EXPECT_EQ(counters().received, 1);
@@ -281,7 +307,7 @@ TEST_F(SchedulerTest, OnlyRepliesShorterThan99BytesAreDecodedButAllRaiseEvents) 
 }
 
 TEST_F(SchedulerTest, ExceptionInAnEventHandlerIsLoggedNotPropagated) {
-    list->onReplyForWindow = [](Device*, uint16_t) { throw std::runtime_error("handler broke"); };
+    list->onReplyForWindow = [](const ReplyEvent&) { throw std::runtime_error("handler broke"); };
     queueRequest(1, 3, 0x10, 1, 0);
     dueTick();
     EXPECT_NO_THROW(port.receive(readReply(1, 1)));
@@ -290,7 +316,7 @@ TEST_F(SchedulerTest, ExceptionInAnEventHandlerIsLoggedNotPropagated) {
 }
 
 // Receive path: whatever arrives, the gathered count stays within the buffer and nothing
-// beyond receiveBuffer is touched.
+// beyond the line's reply buffer is touched.
 TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
     struct Case {
         const char* name;
@@ -324,10 +350,10 @@ TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
         const LinkCounters before = counters();
         for (const auto& chunk : c.chunks)
             list->onPortData(chunk.empty() ? nullptr : chunk.data(), static_cast<int>(chunk.size()));
-        EXPECT_EQ(w().receiveBuffer[linkbuf::kGathered], c.gathered) << c.name;
-        EXPECT_LE(w().receiveBuffer[linkbuf::kGathered], linkbuf::kRecMax) << c.name;
+        EXPECT_EQ(w().line.gathered, c.gathered) << c.name;
+        EXPECT_LE(w().line.gathered, linkframe::kMaxReply) << c.name;
         EXPECT_EQ(counters().received, c.recNum) << c.name;
-        EXPECT_EQ(counters().sent, before.sent) << c.name; // the field right after receiveBuffer
+        EXPECT_EQ(counters().sent, before.sent) << c.name;
         if (c.logSource) {
             EXPECT_TRUE(logged(c.logSource)) << c.name;
         } else {
@@ -337,8 +363,8 @@ TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
 }
 
 TEST_F(SchedulerTest, ClosedPortLogsOnEveryDueTickAndCountsNoTimeOut) {
-    port.opened = false;
     queueRequest(1, 3, 0x10, 1, 0);
+    port.opened = false;
     dueTick();
     dueTick();
     EXPECT_EQ(counters().timeouts, 0);
@@ -354,10 +380,10 @@ TEST_F(SchedulerTest, RefusedWriteKeepsTheAwaitingFlag) {
     queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(1, 1));
-    ASSERT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 0);
+    ASSERT_FALSE(w().line.awaiting);
     port.acceptWrites = false;
     EXPECT_FALSE(list->sendNextRequest());
-    EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 0);
+    EXPECT_FALSE(w().line.awaiting);
     EXPECT_TRUE(logged("spcomm"));
     EXPECT_EQ(counters().sent, 1);
 }
@@ -393,6 +419,70 @@ TEST_F(SchedulerTest, StoppedPollingSendsNothingButStillProcessesReplies) {
     EXPECT_EQ(counters().good, 1);
     list->setPollingEnabled(true);
     EXPECT_TRUE(list->pollingEnabled());
+}
+
+TEST_F(SchedulerTest, CommandsAreRefusedWhenTheyWouldGoOutLateButStopIsNeverHeldBack) {
+    struct Case {
+        const char* name;
+        bool paused;
+        bool portOpen;
+        QueueRefusal refusal; // of an ordinary one-shot request
+        bool urgentTaken;
+    };
+    const Case cases[] = {
+        {"polling", false, true, QueueRefusal::None, true},
+        {"paused", true, true, QueueRefusal::PollingPaused, true},
+        {"port closed", false, false, QueueRefusal::PortClosed, false},
+    };
+    for (const auto& c : cases) {
+        restart();
+        queueRequest(1, 3, 0x10, 1, 89);
+        list->setPollingEnabled(!c.paused);
+        port.opened = c.portOpen;
+        EXPECT_EQ(queueRequest(1, 6, 0x2000, 1, 0), c.refusal == QueueRefusal::None) << c.name;
+        EXPECT_EQ(w().queues.lastRefusal, c.refusal) << c.name;
+        EXPECT_EQ(queueWrite32(1, 0x1000, 7, 0), c.refusal == QueueRefusal::None) << c.name;
+        EXPECT_EQ(queueRequest(1, 3, 0x11, 1, 89), true) << c.name; // cyclic records are always taken
+        EXPECT_EQ(queueRequest(1, 6, 0x2001, 6, 2, Urgency::Urgent), c.urgentTaken) << c.name;
+        if (!c.urgentTaken) continue;
+        // The urgent request goes out first, also while polling is paused.
+        dueTick();
+        ASSERT_EQ(port.written.size(), 1u) << c.name;
+        EXPECT_EQ(port.written[0][3], 0x01) << c.name;
+        port.receive(withCrc({1, 6, 0x20, 0x01, 0x00, 0x06}));
+        EXPECT_EQ(counters().good, 1) << c.name;
+        dueTick();
+        EXPECT_EQ(port.written.size(), c.paused ? 1u : 2u) << c.name; // paused: nothing else goes out
+    }
+}
+
+TEST_F(SchedulerTest, PausedPollingKeepsTheSecondsTickAndTimesOutAnUrgentRequest) {
+    list->setPollingEnabled(false);
+    tick(100);
+    EXPECT_EQ(counters().secondsTick, 1);
+    ASSERT_TRUE(queueRequest(1, 6, 0x2000, 6, 1, Urgency::Urgent));
+    dueTick();
+    ASSERT_EQ(port.written.size(), 1u);
+    dueTick(); // time-out: a retry is left
+    dueTick(); // quiet
+    dueTick(); // sent again
+    EXPECT_EQ(port.written.size(), 2u);
+    EXPECT_EQ(port.written[1], port.written[0]);
+}
+
+TEST_F(SchedulerTest, UrgentRequestQueuesBehindTheRecordOnTheLineAheadOfTheRest) {
+    queueRequest(1, 6, 0x2000, 1, 0);
+    dueTick(); // the head is on the line
+    queueRequest(2, 6, 0x2000, 1, 0);
+    ASSERT_TRUE(queueRequest(1, 6, 0x2000, 6, 2, Urgency::Urgent));
+    const auto& q = w().queues.oneShot;
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_FALSE(q[0].urgent);
+    EXPECT_TRUE(q[1].urgent);
+    EXPECT_EQ(q[2].station(), 2);
+    port.receive(withCrc({1, 6, 0x20, 0x00, 0x00, 0x01}));
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_TRUE(q[0].urgent);
 }
 
 TEST_F(SchedulerTest, RawFrameIsCountedAndItsReplyNeverCompletesAQueuedRequest) {
@@ -579,7 +669,7 @@ TEST_F(SchedulerTest, ReplyThatDoesNotAnswerTheOutstandingRequestIsDiscarded) {
             EXPECT_FALSE(list->fastSendPending()) << name;
             ASSERT_EQ(w().queues.oneShot.size(), 1u) << name;
             EXPECT_EQ(w().queues.oneShot[0].control(), 1) << name; // no retry used
-            EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 1) << name;
+            EXPECT_TRUE(w().line.awaiting) << name;
             // The request still takes its own reply.
             tick(3);
             port.receive(rightReply(c.kind));
@@ -610,13 +700,31 @@ TEST_F(SchedulerTest, LateReplyIsNeverTakenForTheAnswerOfAnotherRequest) {
         EXPECT_TRUE(mainEvents.empty());
         EXPECT_FALSE(list->fastSendPending());
 
+        // A late reply of the very shape of the next request (same station, function and count)
+        // arrives in the quiet interval after the time-out, before the next request goes out.
+        restart();
+        list->fastSend = fast;
+        queueRequest(1, 3, 0x10, 2, 89);
+        queueRequest(1, 3, 0x20, 2, 89);
+        dueTick(); // 0x10 asked
+        dueTick(); // 0x10 timed out; the line stays quiet
+        ASSERT_EQ(port.written.size(), 1u);
+        port.receive(readReply(1, 2)); // late answer to 0x10
+        EXPECT_TRUE(logged("LateReply"));
+        dueTick(); // 0x20 asked
+        ASSERT_EQ(port.written.size(), 2u);
+        port.receive(readReply(1, 2));
+        ASSERT_EQ(dir.decoded.size(), 1u);
+        EXPECT_EQ(dir.decoded[0].addr, 0x20);
+
         // The next request (station 2, another shape) is outstanding when station 1's late reply comes.
         restart();
         list->fastSend = fast;
         queueRequest(1, 3, 0x10, 2, 89);
         queueRequest(2, 3, 0x20, 1, 89);
         dueTick(); // station 1 asked
-        dueTick(); // station 1 timed out, station 2 asked
+        dueTick(); // station 1 timed out
+        dueTick(); // station 2 asked after the quiet interval
         ASSERT_EQ(port.written.size(), 2u);
         ASSERT_EQ(port.written[1][0], 2);
         port.receive(readReply(1, 2)); // late
@@ -667,7 +775,7 @@ TEST_F(SchedulerTest, ExceptionReplyFailsTheAttemptAtOnce) {
             EXPECT_TRUE(mainEvents.empty()) << name;
             ASSERT_EQ(w().queues.oneShot.size(), 1u) << name;
             EXPECT_EQ(w().queues.oneShot[0].control(), 0) << name; // one retry used
-            EXPECT_EQ(w().receiveBuffer[linkbuf::kAwaiting], 0) << name;
+            EXPECT_FALSE(w().line.awaiting) << name;
             // Sent again without waiting for a time-out: at once with fast send, else at the next due tick.
             if (fast) {
                 ASSERT_TRUE(list->fastSendPending()) << name;
@@ -706,7 +814,7 @@ TEST_F(SchedulerTest, BadCrcIsAFailedAttemptAndTheBusGoesOn) {
             queueRequest(2, 3, 0x20, 1, 89);
             queueRequest(1, 3, 0x10, 1, c.control);
             std::vector<uint8_t> asked;
-            list->onRequestSent = [&](const uint8_t* buf) { asked.push_back(buf[0]); };
+            list->onRequestSent = [&](std::span<const uint8_t> request) { asked.push_back(request[0]); };
             tick(); // start-up time-out comes at the first due tick
             for (int i = 0; i < 200 && asked.size() < 12; ++i) {
                 const size_t before = asked.size();

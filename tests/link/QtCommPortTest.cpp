@@ -117,7 +117,7 @@ TEST_F(PtyTest, SchedulerPollsADriveThroughTheRealPort) {
     PollScheduler list(&port, &dir, true);
     list.pollIntervalMs = 300; // ample time for the test to answer; the first due tick is a time-out
     std::vector<uint16_t> received;
-    list.onReplyForMain = [&](Device*, uint16_t addr) { received.push_back(addr); };
+    list.onReplyForMain = [&](const ReplyEvent& e) { received.push_back(e.address); };
     queueRequest(1, 3, 0xF002, 2, 0);
 
     ASSERT_TRUE(waitFor([&] { return fromPort.size() >= 8; }, 4000));

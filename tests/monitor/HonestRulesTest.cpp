@@ -69,11 +69,11 @@ TEST(PanelPlacement, PositionsAreClampedToTheDesktop) {
 }
 
 TEST(CommandNotices, RefusalsSayWhyInBothLanguages) {
-    EXPECT_EQ(commandNotSentText(Refusal::LinkNotReady, true),
-              "Command not sent: polling is paused or the port is closed");
-    EXPECT_EQ(commandNotSentText(Refusal::LinkNotReady, false), "命令未发送：通讯已暂停或串口已关闭");
-    EXPECT_TRUE(commandNotSentText(Refusal::QueueFull, true).contains("queue is full"));
-    EXPECT_TRUE(commandNotSentText(Refusal::Duplicate, false).startsWith("命令未发送"));
+    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed, true), "Command not sent: the port is closed");
+    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed, false), "命令未发送：串口已关闭");
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::PollingPaused, true).contains("polling is paused"));
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::QueueFull, true).contains("queue is full"));
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::Duplicate, false).startsWith("命令未发送"));
 }
 
 TEST(CommandNotices, FrequencyRangeNamesTheLimit) {

@@ -85,7 +85,7 @@ TEST(SimCommPort, OurSchedulerPollsTheDemoBus) {
     for (int i = 0; i < 12; ++i) {
         for (int k = 0; k < list.pollIntervalMs / 10; ++k)
             list.onTick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.receiveBuffer[linkbuf::kAwaiting] == 0; }, 2000)) << i;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.line.awaiting; }, 2000)) << i;
     }
     EXPECT_EQ(w.counters.good, 12);
     EXPECT_EQ(w.counters.timeouts, 1); // the start-up time-out only

@@ -2,20 +2,32 @@
 
 #include "FrequencyRules.h"
 
-QString commandNotSentText(Refusal why, bool english) {
+QString commandNotSentText(QueueRefusal why, bool english) {
     QString reason;
     switch (why) {
-    case Refusal::QueueFull:
+    case QueueRefusal::QueueFull:
         reason = english ? QStringLiteral("the command queue is full (10 requests waiting)")
                          : QStringLiteral("命令队列已满（10 条命令等待中）");
         break;
-    case Refusal::Duplicate:
+    case QueueRefusal::Duplicate:
         reason = english ? QStringLiteral("an earlier command to this drive is still waiting to be sent")
                          : QStringLiteral("之前发给此设备的命令仍在等待发送");
         break;
-    case Refusal::LinkNotReady:
-        reason = english ? QStringLiteral("polling is paused or the port is closed")
-                         : QStringLiteral("通讯已暂停或串口已关闭");
+    case QueueRefusal::PollingPaused:
+        reason =
+            english ? QStringLiteral("polling is paused (serial monitor); close the serial monitor to resume")
+                    : QStringLiteral("通讯已暂停（监视串口）；关闭监视串口即可恢复");
+        break;
+    case QueueRefusal::PortClosed:
+        reason = english ? QStringLiteral("the port is closed") : QStringLiteral("串口已关闭");
+        break;
+    case QueueRefusal::BadStation:
+        reason = english ? QStringLiteral("the station number is not one a drive can have (1-247)")
+                         : QStringLiteral("站号无效（应为 1-247）");
+        break;
+    case QueueRefusal::BadRequest:
+    case QueueRefusal::None:
+        reason = english ? QStringLiteral("the link did not take it") : QStringLiteral("通讯未接受该命令");
         break;
     }
     return english ? QStringLiteral("Command not sent: ") + reason : QStringLiteral("命令未发送：") + reason;

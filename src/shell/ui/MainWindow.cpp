@@ -332,9 +332,9 @@ void MainWindow::checkPort() {
 ShellStartup::Hooks MainWindow::startupHooks() {
     ShellStartup::Hooks h;
     h.bindEvents = [this](PollScheduler& s) {
-        s.onReplyForMain = [this](Device* dev, uint16_t addr) { onReply(dev, addr); };
-        s.onRequestSent = [this](const uint8_t* buf) { m_serialPanel->onRequestSent(buf); };
-        s.onTimeoutForMain = [this] { m_serialPanel->onTimeout(); };
+        s.onReplyForMain = [this](const ReplyEvent& event) { onReply(event); };
+        s.onRequestSent = [this](std::span<const uint8_t> request) { m_serialPanel->onRequestSent(request); };
+        s.onTimeoutForMain = [this](std::span<const uint8_t> request) { m_serialPanel->onTimeout(request); };
         s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
         s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
         SerialMonitorPanel::Hooks ph;
@@ -633,14 +633,14 @@ void MainWindow::Timer1Timer() {
     }
 }
 
-void MainWindow::onReply(Device* dev, uint16_t addr) {
-    m_serialPanel->onReply();
-    const int len = linkWorld().receiveBuffer[linkbuf::kLastLen];
-    if (len > 100 || !dev) return;
+void MainWindow::onReply(const ReplyEvent& event) {
+    m_serialPanel->onReply(event.reply);
+    Device* dev = event.device;
+    if (event.reply.size() > 100 || !dev) return;
     try {
         if (refreshLabels) refreshLabels(dev);
         MonitorPanel* p = findPanel(QString::number(dev->station()));
-        if (p && p->isVisible()) p->refresh(addr);
+        if (p && p->isVisible()) p->refresh(event.address);
     } catch (const std::exception& e) {
         logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("APPRecPro"), 0, 100);
     } catch (...) {

@@ -25,6 +25,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class DesktopItems;
 class PollScheduler;
+struct ReplyEvent;
 class Device;
 class DeviceList;
 class MonitorPanel;
@@ -53,7 +54,7 @@ public:
     // The one-second main timer.
     void Timer1Timer();
     // The scheduler's main receive event.
-    void onReply(Device* dev, uint16_t addr);
+    void onReply(const ReplyEvent& event);
     // Runs the orderly shutdown once (close event, "退出", signals, session end).
     void shutdown();
 

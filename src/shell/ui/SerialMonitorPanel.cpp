@@ -322,7 +322,7 @@ void SerialMonitorPanel::onSaveSettings() {
 }
 
 void SerialMonitorPanel::onSendRaw() {
-    uint8_t buf[linkbuf::kSize]{};
+    std::array<uint8_t, linkframe::kMaxRequest> buf{};
     const bool withCrc = appendCrcBox->isChecked();
     const RawFrame f = buildRawFrame(sendEdit->text(), decimalBox->isChecked(), withCrc, buf);
     if (!f.ok) {
@@ -332,7 +332,7 @@ void SerialMonitorPanel::onSendRaw() {
     const int entered = withCrc ? f.len - 2 : f.len;
     m_replyBytes.clear();
     // The memo lists only what was really written to the port.
-    if (!m_scheduler || !m_scheduler->sendRaw(buf, entered, withCrc)) {
+    if (!m_scheduler || !m_scheduler->sendRaw(buf.data(), entered, withCrc)) {
         const bool open = m_port && m_port->isOpen();
         const QString why =
             m_english ? (open ? QStringLiteral("not sent: the port refused ")
@@ -398,20 +398,19 @@ void SerialMonitorPanel::addLine(const QString& line) {
     trafficMemo->appendPlainText(line);
 }
 
-void SerialMonitorPanel::onRequestSent(const uint8_t* sendBuf) {
+void SerialMonitorPanel::onRequestSent(std::span<const uint8_t> request) {
     m_replyBytes.clear();
     if (!isVisible() || !showSentBox->isChecked()) return;
-    addLine(
-        sentLine(m_port && m_port->allWritten(), QTime::currentTime(), sendBuf, sendBuf[linkbuf::kSendLen]));
+    addLine(sentLine(m_port && m_port->allWritten(), QTime::currentTime(), request.data(),
+                     static_cast<int>(request.size())));
 }
 
-void SerialMonitorPanel::onReply() {
+void SerialMonitorPanel::onReply(std::span<const uint8_t> reply) {
     if (!isVisible()) return;
-    const uint8_t* rec = linkWorld().receiveBuffer;
-    const int len = rec[linkbuf::kLastLen];
-    if (showTraffic) addLine(toSpacedHex(rec, len));
+    const int len = static_cast<int>(reply.size());
+    if (showTraffic) addLine(toSpacedHex(reply.data(), len));
     if (len <= 100 && showReceivedBox->isChecked())
-        addLine(receivedLine(m_port && m_port->allWritten(), QTime::currentTime(), rec, len));
+        addLine(receivedLine(m_port && m_port->allWritten(), QTime::currentTime(), reply.data(), len));
 }
 
 void SerialMonitorPanel::onChunk(const uint8_t* data, int len) {
@@ -425,10 +424,9 @@ void SerialMonitorPanel::onChunk(const uint8_t* data, int len) {
     addLine(line);
 }
 
-void SerialMonitorPanel::onTimeout() {
+void SerialMonitorPanel::onTimeout(std::span<const uint8_t> request) {
     if (!isVisible() || !showSentBox->isChecked()) return;
-    const uint8_t* s = linkWorld().sendBuffer;
-    addLine(outTimeLine(s, s[linkbuf::kSendLen]));
+    addLine(outTimeLine(request.data(), static_cast<int>(request.size())));
 }
 
 void SerialMonitorPanel::setReceiveCount(int n) {

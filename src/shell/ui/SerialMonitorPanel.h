@@ -6,7 +6,9 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <cstdint>
 #include <functional>
+#include <span>
 
 class CommPort;
 class PollScheduler;
@@ -48,9 +50,9 @@ public:
 
     // Traffic.
     void addLine(const QString& line);
-    void onRequestSent(const uint8_t* sendBuf);
-    void onReply();
-    void onTimeout();
+    void onRequestSent(std::span<const uint8_t> request);
+    void onReply(std::span<const uint8_t> reply);
+    void onTimeout(std::span<const uint8_t> request);
     // Every chunk from the port: an exception reply gets a memo line with its meaning.
     void onChunk(const uint8_t* data, int len);
     void setReceiveCount(int n);

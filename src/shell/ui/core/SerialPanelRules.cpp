@@ -3,6 +3,7 @@
 #include "Frames.h"
 #include "LinkWorld.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -11,7 +12,7 @@ bool isHexDigit(QChar c) {
 }
 } // namespace
 
-RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t* sendBuf) {
+RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, std::span<uint8_t> frame) {
     RawFrame out;
     std::vector<uint8_t> bytes;
     if (decimal) {
@@ -46,44 +47,15 @@ RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t*
         out.memoLine = QStringLiteral("input error ") + asHex;
         return out;
     }
-    for (int i = 0; i < n; ++i)
-        sendBuf[i] = bytes[static_cast<size_t>(i)];
-    if (withCrc) {
-        appendCrc(sendBuf, n);
-        out.len = n + 2;
-    } else {
-        sendBuf[linkbuf::kSendLen] = static_cast<uint8_t>(n);
-        out.len = n;
+    if (static_cast<size_t>(n) + (withCrc ? 2 : 0) > frame.size()) {
+        out.memoLine = QStringLiteral("input error ") + asHex;
+        return out;
     }
+    std::copy(bytes.begin(), bytes.end(), frame.begin());
+    out.len = withCrc ? appendCrc(frame, n) : n;
     out.ok = true;
-    out.memoLine = toSpacedHex(sendBuf, out.len);
+    out.memoLine = toSpacedHex(frame.data(), out.len);
     return out;
-}
-
-QString exceptionMeaning(uint8_t code, bool en) {
-    switch (code) {
-    case 1:
-        return en ? QStringLiteral("illegal function") : QStringLiteral("非法功能码");
-    case 2:
-        return en ? QStringLiteral("illegal data address") : QStringLiteral("非法数据地址");
-    case 3:
-        return en ? QStringLiteral("illegal data value") : QStringLiteral("非法数据值");
-    case 4:
-        return en ? QStringLiteral("slave device failure") : QStringLiteral("从站设备故障");
-    case 5:
-        return en ? QStringLiteral("acknowledge") : QStringLiteral("已确认，处理中");
-    case 6:
-        return en ? QStringLiteral("slave device busy") : QStringLiteral("从站设备忙");
-    case 8:
-        return en ? QStringLiteral("memory parity error") : QStringLiteral("存储奇偶校验错误");
-    case 10:
-        return en ? QStringLiteral("gateway path unavailable") : QStringLiteral("网关路径不可用");
-    case 11:
-        return en ? QStringLiteral("gateway target failed to respond") : QStringLiteral("网关目标设备无响应");
-    default:
-        return en ? QStringLiteral("unknown exception %1").arg(code)
-                  : QStringLiteral("未知异常 %1").arg(code);
-    }
 }
 
 QString exceptionReplyLine(const uint8_t* frame, int len, bool en) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTime>
 #include <cstdint>
+#include <span>
 
 // Longest raw frame before its CRC: the scheduler's limit, the one place it is defined.
 constexpr int kMaxRawFrame = PollScheduler::kMaxRawFrame;
@@ -21,17 +22,16 @@ struct RawFrame {
     QString memoLine; // the line for the memo: the frame in hex, or the reason it was refused
 };
 
-// Converts the send box into sendBuf (256 bytes) and appends the CRC when asked. Refuses
-// unconvertible text and an odd number of hex digits ("input error char"), function codes other than 03
-// (count high byte 0), 06 and 16, and frames too long for the send buffer ("input error " + the frame in
-// hex).
-RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, uint8_t* sendBuf);
+// Converts the send box into frame and appends the CRC when asked. Refuses unconvertible text and
+// an odd number of hex digits ("input error char"), function codes other than 03 (count high byte
+// 0), 06 and 16, and frames longer than the link sends or than frame holds ("input error " + the
+// frame in hex).
+RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, std::span<uint8_t> frame);
 
 // A Modbus exception reply (function + 0x80, exception code, CRC) as a memo line with its
 // meaning ("01 83 02 C0 F1  exception: illegal data address"); empty when frame is no whole,
 // intact exception reply.
 QString exceptionReplyLine(const uint8_t* frame, int len, bool english);
-QString exceptionMeaning(uint8_t code, bool english);
 
 // Memo lines of the traffic display.
 QString sentLine(bool allWritten, const QTime& t, const uint8_t* frame, int len);
