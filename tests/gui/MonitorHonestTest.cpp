@@ -238,6 +238,26 @@ TEST_F(HonestTest, RefusedCommandsAreSaidInTheCurrentLanguage) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("命令未发送"));
     EXPECT_EQ(dev->fault, 2);
+
+    // While the serial monitor holds polling, a run is refused and says why; a stop still goes out.
+    linkWorld().queues.oneShot.clear();
+    window->scheduler()->setPollingEnabled(false);
+    messages.clear();
+    fr->findChild<QPushButton*>("Button1")->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("通讯已暂停")) << messages[0].toStdString();
+    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+    messages.clear();
+    fr->findChild<QPushButton*>("Button2")->click();
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u);
+    EXPECT_TRUE(linkWorld().queues.oneShot[0].urgent);
+    const int sentBefore = linkWorld().counters.sent;
+    for (int i = 0; i < 30 && linkWorld().counters.sent == sentBefore; ++i)
+        window->scheduler()->onTick();
+    EXPECT_EQ(linkWorld().counters.sent, sentBefore + 1);
+    EXPECT_EQ(port()->writes.back()[1], 6);
+    EXPECT_FALSE(window->scheduler()->pollingEnabled());
 }
 
 TEST_F(HonestTest, NewPanelsCoverNoOtherPanelAndStayOnTheDesktop) {
