@@ -14,10 +14,14 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <modbus.h>
+#include <span>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -25,17 +29,32 @@ constexpr int kTurnaroundMs = 1;
 constexpr uint16_t kAddr = 0xF002;
 constexpr int kCount = 12;
 
+// One measurement of our scheduler on the line.
+struct OurRun {
+    double perSecond = 0;
+    // Gap between the last chunk of a reply arriving and the next request being written, in µs.
+    double gapMinUs = 0, gapMedianUs = 0, gapP99Us = 0;
+    double cpuUsPerRequest = 0; // user + system CPU time of this process per request
+    double cpuPercent = 0;      // of one core over the measurement
+};
+
 struct Figures {
-    double ours = 0, limit = 0, libmodbus = 0;
+    OurRun ours;
+    double limit = 0, libmodbus = 0, silentUs = 0;
 };
 std::map<int, Figures> gFigures;
+std::map<int, OurRun> gThreeDrives; // fast send, three drives at 115200
+OurRun gNormalPolling;              // normal polling, three drives at 115200
 
 class Sim {
 public:
-    explicit Sim(int baud) {
-        proc_.start(QStringLiteral(DRIVESIM_PATH),
-                    {"--drive", "1:TB20", "--baud", QString::number(baud), "--emulate-line", "--turnaround",
-                     QString::number(kTurnaroundMs)});
+    Sim(int baud, int drives) {
+        QStringList args{"--baud", QString::number(baud), "--emulate-line", "--turnaround",
+                         QString::number(kTurnaroundMs)};
+        const char* types[] = {"TB20", "KR31E", "AC60E"};
+        for (int st = 1; st <= drives; ++st)
+            args << "--drive" << QStringLiteral("%1:%2").arg(st).arg(QLatin1String(types[(st - 1) % 3]));
+        proc_.start(QStringLiteral(DRIVESIM_PATH), args);
         QByteArray out;
         while (!out.contains('\n') && proc_.waitForReadyRead(5000))
             out += proc_.readAllStandardOutput();
@@ -57,29 +76,73 @@ void spin(int ms) {
     loop.exec();
 }
 
-double measureOurs(const QString& path, int baud, int ms) {
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+// Polls the stations 1..drives (one cyclic read of kCount registers each) for ms milliseconds.
+OurRun measureOurs(const QString& path, int baud, int ms, int drives, bool fast) {
     resetLinkWorld();
     QtCommPort port;
     port.portName = path;
     port.baudRate = baud;
-    if (!port.open()) return 0;
-    double rate = 0;
+    OurRun run;
+    if (!port.open()) return run;
     {
         PollScheduler list(&port);
-        list.fastSend = true;
-        list.pollIntervalMs = 200; // only bounds the wait for a reply
-        queueRequest(1, 3, kAddr, kCount, 89);
+        list.fastSend = fast;
+        list.pollIntervalMs = fast ? 200 : 80; // with fast send it only bounds the wait for a reply
+        for (int st = 1; st <= drives; ++st)
+            queueRequest(static_cast<uint8_t>(st), 3, st == 1 ? kAddr : 0, kCount, 89);
+        QElapsedTimer clock;
+        clock.start();
+        int64_t lastChunkNs = -1;
+        bool measuring = false;
+        std::vector<double> gaps;
+        const auto receive = port.onData;
+        port.onData = [&](const uint8_t* data, int len) {
+            lastChunkNs = clock.nsecsElapsed();
+            receive(data, len);
+        };
+        list.onRequestSent = [&](std::span<const uint8_t>) {
+            if (measuring && lastChunkNs >= 0)
+                gaps.push_back(static_cast<double>(clock.nsecsElapsed() - lastChunkNs) / 1000.0);
+            lastChunkNs = -1;
+        };
         spin(400); // first tick, start-up time-out, settle
-        const uint16_t before = linkWorld().counters.good;
+        const uint16_t goodBefore = linkWorld().counters.good;
+        const uint16_t sentBefore = linkWorld().counters.sent;
+        const double cpuBefore = cpuSeconds();
         QElapsedTimer t;
         t.start();
+        measuring = true;
         spin(ms);
-        const uint16_t got = static_cast<uint16_t>(linkWorld().counters.good - before);
-        rate = got * 1000.0 / static_cast<double>(t.elapsed());
+        measuring = false;
+        const double wall = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        const double cpu = cpuSeconds() - cpuBefore;
+        const auto got = static_cast<uint16_t>(linkWorld().counters.good - goodBefore);
+        const auto sent = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore);
+        run.perSecond = got / wall;
+        run.gapMinUs = percentile(gaps, 0);
+        run.gapMedianUs = percentile(gaps, 0.5);
+        run.gapP99Us = percentile(gaps, 0.99);
+        run.cpuUsPerRequest = sent > 0 ? cpu * 1e6 / sent : 0;
+        run.cpuPercent = 100.0 * cpu / wall;
         list.setPollingEnabled(false);
+        port.onData = receive;
     }
     port.close();
-    return rate;
+    return run;
 }
 
 double measureLibmodbus(const QString& path, int baud, int ms) {
@@ -116,23 +179,46 @@ void BM_BusFastSend(benchmark::State& state) {
     const int ms = baud < 19200 ? 4000 : 3000;
     Figures f;
     for (auto _ : state) {
-        Sim sim(baud);
+        Sim sim(baud, 1);
         if (sim.path.isEmpty()) {
             state.SkipWithError("drivesim did not start");
             return;
         }
-        f.ours = measureOurs(sim.path, baud, ms);
+        f.ours = measureOurs(sim.path, baud, ms, 1, true);
         f.libmodbus = measureLibmodbus(sim.path, baud, ms);
         f.limit = lineLimit(baud);
+        f.silentUs = PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One);
     }
     gFigures[baud] = f;
-    state.counters["ours_per_s"] = f.ours;
+    state.counters["ours_per_s"] = f.ours.perSecond;
     state.counters["limit_per_s"] = f.limit;
     state.counters["libmodbus_per_s"] = f.libmodbus;
-    state.counters["ours_vs_limit"] = f.limit > 0 ? f.ours / f.limit : 0;
+    state.counters["ours_vs_limit"] = f.limit > 0 ? f.ours.perSecond / f.limit : 0;
+    state.counters["gap_min_us"] = f.ours.gapMinUs;
+    state.counters["cpu_percent"] = f.ours.cpuPercent;
 }
 
 BENCHMARK(BM_BusFastSend)->Arg(9600)->Arg(115200)->Iterations(1)->Unit(benchmark::kSecond);
+
+// CPU cost of the link with three drives at 115200 baud: fast send and normal polling.
+void BM_BusThreeDrivesCpu(benchmark::State& state) {
+    const bool fast = state.range(0) != 0;
+    OurRun run;
+    for (auto _ : state) {
+        Sim sim(115200, 3);
+        if (sim.path.isEmpty()) {
+            state.SkipWithError("drivesim did not start");
+            return;
+        }
+        run = measureOurs(sim.path, 115200, 3000, 3, fast);
+    }
+    (fast ? gThreeDrives[115200] : gNormalPolling) = run;
+    state.counters["per_s"] = run.perSecond;
+    state.counters["cpu_percent"] = run.cpuPercent;
+    state.SetLabel(fast ? "fast send" : "normal polling");
+}
+
+BENCHMARK(BM_BusThreeDrivesCpu)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -143,12 +229,24 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("\nBus throughput, 12 registers from one station, 8N1, turnaround %d ms, fast send\n",
                 kTurnaroundMs);
-    std::printf("%8s %12s %12s %14s %12s %16s\n", "baud", "ours/s", "limit/s", "libmodbus/s", "ours/limit",
-                "ours/libmodbus");
+    std::printf("%8s %9s %9s %12s %10s %11s | gap after reply, us: %6s %6s %6s %6s | %10s %6s\n", "baud",
+                "ours/s", "limit/s", "libmodbus/s", "ours/limit", "ours/libmb", "silent", "min", "median",
+                "p99", "cpu us/req", "cpu %");
     for (const auto& [baud, f] : gFigures) {
-        std::printf("%8d %12.1f %12.1f %14.1f %12.3f %16.3f\n", baud, f.ours, f.limit, f.libmodbus,
-                    f.limit > 0 ? f.ours / f.limit : 0, f.libmodbus > 0 ? f.ours / f.libmodbus : 0);
+        std::printf("%8d %9.1f %9.1f %12.1f %10.3f %11.3f | %21s %6.0f %6.0f %6.0f %6.0f | %10.1f %6.2f\n",
+                    baud, f.ours.perSecond, f.limit, f.libmodbus,
+                    f.limit > 0 ? f.ours.perSecond / f.limit : 0,
+                    f.libmodbus > 0 ? f.ours.perSecond / f.libmodbus : 0, "", f.silentUs, f.ours.gapMinUs,
+                    f.ours.gapMedianUs, f.ours.gapP99Us, f.ours.cpuUsPerRequest, f.ours.cpuPercent);
     }
-    std::printf("target: ours >= 0.9 x limit at both baud rates\n");
+    const auto cpuLine = [](const char* what, const OurRun& r) {
+        std::printf("%-36s %8.1f requests/s %8.1f us CPU/request %6.2f %% of a core\n", what, r.perSecond,
+                    r.cpuUsPerRequest, r.cpuPercent);
+    };
+    std::printf("\nThree drives at 115200 baud\n");
+    if (gThreeDrives.count(115200)) cpuLine("fast send", gThreeDrives[115200]);
+    cpuLine("normal polling (80 ms)", gNormalPolling);
+    std::printf("targets: ours/limit >= 0.99 at 9600 and >= 0.95 at 115200; gap min >= silent interval;\n"
+                "         fast send with three drives under 3 %% of a core\n");
     return 0;
 }

@@ -37,9 +37,7 @@ PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool st
     m_tickTimer.setInterval(10);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &PollScheduler::onTick);
-    m_fastSendTimer.setSingleShot(true);
-    m_fastSendTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_fastSendTimer, &QTimer::timeout, this, &PollScheduler::runPendingFastSend);
+    connect(&m_fastSendTimer, &PreciseTimer::timeout, this, &PollScheduler::runPendingFastSend);
 
     setPort(port);
     auto& w = linkWorld();
@@ -461,8 +459,7 @@ void PollScheduler::scheduleFastSend() {
     int silent = 1750;
     if (m_port) silent = silentIntervalUs(m_port->baudRate, m_port->parity, m_port->stopBits);
     m_fastSendDueUs = nowUs() + silent;
-    // Wake up at the last whole millisecond before the gap ends; runPendingFastSend waits out the rest.
-    if (m_ownTimers) m_fastSendTimer.start(silent / 1000);
+    if (m_ownTimers) m_fastSendTimer.start(silent);
 }
 
 void PollScheduler::cancelFastSend() {
@@ -476,15 +473,10 @@ void PollScheduler::runPendingFastSend() {
         cancelFastSend();
         return;
     }
-    int64_t left = m_fastSendDueUs - nowUs();
-    if (left > 0 && left < kSpinLimitUs && !clock) {
-        // Timers have millisecond resolution: a 1.75 ms gap would become 2 ms or more, which at
-        // high baud rates costs a tenth of the bus. The last fraction is waited out here.
-        while (left > 0)
-            left = m_fastSendDueUs - nowUs();
-    }
+    const int64_t left = m_fastSendDueUs - nowUs();
     if (left > 0) {
-        if (m_ownTimers) m_fastSendTimer.start(static_cast<int>(std::max<int64_t>(1, left / 1000)));
+        // Woken early (a tick, or the millisecond fallback): never send inside the silent interval.
+        if (m_ownTimers) m_fastSendTimer.start(left);
         return;
     }
     cancelFastSend();

@@ -17,6 +17,7 @@
 
 #include "CommPort.h"
 #include "LinkWorld.h"
+#include "PreciseTimer.h"
 
 #include <QObject>
 #include <QTimer>
@@ -94,8 +95,8 @@ public:
     static int silentIntervalUs(int baud, Parity parity, StopBits stop);
 
     // Fast send: after a processed reply the next request waits for the silent interval. The
-    // wait ends in runPendingFastSend(), called by a precise single-shot timer (when the poll
-    // timer was started by the constructor) and by every onTick tick.
+    // wait ends in runPendingFastSend(), called by a microsecond-precise single-shot timer (when
+    // the poll timer was started by the constructor) and by every onTick tick.
     bool fastSendPending() const { return m_fastSendDueUs >= 0; }
     void runPendingFastSend();
     // Monotonic clock in microseconds; tests replace it with a fake one.
@@ -146,10 +147,9 @@ private:
     CommPort* m_port = nullptr;
     DeviceDirectory* m_directory = nullptr;
     QTimer m_tickTimer;
-    QTimer m_fastSendTimer;
+    PreciseTimer m_fastSendTimer;
     bool m_ownTimers = true;
     bool m_pollingEnabled = true;
     int64_t m_fastSendDueUs = -1;
-    static constexpr int64_t kSpinLimitUs = 1000; // longest remainder of a silent gap waited out busily
-    bool m_rawOutstanding = false;                // the last request written was a raw frame (sendRaw)
+    bool m_rawOutstanding = false; // the last request written was a raw frame (sendRaw)
 };

@@ -105,6 +105,9 @@ bool QtCommPort::write(const uint8_t* data, int len) {
     const qint64 n = m_port.write(reinterpret_cast<const char*>(data), len);
     if (n != len) return false;
     m_pendingBytes += n;
+    // QSerialPort writes from its buffer on the next pass of the event loop; hand the frame to
+    // the driver now, so the request leaves the moment the silent interval has passed.
+    m_port.flush();
     return true;
 }
 

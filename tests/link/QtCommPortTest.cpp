@@ -4,9 +4,12 @@
 #include "QtCommPort.h"
 #include "LinkTestUtil.h"
 #include "LinkWorld.h"
+#include "PreciseTimer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -130,6 +133,44 @@ TEST_F(PtyTest, SchedulerPollsADriveThroughTheRealPort) {
     EXPECT_EQ(received, std::vector<uint16_t>{0xF002});
     EXPECT_EQ(linkWorld().counters.good, 1);
     EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+}
+
+// The fast-send wait: never early, a new start replaces a pending one, a stopped timer stays silent.
+TEST(PreciseTimerTest, FiresOnceNotBeforeItsDelay) {
+    PreciseTimer timer;
+    EXPECT_TRUE(timer.precise()); // a timerfd on Linux
+    QElapsedTimer clock;
+    std::vector<int64_t> firedUs;
+    QObject::connect(&timer, &PreciseTimer::timeout, [&] { firedUs.push_back(clock.nsecsElapsed() / 1000); });
+
+    struct Case {
+        const char* name;
+        std::vector<int64_t> startsUs; // started in turn, at once
+        bool stop;
+        int64_t notBeforeUs; // -1: must not fire
+    };
+    const Case cases[] = {
+        {"sub-millisecond", {1750}, false, 1750},
+        {"zero fires through the event loop", {0}, false, 0},
+        {"restart replaces the pending start", {500, 6000}, false, 6000},
+        {"stopped", {2000}, true, -1},
+    };
+    for (const auto& c : cases) {
+        firedUs.clear();
+        clock.start();
+        for (const int64_t us : c.startsUs)
+            timer.start(us);
+        if (c.stop) timer.stop();
+        QTest::qWait(30);
+        if (c.notBeforeUs < 0) {
+            EXPECT_TRUE(firedUs.empty()) << c.name;
+            EXPECT_FALSE(timer.isActive()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(firedUs.size(), 1u) << c.name;
+        EXPECT_GE(firedUs[0], c.notBeforeUs) << c.name;
+        EXPECT_FALSE(timer.isActive()) << c.name;
+    }
 }
 
 TEST(PortList, ListingDoesNotNeedAnOpenPort) {
