@@ -398,42 +398,49 @@ bool PollScheduler::processReply(int len) {
     event.request = request;
     event.reply = reply;
     endExchange();
-    if (match == ReplyMatch::Exception) {
-        const uint8_t code = reply[2];
-        logMessage(toSpacedHex(reply.data(), L) + QString::asprintf("exception %02X ", code) +
-                       exceptionMeaning(code),
-                   QStringLiteral("Exception"), 0, 20);
-        failAttempt();
-        raiseAttemptFailed();
-        // A frame typed in the serial monitor panel: its answer is shown there.
-        if (raw) {
-            try {
-                event.device = m_directory ? m_directory->findStation(reply[0]) : nullptr;
-                if (event.device && onReplyForMain) onReplyForMain(event);
-            } catch (...) {
-                logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
-            }
-        }
-        return true;
-    }
-    ++w.counters.good;
+    if (match == ReplyMatch::Exception)
+        handleExceptionReply(event, raw);
+    else
+        acceptReply(event);
+    return true;
+}
 
+void PollScheduler::handleExceptionReply(ReplyEvent& event, bool raw) {
+    const uint8_t code = event.reply[2];
+    logMessage(toSpacedHex(event.reply.data(), int(event.reply.size())) +
+                   QString::asprintf("exception %02X ", code) + exceptionMeaning(code),
+               QStringLiteral("Exception"), 0, 20);
+    failAttempt();
+    raiseAttemptFailed();
+    // A frame typed in the serial monitor panel: its answer is shown there.
+    if (!raw) return;
+    try {
+        event.device = m_directory ? m_directory->findStation(event.reply[0]) : nullptr;
+        if (event.device && onReplyForMain) onReplyForMain(event);
+    } catch (...) {
+        logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
+    }
+}
+
+void PollScheduler::acceptReply(ReplyEvent& event) {
+    auto& w = linkWorld();
+    ++w.counters.good;
     auto& q = w.queues;
-    if (q.oneShot.empty() || line.requestControl >= kCyclicControl)
+    if (q.oneShot.empty() || w.line.requestControl >= kCyclicControl)
         advanceCyclic();
     else
         q.oneShot.erase(q.oneShot.begin());
 
     try {
-        event.device = m_directory ? m_directory->findStation(reply[0]) : nullptr;
-        if (!event.device) return true;
-        if (L < 99) m_directory->decodeReply(event.device, event.address, reply.data(), L);
+        event.device = m_directory ? m_directory->findStation(event.reply[0]) : nullptr;
+        if (!event.device) return;
+        const int len = static_cast<int>(event.reply.size());
+        if (len < 99) m_directory->decodeReply(event.device, event.address, event.reply.data(), len);
         if (onReplyForMain) onReplyForMain(event);
         if (onReplyForWindow) onReplyForWindow(event);
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("UartRece"), 0, 100);
     }
-    return true;
 }
 
 void PollScheduler::endExchange() {

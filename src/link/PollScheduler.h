@@ -131,6 +131,10 @@ private:
     // retry or is removed with none left; otherwise the cyclic position moves on.
     void failAttempt();
     void endExchange();
+    // An exception reply to the outstanding request: a failed attempt; shown when it answers a typed frame.
+    void handleExceptionReply(ReplyEvent& event, bool raw);
+    // The answer to the outstanding request: counted good, the queues move on, the device decodes it.
+    void acceptReply(ReplyEvent& event);
     // The working window learns that its request failed without a time-out (onTimeoutForWindow).
     void raiseAttemptFailed();
     // Writes the line's request and does the bookkeeping of an accepted request.
