@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,25 +54,11 @@ void makeRaw(int fd, const SimLineConfig& line) {
 
 PtyServer::PtyServer(SimEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     clock_.start();
-    // Replies leave at microsecond times: a timerfd wakes the loop that precisely without spinning.
-    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timerFd_ >= 0) {
-        timerNotifier_ = std::make_unique<QSocketNotifier>(timerFd_, QSocketNotifier::Read);
-        connect(timerNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-            uint64_t expirations = 0;
-            [[maybe_unused]] const auto n = ::read(timerFd_, &expirations, sizeof expirations);
-            onTimer();
-        });
-    }
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &PtyServer::onTimer);
+    connect(&timer_, &PreciseTimer::timeout, this, &PtyServer::onTimer);
 }
 
 PtyServer::~PtyServer() {
     notifier_.reset();
-    timerNotifier_.reset();
-    if (timerFd_ >= 0) ::close(timerFd_);
     if (fd_ >= 0) ::close(fd_);
     if (slaveFd_ >= 0) ::close(slaveFd_);
 }
@@ -145,13 +130,7 @@ void PtyServer::schedule() {
         onTimer();
         return;
     }
-    if (timerFd_ >= 0) {
-        itimerspec its{};
-        its.it_value.tv_sec = static_cast<time_t>(waitUs / 1000000);
-        its.it_value.tv_nsec = static_cast<long>(waitUs % 1000000) * 1000;
-        if (timerfd_settime(timerFd_, 0, &its, nullptr) == 0) return;
-    }
-    timer_.start(static_cast<int>((waitUs + 999) / 1000));
+    timer_.start(waitUs);
 }
 
 void PtyServer::onTimer() {

@@ -2,6 +2,7 @@
 // Serves a simulated bus on a pseudo-terminal or a serial device: bytes read from the line go to
 // the engine, its replies are written back at the time the engine gives for them.
 
+#include "PreciseTimer.h"
 #include "SimEngine.h"
 
 #include <QElapsedTimer>
@@ -34,9 +35,7 @@ private:
     int slaveFd_ = -1; // kept open so that the master end never sees a hang-up between clients
     QString slavePath_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    int timerFd_ = -1;
-    std::unique_ptr<QSocketNotifier> timerNotifier_;
-    QTimer timer_; // where no timerfd is available
+    PreciseTimer timer_; // replies leave at microsecond times without spinning
     QElapsedTimer clock_;
     std::deque<SimEmission> pending_;
 };
