@@ -91,7 +91,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     });
     connect(m_serialPanel, &SerialMonitorPanel::pollingPausedChanged, this, [this] { updateLinkStatus(); });
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
-    m_runtime = ShellStartup::run(dir, m_port.get(), startupHooks(), m_options.startTimers);
+    m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
 
     setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
     bindMonitorContext();
@@ -186,10 +186,6 @@ void MainWindow::buildLayout() {
     m_serialPanel = new SerialMonitorPanel(m_desktop);
     m_desktopItems = new DesktopItems(m_desktop, this);
     m_desktopItems->onMoved = [] { shellWorld().setChanged(chg::Labels); };
-    refreshLabels = [this](Device* dev) { m_desktopItems->refreshLabels(dev); };
-    saveLabels = [this] {
-        m_desktopItems->saveLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
-    };
 
     setCentralWidget(PanS);
 
@@ -329,102 +325,114 @@ void MainWindow::checkPort() {
     }
 }
 
-ShellStartup::Hooks MainWindow::startupHooks() {
-    ShellStartup::Hooks h;
-    h.bindEvents = [this](PollScheduler& s) {
-        s.onReplyForMain = [this](Device* dev, uint16_t addr) { onReply(dev, addr); };
-        s.onRequestSent = [this](const uint8_t* buf) { m_serialPanel->onRequestSent(buf); };
-        s.onTimeoutForMain = [this] { m_serialPanel->onTimeout(); };
-        s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
-        s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
-        SerialMonitorPanel::Hooks ph;
-        ph.setChangeBit = [](uint16_t bit) { shellWorld().setChanged(bit); };
-        ph.clearStatusNotice = [this] { setStatusText(6, QString()); };
-        ph.portNames = [] { return QtCommPort::availablePortNames(); };
-        ph.diagnostics = [this](const QString& sendText) {
-            QString out;
-            if (isDigitText(sendText) && openParamDb()) {
-                const uint16_t addr = static_cast<uint16_t>(sendText.toUInt());
-                if (paramDbWorld().query.opened && locateParamRow(addr) > 0) {
-                    if (const ParamRow* r = paramDbWorld().query.current())
-                        out += QString::asprintf("Len %s CMD:%x\n", qPrintable(r->FunctNo), r->ID);
-                }
+void MainWindow::bindEvents(PollScheduler& s) {
+    s.onReplyForMain = [this](Device* dev, uint16_t addr) { onReply(dev, addr); };
+    s.onRequestSent = [this](const uint8_t* buf) { m_serialPanel->onRequestSent(buf); };
+    s.onTimeoutForMain = [this] { m_serialPanel->onTimeout(); };
+    s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
+    s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
+    SerialMonitorPanel::Hooks ph;
+    ph.setChangeBit = [](uint16_t bit) { shellWorld().setChanged(bit); };
+    ph.clearStatusNotice = [this] { setStatusText(6, QString()); };
+    ph.portNames = [] { return QtCommPort::availablePortNames(); };
+    ph.diagnostics = [this](const QString& sendText) {
+        QString out;
+        if (isDigitText(sendText) && openParamDb()) {
+            const uint16_t addr = static_cast<uint16_t>(sendText.toUInt());
+            if (paramDbWorld().query.opened && locateParamRow(addr) > 0) {
+                if (const ParamRow* r = paramDbWorld().query.current())
+                    out += QString::asprintf("Len %s CMD:%x\n", qPrintable(r->FunctNo), r->ID);
             }
-            int nodes = 0;
-            for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-                nodes += countNodes(m_tree->topLevelItem(i));
-            out += QString::asprintf("Tree1 Count %d DevList Count:%d", nodes,
-                                     devices() ? devices()->count() : 0);
-            return out;
-        };
-        m_serialPanel->bind(m_port.get(), &s, ph);
-    };
-    h.showLinkSettings = [this] {
-        if (!m_options.portOverride.isEmpty()) m_port->portName = m_options.portOverride;
-        m_serialPanel->showLinkSettings();
-    };
-    h.applyTree = [this] {
-        const StoredSettings& set = shellWorld().set;
-        m_tree->setVisible(set.ShowTree);
-        m_splitter->setSizes({set.TreeWidth, 1000});
-    };
-    h.loadBackground = [this](const QString& path) {
-        QPixmap pix;
-        if (!pix.load(path)) return false;
-        m_background->setPixmap(pix);
-        m_background->setScaledContents(shellWorld().set.Stretch);
-        m_background->setGeometry(m_desktop->rect());
-        m_background->show();
-        m_background->lower();
-        // A serial panel shown because the port failed stays in front of the reopened panels.
-        if (m_serialPanel->isVisible()) m_serialPanel->raise();
-        return true;
-    };
-    h.applyDesktopColour = [this](int colour) { m_desktopColour = colour; };
-    h.loadLabels = [this] {
-        m_desktopItems->loadLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
-    };
-    h.applyWindowGeometry = [this] {
-        const StoredSettings& set = shellWorld().set;
-        if (set.FormMax) {
-            setWindowState(windowState() | Qt::WindowMaximized);
-        } else {
-            resize(set.FormWidth, set.FormHeight);
-            setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-            if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
         }
+        int nodes = 0;
+        for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+            nodes += countNodes(m_tree->topLevelItem(i));
+        out +=
+            QString::asprintf("Tree1 Count %d DevList Count:%d", nodes, devices() ? devices()->count() : 0);
+        return out;
     };
-    h.placeSerialPanel = [this] {
-        m_serialPanel->move(shellWorld().set.PanelLeft, shellWorld().set.PanelTop);
-    };
-    h.applyFont = [this](const QString& fontFile) {
-        const int id = QFontDatabase::addApplicationFont(fontFile);
-        if (id < 0) return;
-        QFont f = font();
-        f.setFamily(shellWorld().set.FontTTF);
-        setFont(f);
-    };
-    h.fixedFonts = [this] {
-        QFont f = m_faultBanner->font();
-        f.setBold(true);
-        f.setPointSize(18);
-        m_faultBanner->setFont(f);
-        m_serialPanel->applyFixedFonts();
-    };
-    h.applyEnglishCaptions = [this] { applyEnglishCaptions(); };
-    h.finish = [this] {
-        m_desktopItems->dragMode = false;
-        openingWindow = false;
-        m_serialPanel->showTraffic = false;
-        QPalette pal = m_desktop->palette();
-        pal.setColor(QPalette::Window, kSilver);
-        m_desktop->setPalette(pal);
-    };
-    h.openPort = [this] { return m_serialPanel->openPort(); };
-    h.showSerialPanel = [this] {
-        if (!m_serialPanel->isVisible()) m_serialPanel->toggle();
-    };
-    return h;
+    m_serialPanel->bind(m_port.get(), &s, ph);
+}
+
+void MainWindow::showLinkSettings() {
+    if (!m_options.portOverride.isEmpty()) m_port->portName = m_options.portOverride;
+    m_serialPanel->showLinkSettings();
+}
+
+void MainWindow::applyTree() {
+    const StoredSettings& set = shellWorld().set;
+    m_tree->setVisible(set.ShowTree);
+    m_splitter->setSizes({set.TreeWidth, 1000});
+}
+
+bool MainWindow::loadBackground(const QString& path) {
+    QPixmap pix;
+    if (!pix.load(path)) return false;
+    m_background->setPixmap(pix);
+    m_background->setScaledContents(shellWorld().set.Stretch);
+    m_background->setGeometry(m_desktop->rect());
+    m_background->show();
+    m_background->lower();
+    // A serial panel shown because the port failed stays in front of the reopened panels.
+    if (m_serialPanel->isVisible()) m_serialPanel->raise();
+    return true;
+}
+
+void MainWindow::applyDesktopColour(int colour) {
+    // Painted when the window is shown.
+    m_desktopColour = colour;
+}
+
+void MainWindow::loadLabels() {
+    m_desktopItems->loadLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
+}
+
+void MainWindow::applyWindowGeometry() {
+    const StoredSettings& set = shellWorld().set;
+    if (set.FormMax) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        resize(set.FormWidth, set.FormHeight);
+        setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    }
+}
+
+void MainWindow::placeSerialPanel() {
+    m_serialPanel->move(shellWorld().set.PanelLeft, shellWorld().set.PanelTop);
+}
+
+void MainWindow::applyFont(const QString& fontFile) {
+    const int id = QFontDatabase::addApplicationFont(fontFile);
+    if (id < 0) return;
+    QFont f = font();
+    f.setFamily(shellWorld().set.FontTTF);
+    setFont(f);
+}
+
+void MainWindow::fixedFonts() {
+    QFont f = m_faultBanner->font();
+    f.setBold(true);
+    f.setPointSize(18);
+    m_faultBanner->setFont(f);
+    m_serialPanel->applyFixedFonts();
+}
+
+void MainWindow::finish() {
+    m_desktopItems->dragMode = false;
+    openingWindow = false;
+    m_serialPanel->showTraffic = false;
+    QPalette pal = m_desktop->palette();
+    pal.setColor(QPalette::Window, kSilver);
+    m_desktop->setPalette(pal);
+}
+
+bool MainWindow::openPort() {
+    return m_serialPanel->openPort();
+}
+
+void MainWindow::showSerialPanel() {
+    if (!m_serialPanel->isVisible()) m_serialPanel->toggle();
 }
 
 void MainWindow::bindMonitorContext() {
@@ -457,7 +465,7 @@ void MainWindow::bindMonitorContext() {
     };
 }
 
-void MainWindow::applyDesktopColour(int colour) {
+void MainWindow::paintDesktop(int colour) {
     QPalette pal = m_desktop->palette();
     pal.setColor(QPalette::Window, fromWindowsColour(colour));
     m_desktop->setPalette(pal);
@@ -465,7 +473,7 @@ void MainWindow::applyDesktopColour(int colour) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (m_desktopColour > 0 && !m_background->isVisible()) applyDesktopColour(m_desktopColour);
+    if (m_desktopColour > 0 && !m_background->isVisible()) paintDesktop(m_desktopColour);
     if (m_firstShow && !m_shutDown) {
         m_firstShow = false;
         m_inFirstShow = true;
@@ -638,7 +646,7 @@ void MainWindow::onReply(Device* dev, uint16_t addr) {
     const int len = linkWorld().receiveBuffer[linkbuf::kLastLen];
     if (len > 100 || !dev) return;
     try {
-        if (refreshLabels) refreshLabels(dev);
+        m_desktopItems->refreshLabels(dev);
         MonitorPanel* p = findPanel(QString::number(dev->station()));
         if (p && p->isVisible()) p->refresh(addr);
     } catch (const std::exception& e) {
@@ -648,7 +656,7 @@ void MainWindow::onReply(Device* dev, uint16_t addr) {
     }
 }
 
-void MainWindow::collectForShutdown(PollScheduler* sched) {
+void MainWindow::collect() {
     StoredSettings& set = shellWorld().set;
     set.ShowTree = !m_tree->isHidden();
     if (!m_tree->isHidden()) set.TreeWidth = m_tree->width();
@@ -665,10 +673,22 @@ void MainWindow::collectForShutdown(PollScheduler* sched) {
         set.BaudRate = link.baudRate;
         set.Parity = parityText(link.parity);
         set.StopBits = stopBitsText(link.stopBits);
-        if (sched) set.TimeMs = link.pollIntervalMs;
+        set.TimeMs = link.pollIntervalMs; // the main window always has a port, so a scheduler
         set.OutTimeMs = link.readIntervalMs;
         set.FastSend = link.fastSend;
     }
+}
+
+void MainWindow::saveLabels() {
+    m_desktopItems->saveLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
+}
+
+std::vector<bool> MainWindow::treeExpansion(int deviceCount) {
+    std::vector<bool> expanded;
+    if (m_tree->topLevelItemCount() < deviceCount || deviceCount == 0) return expanded;
+    for (int i = 0; i < deviceCount; ++i)
+        expanded.push_back(m_tree->topLevelItem(i)->isExpanded());
+    return expanded;
 }
 
 void MainWindow::shutdown() {
@@ -676,23 +696,7 @@ void MainWindow::shutdown() {
     m_shutDown = true;
     Timer1.stop();
     m_portTimer.stop();
-    ShellShutdown::Hooks h;
-    PollScheduler* sched = scheduler();
-    h.collect = [this, sched] { collectForShutdown(sched); };
-    h.saveLabels = [this] {
-        if (saveLabels) saveLabels();
-    };
-    // The runtime moves into the sequence below, so the hooks reach the list through this pointer.
-    DeviceList* list = devices();
-    h.treeExpansion = [this, list] {
-        std::vector<bool> expanded;
-        const int n = list ? list->count() : 0;
-        if (m_tree->topLevelItemCount() < n || n == 0) return expanded;
-        for (int i = 0; i < n; ++i)
-            expanded.push_back(m_tree->topLevelItem(i)->isExpanded());
-        return expanded;
-    };
-    ShellShutdown::run(std::move(m_runtime), h);
+    ShellShutdown::run(std::move(m_runtime), *this);
     if (m_port) {
         m_port->onData = nullptr;
         m_port->onDataSeen = nullptr;

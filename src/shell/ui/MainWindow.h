@@ -1,8 +1,8 @@
 #pragma once
 // The main window: fault banner, device tree, desktop with the monitoring panels and the
-// serial monitor panel, status bar with the link counters, and the menu. It binds widgets to
-// the shell's start-up and shutdown sequences and to the scheduler's events; it decides little
-// itself.
+// serial monitor panel, status bar with the link counters, and the menu. It is the widget side
+// of the shell's start-up and shutdown sequences and binds the scheduler's events; it decides
+// little itself.
 
 #include "MonitorContext.h"
 #include "ShellStartup.h"
@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CommPort;
 class PortSwitch;
@@ -39,13 +40,13 @@ struct MainWindowOptions {
     bool noMessageBoxes = false; // --screenshot: messages go to the banner, never a blocking box
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, private StartupView, private ShutdownView {
     Q_OBJECT
 public:
     explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    void applyEnglishCaptions();
+    void applyEnglishCaptions() override;
     void buildTree();
     MonitorPanel* findPanel(const QString& station) const;
     // Creates (when needed) and shows the monitoring panel of a device.
@@ -64,9 +65,6 @@ public:
 
     // Working windows that come later bind here; a node or menu item without a window is disabled.
     std::map<NodeAction, std::function<void(Device*)>> nodeWindows;
-    // Desktop labels (bound by the desktop): refresh one station's labels, save the labels file.
-    std::function<void(Device*)> refreshLabels;
-    std::function<void()> saveLabels;
 
     bool openingWindow = false;
 
@@ -100,13 +98,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Start-up steps.
+    void bindEvents(PollScheduler& scheduler) override;
+    void showLinkSettings() override;
+    void applyTree() override;
+    bool loadBackground(const QString& path) override;
+    void applyDesktopColour(int colour) override;
+    void loadLabels() override;
+    void applyWindowGeometry() override;
+    void placeSerialPanel() override;
+    void applyFont(const QString& fontFile) override;
+    void fixedFonts() override;
+    void finish() override;
+    bool openPort() override;
+    void showSerialPanel() override;
+
+    // Shutdown steps.
+    void collect() override;
+    void saveLabels() override;
+    std::vector<bool> treeExpansion(int deviceCount) override;
+
     void fitTreeWidth();
     void buildLayout();
     void buildMenu();
     void bindMonitorContext();
-    ShellStartup::Hooks startupHooks();
-    void collectForShutdown(PollScheduler* sched);
-    void applyDesktopColour(int colour);
+    void paintDesktop(int colour);
     void updateNodeEnabling(QTreeWidgetItem* item);
     bool inNestedLoop() const;
     void finishDeferredClose();
