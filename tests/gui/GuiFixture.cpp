@@ -85,8 +85,8 @@ MainWindow& GuiTest::start(bool sim) {
         if (sim) return makeSimPort(programDir);
         return std::make_unique<RecordingPort>();
     };
+    o.dialogs = &dialogs;
     window = std::make_unique<MainWindow>(o);
-    window->monitorContext().message = [this](QWidget*, const QString& text) { messages << text; };
     window->serialPanel()->hooks().message = [this](QWidget*, const QString& text) { messages << text; };
     window->serialPanel()->hooks().confirm = [](QWidget*, const QString&) { return true; };
     window->show();

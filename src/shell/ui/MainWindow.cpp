@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
@@ -94,7 +95,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
 
     setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
-    bindMonitorContext();
+    MonitorContext::oscill = shellWorld().set.oscill;
+    MonitorContext::fontFamily = font().family();
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
@@ -337,7 +339,7 @@ void MainWindow::bindEvents(PollScheduler& s) {
     ph.portNames = [] { return QtCommPort::availablePortNames(); };
     ph.diagnostics = [this](const QString& sendText) {
         QString out;
-        if (isDigitText(sendText) && openParamDb()) {
+        if (isDigitText(sendText) && ::openParamDb()) {
             const uint16_t addr = static_cast<uint16_t>(sendText.toUInt());
             if (paramDbWorld().query.opened && locateParamRow(addr) > 0) {
                 if (const ParamRow* r = paramDbWorld().query.current())
@@ -435,34 +437,75 @@ void MainWindow::showSerialPanel() {
     if (!m_serialPanel->isVisible()) m_serialPanel->toggle();
 }
 
-void MainWindow::bindMonitorContext() {
-    const StoredSettings& set = shellWorld().set;
-    m_monitorContext.oscill = set.oscill;
-    m_monitorContext.fontFamily = font().family();
-    m_monitorContext.gridWidthText = &shellWorld().set.DispGrid;
-    m_monitorContext.setChangeBit = [](uint16_t bit) { shellWorld().setChanged(bit); };
-    m_monitorContext.changeBitSet = [](uint16_t bit) { return shellWorld().isChanged(bit); };
-    m_monitorContext.openParamDb = [] { return openParamDb(); };
-    m_monitorContext.loadRows = [](const QString& type, std::vector<MonitorRow>* rows, QString* error) {
-        bool ok = false;
-        const QList<GridRow> found = monitorRows(type, &ok, error);
-        for (const GridRow& r : found)
-            rows->push_back(MonitorRow{r.Name, r.Ind, r.dot});
-        return ok;
-    };
-    m_monitorContext.faultName = [this](Device* dev) {
-        return dev ? faultText(*dev, preferences().english) : QString();
-    };
-    m_monitorContext.flashAnimation = [this](Device* dev) { m_desktopItems->refreshAnimation(dev); };
-    m_monitorContext.statusText = [this](int index, const QString& text) { setStatusText(index, text); };
-    m_monitorContext.message = [this](QWidget* parent, const QString& text) {
-        // A box runs a nested event loop: none in unattended runs and none once closing began.
-        if (m_options.noMessageBoxes || m_closePending || m_shutDown) {
-            logMessage(text, QStringLiteral("Message"), 0, 100);
-            return;
-        }
-        QMessageBox::information(parent, QString(), text);
-    };
+QString MainWindow::gridWidths() const {
+    return shellWorld().set.DispGrid;
+}
+
+void MainWindow::setGridWidths(const QString& text) {
+    shellWorld().set.DispGrid = text;
+}
+
+void MainWindow::setChangeBit(uint16_t bit) {
+    shellWorld().setChanged(bit);
+}
+
+bool MainWindow::changeBitSet(uint16_t bit) const {
+    return shellWorld().isChanged(bit);
+}
+
+bool MainWindow::openParamDb() {
+    return ::openParamDb();
+}
+
+bool MainWindow::loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) {
+    bool ok = false;
+    const QList<GridRow> found = monitorRows(type, &ok, error);
+    for (const GridRow& r : found)
+        rows->push_back(MonitorRow{r.Name, r.Ind, r.dot});
+    return ok;
+}
+
+QString MainWindow::faultName(Device* dev) {
+    return dev ? faultText(*dev, preferences().english) : QString();
+}
+
+void MainWindow::flashAnimation(Device* dev) {
+    m_desktopItems->refreshAnimation(dev);
+}
+
+Dialogs& MainWindow::dialogs() {
+    if (m_options.dialogs) return *m_options.dialogs;
+    return *this;
+}
+
+bool MainWindow::boxesAllowed() const {
+    return !m_options.noMessageBoxes && !m_closePending && !m_shutDown;
+}
+
+void MainWindow::inform(QWidget* parent, const QString& text) {
+    if (!boxesAllowed()) {
+        logMessage(text, QStringLiteral("Message"), 0, 100);
+        return;
+    }
+    QMessageBox::information(parent, QString(), text);
+}
+
+void MainWindow::warn(QWidget* parent, const QString& text) {
+    if (!boxesAllowed()) {
+        logMessage(text, QStringLiteral("Message"), 0, 100);
+        return;
+    }
+    QMessageBox::warning(parent, QString(), text);
+}
+
+bool MainWindow::confirm(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QString(), question) == QMessageBox::Yes;
+}
+
+bool MainWindow::prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) {
+    bool ok = false;
+    *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    return ok;
 }
 
 void MainWindow::paintDesktop(int colour) {
@@ -557,7 +600,7 @@ MonitorPanel* MainWindow::showPanelOf(Device* dev) {
     if (!dev) return nullptr;
     MonitorPanel* p = findPanel(QString::number(dev->station()));
     if (!p) {
-        p = new MonitorPanel(m_desktop, m_panels.size() + 1, dev, &m_monitorContext);
+        p = new MonitorPanel(m_desktop, m_panels.size() + 1, dev, this);
         m_panels.append(p);
     }
     p->showPanel();
@@ -738,7 +781,7 @@ void MainWindow::tellFailedSaves() {
         preferences().english
             ? QStringLiteral("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "))
             : QStringLiteral("未能保存（旧文件保留）: ") + failed.join(QStringLiteral(", "));
-    if (m_monitorContext.message) m_monitorContext.message(this, text);
+    dialogs().inform(this, text);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

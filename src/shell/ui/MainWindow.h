@@ -1,9 +1,10 @@
 #pragma once
 // The main window: fault banner, device tree, desktop with the monitoring panels and the
 // serial monitor panel, status bar with the link counters, and the menu. It is the widget side
-// of the shell's start-up and shutdown sequences and binds the scheduler's events; it decides
-// little itself.
+// of the shell's start-up and shutdown sequences, the surroundings of the monitoring frames, and
+// binds the scheduler's events; it decides little itself.
 
+#include "Dialogs.h"
 #include "MonitorContext.h"
 #include "ShellStartup.h"
 #include "TreeRules.h"
@@ -36,11 +37,17 @@ struct MainWindowOptions {
     QString portOverride; // --port: the port name for this run (not stored)
     // Creates the backend for a port name ("SIM" or a serial port).
     std::function<std::unique_ptr<CommPort>(const QString& name)> portFactory;
+    // Answers the message boxes and prompts instead of the real ones (tests); not owned.
+    Dialogs* dialogs = nullptr;
     bool startTimers = true;     // false: tests tick the scheduler and the main timer themselves
     bool noMessageBoxes = false; // --screenshot: messages go to the banner, never a blocking box
 };
 
-class MainWindow : public QMainWindow, private StartupView, private ShutdownView {
+class MainWindow : public QMainWindow,
+                   private StartupView,
+                   private ShutdownView,
+                   private MonitorContext,
+                   private Dialogs {
     Q_OBJECT
 public:
     explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
@@ -77,8 +84,7 @@ public:
     DesktopItems* desktopItems() const { return m_desktopItems; }
     const QList<MonitorPanel*>& panels() const { return m_panels; }
     QString statusText(int index) const;
-    void setStatusText(int index, const QString& text);
-    MonitorContext& monitorContext() { return m_monitorContext; }
+    void setStatusText(int index, const QString& text) override;
     bool isShutDown() const { return m_shutDown; }
     // The window was closed from inside a nested event loop (a message box); the shutdown waits
     // for the outermost loop (or for main, before the loop runs).
@@ -118,10 +124,28 @@ private:
     void saveLabels() override;
     std::vector<bool> treeExpansion(int deviceCount) override;
 
+    // The monitoring frames' surroundings (besides setStatusText).
+    QString gridWidths() const override;
+    void setGridWidths(const QString& text) override;
+    void setChangeBit(uint16_t bit) override;
+    bool changeBitSet(uint16_t bit) const override;
+    bool openParamDb() override;
+    bool loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) override;
+    QString faultName(Device* dev) override;
+    void flashAnimation(Device* dev) override;
+
+    // The options' dialogs when given, else the main window's own boxes below.
+    Dialogs& dialogs() override;
+    void inform(QWidget* parent, const QString& text) override;
+    void warn(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& question) override;
+    bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) override;
+    // A box runs a nested event loop: none in unattended runs and none once closing began.
+    bool boxesAllowed() const;
+
     void fitTreeWidth();
     void buildLayout();
     void buildMenu();
-    void bindMonitorContext();
     void paintDesktop(int colour);
     void updateNodeEnabling(QTreeWidgetItem* item);
     bool inNestedLoop() const;
@@ -135,7 +159,6 @@ private:
     std::unique_ptr<PortWatch> m_portWatch;
     QTimer m_portTimer;
     ShellRuntime m_runtime;
-    MonitorContext m_monitorContext;
     QList<MonitorPanel*> m_panels;
     bool m_firstShow = true;
     bool m_shutDown = false;
