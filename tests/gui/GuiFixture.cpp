@@ -87,8 +87,6 @@ MainWindow& GuiTest::start(bool sim) {
     };
     o.dialogs = &dialogs;
     window = std::make_unique<MainWindow>(o);
-    window->serialPanel()->hooks().message = [this](QWidget*, const QString& text) { messages << text; };
-    window->serialPanel()->hooks().confirm = [](QWidget*, const QString&) { return true; };
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return *window;

@@ -3,6 +3,7 @@
 #include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "SerialMonitorPanel.h"
+#include "SerialPanelContext.h"
 #include "ShellWorld.h"
 
 #include <QAction>
@@ -157,24 +158,38 @@ TEST_F(SerialTest, DiagnosticsOnDoubleClick) {
 
 namespace {
 
-TEST_F(SerialTest, LongTypingPausesPollingAndThePortListIsFilledOnce) {
+TEST_F(SerialTest, LongTypingPausesPolling) {
     SerialMonitorPanel* p = openPanel();
     QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), "01 03 00");
     EXPECT_TRUE(window->scheduler()->pollingEnabled());
     QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), " 00 00 01");
     EXPECT_FALSE(window->scheduler()->pollingEnabled());
+}
 
-    int listed = 0;
-    p->hooks().portNames = [&] {
+// The panel's surroundings without a main window: the machine has one port.
+class OnePortContext : public SerialPanelContext {
+public:
+    QString diagnostics(const QString&) override { return QString(); }
+    QStringList portNames() override {
         ++listed;
-        return QStringList{"/dev/ttyS0"};
-    };
-    p->fillPortList();
-    p->fillPortList();
-    EXPECT_EQ(listed, 1);
-    EXPECT_GE(p->findChild<QComboBox*>("CB_Port")->findText("SIM"), 0);
-    EXPECT_GE(p->findChild<QComboBox*>("CB_Port")->findText("/dev/ttyS0"), 0);
-    EXPECT_EQ(p->findChild<QComboBox*>("CB_Port")->currentText(), "SIM"); // the typed name stays
+        return {"/dev/ttyS0"};
+    }
+    Dialogs& dialogs() override { return answers; }
+    int listed = 0;
+    RecordingDialogs answers;
+};
+
+TEST(SerialPanelPorts, ThePortListIsFilledOnceAndOffersTheSimulatedBus) {
+    OnePortContext context;
+    SerialMonitorPanel p(context);
+    auto* box = p.findChild<QComboBox*>("CB_Port");
+    box->setEditText("SIM");
+    p.fillPortList();
+    p.fillPortList();
+    EXPECT_EQ(context.listed, 1);
+    EXPECT_GE(box->findText("SIM"), 0);
+    EXPECT_GE(box->findText("/dev/ttyS0"), 0);
+    EXPECT_EQ(box->currentText(), "SIM"); // the typed name stays
 }
 
 } // namespace

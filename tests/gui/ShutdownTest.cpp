@@ -95,7 +95,6 @@ TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     resetLinkWorld();
     start();
     SerialMonitorPanel* p = window->serialPanel();
-    p->hooks().confirm = [](QWidget*, const QString&) { return true; };
     window->findChild<QAction*>("N8")->trigger();
     p->findChild<QLineEdit*>("Ed_SendMs")->setText("150");
     p->findChild<QLineEdit*>("Ed_ReadMs")->setText("25");

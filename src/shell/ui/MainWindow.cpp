@@ -91,6 +91,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
         updateLinkStatus();
     });
     connect(m_serialPanel, &SerialMonitorPanel::pollingPausedChanged, this, [this] { updateLinkStatus(); });
+    connect(m_serialPanel, &SerialMonitorPanel::countersZeroed, this,
+            [this] { setStatusText(6, QString()); });
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
     m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
 
@@ -185,7 +187,7 @@ void MainWindow::buildLayout() {
     m_background = new QLabel(m_desktop);
     m_background->setObjectName(QStringLiteral("Img_BK"));
     m_background->hide();
-    m_serialPanel = new SerialMonitorPanel(m_desktop);
+    m_serialPanel = new SerialMonitorPanel(*this, m_desktop);
     m_desktopItems = new DesktopItems(m_desktop, this);
     m_desktopItems->onMoved = [] { shellWorld().setChanged(chg::Labels); };
 
@@ -333,27 +335,7 @@ void MainWindow::bindEvents(PollScheduler& s) {
     s.onTimeoutForMain = [this] { m_serialPanel->onTimeout(); };
     s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
     s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
-    SerialMonitorPanel::Hooks ph;
-    ph.setChangeBit = [](uint16_t bit) { shellWorld().setChanged(bit); };
-    ph.clearStatusNotice = [this] { setStatusText(6, QString()); };
-    ph.portNames = [] { return QtCommPort::availablePortNames(); };
-    ph.diagnostics = [this](const QString& sendText) {
-        QString out;
-        if (isDigitText(sendText) && ::openParamDb()) {
-            const uint16_t addr = static_cast<uint16_t>(sendText.toUInt());
-            if (paramDbWorld().query.opened && locateParamRow(addr) > 0) {
-                if (const ParamRow* r = paramDbWorld().query.current())
-                    out += QString::asprintf("Len %s CMD:%x\n", qPrintable(r->FunctNo), r->ID);
-            }
-        }
-        int nodes = 0;
-        for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-            nodes += countNodes(m_tree->topLevelItem(i));
-        out +=
-            QString::asprintf("Tree1 Count %d DevList Count:%d", nodes, devices() ? devices()->count() : 0);
-        return out;
-    };
-    m_serialPanel->bind(m_port.get(), &s, ph);
+    m_serialPanel->bind(m_port.get(), &s);
 }
 
 void MainWindow::showLinkSettings() {
@@ -471,6 +453,26 @@ QString MainWindow::faultName(Device* dev) {
 
 void MainWindow::flashAnimation(Device* dev) {
     m_desktopItems->refreshAnimation(dev);
+}
+
+QString MainWindow::diagnostics(const QString& sendText) {
+    QString out;
+    if (isDigitText(sendText) && ::openParamDb()) {
+        const uint16_t addr = static_cast<uint16_t>(sendText.toUInt());
+        if (paramDbWorld().query.opened && locateParamRow(addr) > 0) {
+            if (const ParamRow* r = paramDbWorld().query.current())
+                out += QString::asprintf("Len %s CMD:%x\n", qPrintable(r->FunctNo), r->ID);
+        }
+    }
+    int nodes = 0;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        nodes += countNodes(m_tree->topLevelItem(i));
+    out += QString::asprintf("Tree1 Count %d DevList Count:%d", nodes, devices() ? devices()->count() : 0);
+    return out;
+}
+
+QStringList MainWindow::portNames() {
+    return QtCommPort::availablePortNames();
 }
 
 Dialogs& MainWindow::dialogs() {

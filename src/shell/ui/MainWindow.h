@@ -1,11 +1,12 @@
 #pragma once
 // The main window: fault banner, device tree, desktop with the monitoring panels and the
 // serial monitor panel, status bar with the link counters, and the menu. It is the widget side
-// of the shell's start-up and shutdown sequences, the surroundings of the monitoring frames, and
-// binds the scheduler's events; it decides little itself.
+// of the shell's start-up and shutdown sequences, the surroundings of the monitoring frames and
+// of the serial panel, and binds the scheduler's events; it decides little itself.
 
 #include "Dialogs.h"
 #include "MonitorContext.h"
+#include "SerialPanelContext.h"
 #include "ShellStartup.h"
 #include "TreeRules.h"
 
@@ -47,6 +48,7 @@ class MainWindow : public QMainWindow,
                    private StartupView,
                    private ShutdownView,
                    private MonitorContext,
+                   private SerialPanelContext,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -133,6 +135,10 @@ private:
     bool loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) override;
     QString faultName(Device* dev) override;
     void flashAnimation(Device* dev) override;
+
+    // The serial panel's surroundings.
+    QString diagnostics(const QString& sendText) override;
+    QStringList portNames() override;
 
     // The options' dialogs when given, else the main window's own boxes below.
     Dialogs& dialogs() override;
