@@ -15,6 +15,7 @@
 #include "SelectedDevice.h"
 #include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
+#include "TreeRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -404,7 +405,6 @@ void MainWindow::fixedFonts() {
 
 void MainWindow::finish() {
     m_desktopItems->dragMode = false;
-    openingWindow = false;
     m_serialPanel->showTraffic = false;
     QPalette pal = m_desktop->palette();
     pal.setColor(QPalette::Window, kSilver);
@@ -543,8 +543,7 @@ void MainWindow::setStatusText(int index, const QString& text) {
 void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     // Nodes whose window does not exist yet stay selectable (they still select their device)
     // but are greyed out, and double-clicking them does nothing.
-    const NodeAction action = nodeActionFor(item->text(0));
-    const bool enabled = action == NodeAction::Monitor || nodeWindows.count(action) > 0;
+    const bool enabled = nodeActionFor(item->text(0)) == NodeAction::Monitor;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
@@ -621,17 +620,8 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     if (!item) return;
     const NodeAction action = nodeActionFor(item->text(0));
     Device* dev = selectedDevice();
-    if (action == NodeAction::None || !dev) return;
-    if (action == NodeAction::Monitor) {
-        showPanelOf(dev);
-        return;
-    }
-    if (openingWindow) return;
-    auto it = nodeWindows.find(action);
-    if (it == nodeWindows.end() || !it->second) return;
-    if (action == NodeAction::Keyboard && !openParamDb()) return;
-    if (action == NodeAction::ParamList || action == NodeAction::Oscilloscope) openingWindow = true;
-    it->second(dev);
+    // The other nodes' windows do not exist yet; their nodes are greyed out.
+    if (action == NodeAction::Monitor && dev) showPanelOf(dev);
 }
 
 void MainWindow::onToggleDeviceTree() {
@@ -792,8 +782,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     } else if ((watched == m_bannerPanel || watched == m_faultBanner) &&
                event->type() == QEvent::MouseButtonDblClick) {
         // The fault log window opens here once it exists.
-        auto it = nodeWindows.find(NodeAction::FaultLog);
-        if (it != nodeWindows.end() && it->second) it->second(selectedDevice());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -8,7 +8,6 @@
 #include "MonitorContext.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
-#include "TreeRules.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -71,11 +70,6 @@ public:
     void onTreeSelectionChanged(QTreeWidgetItem* item);
     void onTreeDoubleClick(QTreeWidgetItem* item);
     void onToggleDeviceTree(); // "显示设备列表"
-
-    // Working windows that come later bind here; a node or menu item without a window is disabled.
-    std::map<NodeAction, std::function<void(Device*)>> nodeWindows;
-
-    bool openingWindow = false;
 
     DeviceList* devices() const;
     PollScheduler* scheduler() const;
