@@ -49,6 +49,8 @@ public:
     QStringList messages;
 };
 
+class SerialMonitorPanel;
+
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -59,8 +61,14 @@ protected:
     void writeDevices(const std::vector<DevSpec>& devs);
     QString lst(const QString& name) const;
     QByteArray readFile(const QString& name) const;
-    // Creates and shows the main window. sim: the simulated bus with running timers.
-    MainWindow& start(bool sim = false);
+    // The options start() uses: this program folder, the recording dialogs, a recording port
+    // (sim: the simulated bus with running timers).
+    MainWindowOptions options(bool sim = false);
+    // Creates and shows the main window.
+    MainWindow& start(bool sim = false) { return start(options(sim)); }
+    MainWindow& start(const MainWindowOptions& o);
+    // Starts with one device ("A", station 1) and shows the serial monitor panel.
+    SerialMonitorPanel* openSerialPanel(const QString& sysExtra = QString());
     RecordingPort* port() const;
     void closeWindow();
 
