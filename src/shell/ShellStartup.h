@@ -40,7 +40,7 @@ public:
     virtual bool loadBackground(const QString& path) = 0;
     virtual void applyDesktopColour(int colour) = 0;     // no picture: colorBG
     virtual void loadLabels() = 0;                       // Lst/DisplayLab.dll
-    virtual void applyWindowGeometry() = 0;              // FormMax or FormHeight/FormWidth
+    virtual void applyWindowGeometry() = 0;              // FormMax or FormHeight/FormWidth, FormLeft/FormTop
     virtual void placeSerialPanel() = 0;                 // PanelLeft, PanelTop
     virtual void applyFont(const QString& fontFile) = 0; // only when FontTTF is set
     virtual void fixedFonts() = 0;
@@ -75,7 +75,7 @@ class ShutdownView {
 public:
     virtual ~ShutdownView() = default;
     // Copies live widget state into shellWorld().set before the groups are written (tree
-    // visibility and width, window size, serial panel, ...).
+    // visibility and width, window size and position, serial panel, ...).
     virtual void collect() = 0;
     virtual void saveLabels() = 0; // bit 0x0008: Lst/DisplayLab.dll
     // The expanded state of each of the deviceCount devices' tree nodes, in device list order;

@@ -212,3 +212,57 @@ TEST_F(WindowStateTest, TreeComesBackAtItsWidthAndResizeIsRemembered) {
 }
 
 } // namespace
+
+namespace {
+
+class WindowPlaceTest : public GuiTest {};
+
+// The window comes back where it was left; a move is stored at shutdown.
+TEST_F(WindowPlaceTest, StoredPlaceComesBackAndAMoveIsStored) {
+    writeSettings(QStringLiteral("FormWidth=400\nFormHeight=300\nFormLeft=30\nFormTop=40\n"));
+    writeDevices({{"A", 1}});
+    start();
+    EXPECT_EQ(window->geometry().topLeft(), QPoint(30, 40));
+    shellWorld().changeMask = 0;
+    window->setGeometry(QRect(QPoint(60, 70), window->size()));
+    QTest::qWait(20);
+    EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
+    closeWindow();
+    const QString text = QString::fromUtf8(readFile("SysSet.dll"));
+    EXPECT_TRUE(text.contains("FormLeft=60\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("FormTop=70\n"));
+}
+
+// A place on no screen (a monitor that was unplugged, a smaller screen) comes back on screen.
+TEST_F(WindowPlaceTest, PlaceOffEveryScreenIsBroughtOnScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The stored size is 400 x 300; the window is placed for that size.
+    const int right = screen.right() + 1 - 400;
+    const int bottom = screen.bottom() + 1 - 300;
+    const struct {
+        QPoint stored;
+        QPoint placed;
+    } cases[] = {
+        {{5000, 4000}, {right, bottom}},
+        {{-3000, -2000}, screen.topLeft()},
+        {{screen.right() + 1, screen.top() + 10}, {right, screen.top() + 10}},
+    };
+    for (const auto& c : cases) {
+        resetShellWorld();
+        resetLinkWorld();
+        writeSettings(QStringLiteral("FormWidth=400\nFormHeight=300\nFormLeft=%1\nFormTop=%2\n")
+                          .arg(c.stored.x())
+                          .arg(c.stored.y()));
+        writeDevices({{"A", 1}});
+        start();
+        // In the screen's corner the platform moves the window in by its frame, keeping the
+        // frame on screen too.
+        const QPoint got = window->geometry().topLeft();
+        const QPoint frame = got - window->frameGeometry().topLeft();
+        EXPECT_TRUE(got == c.placed || got == c.placed + frame) << c.stored.x() << "," << c.stored.y();
+        EXPECT_TRUE(screen.contains(got));
+        closeWindow();
+    }
+}
+
+} // namespace

@@ -251,7 +251,7 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
     const Case cases[] = {
         {chg::MainForm,
          {"SYS/ShowTree", "SYS/TreeWidth", "SYS/PanelLeft", "SYS/PanelTop", "SYS/FormHeight", "SYS/FormWidth",
-          "SYS/FunPrefix"}},
+          "SYS/FormLeft", "SYS/FormTop", "SYS/FunPrefix"}},
         {chg::DispGrid, {"LayOut/DispGrid", "SYS/Analog"}},
         {chg::ParamList, {"LayOut/DlgHeight", "LayOut/DlgWidth", "LayOut/DlgInd", "LayOut/DlgGrid"}},
         {chg::Device,
@@ -278,6 +278,8 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
         writeAll(prog.lst("SysSet.dll"), original);
         ShellStartup::readSettings(prog.path());
         shellWorld().set.COM = "/dev/ttyUSB7"; // differs from the file: written only with its bit
+        shellWorld().set.FormLeft = -40;       // a place left of the primary screen
+        shellWorld().set.FormTop = 30;
         preferences().english = false;
         shellWorld().setChanged(c.bit);
         ShutdownRecorder view;

@@ -16,6 +16,7 @@
 #include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
 #include "TreeRules.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -374,13 +375,27 @@ void MainWindow::loadLabels() {
 
 void MainWindow::applyWindowGeometry() {
     const StoredSettings& set = shellWorld().set;
+    const bool placed = set.FormLeft != StoredSettings::kNoPlace && set.FormTop != StoredSettings::kNoPlace;
     if (set.FormMax) {
+        // Maximised on the screen it was last on.
+        if (placed) setGeometry(QRect(storedPlace(size()), size()));
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         resize(set.FormWidth, set.FormHeight);
         setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        if (placed)
+            setGeometry(QRect(storedPlace(size()), size()));
+        else if (QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
     }
+}
+
+QPoint MainWindow::storedPlace(QSize size) const {
+    std::vector<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens.push_back(s->availableGeometry());
+    const StoredSettings& set = shellWorld().set;
+    return placeOnScreens(QRect(QPoint(set.FormLeft, set.FormTop), size), screens);
 }
 
 void MainWindow::placeSerialPanel() {
@@ -700,6 +715,8 @@ void MainWindow::collect() {
     const QRect g = isMaximized() ? normalGeometry() : geometry();
     set.FormHeight = g.height();
     set.FormWidth = g.width();
+    set.FormLeft = g.x();
+    set.FormTop = g.y();
     if (shellWorld().isChanged(chg::Device)) {
         const LinkSettings link = m_serialPanel->linkSettings();
         // A --port given for this run is never stored: the file keeps its own port then.

@@ -147,6 +147,8 @@ private:
     void buildLayout();
     void buildMenu();
     void paintDesktop(int colour);
+    // FormLeft/FormTop for a window of this size, on a screen the user can see.
+    QPoint storedPlace(QSize size) const;
     void updateNodeEnabling(QTreeWidgetItem* item);
     bool inNestedLoop() const;
     void finishDeferredClose();
