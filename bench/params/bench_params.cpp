@@ -104,7 +104,7 @@ void BM_StartupAndShutdown(benchmark::State& state) {
         resetLinkWorld();
         resetShellWorld();
         resetPreferences();
-        ShellRuntime rt = ShellStartup::run(fixture().path(), &port, {}, false);
+        ShellRuntime rt = ShellStartup::run(fixture().path(), &port, false);
         benchmark::DoNotOptimize(rt.devices.get());
         ShellShutdown::run(std::move(rt));
     }

@@ -1,49 +1,54 @@
 #pragma once
-// What a monitoring frame needs from its surroundings, bound by the main window: the
-// language and options, the shared grid widths and change mask, the parameter database,
-// the desktop animation, the main status bar and the editor windows that come later.
-// Hooks left empty mean "not available": their menu items are disabled.
+// What a monitoring frame needs from its surroundings, implemented by the main window: the
+// options, the shared grid widths and change mask, the parameter database, the desktop
+// animation, the main status bar, the message boxes and the editor windows that come later.
 
-#include "GridWidths.h"
 #include "MonitorGrid.h"
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-class QWidget;
 class Device;
+class Dialogs;
 class MonitorFrame;
 
-struct MonitorContext {
+class MonitorContext {
+public:
+    virtual ~MonitorContext() = default;
+
     bool oscill = true; // function switch: with it off, the Chinese panel shows "启动"/"加载"
     QString fontFamily;
 
     // Shared column widths of every monitoring grid (settings key DispGrid) and the change mask.
-    QString* gridWidthText = nullptr;
-    std::function<void(uint16_t bit)> setChangeBit;
-    std::function<bool(uint16_t bit)> changeBitSet;
+    virtual QString gridWidths() const = 0;
+    virtual void setGridWidths(const QString& text) = 0;
+    virtual void setChangeBit(uint16_t bit) = 0;
+    virtual bool changeBitSet(uint16_t bit) const = 0;
 
     // Parameter database: open it on demand, rows of inf_Grid for a type, fault name of the
     // device's current fault (empty when none).
-    std::function<bool()> openParamDb;
-    std::function<bool(const QString& type, std::vector<MonitorRow>* rows, QString* error)> loadRows;
-    std::function<QString(Device* dev)> faultName;
+    virtual bool openParamDb() = 0;
+    virtual bool loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) = 0;
+    virtual QString faultName(Device* dev) = 0;
 
-    std::function<void(Device* dev)> flashAnimation;
+    virtual void flashAnimation(Device* dev) = 0;
     // Text of a panel of the main window's status bar (6: notices, 7: second notices).
-    std::function<void(int index, const QString& text)> statusText;
-    // A message box; tests replace it.
-    std::function<void(QWidget* parent, const QString& text)> message;
-    // A text prompt; returns false when cancelled.
-    std::function<bool(QWidget* parent, const QString& title, const QString& prompt, QString* answer)> prompt;
+    virtual void setStatusText(int index, const QString& text) = 0;
+    virtual Dialogs& dialogs() = 0;
 
-    // Windows that come later.
-    std::function<void(Device* dev)> openFactoryDefaults;
-    std::function<void(Device* dev)> openSelfLearning;
-    std::function<bool()> monitorGridEdit; // layout window's "Set monitor grid"
-    std::function<bool(MonitorFrame* frame, const QString& title, int position, uint16_t addr, uint16_t code)>
-        editMonitorRow;
-    std::function<void(MonitorFrame* frame, const QString& family)> editFaultName;
+    // Windows that come later. Until one exists its menu item stays disabled and asking for it
+    // does nothing.
+    virtual bool canOpenFactoryDefaults() const { return false; }
+    virtual void openFactoryDefaults(Device*) {}
+    virtual bool canOpenSelfLearning() const { return false; }
+    virtual void openSelfLearning(Device*) {}
+    // The layout window's "Set monitor grid": while it is on, double-clicks edit a grid row
+    // (true when the row changed) or the fault names of a family.
+    virtual bool monitorGridEdit() const { return false; }
+    virtual bool editMonitorRow(MonitorFrame*, const QString& /*title*/, int /*position*/, uint16_t /*addr*/,
+                                uint16_t /*code*/) {
+        return false;
+    }
+    virtual void editFaultName(MonitorFrame*, const QString& /*family*/) {}
 };

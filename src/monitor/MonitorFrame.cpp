@@ -3,17 +3,17 @@
 
 #include "CommandNotices.h"
 #include "Device.h"
+#include "Dialogs.h"
+#include "GridWidths.h"
 #include "LinkWorld.h"
 #include "ParseDecimal.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -48,9 +48,8 @@ MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
     resize(kDesignWidth, kDesignHeight);
     buildControls();
     applyCaptions();
-    const QString widths = m_ctx->gridWidthText ? *m_ctx->gridWidthText : QString();
     const QList<int> w =
-        gridWidthsFromText(widths, QList<int>(kDesignedWidths.begin(), kDesignedWidths.end()));
+        gridWidthsFromText(m_ctx->gridWidths(), QList<int>(kDesignedWidths.begin(), kDesignedWidths.end()));
     // The last column stretches over what the others leave (its stored width is kept for saving).
     for (int c = 0; c < 3 && c < w.size(); ++c)
         m_grid->setColumnWidth(c, std::clamp(w[c], kMinColumnWidth, kMaxColumnWidth));
@@ -226,8 +225,8 @@ void MonitorFrame::applyCaptions() {
                           "Self-learn", "Free parking", "Reverse"};
     for (int i = 1; i <= 7; ++i)
         m_moreActions[i]->setText(QString::fromUtf8(en ? enN[i] : zh[i]));
-    m_moreActions[2]->setEnabled(static_cast<bool>(m_ctx->openFactoryDefaults));
-    m_moreActions[5]->setEnabled(static_cast<bool>(m_ctx->openSelfLearning));
+    m_moreActions[2]->setEnabled(m_ctx->canOpenFactoryDefaults());
+    m_moreActions[5]->setEnabled(m_ctx->canOpenSelfLearning());
     setStateBarText(0, en ? "current state" : "当前状态");
     setStateBarText(2, en ? "current fault" : QString());
 }
@@ -259,14 +258,11 @@ void MonitorFrame::setStateBarText(int index, const QString& text) {
 }
 
 void MonitorFrame::setStatus(int index, const QString& text) {
-    if (m_ctx->statusText) m_ctx->statusText(index, text);
+    m_ctx->setStatusText(index, text);
 }
 
 void MonitorFrame::showMessage(const QString& text) {
-    if (m_ctx->message)
-        m_ctx->message(this, text);
-    else
-        QMessageBox::information(this, QString(), text);
+    m_ctx->dialogs().inform(this, text);
 }
 
 QString MonitorFrame::gridCellText(int position) const {
@@ -304,15 +300,15 @@ std::vector<int> MonitorFrame::columnWidths() const {
 }
 
 void MonitorFrame::closeFrame() {
-    if (m_ctx->changeBitSet && m_ctx->changeBitSet(kChangeGrid) && m_ctx->gridWidthText) {
+    if (m_ctx->changeBitSet(kChangeGrid)) {
         const std::vector<int> w = columnWidths();
-        *m_ctx->gridWidthText = gridWidthsToText(QList<int>(w.begin(), w.end()));
+        m_ctx->setGridWidths(gridWidthsToText(QList<int>(w.begin(), w.end())));
     }
     if (m_device) m_device->setImageByte(devdata::kFlags, m_device->imageByte(devdata::kFlags) & ~0x02);
 }
 
 void MonitorFrame::loadGridRows() {
-    if (!m_ctx->openParamDb || !m_ctx->openParamDb() || !m_ctx->loadRows) return;
+    if (!m_ctx->openParamDb()) return;
     const QString fallback = defaultGridType(preferences().english);
     if (gridType.size() < 2) gridType = fallback;
     std::vector<MonitorRow> rows;
@@ -384,7 +380,7 @@ void MonitorFrame::refreshGrid(uint16_t requestAddr) {
     if (change & 1) showFaultName();
     if (change & 6) {
         showStateText();
-        if (m_ctx->flashAnimation) m_ctx->flashAnimation(m_device);
+        m_ctx->flashAnimation(m_device);
     }
     if (requestAddr == 0xF002) {
         // Only a plausible maximum is taken: 0 or an unread register would break the units.
@@ -409,7 +405,7 @@ void MonitorFrame::refreshGrid(uint16_t requestAddr) {
 
 void MonitorFrame::showFaultName() {
     if (m_device->fault != 0 && m_device->fault != 1024) {
-        const QString name = m_ctx->faultName ? m_ctx->faultName(m_device) : QString();
+        const QString name = m_ctx->faultName(m_device);
         if (!name.isEmpty()) {
             setStateBarText(2, preferences().english ? "current fault" : "当前故障");
             setStateBarText(3, name);
@@ -547,7 +543,8 @@ void MonitorFrame::onResetFault() {
 }
 
 void MonitorFrame::onFactoryDefaults() {
-    if (m_device && !typeOccursIn(m_device->typeCode, QStringLiteral("WQ20E")) && m_ctx->openFactoryDefaults)
+    if (m_device && !typeOccursIn(m_device->typeCode, QStringLiteral("WQ20E")) &&
+        m_ctx->canOpenFactoryDefaults())
         m_ctx->openFactoryDefaults(m_device);
 }
 
@@ -558,18 +555,14 @@ void MonitorFrame::onSelfLearning() {
                                           : "本款变频器不支持电机自学习");
         return;
     }
-    if (m_ctx->openSelfLearning) m_ctx->openSelfLearning(m_device);
+    if (m_ctx->canOpenSelfLearning()) m_ctx->openSelfLearning(m_device);
 }
 
 void MonitorFrame::onFindFaultCode() {
     if (!m_device) return;
     QString answer;
-    bool ok = false;
-    if (m_ctx->prompt)
-        ok = m_ctx->prompt(this, QStringLiteral("find fault"), QStringLiteral("input fault code"), &answer);
-    else
-        answer = QInputDialog::getText(this, QStringLiteral("find fault"), QStringLiteral("input fault code"),
-                                       QLineEdit::Normal, QString(), &ok);
+    const bool ok = m_ctx->dialogs().prompt(this, QStringLiteral("find fault"),
+                                            QStringLiteral("input fault code"), &answer);
     if (!ok || answer.isEmpty()) return;
     for (QChar c : answer)
         if (!c.isDigit()) return;
@@ -577,11 +570,11 @@ void MonitorFrame::onFindFaultCode() {
     const uint v = answer.toUInt(&num);
     if (!num || v > 65535) return;
     m_device->fault = static_cast<uint16_t>(v);
-    setStateBarText(3, m_ctx->faultName ? m_ctx->faultName(m_device) : QString());
+    setStateBarText(3, m_ctx->faultName(m_device));
 }
 
 void MonitorFrame::onGridDoubleClick() {
-    if (!m_ctx->monitorGridEdit || !m_ctx->monitorGridEdit() || !m_ctx->editMonitorRow) return;
+    if (!m_ctx->monitorGridEdit()) return;
     if (clickedRow < 1 || clickedRow > 6) return;
     const bool left = clickedCol <= 1;
     const QString title = cellText(clickedRow, left ? 0 : 2);
@@ -593,7 +586,7 @@ void MonitorFrame::onGridDoubleClick() {
 }
 
 void MonitorFrame::onStateBarDoubleClick() {
-    if (!m_ctx->monitorGridEdit || !m_ctx->monitorGridEdit() || !m_ctx->editFaultName || !m_device) return;
+    if (!m_ctx->monitorGridEdit() || !m_device) return;
     const bool k = typeOccursIn(m_device->typeCode, QString::fromLatin1(kFamilyK));
     const QString family =
         k ? (preferences().english ? "KR31E" : "KR31") : (preferences().english ? "TB20E" : "TB20");
@@ -612,8 +605,7 @@ bool MonitorFrame::eventFilter(QObject* watched, QEvent* event) {
                event->type() == QEvent::MouseButtonRelease) {
         // A release on the header row after the widths changed ends a column resize.
         clickedRow = 0;
-        if (!m_widthsAtPress.empty() && m_widthsAtPress != columnWidths() && m_ctx->setChangeBit)
-            m_ctx->setChangeBit(kChangeGrid);
+        if (!m_widthsAtPress.empty() && m_widthsAtPress != columnWidths()) m_ctx->setChangeBit(kChangeGrid);
         m_widthsAtPress.clear();
     } else if ((watched == m_stateBar || watched == m_stateBarPanels[0] || watched == m_stateBarPanels[1] ||
                 watched == m_stateBarPanels[2] || watched == m_stateBarPanels[3]) &&

@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class Device;
 class MonitorFrame;
-struct MonitorContext;
+class MonitorContext;
 
 class MonitorPanel : public QFrame {
     Q_OBJECT

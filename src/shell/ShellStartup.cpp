@@ -17,13 +17,6 @@ ShellRuntime::~ShellRuntime() = default;
 ShellRuntime::ShellRuntime(ShellRuntime&&) noexcept = default;
 ShellRuntime& ShellRuntime::operator=(ShellRuntime&&) noexcept = default;
 
-namespace {
-template <typename F, typename... A> void call(const F& f, A&&... args) {
-    if (f) f(std::forward<A>(args)...);
-}
-
-} // namespace
-
 namespace ShellStartup {
 
 QString programDirOf(const QString& dirOrExecutable) {
@@ -61,59 +54,61 @@ void applyLinkSettings(CommPort* port, PollScheduler* scheduler) {
     }
 }
 
-ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks, bool startTimer) {
+ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, bool startTimer) {
     ShellWorld& w = shellWorld();
     ShellRuntime rt;
     readSettings(programDir);
-    call(hooks.createLists);
     const QStringList types = w.file.ini().sectionLines(QStringLiteral("DevType"));
     if (!types.isEmpty()) loadDeviceTypes(types);
     rt.devices = std::make_unique<DeviceList>(programDir);
     if (port) rt.scheduler = std::make_unique<PollScheduler>(port, rt.devices.get(), startTimer);
     assignDeviceTypes(*rt.devices);
-    if (rt.scheduler) call(hooks.bindEvents, *rt.scheduler);
+    if (rt.scheduler) view.bindEvents(*rt.scheduler);
     applyLinkSettings(port, rt.scheduler.get());
-    call(hooks.showLinkSettings);
-    call(hooks.applyTree);
+    view.showLinkSettings();
+    view.applyTree();
     if (!w.set.Background.isEmpty()) {
         // The background picture is opened relative to the working directory.
         const QString path = QStringLiteral("Lst/") + w.set.Background;
-        if (hooks.loadBackground && !hooks.loadBackground(path)) {
+        if (!view.loadBackground(path)) {
             w.set.Background.clear();
             w.file.open();
             w.file.ini().writeString(QStringLiteral("SYS"), QStringLiteral("Background"), QString());
             w.file.flush();
         }
     } else {
-        call(hooks.applyDesktopColour, w.set.colorBG);
+        view.applyDesktopColour(w.set.colorBG);
     }
-    call(hooks.loadLabels);
-    call(hooks.applyWindowGeometry);
-    call(hooks.placeSerialPanel);
-    if (!w.set.FontTTF.isEmpty()) call(hooks.applyFont, w.lstPath(w.set.FontTTF + QStringLiteral(".TTF")));
-    call(hooks.fixedFonts);
-    if (preferences().english) call(hooks.applyEnglishCaptions);
-    call(hooks.finish);
-    if (hooks.openPort && !hooks.openPort()) call(hooks.showSerialPanel);
+    view.loadLabels();
+    view.applyWindowGeometry();
+    view.placeSerialPanel();
+    if (!w.set.FontTTF.isEmpty()) view.applyFont(w.lstPath(w.set.FontTTF + QStringLiteral(".TTF")));
+    view.fixedFonts();
+    if (preferences().english) view.applyEnglishCaptions();
+    view.finish();
+    if (!view.openPort()) view.showSerialPanel();
     return rt;
+}
+
+ShellRuntime run(const QString& programDir, CommPort* port, bool startTimer) {
+    HeadlessStartupView none;
+    return run(programDir, port, none, startTimer);
 }
 
 } // namespace ShellStartup
 
 namespace ShellShutdown {
 
-bool writeSettings(const Hooks& hooks) {
+bool writeSettings(ShutdownView& view) {
     ShellWorld& w = shellWorld();
-    call(hooks.collect);
+    view.collect();
     bool ok = true;
     if (w.changeMask != 0) {
         w.file.open();
         for (uint16_t bit : kShutdownOrder) {
             if (!w.isChanged(bit)) continue;
             if (bit == chg::Labels)
-                call(hooks.saveLabels);
-            else if (bit == chg::Channels)
-                call(hooks.saveChannels);
+                view.saveLabels();
             else
                 w.set.writeGroup(w.file.ini(), bit);
         }
@@ -121,6 +116,11 @@ bool writeSettings(const Hooks& hooks) {
     ok = w.file.close();
     if (!ok) w.noteFailedSave(QStringLiteral("Lst/SysSet.dll"));
     return ok;
+}
+
+bool writeSettings() {
+    HeadlessShutdownView none;
+    return writeSettings(none);
 }
 
 void applyTreeExpansion(DeviceList& devices, const std::vector<bool>& expanded) {
@@ -136,9 +136,9 @@ void applyTreeExpansion(DeviceList& devices, const std::vector<bool>& expanded) 
     }
 }
 
-bool run(ShellRuntime runtime, const Hooks& hooks) {
-    const bool ok = writeSettings(hooks);
-    if (runtime.devices && hooks.treeExpansion) applyTreeExpansion(*runtime.devices, hooks.treeExpansion());
+bool run(ShellRuntime runtime, ShutdownView& view) {
+    const bool ok = writeSettings(view);
+    if (runtime.devices) applyTreeExpansion(*runtime.devices, view.treeExpansion(runtime.devices->count()));
     runtime.scheduler.reset(); // polling stops first
     bool saved = true;         // then the list is saved (once; a failure is not retried)
     if (runtime.devices) {
@@ -147,10 +147,14 @@ bool run(ShellRuntime runtime, const Hooks& hooks) {
         runtime.devices->changed = false;
     }
     runtime.devices.reset();
-    call(hooks.releaseLists);
     shellWorld().deviceTypeNames.reset();
     shellWorld().deviceTypeCodes.reset();
     return ok && saved;
+}
+
+bool run(ShellRuntime runtime) {
+    HeadlessShutdownView none;
+    return run(std::move(runtime), none);
 }
 
 } // namespace ShellShutdown

@@ -1,21 +1,16 @@
 #pragma once
 // Start-up and shutdown of the application as ordered sequences. The main window calls
 // ShellStartup::run() from its constructor and ShellShutdown::run() from its close event, and
-// binds its widget steps through the hooks (each hook is optional; a missing hook skips that
-// step). The core steps (settings, device types, device list, scheduler, link settings,
-// change-mask writes, saving the device list) happen here in a fixed order.
+// takes the widget steps as a StartupView and a ShutdownView. The core steps (settings, device
+// types, device list, scheduler, link settings, change-mask writes, saving the device list)
+// happen here in a fixed order.
 //
-//   ShellStartup::Hooks h;
-//   h.bindEvents = [this](PollScheduler& s) { s.onReplyForMain = ...; };
-//   h.loadBackground = [this](const QString& path) { return m_background->load(path); };
+//   class MainWindow : ..., private StartupView, private ShutdownView { ... };
+//   m_runtime = ShellStartup::run(programDir, port, *this);   // owns devices + scheduler
 //   ...
-//   auto started = ShellStartup::run(programDir, port, h);   // owns devices + scheduler
-//   ...
-//   ShellShutdown::Hooks s;  s.collect = [this] { /* copy widget state into shellWorld().set */ };
-//   ShellShutdown::run(std::move(started), s);
+//   ShellShutdown::run(std::move(m_runtime), *this);
 
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,33 +27,79 @@ struct ShellRuntime {
     ShellRuntime& operator=(ShellRuntime&&) noexcept;
 };
 
-namespace ShellStartup {
-struct Hooks {
-    std::function<void()> createLists;              // panels, animations, wave listeners
-    std::function<void(PollScheduler&)> bindEvents; // onReplyForMain, onRequestSent, ...
-    std::function<void()> showLinkSettings;         // show the link settings in the serial panel
-    std::function<void()> applyTree;                // ShowTree, TreeWidth
+// The widget steps of start-up, called by ShellStartup::run() in the order they are declared.
+class StartupView {
+public:
+    virtual ~StartupView() = default;
+    // Binds the scheduler's events (onReplyForMain, onRequestSent, ...); only when there is one.
+    virtual void bindEvents(PollScheduler& scheduler) = 0;
+    virtual void showLinkSettings() = 0; // the link settings in the serial panel
+    virtual void applyTree() = 0;        // ShowTree, TreeWidth
     // Loads the background picture (full path); false when it cannot be loaded, which clears
     // the key Background in the file at once.
-    std::function<bool(const QString& path)> loadBackground;
-    std::function<void(int colour)> applyDesktopColour;     // no picture: colorBG
-    std::function<void()> loadLabels;                       // Lst/DisplayLab.dll
-    std::function<void()> applyWindowGeometry;              // FormMax or FormHeight/FormWidth
-    std::function<void()> placeSerialPanel;                 // PanelLeft, PanelTop
-    std::function<void(const QString& fontFile)> applyFont; // only when FontTTF is set
-    std::function<void()> fixedFonts;
-    std::function<void()> applyEnglishCaptions; // only when English
-    std::function<void()> finish;               // DragMode, colours, flags
-    std::function<bool()> openPort;             // False shows the serial panel
-    std::function<void()> showSerialPanel;      // When openPort failed
+    virtual bool loadBackground(const QString& path) = 0;
+    virtual void applyDesktopColour(int colour) = 0;     // no picture: colorBG
+    virtual void loadLabels() = 0;                       // Lst/DisplayLab.dll
+    virtual void applyWindowGeometry() = 0;              // FormMax or FormHeight/FormWidth, FormLeft/FormTop
+    virtual void placeSerialPanel() = 0;                 // PanelLeft, PanelTop
+    virtual void applyFont(const QString& fontFile) = 0; // only when FontTTF is set
+    virtual void fixedFonts() = 0;
+    virtual void applyEnglishCaptions() = 0; // only when English
+    virtual void finish() = 0;               // DragMode, colours, flags
+    virtual bool openPort() = 0;             // false shows the serial panel
+    virtual void showSerialPanel() = 0;      // when openPort failed
 };
 
+// Start-up without windows (tests, benchmarks): every widget step does nothing, a background
+// picture counts as loaded and the port as opened.
+class HeadlessStartupView : public StartupView {
+public:
+    void bindEvents(PollScheduler&) override {}
+    void showLinkSettings() override {}
+    void applyTree() override {}
+    bool loadBackground(const QString&) override { return true; }
+    void applyDesktopColour(int) override {}
+    void loadLabels() override {}
+    void applyWindowGeometry() override {}
+    void placeSerialPanel() override {}
+    void applyFont(const QString&) override {}
+    void fixedFonts() override {}
+    void applyEnglishCaptions() override {}
+    void finish() override {}
+    bool openPort() override { return true; }
+    void showSerialPanel() override {}
+};
+
+// The widget steps of shutdown.
+class ShutdownView {
+public:
+    virtual ~ShutdownView() = default;
+    // Copies live widget state into shellWorld().set before the groups are written (tree
+    // visibility and width, window size and position, serial panel, ...).
+    virtual void collect() = 0;
+    virtual void saveLabels() = 0; // bit 0x0008: Lst/DisplayLab.dll
+    // The expanded state of each of the deviceCount devices' tree nodes, in device list order;
+    // an empty result (a tree with fewer nodes than devices) leaves the devices alone.
+    virtual std::vector<bool> treeExpansion(int deviceCount) = 0;
+};
+
+// Shutdown without windows: nothing to collect, no labels, no tree.
+class HeadlessShutdownView : public ShutdownView {
+public:
+    void collect() override {}
+    void saveLabels() override {}
+    std::vector<bool> treeExpansion(int) override { return {}; }
+};
+
+namespace ShellStartup {
 // The program folder (with trailing separator) of an executable path or --dir value.
 QString programDirOf(const QString& dirOrExecutable);
 
 // Runs the start-up sequence. port may be null (no scheduler is created then). startTimer:
 // whether the scheduler runs its own 10 ms timer (tests tick it themselves).
-ShellRuntime run(const QString& programDir, CommPort* port, const Hooks& hooks = {}, bool startTimer = true);
+ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, bool startTimer = true);
+// The same without windows.
+ShellRuntime run(const QString& programDir, CommPort* port, bool startTimer = true);
 
 // The pieces of run(), for callers and tests that need one step.
 void readSettings(const QString& programDir); // the settings values only
@@ -66,25 +107,15 @@ void applyLinkSettings(CommPort* port, PollScheduler* scheduler);
 } // namespace ShellStartup
 
 namespace ShellShutdown {
-struct Hooks {
-    // Copies live widget state into shellWorld().set before the groups are written (tree
-    // visibility and width, window size, grid widths, serial panel, oscilloscope, ...).
-    std::function<void()> collect;
-    std::function<void()> saveLabels;   // bit 0x0008: Lst/DisplayLab.dll
-    std::function<void()> saveChannels; // bit 0x0200: Lst/OscillRec.dll
-    // The expanded state of each device's tree node, in device list order; an empty
-    // result (tree with fewer nodes than devices) leaves the devices alone.
-    std::function<std::vector<bool>()> treeExpansion;
-    std::function<void()> releaseLists; // panels, labels, animations, channels
-};
-
 // Writes the changed groups (when the mask is not 0) in a fixed order and closes the
 // settings file. Returns false when the file could not be written (the old file stays).
-bool writeSettings(const Hooks& hooks);
+bool writeSettings(ShutdownView& view);
+bool writeSettings(); // without windows
 // Copies expanded states into bit 0 of image byte 1; sets changed when a byte changed.
 void applyTreeExpansion(DeviceList& devices, const std::vector<bool>& expanded);
 // The whole sequence: settings, tree expansion, destroying the scheduler, saving Lst/dJSON.dll
-// when changed is set, destroying the device list, releasing the lists. False when a file could
-// not be saved; its name is then in shellWorld().failedSaves.
-bool run(ShellRuntime runtime, const Hooks& hooks = {});
+// when changed is set, destroying the device list. False when a file could not be saved; its
+// name is then in shellWorld().failedSaves.
+bool run(ShellRuntime runtime, ShutdownView& view);
+bool run(ShellRuntime runtime); // without windows
 } // namespace ShellShutdown

@@ -20,7 +20,7 @@ QString n(const char* base, int i) {
 
 // One stored key: where it is in the file and which value it holds. Reading and writing both
 // go through these tables, so a key and its field are paired in one place only.
-enum class WriteWhen { Always, Positive, NotNegative };
+enum class WriteWhen { Always, Positive, NotNegative, Placed };
 using Field = std::variant<bool StoredSettings::*, int StoredSettings::*, QString StoredSettings::*,
                            bool Preferences::*, QString Preferences::*>;
 struct Key {
@@ -32,11 +32,15 @@ struct Key {
 using Keys = std::vector<Key>;
 
 // Write groups, in the order their keys are written.
-const Keys kMainFormKeys = {
-    {SYS, "ShowTree", &StoredSettings::ShowTree},     {SYS, "TreeWidth", &StoredSettings::TreeWidth},
-    {SYS, "PanelLeft", &StoredSettings::PanelLeft},   {SYS, "PanelTop", &StoredSettings::PanelTop},
-    {SYS, "FormHeight", &StoredSettings::FormHeight}, {SYS, "FormWidth", &StoredSettings::FormWidth},
-    {SYS, "FunPrefix", &Preferences::functionPrefix}};
+const Keys kMainFormKeys = {{SYS, "ShowTree", &StoredSettings::ShowTree},
+                            {SYS, "TreeWidth", &StoredSettings::TreeWidth},
+                            {SYS, "PanelLeft", &StoredSettings::PanelLeft},
+                            {SYS, "PanelTop", &StoredSettings::PanelTop},
+                            {SYS, "FormHeight", &StoredSettings::FormHeight},
+                            {SYS, "FormWidth", &StoredSettings::FormWidth},
+                            {SYS, "FormLeft", &StoredSettings::FormLeft, WriteWhen::Placed},
+                            {SYS, "FormTop", &StoredSettings::FormTop, WriteWhen::Placed},
+                            {SYS, "FunPrefix", &Preferences::functionPrefix}};
 const Keys kLayoutKeys = {{SYS, "Stretch", &StoredSettings::Stretch},
                           {SYS, "English", &Preferences::english},
                           {SYS, "Background", &StoredSettings::Background},
@@ -115,6 +119,7 @@ void writeValue(IniFile& ini, const Key& k, bool v) {
 void writeValue(IniFile& ini, const Key& k, int v) {
     if (k.when == WriteWhen::Positive && v <= 0) return;
     if (k.when == WriteWhen::NotNegative && v < 0) return;
+    if (k.when == WriteWhen::Placed && v == StoredSettings::kNoPlace) return;
     ini.writeInteger(k.section, QLatin1String(k.name), v);
 }
 void writeValue(IniFile& ini, const Key& k, const QString& v) {

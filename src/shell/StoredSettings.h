@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <array>
+#include <climits>
 #include <cstdint>
 
 class IniFile;
@@ -22,7 +23,7 @@ constexpr uint16_t DispGrid = 0x0001;   // LayOut DispGrid, SYS Analog
 constexpr uint16_t ParamList = 0x0002;  // parameter list window
 constexpr uint16_t Device = 0x0004;     // section Device (link settings)
 constexpr uint16_t Labels = 0x0008;     // desktop labels file (written by its owner)
-constexpr uint16_t MainForm = 0x0010;   // tree, main window size, serial panel position, FunPrefix
+constexpr uint16_t MainForm = 0x0010;   // tree, main window size and place, serial panel position, FunPrefix
 constexpr uint16_t Layout = 0x0020;     // layout window: look and options
 constexpr uint16_t FaultLog = 0x0040;   // fault log window
 constexpr uint16_t BatchWrite = 0x0080; // batch write window
@@ -38,6 +39,10 @@ inline constexpr std::array<uint16_t, 11> kShutdownOrder = {
 
 // Values of the settings file, named like their keys. Defaults as shipped with the program.
 struct StoredSettings {
+    // FormLeft/FormTop hold this until the window's place was first stored (any other value,
+    // negative ones too, is a place on some screen).
+    static constexpr int kNoPlace = INT_MIN;
+
     // SYS
     QString Company = QStringLiteral("远程监控");
     QString CompanyE = QStringLiteral("Remote monitoring");
@@ -45,6 +50,8 @@ struct StoredSettings {
     int TreeWidth = 150;
     int FormHeight = 800;
     int FormWidth = 1100;
+    int FormLeft = kNoPlace; // top-left corner of the main window (without its frame)
+    int FormTop = kNoPlace;
     int PanelLeft = 1;
     int PanelTop = 200;
     bool FormMax = false;

@@ -10,6 +10,7 @@
 #include "ShellWorld.h"
 #include "SimPort.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QTest>
@@ -76,7 +77,7 @@ void GuiTest::writeDevices(const std::vector<DevSpec>& devs) {
     f.write(json.toUtf8());
 }
 
-MainWindow& GuiTest::start(bool sim) {
+MainWindowOptions GuiTest::options(bool sim) {
     MainWindowOptions o;
     o.programDir = dir.path();
     o.startTimers = sim;
@@ -85,13 +86,25 @@ MainWindow& GuiTest::start(bool sim) {
         if (sim) return makeSimPort(programDir);
         return std::make_unique<RecordingPort>();
     };
+    o.dialogs = &dialogs;
+    return o;
+}
+
+MainWindow& GuiTest::start(const MainWindowOptions& o) {
     window = std::make_unique<MainWindow>(o);
-    window->monitorContext().message = [this](QWidget*, const QString& text) { messages << text; };
-    window->serialPanel()->hooks().message = [this](QWidget*, const QString& text) { messages << text; };
-    window->serialPanel()->hooks().confirm = [](QWidget*, const QString&) { return true; };
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return *window;
+}
+
+SerialMonitorPanel* GuiTest::openSerialPanel(const QString& sysExtra) {
+    writeSettings(sysExtra);
+    writeDevices({{"A", 1}});
+    start();
+    SerialMonitorPanel* p = window->serialPanel();
+    window->findChild<QAction*>("N8")->trigger();
+    EXPECT_TRUE(p->isVisible());
+    return p;
 }
 
 RecordingPort* GuiTest::port() const {

@@ -1,8 +1,10 @@
 #pragma once
 // A fresh program folder and process-wide world for each GUI test: settings file, device list,
-// the shipped parameter database, and a main window on a recording port (or the simulated bus).
+// the shipped parameter database, and a main window on a recording port (or the simulated bus)
+// whose message boxes are answered by the test.
 
 #include "CommPort.h"
+#include "Dialogs.h"
 #include "MainWindow.h"
 
 #include <QTemporaryDir>
@@ -36,6 +38,19 @@ struct DevSpec {
 
 QString deviceHex(const DevSpec& d);
 
+// Answers every box at once: messages and warnings are written down, questions are answered
+// Yes, prompts are cancelled.
+class RecordingDialogs : public Dialogs {
+public:
+    void inform(QWidget*, const QString& text) override { messages << text; }
+    void warn(QWidget*, const QString& text) override { messages << text; }
+    bool confirm(QWidget*, const QString&) override { return true; }
+    bool prompt(QWidget*, const QString&, const QString&, QString*) override { return false; }
+    QStringList messages;
+};
+
+class SerialMonitorPanel;
+
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -46,12 +61,19 @@ protected:
     void writeDevices(const std::vector<DevSpec>& devs);
     QString lst(const QString& name) const;
     QByteArray readFile(const QString& name) const;
-    // Creates and shows the main window. sim: the simulated bus with running timers.
-    MainWindow& start(bool sim = false);
+    // The options start() uses: this program folder, the recording dialogs, a recording port
+    // (sim: the simulated bus with running timers).
+    MainWindowOptions options(bool sim = false);
+    // Creates and shows the main window.
+    MainWindow& start(bool sim = false) { return start(options(sim)); }
+    MainWindow& start(const MainWindowOptions& o);
+    // Starts with one device ("A", station 1) and shows the serial monitor panel.
+    SerialMonitorPanel* openSerialPanel(const QString& sysExtra = QString());
     RecordingPort* port() const;
     void closeWindow();
 
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
-    QStringList messages; // message boxes shown
+    RecordingDialogs dialogs;
+    QStringList& messages = dialogs.messages; // the boxes the window showed
 };

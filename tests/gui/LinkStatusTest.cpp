@@ -11,11 +11,12 @@
 #include "ShellWorld.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 #include <fcntl.h>
@@ -24,27 +25,10 @@
 
 namespace {
 
-class LinkStatusTest : public GuiTest {
-protected:
-    SerialMonitorPanel* openPanel(const QString& sys = QString()) {
-        writeSettings(sys);
-        writeDevices({{"A", 1}});
-        start();
-        SerialMonitorPanel* p = window->serialPanel();
-        window->findChild<QAction*>("N8")->trigger();
-        EXPECT_TRUE(p->isVisible());
-        return p;
-    }
-    template <class F> bool waitFor(F cond, int ms = 3000) {
-        QDeadlineTimer deadline(ms);
-        while (!cond() && !deadline.hasExpired())
-            QTest::qWait(10);
-        return cond();
-    }
-};
+class LinkStatusTest : public GuiTest {};
 
 TEST_F(LinkStatusTest, PausedPollingIsShownAndTheMenuItemResumesIt) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     EXPECT_TRUE(window->pausedStatusText().isEmpty());
     QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), "01 03 00 00 00 01");
     EXPECT_FALSE(window->scheduler()->pollingEnabled());
@@ -58,7 +42,7 @@ TEST_F(LinkStatusTest, PausedPollingIsShownAndTheMenuItemResumesIt) {
 }
 
 TEST_F(LinkStatusTest, RawSendPausesAndTheCloseButtonResumes) {
-    SerialMonitorPanel* p = openPanel(QStringLiteral("English=1"));
+    SerialMonitorPanel* p = openSerialPanel(QStringLiteral("English=1"));
     p->findChild<QLineEdit*>("Ed_Send")->setText("01 03 00 00 00 01");
     p->findChild<QPushButton*>("But_Send")->click();
     EXPECT_FALSE(window->scheduler()->pollingEnabled());
@@ -69,7 +53,7 @@ TEST_F(LinkStatusTest, RawSendPausesAndTheCloseButtonResumes) {
 }
 
 TEST_F(LinkStatusTest, PortNameAndStateInTheStatusBar) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     EXPECT_EQ(window->portStatusText(), "串口 SIM 已打开");
     p->findChild<QPushButton*>("But_Open")->click();
     EXPECT_EQ(window->portStatusText(), "串口 SIM 已关闭");
@@ -114,23 +98,22 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
     VanishingPort pty(path);
     writeSettings(QString(), QStringLiteral("COM=%1\nBaudRate=115200\n").arg(path));
     writeDevices({{"A", 1}});
-    MainWindowOptions o;
-    o.programDir = dir.path();
-    o.startTimers = false;
+    MainWindowOptions o = options();
     o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
         return std::make_unique<QtCommPort>();
     };
-    window = std::make_unique<MainWindow>(o);
-    window->show();
+    start(o);
     ASSERT_TRUE(window->port()->isOpen());
     EXPECT_EQ(window->portStatusText(), "串口 " + path + " 已打开");
 
     pty.unplug();
     // The port notices the hang-up on its next read; the watch then shows it closed.
-    ASSERT_TRUE(waitFor([&] {
-        window->checkPort();
-        return !window->port()->isOpen();
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->checkPort();
+            return !window->port()->isOpen();
+        },
+        3000));
     EXPECT_TRUE(window->portStatusText().contains("已关闭")) << window->portStatusText().toStdString();
     const int logged = linkWorld().log.count();
     window->checkPort();
@@ -151,7 +134,7 @@ namespace {
 class SerialTruthTest : public LinkStatusTest {};
 
 TEST_F(SerialTruthTest, RefusedFramesAreNotListedAsSentAndSayWhy) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     auto* edit = p->findChild<QLineEdit*>("Ed_Send");
     auto* send = p->findChild<QPushButton*>("But_Send");
     auto* memo = p->findChild<QPlainTextEdit*>("Memo1");
@@ -175,7 +158,7 @@ TEST_F(SerialTruthTest, RefusedFramesAreNotListedAsSentAndSayWhy) {
 }
 
 TEST_F(SerialTruthTest, ExceptionReplyInTheMemoWithItsMeaning) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     auto* memo = p->findChild<QPlainTextEdit*>("Memo1");
     const uint8_t part1[] = {0x01, 0x83};
     const uint8_t part2[] = {0x02, 0xC0, 0xF1};
@@ -194,15 +177,9 @@ class WindowStateTest : public LinkStatusTest {};
 TEST_F(WindowStateTest, PortGivenForOneRunIsNeverStored) {
     writeSettings();
     writeDevices({{"A", 1}});
-    MainWindowOptions o;
-    o.programDir = dir.path();
-    o.startTimers = false;
+    MainWindowOptions o = options();
     o.portOverride = QStringLiteral("/dev/ttyOneRun");
-    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
-        return std::make_unique<RecordingPort>();
-    };
-    window = std::make_unique<MainWindow>(o);
-    window->show();
+    start(o);
     ASSERT_TRUE(window->port()->isOpen());
     EXPECT_EQ(window->serialPanel()->linkSettings().portName, "/dev/ttyOneRun");
     auto* openButton = window->serialPanel()->findChild<QPushButton*>("But_Open");
@@ -232,6 +209,60 @@ TEST_F(WindowStateTest, TreeComesBackAtItsWidthAndResizeIsRemembered) {
     window->resize(window->width() + 40, window->height() + 30);
     QTest::qWait(20);
     EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
+}
+
+} // namespace
+
+namespace {
+
+class WindowPlaceTest : public GuiTest {};
+
+// The window comes back where it was left; a move is stored at shutdown.
+TEST_F(WindowPlaceTest, StoredPlaceComesBackAndAMoveIsStored) {
+    writeSettings(QStringLiteral("FormWidth=400\nFormHeight=300\nFormLeft=30\nFormTop=40\n"));
+    writeDevices({{"A", 1}});
+    start();
+    EXPECT_EQ(window->geometry().topLeft(), QPoint(30, 40));
+    shellWorld().changeMask = 0;
+    window->setGeometry(QRect(QPoint(60, 70), window->size()));
+    QTest::qWait(20);
+    EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
+    closeWindow();
+    const QString text = QString::fromUtf8(readFile("SysSet.dll"));
+    EXPECT_TRUE(text.contains("FormLeft=60\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("FormTop=70\n"));
+}
+
+// A place on no screen (a monitor that was unplugged, a smaller screen) comes back on screen.
+TEST_F(WindowPlaceTest, PlaceOffEveryScreenIsBroughtOnScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The stored size is 400 x 300; the window is placed for that size.
+    const int right = screen.right() + 1 - 400;
+    const int bottom = screen.bottom() + 1 - 300;
+    const struct {
+        QPoint stored;
+        QPoint placed;
+    } cases[] = {
+        {{5000, 4000}, {right, bottom}},
+        {{-3000, -2000}, screen.topLeft()},
+        {{screen.right() + 1, screen.top() + 10}, {right, screen.top() + 10}},
+    };
+    for (const auto& c : cases) {
+        resetShellWorld();
+        resetLinkWorld();
+        writeSettings(QStringLiteral("FormWidth=400\nFormHeight=300\nFormLeft=%1\nFormTop=%2\n")
+                          .arg(c.stored.x())
+                          .arg(c.stored.y()));
+        writeDevices({{"A", 1}});
+        start();
+        // In the screen's corner the platform moves the window in by its frame, keeping the
+        // frame on screen too.
+        const QPoint got = window->geometry().topLeft();
+        const QPoint frame = got - window->frameGeometry().topLeft();
+        EXPECT_TRUE(got == c.placed || got == c.placed + frame) << c.stored.x() << "," << c.stored.y();
+        EXPECT_TRUE(screen.contains(got));
+        closeWindow();
+    }
 }
 
 } // namespace

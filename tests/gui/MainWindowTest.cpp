@@ -103,13 +103,12 @@ TEST_F(GuiTest, NodeTextSelectsItsStation) {
     EXPECT_FALSE(selectedDevice());
 }
 
-TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanelEvenWhileADialogIsOpen) {
+TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanel) {
     writeSettings();
     writeDevices({{"A", 1}, {"B", 2}});
     MainWindow& w = start();
     QTreeWidgetItem* b = w.tree()->topLevelItem(1);
     w.tree()->setCurrentItem(b->child(0));
-    w.openingWindow = true;
     w.onTreeDoubleClick(b->child(0));
     w.onTreeDoubleClick(b->child(0));
     ASSERT_EQ(w.panels().size(), 1);
@@ -129,9 +128,11 @@ TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanelEvenWhileADialogIsOpen) {
     EXPECT_EQ(w.panels().size(), 1);
     EXPECT_TRUE(p->isVisible());
 
-    // The parameter list does nothing while a dialog is open (and has no window yet anyway).
+    // The parameter list has no window yet: its node opens nothing.
+    const int children = w.findChildren<QWidget*>().size();
     w.onTreeDoubleClick(b->child(1));
-    EXPECT_TRUE(w.openingWindow);
+    EXPECT_EQ(w.findChildren<QWidget*>().size(), children);
+    EXPECT_EQ(w.panels().size(), 1);
 }
 
 TEST_F(GuiTest, RememberedPanelsReopenAtStart) {

@@ -2,6 +2,7 @@
 
 #include "DeviceList.h"
 #include "LinkWorld.h"
+#include "MonitorContext.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
 #include "PollScheduler.h"
@@ -35,6 +36,42 @@ std::vector<Written> queuedWrites() {
                 {rec.station(), rec.address(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
     return out;
 }
+
+// A monitoring frame's surroundings without the main window: the grid rows are the test's, the
+// boxes go to the fixture's dialogs, and it may offer the windows that come later.
+class FrameContext : public MonitorContext {
+public:
+    explicit FrameContext(Dialogs& dialogs) : m_dialogs(dialogs) {}
+    QString gridWidths() const override { return m_widths; }
+    void setGridWidths(const QString& text) override { m_widths = text; }
+    void setChangeBit(uint16_t) override {}
+    bool changeBitSet(uint16_t) const override { return false; }
+    bool openParamDb() override { return true; }
+    bool loadRows(const QString&, std::vector<MonitorRow>* out, QString*) override {
+        *out = rows;
+        return true;
+    }
+    QString faultName(Device*) override { return QString(); }
+    void flashAnimation(Device*) override {}
+    void setStatusText(int, const QString&) override {}
+    Dialogs& dialogs() override { return m_dialogs; }
+    bool canOpenFactoryDefaults() const override { return offersLaterWindows; }
+    void openFactoryDefaults(Device* dev) override {
+        opened << QStringLiteral("defaults %1").arg(dev->station());
+    }
+    bool canOpenSelfLearning() const override { return offersLaterWindows; }
+    void openSelfLearning(Device* dev) override {
+        opened << QStringLiteral("self-learning %1").arg(dev->station());
+    }
+
+    std::vector<MonitorRow> rows;
+    bool offersLaterWindows = false;
+    QStringList opened;
+
+private:
+    Dialogs& m_dialogs;
+    QString m_widths;
+};
 
 class PanelTest : public GuiTest {
 protected:
@@ -115,6 +152,24 @@ TEST_F(PanelTest, RunRefusalIsLoggedAndResetNeedsAFault) {
     EXPECT_FALSE(fr->popupMenu()->findChild<QAction*>("N2")->isEnabled());
     EXPECT_FALSE(fr->popupMenu()->findChild<QAction*>("N5")->isEnabled());
     EXPECT_TRUE(fr->popupMenu()->findChild<QAction*>("N1")->isEnabled());
+}
+
+TEST_F(PanelTest, LaterWindowsOpenFromTheMenuOnceTheContextOffersThem) {
+    writeSettings();
+    writeDevices({{"TB", 1}, {"WQ", 4, 0, 0x9F, 3}});
+    start();
+    FrameContext context(dialogs);
+    context.offersLaterWindows = true;
+    MonitorFrame tb(&context, window->devices()->at(0));
+    MonitorFrame wq(&context, window->devices()->at(1));
+    for (MonitorFrame* fr : {&tb, &wq}) {
+        EXPECT_TRUE(fr->popupMenu()->findChild<QAction*>("N2")->isEnabled());
+        EXPECT_TRUE(fr->popupMenu()->findChild<QAction*>("N5")->isEnabled());
+        fr->popupMenu()->findChild<QAction*>("N2")->trigger();
+        fr->popupMenu()->findChild<QAction*>("N5")->trigger();
+    }
+    // The small drive has no factory-defaults window.
+    EXPECT_EQ(context.opened, (QStringList{"defaults 1", "self-learning 1", "self-learning 4"}));
 }
 
 TEST_F(PanelTest, LoadButtonWithoutOscilloscopeInChinese) {
@@ -265,14 +320,13 @@ TEST_F(PanelTest, GridRowsFromDatabaseAndTheRowLimit) {
     EXPECT_EQ(fr->cellText(1, 1),
               Device::formatValue(1234, static_cast<uint8_t>(fr->pairs().addressAndCode[1])));
 
-    window->monitorContext().loadRows = [](const QString&, std::vector<MonitorRow>* rows, QString*) {
-        for (int i = 0; i < 13; ++i)
-            rows->push_back({QStringLiteral("r%1").arg(i), static_cast<uint16_t>(i), 0});
-        return true;
-    };
-    MonitorFrame* other = openPanel(1);
+    FrameContext tooMany(dialogs);
+    for (int i = 0; i < 13; ++i)
+        tooMany.rows.push_back({QStringLiteral("r%1").arg(i), static_cast<uint16_t>(i), 0});
+    MonitorPanel other(window->desktop(), 2, window->devices()->at(1), &tooMany);
+    other.showPanel();
     EXPECT_EQ(messages.value(0), "inf_Grid table record length =13");
-    EXPECT_TRUE(other->cellText(1, 0).isEmpty());
+    EXPECT_TRUE(other.frame()->cellText(1, 0).isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "SerialMonitorPanel.h"
+#include "SerialPanelContext.h"
 #include "ShellWorld.h"
 
 #include <QAction>
@@ -19,22 +20,13 @@ namespace {
 
 class SerialTest : public GuiTest {
 protected:
-    SerialMonitorPanel* openPanel() {
-        writeSettings();
-        writeDevices({{"A", 1}});
-        start();
-        SerialMonitorPanel* p = window->serialPanel();
-        window->findChild<QAction*>("N8")->trigger();
-        EXPECT_TRUE(p->isVisible());
-        return p;
-    }
     QStringList memoLines(SerialMonitorPanel* p) {
         return p->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     }
 };
 
 TEST_F(SerialTest, RawHexFrameGetsItsCrcAndPausesPolling) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     EXPECT_EQ(p->findChild<QLineEdit*>("Ed_SendMs")->text(), "80");
     EXPECT_EQ(p->findChild<QLineEdit*>("Ed_ReadMs")->text(), "20");
     port()->writes.clear();
@@ -55,7 +47,7 @@ TEST_F(SerialTest, RawHexFrameGetsItsCrcAndPausesPolling) {
 }
 
 TEST_F(SerialTest, RefusedFramesOnlyWriteAMemoLine) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     port()->writes.clear();
     const struct {
         const char* text;
@@ -76,7 +68,7 @@ TEST_F(SerialTest, RefusedFramesOnlyWriteAMemoLine) {
 }
 
 TEST_F(SerialTest, SettingsBoxesNeedWholeNumbers) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     for (const char* bad : {"8.5", "-", "abc", "", "0", "9"}) { // below one 10 ms tick too
         messages.clear();
         p->findChild<QLineEdit*>("Ed_SendMs")->setText(bad);
@@ -96,7 +88,7 @@ TEST_F(SerialTest, SettingsBoxesNeedWholeNumbers) {
 }
 
 TEST_F(SerialTest, OpenCloseAppliesTheBoxes) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     EXPECT_EQ(p->findChild<QPushButton*>("But_Open")->text(), "关闭");
     p->findChild<QPushButton*>("But_Open")->click();
     EXPECT_FALSE(window->port()->isOpen());
@@ -113,7 +105,7 @@ TEST_F(SerialTest, OpenCloseAppliesTheBoxes) {
 }
 
 TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     p->findChild<QPlainTextEdit*>("Memo1")->clear();
     linkWorld().queues.oneShot.clear();
     queueRequest(1, 3, 0x7000, 2, 0);
@@ -147,7 +139,7 @@ TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
 }
 
 TEST_F(SerialTest, DiagnosticsOnDoubleClick) {
-    SerialMonitorPanel* p = openPanel();
+    SerialMonitorPanel* p = openSerialPanel();
     p->findChild<QLineEdit*>("Ed_Send")->setText("abc");
     QTest::mouseDClick(p->findChild<QLabel*>("La_Rec"), Qt::LeftButton);
     EXPECT_EQ(memoLines(p).last(), "Tree1 Count 7 DevList Count:1");
@@ -157,24 +149,38 @@ TEST_F(SerialTest, DiagnosticsOnDoubleClick) {
 
 namespace {
 
-TEST_F(SerialTest, LongTypingPausesPollingAndThePortListIsFilledOnce) {
-    SerialMonitorPanel* p = openPanel();
+TEST_F(SerialTest, LongTypingPausesPolling) {
+    SerialMonitorPanel* p = openSerialPanel();
     QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), "01 03 00");
     EXPECT_TRUE(window->scheduler()->pollingEnabled());
     QTest::keyClicks(p->findChild<QLineEdit*>("Ed_Send"), " 00 00 01");
     EXPECT_FALSE(window->scheduler()->pollingEnabled());
+}
 
-    int listed = 0;
-    p->hooks().portNames = [&] {
+// The panel's surroundings without a main window: the machine has one port.
+class OnePortContext : public SerialPanelContext {
+public:
+    QString diagnostics(const QString&) override { return QString(); }
+    QStringList portNames() override {
         ++listed;
-        return QStringList{"/dev/ttyS0"};
-    };
-    p->fillPortList();
-    p->fillPortList();
-    EXPECT_EQ(listed, 1);
-    EXPECT_GE(p->findChild<QComboBox*>("CB_Port")->findText("SIM"), 0);
-    EXPECT_GE(p->findChild<QComboBox*>("CB_Port")->findText("/dev/ttyS0"), 0);
-    EXPECT_EQ(p->findChild<QComboBox*>("CB_Port")->currentText(), "SIM"); // the typed name stays
+        return {"/dev/ttyS0"};
+    }
+    Dialogs& dialogs() override { return answers; }
+    int listed = 0;
+    RecordingDialogs answers;
+};
+
+TEST(SerialPanelPorts, ThePortListIsFilledOnceAndOffersTheSimulatedBus) {
+    OnePortContext context;
+    SerialMonitorPanel p(context);
+    auto* box = p.findChild<QComboBox*>("CB_Port");
+    box->setEditText("SIM");
+    p.fillPortList();
+    p.fillPortList();
+    EXPECT_EQ(context.listed, 1);
+    EXPECT_GE(box->findText("SIM"), 0);
+    EXPECT_GE(box->findText("/dev/ttyS0"), 0);
+    EXPECT_EQ(box->currentText(), "SIM"); // the typed name stays
 }
 
 } // namespace

@@ -78,13 +78,9 @@ namespace {
 TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     writeSettings(QString(), QStringLiteral("COM=SIM\nTimeMs=80\nOutTimeMs=20\n"));
     writeDevices({{"A", 1}});
-    MainWindowOptions o;
-    o.programDir = dir.path();
-    o.startTimers = false;
+    MainWindowOptions o = options();
     o.portOverride = "/dev/pts/77";
-    o.portFactory = [](const QString&) { return std::unique_ptr<CommPort>(new RecordingPort); };
-    window = std::make_unique<MainWindow>(o);
-    window->show();
+    start(o);
     EXPECT_EQ(window->port()->portName, "/dev/pts/77");
     EXPECT_TRUE(window->port()->isOpen());
     const QByteArray before = readFile("SysSet.dll");
@@ -95,7 +91,6 @@ TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     resetLinkWorld();
     start();
     SerialMonitorPanel* p = window->serialPanel();
-    p->hooks().confirm = [](QWidget*, const QString&) { return true; };
     window->findChild<QAction*>("N8")->trigger();
     p->findChild<QLineEdit*>("Ed_SendMs")->setText("150");
     p->findChild<QLineEdit*>("Ed_ReadMs")->setText("25");

@@ -114,6 +114,29 @@ TEST(StoredSettingsValues, FormSetSelectorsAreExact) {
     EXPECT_TRUE(s.OsciCB_CH[0]);
 }
 
+// The main window's place is written once it is known, wherever it is (left of or above the
+// primary screen too), and read back as written.
+TEST(StoredSettingsValues, WindowPlaceIsWrittenOnceKnown) {
+    StoredSettings s;
+    s.readAll(IniFile());
+    EXPECT_EQ(s.FormLeft, StoredSettings::kNoPlace);
+    EXPECT_EQ(s.FormTop, StoredSettings::kNoPlace);
+    IniFile unplaced;
+    s.writeGroup(unplaced, chg::MainForm);
+    EXPECT_TRUE(unplaced.valueExists("SYS", "FormWidth"));
+    EXPECT_FALSE(unplaced.valueExists("SYS", "FormLeft"));
+    EXPECT_FALSE(unplaced.valueExists("SYS", "FormTop"));
+
+    s.FormLeft = -1280;
+    s.FormTop = 0;
+    IniFile placed;
+    s.writeGroup(placed, chg::MainForm);
+    StoredSettings back;
+    back.readAll(placed);
+    EXPECT_EQ(back.FormLeft, -1280);
+    EXPECT_EQ(back.FormTop, 0);
+}
+
 TEST(StoredSettingsValues, AxisIsStoredTimesHundredRounded) {
     StoredSettings s;
     s.setAxis(12.346, -0.006);

@@ -15,11 +15,46 @@ namespace {
 class ShellStartupTest : public ::testing::Test {
 protected:
     void SetUp() override { resetAllWorlds(); }
-    ShellRuntime start(ShellStartup::Hooks hooks = {}) {
-        return ShellStartup::run(prog.path(), &port, hooks, false);
-    }
+    ShellRuntime start() { return ShellStartup::run(prog.path(), &port, false); }
+    ShellRuntime start(StartupView& view) { return ShellStartup::run(prog.path(), &port, view, false); }
     ProgramDir prog;
     FakePort port;
+};
+
+// Writes down each start-up step as it is called; its port does not open.
+class StepRecorder : public StartupView {
+public:
+    QStringList seq;
+    void bindEvents(PollScheduler&) override { seq << "bind"; }
+    void showLinkSettings() override { seq << "link"; }
+    void applyTree() override { seq << "tree"; }
+    bool loadBackground(const QString&) override {
+        seq << "background";
+        return true;
+    }
+    void applyDesktopColour(int c) override { seq << QString("colour %1").arg(c); }
+    void loadLabels() override { seq << "labels"; }
+    void applyWindowGeometry() override { seq << "geometry"; }
+    void placeSerialPanel() override { seq << "panel"; }
+    void applyFont(const QString&) override { seq << "font"; }
+    void fixedFonts() override { seq << "fixed"; }
+    void applyEnglishCaptions() override { seq << "english"; }
+    void finish() override { seq << "finish"; }
+    bool openPort() override {
+        seq << "open";
+        return false;
+    }
+    void showSerialPanel() override { seq << "show serial"; }
+};
+
+// Shutdown with the tree states, labels and collection of a window that is not there.
+class ShutdownRecorder : public HeadlessShutdownView {
+public:
+    QStringList seq;
+    std::vector<bool> expanded;
+    void collect() override { seq << "collect"; }
+    void saveLabels() override { seq << "labels"; }
+    std::vector<bool> treeExpansion(int) override { return expanded; }
 };
 
 TEST_F(ShellStartupTest, ShippedDataSetStartsThreeDemoDrivesWithTheirRequests) {
@@ -87,45 +122,27 @@ TEST_F(ShellStartupTest, MissingFilesStartWithDefaultsAndTheFirstWriteCreatesThe
     EXPECT_FALSE(QFile::exists(prog.lst("dJSON.dll"))); // an empty list is not written
 }
 
-TEST_F(ShellStartupTest, HooksRunInStartUpOrder) {
-    QStringList seq;
-    ShellStartup::Hooks h;
-    auto rec = [&seq](const char* s) { return [&seq, s] { seq << s; }; };
-    h.createLists = rec("lists");
-    h.bindEvents = [&](PollScheduler&) { seq << "bind"; };
-    h.showLinkSettings = rec("link");
-    h.applyTree = rec("tree");
-    h.applyDesktopColour = [&](int c) { seq << QString("colour %1").arg(c); };
-    h.loadLabels = rec("labels");
-    h.applyWindowGeometry = rec("geometry");
-    h.placeSerialPanel = rec("panel");
-    h.applyFont = [&](const QString&) { seq << "font"; };
-    h.fixedFonts = rec("fixed");
-    h.applyEnglishCaptions = rec("english");
-    h.finish = rec("finish");
-    h.openPort = [&] {
-        seq << "open";
-        return false;
-    };
-    h.showSerialPanel = rec("show serial");
-    ShellRuntime rt = start(h);
-    EXPECT_EQ(seq, (QStringList{"lists", "bind", "link", "tree", "colour 16777215", "labels", "geometry",
-                                "panel", "fixed", "finish", "open", "show serial"}));
+TEST_F(ShellStartupTest, ViewStepsRunInStartUpOrder) {
+    StepRecorder view;
+    ShellRuntime rt = start(view);
+    EXPECT_EQ(view.seq, (QStringList{"bind", "link", "tree", "colour 16777215", "labels", "geometry", "panel",
+                                     "fixed", "finish", "open", "show serial"}));
 }
 
 TEST_F(ShellStartupTest, UnloadableBackgroundIsClearedInTheFileAtOnce) {
     writeAll(prog.lst("SysSet.dll"), "; mine\n[SYS]\nBackground=missing.jpg\nColorBG=255\n");
-    QString tried;
-    ShellStartup::Hooks h;
-    h.loadBackground = [&](const QString& p) {
-        tried = p;
-        return false;
-    };
-    bool colour = false;
-    h.applyDesktopColour = [&](int) { colour = true; };
-    ShellRuntime rt = start(h);
-    EXPECT_EQ(tried, "Lst/missing.jpg");
-    EXPECT_FALSE(colour);
+    struct NoPicture : HeadlessStartupView {
+        QString tried;
+        bool colour = false;
+        bool loadBackground(const QString& path) override {
+            tried = path;
+            return false;
+        }
+        void applyDesktopColour(int) override { colour = true; }
+    } view;
+    ShellRuntime rt = start(view);
+    EXPECT_EQ(view.tried, "Lst/missing.jpg");
+    EXPECT_FALSE(view.colour);
     EXPECT_EQ(readAll(prog.lst("SysSet.dll")), QByteArray("; mine\n[SYS]\nBackground=\nColorBG=255\n"));
     EXPECT_TRUE(shellWorld().set.Background.isEmpty());
 }
@@ -138,9 +155,9 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
     for (int i = 0; i < rt.devices->count(); ++i)
         loaded.push_back((rt.devices->at(i)->imageByte(devdata::kFlags) & 1) != 0);
     ASSERT_EQ(loaded.size(), 3u);
-    ShellShutdown::Hooks h;
-    h.treeExpansion = [loaded] { return loaded; };
-    ASSERT_TRUE(ShellShutdown::run(std::move(rt), h));
+    ShutdownRecorder view;
+    view.expanded = loaded;
+    ASSERT_TRUE(ShellShutdown::run(std::move(rt), view));
     EXPECT_EQ(readAll(prog.lst("SysSet.dll")), settingsBefore);
     EXPECT_EQ(readAll(prog.lst("dJSON.dll")), devicesBefore);
 
@@ -148,8 +165,8 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
     rt = start();
     std::vector<bool> flipped = loaded;
     flipped[1] = !flipped[1];
-    h.treeExpansion = [flipped] { return flipped; };
-    ASSERT_TRUE(ShellShutdown::run(std::move(rt), h));
+    view.expanded = flipped;
+    ASSERT_TRUE(ShellShutdown::run(std::move(rt), view));
     EXPECT_EQ(readAll(prog.lst("SysSet.dll")), settingsBefore);
     resetAllWorlds();
     DeviceList back(prog.path());
@@ -234,7 +251,7 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
     const Case cases[] = {
         {chg::MainForm,
          {"SYS/ShowTree", "SYS/TreeWidth", "SYS/PanelLeft", "SYS/PanelTop", "SYS/FormHeight", "SYS/FormWidth",
-          "SYS/FunPrefix"}},
+          "SYS/FormLeft", "SYS/FormTop", "SYS/FunPrefix"}},
         {chg::DispGrid, {"LayOut/DispGrid", "SYS/Analog"}},
         {chg::ParamList, {"LayOut/DlgHeight", "LayOut/DlgWidth", "LayOut/DlgInd", "LayOut/DlgGrid"}},
         {chg::Device,
@@ -261,15 +278,13 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
         writeAll(prog.lst("SysSet.dll"), original);
         ShellStartup::readSettings(prog.path());
         shellWorld().set.COM = "/dev/ttyUSB7"; // differs from the file: written only with its bit
+        shellWorld().set.FormLeft = -40;       // a place left of the primary screen
+        shellWorld().set.FormTop = 30;
         preferences().english = false;
         shellWorld().setChanged(c.bit);
-        int labels = 0, channels = 0;
-        ShellShutdown::Hooks h;
-        h.saveLabels = [&] { ++labels; };
-        h.saveChannels = [&] { ++channels; };
-        ASSERT_TRUE(ShellShutdown::writeSettings(h));
-        EXPECT_EQ(labels, c.bit == chg::Labels ? 1 : 0);
-        EXPECT_EQ(channels, c.bit == chg::Channels ? 1 : 0);
+        ShutdownRecorder view;
+        ASSERT_TRUE(ShellShutdown::writeSettings(view));
+        EXPECT_EQ(view.seq.count("labels"), c.bit == chg::Labels ? 1 : 0);
 
         IniFile after;
         after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
@@ -294,13 +309,9 @@ TEST_F(ShellStartupTest, GroupsAreWrittenInShutdownOrder) {
     writeAll(prog.lst("SysSet.dll"), "");
     ShellStartup::readSettings(prog.path());
     shellWorld().changeMask = 0xFFFF;
-    QStringList files;
-    ShellShutdown::Hooks h;
-    h.saveLabels = [&] { files << "labels"; };
-    h.saveChannels = [&] { files << "channels"; };
-    h.collect = [&] { files << "collect"; };
-    ASSERT_TRUE(ShellShutdown::writeSettings(h));
-    EXPECT_EQ(files, (QStringList{"collect", "labels", "channels"}));
+    ShutdownRecorder view;
+    ASSERT_TRUE(ShellShutdown::writeSettings(view));
+    EXPECT_EQ(view.seq, (QStringList{"collect", "labels"}));
     IniFile after;
     after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
     // SYS (0x0010) first, then LayOut (0x0001), Device (0x0004), CHART (0x0100).
@@ -314,7 +325,7 @@ TEST_F(ShellStartupTest, PrefixChangedDuringTheRunIsWrittenBack) {
     ShellStartup::readSettings(prog.path());
     preferences().functionPrefix = "F";
     shellWorld().setChanged(chg::MainForm);
-    ASSERT_TRUE(ShellShutdown::writeSettings({}));
+    ASSERT_TRUE(ShellShutdown::writeSettings());
     IniFile after(prog.lst("SysSet.dll"));
     after.load();
     EXPECT_EQ(after.readString("SYS", "FunPrefix", ""), "F");

@@ -15,6 +15,8 @@
 #include "SelectedDevice.h"
 #include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
+#include "TreeRules.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
@@ -90,11 +93,14 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
         updateLinkStatus();
     });
     connect(m_serialPanel, &SerialMonitorPanel::pollingPausedChanged, this, [this] { updateLinkStatus(); });
+    connect(m_serialPanel, &SerialMonitorPanel::countersZeroed, this,
+            [this] { setStatusText(6, QString()); });
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
-    m_runtime = ShellStartup::run(dir, m_port.get(), startupHooks(), m_options.startTimers);
+    m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
 
     setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
-    bindMonitorContext();
+    MonitorContext::oscill = shellWorld().set.oscill;
+    MonitorContext::fontFamily = font().family();
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
@@ -183,13 +189,9 @@ void MainWindow::buildLayout() {
     m_background = new QLabel(m_desktop);
     m_background->setObjectName(QStringLiteral("Img_BK"));
     m_background->hide();
-    m_serialPanel = new SerialMonitorPanel(m_desktop);
+    m_serialPanel = new SerialMonitorPanel(*this, m_desktop);
     m_desktopItems = new DesktopItems(m_desktop, this);
     m_desktopItems->onMoved = [] { shellWorld().setChanged(chg::Labels); };
-    refreshLabels = [this](Device* dev) { m_desktopItems->refreshLabels(dev); };
-    saveLabels = [this] {
-        m_desktopItems->saveLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
-    };
 
     setCentralWidget(PanS);
 
@@ -329,135 +331,201 @@ void MainWindow::checkPort() {
     }
 }
 
-ShellStartup::Hooks MainWindow::startupHooks() {
-    ShellStartup::Hooks h;
-    h.bindEvents = [this](PollScheduler& s) {
-        s.onReplyForMain = [this](const ReplyEvent& event) { onReply(event); };
-        s.onRequestSent = [this](std::span<const uint8_t> request) { m_serialPanel->onRequestSent(request); };
-        s.onTimeoutForMain = [this](std::span<const uint8_t> request) { m_serialPanel->onTimeout(request); };
-        s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
-        s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
-        SerialMonitorPanel::Hooks ph;
-        ph.setChangeBit = [](uint16_t bit) { shellWorld().setChanged(bit); };
-        ph.clearStatusNotice = [this] { setStatusText(6, QString()); };
-        ph.portNames = [] { return QtCommPort::availablePortNames(); };
-        ph.diagnostics = [this](const QString& sendText) {
-            QString out;
-            if (isDigitText(sendText) && openParamDb()) {
-                const uint16_t addr = static_cast<uint16_t>(sendText.toUInt());
-                if (paramDbWorld().query.opened && locateParamRow(addr) > 0) {
-                    if (const ParamRow* r = paramDbWorld().query.current())
-                        out += QString::asprintf("Len %s CMD:%x\n", qPrintable(r->FunctNo), r->ID);
-                }
-            }
-            int nodes = 0;
-            for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-                nodes += countNodes(m_tree->topLevelItem(i));
-            out += QString::asprintf("Tree1 Count %d DevList Count:%d", nodes,
-                                     devices() ? devices()->count() : 0);
-            return out;
-        };
-        m_serialPanel->bind(m_port.get(), &s, ph);
-    };
-    h.showLinkSettings = [this] {
-        if (!m_options.portOverride.isEmpty()) m_port->portName = m_options.portOverride;
-        m_serialPanel->showLinkSettings();
-    };
-    h.applyTree = [this] {
-        const StoredSettings& set = shellWorld().set;
-        m_tree->setVisible(set.ShowTree);
-        m_splitter->setSizes({set.TreeWidth, 1000});
-    };
-    h.loadBackground = [this](const QString& path) {
-        QPixmap pix;
-        if (!pix.load(path)) return false;
-        m_background->setPixmap(pix);
-        m_background->setScaledContents(shellWorld().set.Stretch);
-        m_background->setGeometry(m_desktop->rect());
-        m_background->show();
-        m_background->lower();
-        // A serial panel shown because the port failed stays in front of the reopened panels.
-        if (m_serialPanel->isVisible()) m_serialPanel->raise();
-        return true;
-    };
-    h.applyDesktopColour = [this](int colour) { m_desktopColour = colour; };
-    h.loadLabels = [this] {
-        m_desktopItems->loadLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
-    };
-    h.applyWindowGeometry = [this] {
-        const StoredSettings& set = shellWorld().set;
-        if (set.FormMax) {
-            setWindowState(windowState() | Qt::WindowMaximized);
-        } else {
-            resize(set.FormWidth, set.FormHeight);
-            setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-            if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-        }
-    };
-    h.placeSerialPanel = [this] {
-        m_serialPanel->move(shellWorld().set.PanelLeft, shellWorld().set.PanelTop);
-    };
-    h.applyFont = [this](const QString& fontFile) {
-        const int id = QFontDatabase::addApplicationFont(fontFile);
-        if (id < 0) return;
-        QFont f = font();
-        f.setFamily(shellWorld().set.FontTTF);
-        setFont(f);
-    };
-    h.fixedFonts = [this] {
-        QFont f = m_faultBanner->font();
-        f.setBold(true);
-        f.setPointSize(18);
-        m_faultBanner->setFont(f);
-        m_serialPanel->applyFixedFonts();
-    };
-    h.applyEnglishCaptions = [this] { applyEnglishCaptions(); };
-    h.finish = [this] {
-        m_desktopItems->dragMode = false;
-        openingWindow = false;
-        m_serialPanel->showTraffic = false;
-        QPalette pal = m_desktop->palette();
-        pal.setColor(QPalette::Window, kSilver);
-        m_desktop->setPalette(pal);
-    };
-    h.openPort = [this] { return m_serialPanel->openPort(); };
-    h.showSerialPanel = [this] {
-        if (!m_serialPanel->isVisible()) m_serialPanel->toggle();
-    };
-    return h;
+void MainWindow::bindEvents(PollScheduler& s) {
+    s.onReplyForMain = [this](const ReplyEvent& event) { onReply(event); };
+    s.onRequestSent = [this](std::span<const uint8_t> request) { m_serialPanel->onRequestSent(request); };
+    s.onTimeoutForMain = [this](std::span<const uint8_t> request) { m_serialPanel->onTimeout(request); };
+    s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
+    s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
+    m_serialPanel->bind(m_port.get(), &s);
 }
 
-void MainWindow::bindMonitorContext() {
+void MainWindow::showLinkSettings() {
+    if (!m_options.portOverride.isEmpty()) m_port->portName = m_options.portOverride;
+    m_serialPanel->showLinkSettings();
+}
+
+void MainWindow::applyTree() {
     const StoredSettings& set = shellWorld().set;
-    m_monitorContext.oscill = set.oscill;
-    m_monitorContext.fontFamily = font().family();
-    m_monitorContext.gridWidthText = &shellWorld().set.DispGrid;
-    m_monitorContext.setChangeBit = [](uint16_t bit) { shellWorld().setChanged(bit); };
-    m_monitorContext.changeBitSet = [](uint16_t bit) { return shellWorld().isChanged(bit); };
-    m_monitorContext.openParamDb = [] { return openParamDb(); };
-    m_monitorContext.loadRows = [](const QString& type, std::vector<MonitorRow>* rows, QString* error) {
-        bool ok = false;
-        const QList<GridRow> found = monitorRows(type, &ok, error);
-        for (const GridRow& r : found)
-            rows->push_back(MonitorRow{r.Name, r.Ind, r.dot});
-        return ok;
-    };
-    m_monitorContext.faultName = [this](Device* dev) {
-        return dev ? faultText(*dev, preferences().english) : QString();
-    };
-    m_monitorContext.flashAnimation = [this](Device* dev) { m_desktopItems->refreshAnimation(dev); };
-    m_monitorContext.statusText = [this](int index, const QString& text) { setStatusText(index, text); };
-    m_monitorContext.message = [this](QWidget* parent, const QString& text) {
-        // A box runs a nested event loop: none in unattended runs and none once closing began.
-        if (m_options.noMessageBoxes || m_closePending || m_shutDown) {
-            logMessage(text, QStringLiteral("Message"), 0, 100);
-            return;
-        }
-        QMessageBox::information(parent, QString(), text);
-    };
+    m_tree->setVisible(set.ShowTree);
+    m_splitter->setSizes({set.TreeWidth, 1000});
+}
+
+bool MainWindow::loadBackground(const QString& path) {
+    QPixmap pix;
+    if (!pix.load(path)) return false;
+    m_background->setPixmap(pix);
+    m_background->setScaledContents(shellWorld().set.Stretch);
+    m_background->setGeometry(m_desktop->rect());
+    m_background->show();
+    m_background->lower();
+    // A serial panel shown because the port failed stays in front of the reopened panels.
+    if (m_serialPanel->isVisible()) m_serialPanel->raise();
+    return true;
 }
 
 void MainWindow::applyDesktopColour(int colour) {
+    // Painted when the window is shown.
+    m_desktopColour = colour;
+}
+
+void MainWindow::loadLabels() {
+    m_desktopItems->loadLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
+}
+
+void MainWindow::applyWindowGeometry() {
+    const StoredSettings& set = shellWorld().set;
+    const bool placed = set.FormLeft != StoredSettings::kNoPlace && set.FormTop != StoredSettings::kNoPlace;
+    if (set.FormMax) {
+        // Maximised on the screen it was last on.
+        if (placed) setGeometry(QRect(storedPlace(size()), size()));
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        resize(set.FormWidth, set.FormHeight);
+        setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+        if (placed)
+            setGeometry(QRect(storedPlace(size()), size()));
+        else if (QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+}
+
+QPoint MainWindow::storedPlace(QSize size) const {
+    std::vector<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens.push_back(s->availableGeometry());
+    const StoredSettings& set = shellWorld().set;
+    return placeOnScreens(QRect(QPoint(set.FormLeft, set.FormTop), size), screens);
+}
+
+void MainWindow::placeSerialPanel() {
+    m_serialPanel->move(shellWorld().set.PanelLeft, shellWorld().set.PanelTop);
+}
+
+void MainWindow::applyFont(const QString& fontFile) {
+    const int id = QFontDatabase::addApplicationFont(fontFile);
+    if (id < 0) return;
+    QFont f = font();
+    f.setFamily(shellWorld().set.FontTTF);
+    setFont(f);
+}
+
+void MainWindow::fixedFonts() {
+    QFont f = m_faultBanner->font();
+    f.setBold(true);
+    f.setPointSize(18);
+    m_faultBanner->setFont(f);
+    m_serialPanel->applyFixedFonts();
+}
+
+void MainWindow::finish() {
+    m_desktopItems->dragMode = false;
+    m_serialPanel->showTraffic = false;
+    QPalette pal = m_desktop->palette();
+    pal.setColor(QPalette::Window, kSilver);
+    m_desktop->setPalette(pal);
+}
+
+bool MainWindow::openPort() {
+    return m_serialPanel->openPort();
+}
+
+void MainWindow::showSerialPanel() {
+    if (!m_serialPanel->isVisible()) m_serialPanel->toggle();
+}
+
+QString MainWindow::gridWidths() const {
+    return shellWorld().set.DispGrid;
+}
+
+void MainWindow::setGridWidths(const QString& text) {
+    shellWorld().set.DispGrid = text;
+}
+
+void MainWindow::setChangeBit(uint16_t bit) {
+    shellWorld().setChanged(bit);
+}
+
+bool MainWindow::changeBitSet(uint16_t bit) const {
+    return shellWorld().isChanged(bit);
+}
+
+bool MainWindow::openParamDb() {
+    return ::openParamDb();
+}
+
+bool MainWindow::loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) {
+    bool ok = false;
+    const QList<GridRow> found = monitorRows(type, &ok, error);
+    for (const GridRow& r : found)
+        rows->push_back(MonitorRow{r.Name, r.Ind, r.dot});
+    return ok;
+}
+
+QString MainWindow::faultName(Device* dev) {
+    return dev ? faultText(*dev, preferences().english) : QString();
+}
+
+void MainWindow::flashAnimation(Device* dev) {
+    m_desktopItems->refreshAnimation(dev);
+}
+
+QString MainWindow::diagnostics(const QString& sendText) {
+    QString out;
+    if (isDigitText(sendText) && ::openParamDb()) {
+        const uint16_t addr = static_cast<uint16_t>(sendText.toUInt());
+        if (paramDbWorld().query.opened && locateParamRow(addr) > 0) {
+            if (const ParamRow* r = paramDbWorld().query.current())
+                out += QString::asprintf("Len %s CMD:%x\n", qPrintable(r->FunctNo), r->ID);
+        }
+    }
+    int nodes = 0;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        nodes += countNodes(m_tree->topLevelItem(i));
+    out += QString::asprintf("Tree1 Count %d DevList Count:%d", nodes, devices() ? devices()->count() : 0);
+    return out;
+}
+
+QStringList MainWindow::portNames() {
+    return QtCommPort::availablePortNames();
+}
+
+Dialogs& MainWindow::dialogs() {
+    if (m_options.dialogs) return *m_options.dialogs;
+    return *this;
+}
+
+bool MainWindow::boxesAllowed() const {
+    return !m_options.noMessageBoxes && !m_closePending && !m_shutDown;
+}
+
+void MainWindow::inform(QWidget* parent, const QString& text) {
+    if (!boxesAllowed()) {
+        logMessage(text, QStringLiteral("Message"), 0, 100);
+        return;
+    }
+    QMessageBox::information(parent, QString(), text);
+}
+
+void MainWindow::warn(QWidget* parent, const QString& text) {
+    if (!boxesAllowed()) {
+        logMessage(text, QStringLiteral("Message"), 0, 100);
+        return;
+    }
+    QMessageBox::warning(parent, QString(), text);
+}
+
+bool MainWindow::confirm(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QString(), question) == QMessageBox::Yes;
+}
+
+bool MainWindow::prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) {
+    bool ok = false;
+    *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    return ok;
+}
+
+void MainWindow::paintDesktop(int colour) {
     QPalette pal = m_desktop->palette();
     pal.setColor(QPalette::Window, fromWindowsColour(colour));
     m_desktop->setPalette(pal);
@@ -465,7 +533,7 @@ void MainWindow::applyDesktopColour(int colour) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (m_desktopColour > 0 && !m_background->isVisible()) applyDesktopColour(m_desktopColour);
+    if (m_desktopColour > 0 && !m_background->isVisible()) paintDesktop(m_desktopColour);
     if (m_firstShow && !m_shutDown) {
         m_firstShow = false;
         m_inFirstShow = true;
@@ -490,8 +558,7 @@ void MainWindow::setStatusText(int index, const QString& text) {
 void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     // Nodes whose window does not exist yet stay selectable (they still select their device)
     // but are greyed out, and double-clicking them does nothing.
-    const NodeAction action = nodeActionFor(item->text(0));
-    const bool enabled = action == NodeAction::Monitor || nodeWindows.count(action) > 0;
+    const bool enabled = nodeActionFor(item->text(0)) == NodeAction::Monitor;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
@@ -549,7 +616,7 @@ MonitorPanel* MainWindow::showPanelOf(Device* dev) {
     if (!dev) return nullptr;
     MonitorPanel* p = findPanel(QString::number(dev->station()));
     if (!p) {
-        p = new MonitorPanel(m_desktop, m_panels.size() + 1, dev, &m_monitorContext);
+        p = new MonitorPanel(m_desktop, m_panels.size() + 1, dev, this);
         m_panels.append(p);
     }
     p->showPanel();
@@ -568,17 +635,8 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     if (!item) return;
     const NodeAction action = nodeActionFor(item->text(0));
     Device* dev = selectedDevice();
-    if (action == NodeAction::None || !dev) return;
-    if (action == NodeAction::Monitor) {
-        showPanelOf(dev);
-        return;
-    }
-    if (openingWindow) return;
-    auto it = nodeWindows.find(action);
-    if (it == nodeWindows.end() || !it->second) return;
-    if (action == NodeAction::Keyboard && !openParamDb()) return;
-    if (action == NodeAction::ParamList || action == NodeAction::Oscilloscope) openingWindow = true;
-    it->second(dev);
+    // The other nodes' windows do not exist yet; their nodes are greyed out.
+    if (action == NodeAction::Monitor && dev) showPanelOf(dev);
 }
 
 void MainWindow::onToggleDeviceTree() {
@@ -638,7 +696,7 @@ void MainWindow::onReply(const ReplyEvent& event) {
     Device* dev = event.device;
     if (event.reply.size() > 100 || !dev) return;
     try {
-        if (refreshLabels) refreshLabels(dev);
+        m_desktopItems->refreshLabels(dev);
         MonitorPanel* p = findPanel(QString::number(dev->station()));
         if (p && p->isVisible()) p->refresh(event.address);
     } catch (const std::exception& e) {
@@ -648,7 +706,7 @@ void MainWindow::onReply(const ReplyEvent& event) {
     }
 }
 
-void MainWindow::collectForShutdown(PollScheduler* sched) {
+void MainWindow::collect() {
     StoredSettings& set = shellWorld().set;
     set.ShowTree = !m_tree->isHidden();
     if (!m_tree->isHidden()) set.TreeWidth = m_tree->width();
@@ -657,6 +715,8 @@ void MainWindow::collectForShutdown(PollScheduler* sched) {
     const QRect g = isMaximized() ? normalGeometry() : geometry();
     set.FormHeight = g.height();
     set.FormWidth = g.width();
+    set.FormLeft = g.x();
+    set.FormTop = g.y();
     if (shellWorld().isChanged(chg::Device)) {
         const LinkSettings link = m_serialPanel->linkSettings();
         // A --port given for this run is never stored: the file keeps its own port then.
@@ -665,10 +725,22 @@ void MainWindow::collectForShutdown(PollScheduler* sched) {
         set.BaudRate = link.baudRate;
         set.Parity = parityText(link.parity);
         set.StopBits = stopBitsText(link.stopBits);
-        if (sched) set.TimeMs = link.pollIntervalMs;
+        set.TimeMs = link.pollIntervalMs; // the main window always has a port, so a scheduler
         set.OutTimeMs = link.readIntervalMs;
         set.FastSend = link.fastSend;
     }
+}
+
+void MainWindow::saveLabels() {
+    m_desktopItems->saveLabels(shellWorld().lstPath(QStringLiteral("DisplayLab.dll")));
+}
+
+std::vector<bool> MainWindow::treeExpansion(int deviceCount) {
+    std::vector<bool> expanded;
+    if (m_tree->topLevelItemCount() < deviceCount || deviceCount == 0) return expanded;
+    for (int i = 0; i < deviceCount; ++i)
+        expanded.push_back(m_tree->topLevelItem(i)->isExpanded());
+    return expanded;
 }
 
 void MainWindow::shutdown() {
@@ -676,23 +748,7 @@ void MainWindow::shutdown() {
     m_shutDown = true;
     Timer1.stop();
     m_portTimer.stop();
-    ShellShutdown::Hooks h;
-    PollScheduler* sched = scheduler();
-    h.collect = [this, sched] { collectForShutdown(sched); };
-    h.saveLabels = [this] {
-        if (saveLabels) saveLabels();
-    };
-    // The runtime moves into the sequence below, so the hooks reach the list through this pointer.
-    DeviceList* list = devices();
-    h.treeExpansion = [this, list] {
-        std::vector<bool> expanded;
-        const int n = list ? list->count() : 0;
-        if (m_tree->topLevelItemCount() < n || n == 0) return expanded;
-        for (int i = 0; i < n; ++i)
-            expanded.push_back(m_tree->topLevelItem(i)->isExpanded());
-        return expanded;
-    };
-    ShellShutdown::run(std::move(m_runtime), h);
+    ShellShutdown::run(std::move(m_runtime), *this);
     if (m_port) {
         m_port->onData = nullptr;
         m_port->onDataSeen = nullptr;
@@ -734,7 +790,7 @@ void MainWindow::tellFailedSaves() {
         preferences().english
             ? QStringLiteral("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "))
             : QStringLiteral("未能保存（旧文件保留）: ") + failed.join(QStringLiteral(", "));
-    if (m_monitorContext.message) m_monitorContext.message(this, text);
+    dialogs().inform(this, text);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -743,8 +799,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     } else if ((watched == m_bannerPanel || watched == m_faultBanner) &&
                event->type() == QEvent::MouseButtonDblClick) {
         // The fault log window opens here once it exists.
-        auto it = nodeWindows.find(NodeAction::FaultLog);
-        if (it != nodeWindows.end() && it->second) it->second(selectedDevice());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

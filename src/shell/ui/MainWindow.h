@@ -1,12 +1,13 @@
 #pragma once
 // The main window: fault banner, device tree, desktop with the monitoring panels and the
-// serial monitor panel, status bar with the link counters, and the menu. It binds widgets to
-// the shell's start-up and shutdown sequences and to the scheduler's events; it decides little
-// itself.
+// serial monitor panel, status bar with the link counters, and the menu. It is the widget side
+// of the shell's start-up and shutdown sequences, the surroundings of the monitoring frames and
+// of the serial panel, and binds the scheduler's events; it decides little itself.
 
+#include "Dialogs.h"
 #include "MonitorContext.h"
+#include "SerialPanelContext.h"
 #include "ShellStartup.h"
-#include "TreeRules.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CommPort;
 class PortSwitch;
@@ -36,17 +38,24 @@ struct MainWindowOptions {
     QString portOverride; // --port: the port name for this run (not stored)
     // Creates the backend for a port name ("SIM" or a serial port).
     std::function<std::unique_ptr<CommPort>(const QString& name)> portFactory;
+    // Answers the message boxes and prompts instead of the real ones (tests); not owned.
+    Dialogs* dialogs = nullptr;
     bool startTimers = true;     // false: tests tick the scheduler and the main timer themselves
     bool noMessageBoxes = false; // --screenshot: messages go to the banner, never a blocking box
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow,
+                   private StartupView,
+                   private ShutdownView,
+                   private MonitorContext,
+                   private SerialPanelContext,
+                   private Dialogs {
     Q_OBJECT
 public:
     explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    void applyEnglishCaptions();
+    void applyEnglishCaptions() override;
     void buildTree();
     MonitorPanel* findPanel(const QString& station) const;
     // Creates (when needed) and shows the monitoring panel of a device.
@@ -63,14 +72,6 @@ public:
     void onTreeDoubleClick(QTreeWidgetItem* item);
     void onToggleDeviceTree(); // "显示设备列表"
 
-    // Working windows that come later bind here; a node or menu item without a window is disabled.
-    std::map<NodeAction, std::function<void(Device*)>> nodeWindows;
-    // Desktop labels (bound by the desktop): refresh one station's labels, save the labels file.
-    std::function<void(Device*)> refreshLabels;
-    std::function<void()> saveLabels;
-
-    bool openingWindow = false;
-
     DeviceList* devices() const;
     PollScheduler* scheduler() const;
     CommPort* port() const;
@@ -80,8 +81,7 @@ public:
     DesktopItems* desktopItems() const { return m_desktopItems; }
     const QList<MonitorPanel*>& panels() const { return m_panels; }
     QString statusText(int index) const;
-    void setStatusText(int index, const QString& text);
-    MonitorContext& monitorContext() { return m_monitorContext; }
+    void setStatusText(int index, const QString& text) override;
     bool isShutDown() const { return m_shutDown; }
     // The window was closed from inside a nested event loop (a message box); the shutdown waits
     // for the outermost loop (or for main, before the loop runs).
@@ -101,13 +101,55 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Start-up steps.
+    void bindEvents(PollScheduler& scheduler) override;
+    void showLinkSettings() override;
+    void applyTree() override;
+    bool loadBackground(const QString& path) override;
+    void applyDesktopColour(int colour) override;
+    void loadLabels() override;
+    void applyWindowGeometry() override;
+    void placeSerialPanel() override;
+    void applyFont(const QString& fontFile) override;
+    void fixedFonts() override;
+    void finish() override;
+    bool openPort() override;
+    void showSerialPanel() override;
+
+    // Shutdown steps.
+    void collect() override;
+    void saveLabels() override;
+    std::vector<bool> treeExpansion(int deviceCount) override;
+
+    // The monitoring frames' surroundings (besides setStatusText).
+    QString gridWidths() const override;
+    void setGridWidths(const QString& text) override;
+    void setChangeBit(uint16_t bit) override;
+    bool changeBitSet(uint16_t bit) const override;
+    bool openParamDb() override;
+    bool loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) override;
+    QString faultName(Device* dev) override;
+    void flashAnimation(Device* dev) override;
+
+    // The serial panel's surroundings.
+    QString diagnostics(const QString& sendText) override;
+    QStringList portNames() override;
+
+    // The options' dialogs when given, else the main window's own boxes below.
+    Dialogs& dialogs() override;
+    void inform(QWidget* parent, const QString& text) override;
+    void warn(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& question) override;
+    bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) override;
+    // A box runs a nested event loop: none in unattended runs and none once closing began.
+    bool boxesAllowed() const;
+
     void fitTreeWidth();
     void buildLayout();
     void buildMenu();
-    void bindMonitorContext();
-    ShellStartup::Hooks startupHooks();
-    void collectForShutdown(PollScheduler* sched);
-    void applyDesktopColour(int colour);
+    void paintDesktop(int colour);
+    // FormLeft/FormTop for a window of this size, on a screen the user can see.
+    QPoint storedPlace(QSize size) const;
     void updateNodeEnabling(QTreeWidgetItem* item);
     bool inNestedLoop() const;
     void finishDeferredClose();
@@ -120,7 +162,6 @@ private:
     std::unique_ptr<PortWatch> m_portWatch;
     QTimer m_portTimer;
     ShellRuntime m_runtime;
-    MonitorContext m_monitorContext;
     QList<MonitorPanel*> m_panels;
     bool m_firstShow = true;
     bool m_shutDown = false;

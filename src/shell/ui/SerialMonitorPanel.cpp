@@ -1,11 +1,13 @@
 #include "SerialMonitorPanel.h"
 
 #include "CommPort.h"
+#include "Dialogs.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "PollScheduler.h"
+#include "SerialPanelContext.h"
 #include "SerialPanelRules.h"
-#include "StoredSettings.h"
+#include "ShellWorld.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,7 +34,8 @@ public:
 };
 } // namespace
 
-SerialMonitorPanel::SerialMonitorPanel(QWidget* parent) : QFrame(parent) {
+SerialMonitorPanel::SerialMonitorPanel(SerialPanelContext& context, QWidget* parent)
+    : QFrame(parent), m_context(context) {
     setObjectName(QStringLiteral("Pa_Debug"));
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
@@ -171,10 +173,9 @@ SerialMonitorPanel::SerialMonitorPanel(QWidget* parent) : QFrame(parent) {
     fitToContents();
 }
 
-void SerialMonitorPanel::bind(CommPort* port, PollScheduler* scheduler, Hooks hooks) {
+void SerialMonitorPanel::bind(CommPort* port, PollScheduler* scheduler) {
     m_port = port;
     m_scheduler = scheduler;
-    m_hooks = std::move(hooks);
 }
 
 void SerialMonitorPanel::setEnglish(bool en) {
@@ -280,7 +281,7 @@ void SerialMonitorPanel::onOpenClose() {
         m_port->stopBits = chosen.stopBits;
         openPort();
     }
-    if (m_hooks.setChangeBit) m_hooks.setChangeBit(chg::Device);
+    shellWorld().setChanged(chg::Device);
 }
 
 void SerialMonitorPanel::toggle() {
@@ -302,23 +303,18 @@ void SerialMonitorPanel::onSaveSettings() {
     if (!parseIntervalBoxes(pollIntervalEdit->text(), readIntervalEdit->text(), &sendMs, &readMs)) {
         const QString text = m_english ? QStringLiteral("The input must be a number！")
                                        : QStringLiteral("输入的内容必须是数字！");
-        if (m_hooks.message)
-            m_hooks.message(this, text);
-        else
-            QMessageBox::warning(this, QString(), text);
+        m_context.dialogs().warn(this, text);
         return;
     }
     const QString question =
         m_english ? QStringLiteral("sure to save the configuration？") : QStringLiteral("确定要保存配置吗？");
-    const bool yes = m_hooks.confirm ? m_hooks.confirm(this, question)
-                                     : QMessageBox::question(this, QString(), question) == QMessageBox::Yes;
-    if (!yes) return;
+    if (!m_context.dialogs().confirm(this, question)) return;
     if (m_scheduler) {
         m_scheduler->pollIntervalMs = static_cast<uint16_t>(sendMs);
         m_scheduler->fastSend = fastSendBox->isChecked();
     }
     if (m_port) m_port->readIntervalMs = readMs;
-    if (m_hooks.setChangeBit) m_hooks.setChangeBit(chg::Device);
+    shellWorld().setChanged(chg::Device);
 }
 
 void SerialMonitorPanel::onSendRaw() {
@@ -379,14 +375,14 @@ void SerialMonitorPanel::hideEvent(QHideEvent* e) {
 
 void SerialMonitorPanel::onZeroCounters() {
     linkWorld().counters.zero();
-    if (m_hooks.clearStatusNotice) m_hooks.clearStatusNotice();
+    emit countersZeroed();
 }
 
 void SerialMonitorPanel::fillPortList() {
     if (m_portsListed) return;
     m_portsListed = true;
     const QString current = portBox->currentText();
-    QStringList names = m_hooks.portNames ? m_hooks.portNames() : QStringList();
+    QStringList names = m_context.portNames();
     if (!names.contains(QStringLiteral("SIM"))) names << QStringLiteral("SIM");
     portBox->addItems(names);
     portBox->setEditText(current);
@@ -458,18 +454,16 @@ void SerialMonitorPanel::mouseMoveEvent(QMouseEvent* e) {
 void SerialMonitorPanel::mouseReleaseEvent(QMouseEvent* e) {
     if (m_dragging) {
         m_dragging = false;
-        if (m_hooks.setChangeBit) m_hooks.setChangeBit(chg::MainForm);
+        shellWorld().setChanged(chg::MainForm);
     }
     QFrame::mouseReleaseEvent(e);
 }
 
 bool SerialMonitorPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == receivedCaption && event->type() == QEvent::MouseButtonDblClick) {
-        if (m_hooks.diagnostics) {
-            const QString text = m_hooks.diagnostics(sendEdit->text());
-            for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
-                addLine(line);
-        }
+        const QString text = m_context.diagnostics(sendEdit->text());
+        for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+            addLine(line);
         return true;
     }
     return QFrame::eventFilter(watched, event);

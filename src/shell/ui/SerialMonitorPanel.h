@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <QPoint>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 class CommPort;
@@ -18,23 +17,15 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class SerialPanelContext;
 
 class SerialMonitorPanel : public QFrame {
     Q_OBJECT
 public:
-    struct Hooks {
-        std::function<void(uint16_t bit)> setChangeBit;
-        std::function<void()> clearStatusNotice; // "清零": status panel 6
-        std::function<QString(const QString& sendText)> diagnostics;
-        std::function<void(QWidget*, const QString&)> message;
-        std::function<bool(QWidget*, const QString&)> confirm; // Yes/No
-        std::function<QStringList()> portNames;                // the machine's ports
-    };
+    explicit SerialMonitorPanel(SerialPanelContext& context, QWidget* parent = nullptr);
 
-    explicit SerialMonitorPanel(QWidget* parent = nullptr);
-
-    void bind(CommPort* port, PollScheduler* scheduler, Hooks hooks);
-    Hooks& hooks() { return m_hooks; }
+    // The port and the scheduler the panel shows and drives (none before start-up made them).
+    void bind(CommPort* port, PollScheduler* scheduler);
     void setEnglish(bool english);
     void applyFixedFonts();
 
@@ -71,6 +62,8 @@ signals:
     void portOpened();
     void portOpenFailed();
     void portClosed();
+    // "清零": the link counters were set to zero.
+    void countersZeroed();
 
 public:
     void onOpenClose();
@@ -121,7 +114,7 @@ private:
     bool m_portsListed = false;
     CommPort* m_port = nullptr;
     PollScheduler* m_scheduler = nullptr;
-    Hooks m_hooks;
+    SerialPanelContext& m_context;
     bool m_dragging = false;
     QByteArray m_replyBytes; // bytes received since the last request
     QPoint m_dragOffset;

@@ -1,0 +1,18 @@
+#pragma once
+// The program's message boxes and prompts as the windows ask for them. The main window answers
+// with real boxes (or, in unattended runs, with the message log); tests answer them themselves.
+
+#include <QString>
+
+class QWidget;
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void inform(QWidget* parent, const QString& text) = 0;
+    virtual void warn(QWidget* parent, const QString& text) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool confirm(QWidget* parent, const QString& question) = 0;
+    // A line of text; false when cancelled.
+    virtual bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) = 0;
+};
