@@ -47,9 +47,9 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
     ASSERT_TRUE(node);
     EXPECT_EQ(childTexts(node), QStringList({"Real-time Monitoring", "Parameter List", "upload Parameters",
                                              "Operate Keyboard", "Oscilloscope", "Fault Log"}));
-    EXPECT_TRUE(node->child(0)->data(0, Qt::UserRole).toBool());
-    for (int i = 1; i < 6; ++i)
-        EXPECT_FALSE(node->child(i)->data(0, Qt::UserRole).toBool()) << i;
+    // Monitoring, the parameter list and the operation panel have their windows; the others come later.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i == 0 || i == 1 || i == 3) << i;
     EXPECT_EQ(w.findChild<QAction*>("N8")->text(), "Monitor Serial Port");
     EXPECT_EQ(w.findChild<QAction*>("N14")->text(), "Left Menu Bar");
     EXPECT_EQ(w.statusText(0), "serial send");

@@ -6,7 +6,10 @@
 #include "LinkWorld.h"
 #include "MonitorPanel.h"
 #include "OfflineMarks.h"
+#include "OperationPanel.h"
 #include "ParamDb.h"
+#include "ParamWindowHost.h"
+#include "ParameterListWindow.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
 #include "PortWatch.h"
@@ -28,6 +31,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -51,6 +55,42 @@ int countNodes(QTreeWidgetItem* item) {
         n += countNodes(item->child(i));
     return n;
 }
+} // namespace
+
+namespace {
+
+// The parameter list and the operation panel reach the main window through this: its
+// scheduler, status bar and message boxes. Both windows are created on first use and kept.
+class MainParamHost : public ParamWindowHost {
+public:
+    explicit MainParamHost(MainWindow* w) : m_window(w) {}
+    PollScheduler* scheduler() const override { return m_window->scheduler(); }
+    void showStatus(int panel, const QString& text) override { m_window->setStatusText(panel, text); }
+    void showMessage(QWidget* parent, const QString& text) override {
+        if (m_window->monitorContext().message) m_window->monitorContext().message(parent, text);
+    }
+    OperationPanel* operationPanel() override {
+        if (!m_panel) m_panel = new OperationPanel(this, m_window);
+        return m_panel;
+    }
+    void openList(Device* dev) {
+        if (!m_list) m_list = new ParameterListWindow(this, m_window);
+        m_list->openFor(dev);
+        m_window->openingWindow = false;
+    }
+
+private:
+    MainWindow* m_window;
+    QPointer<ParameterListWindow> m_list;
+    QPointer<OperationPanel> m_panel;
+};
+
+void bindParameterWindows(MainWindow* w) {
+    auto host = std::make_shared<MainParamHost>(w);
+    w->nodeWindows[NodeAction::ParamList] = [host](Device* dev) { host->openList(dev); };
+    w->nodeWindows[NodeAction::Keyboard] = [host](Device* dev) { host->operationPanel()->openFor(dev); };
+}
+
 } // namespace
 
 MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
@@ -95,6 +135,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
     setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
     bindMonitorContext();
+    bindParameterWindows(this);
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
