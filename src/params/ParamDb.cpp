@@ -347,34 +347,9 @@ QList<ParamRow> searchParams(const QString& type, ParamSearchKind kind, const QS
                              QString* error) {
     QList<ParamRow> out;
     if (ok) *ok = false;
-    QString cond;
-    bool usesText = false;
-    switch (kind) {
-    case ParamSearchKind::Name:
-        cond = QStringLiteral("Name LIKE :p");
-        usesText = true;
-        break;
-    case ParamSearchKind::Detail:
-        cond = QStringLiteral("DetailDesc LIKE :p");
-        usesText = true;
-        break;
-    case ParamSearchKind::Unit:
-        cond = QStringLiteral("Unit LIKE :p");
-        usesText = true;
-        break;
-    case ParamSearchKind::FactoryCorrected:
-        cond = QStringLiteral("WriteProperty BETWEEN 2 AND 4");
-        break;
-    case ParamSearchKind::Study:
-        cond = QStringLiteral("WriteProperty BETWEEN 4 AND 7");
-        break;
-    case ParamSearchKind::ModelDependent:
-        cond = QStringLiteral("WriteProperty BETWEEN 8 AND 30");
-        break;
-    case ParamSearchKind::ReadOnly:
-        cond = QStringLiteral("WriteProperty > 30");
-        break;
-    }
+    const SearchCondition condition = searchCondition(kind);
+    const QString& cond = condition.where;
+    const bool usesText = condition.usesText;
     if (usesText && pattern.isEmpty()) {
         if (ok) *ok = true;
         return out;
@@ -385,7 +360,7 @@ QList<ParamRow> searchParams(const QString& type, ParamSearchKind kind, const QS
     q.prepare(QStringLiteral("SELECT * FROM TB20 WHERE DevType = :t AND ") + cond +
               QStringLiteral(" ORDER BY ID"));
     q.bindValue(QStringLiteral(":t"), type);
-    if (usesText) q.bindValue(QStringLiteral(":p"), QStringLiteral("%") + pattern + QStringLiteral("%"));
+    if (usesText) q.bindValue(QStringLiteral(":p"), searchPattern(pattern));
     if (!exec(q, error)) return out;
     while (q.next()) {
         const QSqlRecord rec = q.record();

@@ -11,6 +11,8 @@
 // they set changed, so the next loadParamList reloads. Errors of those calls come back in
 // *error for the window to show. Tests reset everything with resetParamDb().
 
+#include "ParamSearch.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -56,17 +58,6 @@ struct GridRow {      // one monitoring row of inf_Grid
 struct ParamGroup { // one visible group of InvGroup
     QString FunctNo;
     QString FunctGroup;
-};
-
-// Search kinds of the parameter list window (CB_find item index).
-enum class ParamSearchKind {
-    Name = 0,
-    Detail = 1,
-    Unit = 2,
-    FactoryCorrected = 3,
-    Study = 4,
-    ModelDependent = 5,
-    ReadOnly = 6
 };
 
 struct ParamDbWorld {

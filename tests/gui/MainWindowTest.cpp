@@ -47,9 +47,9 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
     ASSERT_TRUE(node);
     EXPECT_EQ(childTexts(node), QStringList({"Real-time Monitoring", "Parameter List", "upload Parameters",
                                              "Operate Keyboard", "Oscilloscope", "Fault Log"}));
-    EXPECT_TRUE(node->child(0)->data(0, Qt::UserRole).toBool());
-    for (int i = 1; i < 6; ++i)
-        EXPECT_FALSE(node->child(i)->data(0, Qt::UserRole).toBool()) << i;
+    // Monitoring, the parameter list and the operation panel have their windows; the others come later.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i == 0 || i == 1 || i == 3) << i;
     EXPECT_EQ(w.findChild<QAction*>("N8")->text(), "Monitor Serial Port");
     EXPECT_EQ(w.findChild<QAction*>("N14")->text(), "Left Menu Bar");
     EXPECT_EQ(w.statusText(0), "serial send");
@@ -128,9 +128,14 @@ TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanel) {
     EXPECT_EQ(w.panels().size(), 1);
     EXPECT_TRUE(p->isVisible());
 
-    // The parameter list has no window yet: its node opens nothing.
+    // A node whose window does not exist yet (the fault log) opens nothing.
+    QTreeWidgetItem* later = nullptr;
+    for (int i = 0; i < b->childCount(); ++i)
+        if (b->child(i)->text(0) == QStringLiteral("故障记录")) later = b->child(i);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later->data(0, Qt::UserRole).toBool());
     const int children = w.findChildren<QWidget*>().size();
-    w.onTreeDoubleClick(b->child(1));
+    w.onTreeDoubleClick(later);
     EXPECT_EQ(w.findChildren<QWidget*>().size(), children);
     EXPECT_EQ(w.panels().size(), 1);
 }

@@ -6,7 +6,9 @@
 #include "LinkWorld.h"
 #include "MonitorPanel.h"
 #include "OfflineMarks.h"
+#include "OperationPanel.h"
 #include "ParamDb.h"
+#include "ParameterListWindow.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
 #include "PortWatch.h"
@@ -558,7 +560,9 @@ void MainWindow::setStatusText(int index, const QString& text) {
 void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     // Nodes whose window does not exist yet stay selectable (they still select their device)
     // but are greyed out, and double-clicking them does nothing.
-    const bool enabled = nodeActionFor(item->text(0)) == NodeAction::Monitor;
+    const NodeAction action = nodeActionFor(item->text(0));
+    const bool enabled =
+        action == NodeAction::Monitor || action == NodeAction::ParamList || action == NodeAction::Keyboard;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
@@ -635,8 +639,35 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     if (!item) return;
     const NodeAction action = nodeActionFor(item->text(0));
     Device* dev = selectedDevice();
+    if (!dev) return;
     // The other nodes' windows do not exist yet; their nodes are greyed out.
-    if (action == NodeAction::Monitor && dev) showPanelOf(dev);
+    switch (action) {
+    case NodeAction::Monitor:
+        showPanelOf(dev);
+        break;
+    case NodeAction::ParamList:
+        openParameterList(dev);
+        break;
+    case NodeAction::Keyboard:
+        operationPanel()->openFor(dev);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::showMessage(QWidget* parent, const QString& text) {
+    dialogs().inform(parent, text);
+}
+
+OperationPanel* MainWindow::operationPanel() {
+    if (!m_operationPanel) m_operationPanel = new OperationPanel(this, this);
+    return m_operationPanel;
+}
+
+void MainWindow::openParameterList(Device* dev) {
+    if (!m_parameterList) m_parameterList = new ParameterListWindow(this, this);
+    m_parameterList->openFor(dev);
 }
 
 void MainWindow::onToggleDeviceTree() {

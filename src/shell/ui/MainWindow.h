@@ -6,11 +6,13 @@
 
 #include "Dialogs.h"
 #include "MonitorContext.h"
+#include "ParamWindowHost.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -32,6 +34,7 @@ class Device;
 class DeviceList;
 class MonitorPanel;
 class SerialMonitorPanel;
+class ParameterListWindow;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -49,6 +52,7 @@ class MainWindow : public QMainWindow,
                    private ShutdownView,
                    private MonitorContext,
                    private SerialPanelContext,
+                   private ParamWindowHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -73,7 +77,7 @@ public:
     void onToggleDeviceTree(); // "显示设备列表"
 
     DeviceList* devices() const;
-    PollScheduler* scheduler() const;
+    PollScheduler* scheduler() const override;
     CommPort* port() const;
     SerialMonitorPanel* serialPanel() const { return m_serialPanel; }
     QTreeWidget* tree() const { return m_tree; }
@@ -131,6 +135,12 @@ private:
     QString faultName(Device* dev) override;
     void flashAnimation(Device* dev) override;
 
+    // The parameter windows' surroundings; both windows are created on first use and kept.
+    void showStatus(int panel, const QString& text) override { setStatusText(panel, text); }
+    void showMessage(QWidget* parent, const QString& text) override;
+    OperationPanel* operationPanel() override;
+    void openParameterList(Device* dev);
+
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
     QStringList portNames() override;
@@ -177,6 +187,8 @@ private:
     QWidget* m_desktop = nullptr;
     QLabel* m_background = nullptr;
     SerialMonitorPanel* m_serialPanel = nullptr;
+    QPointer<ParameterListWindow> m_parameterList;
+    QPointer<OperationPanel> m_operationPanel;
     DesktopItems* m_desktopItems = nullptr;
     QLabel* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state

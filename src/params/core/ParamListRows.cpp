@@ -1,0 +1,134 @@
+#include "ParamListRows.h"
+
+#include "Device.h"
+#include "ParamDb.h"
+#include "ReadPass.h"
+
+#include <algorithm>
+
+QStringList paramListHeaders(bool english) {
+    if (english)
+        return {QStringLiteral("F.Code"),
+                QStringLiteral("ParametName"),
+                QStringLiteral("Value"),
+                QStringLiteral("Unit"),
+                QStringLiteral("Default"),
+                QStringLiteral("Max"),
+                QStringLiteral("Min"),
+                QStringLiteral("Property"),
+                QStringLiteral("ParametType"),
+                QString(),
+                QString()};
+    return {QStringLiteral("功能码"),
+            QStringLiteral("名称"),
+            QStringLiteral("当前值"),
+            QStringLiteral("单位"),
+            QStringLiteral("默认值"),
+            QStringLiteral("最大值"),
+            QStringLiteral("最小值"),
+            QStringLiteral("读写属性"),
+            QStringLiteral("参数类型"),
+            QString(),
+            QString()};
+}
+
+std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base, bool english) {
+    std::vector<ParamListRow> rows;
+    const auto first = std::lower_bound(dev.values.begin(), dev.values.end(), base,
+                                        [](const RegisterValue& v, uint16_t a) { return v.address < a; });
+    const int last = base + 99;
+    for (auto it = first; it != dev.values.end() && it->address <= last; ++it) {
+        if (it->functionNumber.isEmpty()) continue;
+        const int pos = static_cast<int>(it - dev.values.begin());
+        ParamListRow r;
+        r[plcol::FunctionNumber] = it->functionNumber;
+        r[plcol::Name] = it->name;
+        r[plcol::Value] = dev.valueText(pos, QStringLiteral("-.-"), false);
+        r[plcol::Unit] = it->unit;
+        r[plcol::Default] = dev.valueText(pos, QString(), true);
+        r[plcol::Max] = it->maxText;
+        r[plcol::Min] = it->minText;
+        r[plcol::Access] = accessText(it->writeProperty, english);
+        r[plcol::Kind] = propertyKindText(it->writeProperty, english);
+        r[plcol::Code] = QString::number(it->formatCode);
+        r[plcol::Address] = QString::number(it->address);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::vector<ParamListRow> searchRows(const QList<ParamRow>& found, bool english) {
+    std::vector<ParamListRow> rows;
+    rows.reserve(size_t(found.size()));
+    for (const ParamRow& p : found) {
+        ParamListRow r;
+        r[plcol::FunctionNumber] = p.FunctNo.trimmed();
+        r[plcol::Name] = p.Name.trimmed();
+        r[plcol::Unit] = p.Unit.trimmed();
+        r[plcol::Default] =
+            Device::formatValue(static_cast<uint16_t>(p.Default1), static_cast<uint8_t>(p.DotPosition));
+        r[plcol::Max] = p.MaxValue.trimmed();
+        r[plcol::Min] = p.MinValue.trimmed();
+        r[plcol::Access] = accessText(static_cast<uint16_t>(p.WriteProperty), english);
+        r[plcol::Kind] = propertyKindText(static_cast<uint16_t>(p.WriteProperty), english);
+        r[plcol::Code] = QString::number(p.DotPosition);
+        r[plcol::Address] = QString::number(p.ID);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::vector<int> rowAddresses(const std::vector<ParamListRow>& rows) {
+    std::vector<int> out;
+    out.reserve(rows.size());
+    for (const ParamListRow& r : rows) {
+        bool ok = false;
+        const int a = r[plcol::Address].toInt(&ok);
+        out.push_back(ok && a >= 0 && a <= 0xFFFF ? a : kNoRowAddress);
+    }
+    return out;
+}
+
+int rowOfAddress(const std::vector<ParamListRow>& rows, uint16_t address) {
+    int low = 0;
+    int high = static_cast<int>(rows.size()) - 1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        const int a = rows[size_t(mid)][plcol::Address].toInt();
+        if (a == address) return mid;
+        if (a < address)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return -1;
+}
+
+std::vector<int> applyReadReply(Device& dev, std::vector<ParamListRow>& rows, uint16_t address, int count) {
+    std::vector<int> changed;
+    const int first = rowOfAddress(rows, address);
+    if (first < 0) return changed;
+    const int end = std::min(static_cast<int>(rows.size()), first + count);
+    for (int i = first; i < end; ++i) {
+        ParamListRow& r = rows[size_t(i)];
+        const auto addr = static_cast<uint16_t>(r[plcol::Address].toInt());
+        const uint16_t pos = dev.indexOfAddress(addr);
+        if (pos == kNotFound || dev.values[pos].raw == kNoValue) break;
+        // A 32-bit value takes its high word from the next register, as the group showed it.
+        const QString text = dev.valueText(pos, QStringLiteral("-.-"), false);
+        if (text != r[plcol::Value]) {
+            r[plcol::Value] = text;
+            changed.push_back(i);
+        }
+    }
+    return changed;
+}
+
+bool valueChanged(const ParamListRow& row) {
+    return row[plcol::Value] != row[plcol::Default] && row[plcol::Value] != QLatin1String("-.-") &&
+           !row[plcol::Default].isEmpty() && row[plcol::Kind].isEmpty();
+}
+
+QString groupKeyOf(const QString& item) {
+    return item.left(2);
+}

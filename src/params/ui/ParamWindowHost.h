@@ -1,0 +1,38 @@
+#pragma once
+// What the parameter windows need from the main window: the scheduler whose working-window
+// events they take, the main status bar, message boxes (tests replace them) and each other.
+// The main window implements it; nothing else of the main window is reached.
+
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+class Device;
+class PollScheduler;
+class OperationPanel;
+
+// The database record editor of one parameter (not built yet: without one the windows keep
+// their "edit database" entries disabled).
+class ParamRecordEditor {
+public:
+    enum class Result { Cancelled, Changed, Added, Deleted };
+    virtual ~ParamRecordEditor() = default;
+    // Edits the row of the register; for Added, *newAddress is the added row's register and
+    // *functionNumber its function number.
+    virtual Result edit(QWidget* parent, Device* dev, uint16_t address, uint16_t* newAddress,
+                        QString* functionNumber) = 0;
+};
+
+class ParamWindowHost {
+public:
+    virtual ~ParamWindowHost() = default;
+    virtual PollScheduler* scheduler() const = 0;
+    // Panel of the main window's status bar (0-based: 6 is the seventh).
+    virtual void showStatus(int panel, const QString& text) = 0;
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // The operation panel, created on first use and kept.
+    virtual OperationPanel* operationPanel() = 0;
+    virtual ParamRecordEditor* recordEditor() { return nullptr; }
+    // The parameter list window closed.
+    virtual void parameterListClosed() {}
+};
