@@ -821,7 +821,13 @@ void MainWindow::tellFailedSaves() {
         preferences().english
             ? QStringLiteral("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "))
             : QStringLiteral("未能保存（旧文件保留）: ") + failed.join(QStringLiteral(", "));
-    dialogs().inform(this, text);
+    logMessage(text, QStringLiteral("Message"), 0, 100);
+    // Shutdown has run, so the ordinary boxes only log by now; this one is the user's last
+    // chance to learn that a change was not saved, so it is shown while the window is still up.
+    if (m_options.dialogs)
+        m_options.dialogs->inform(this, text);
+    else if (!m_options.noMessageBoxes)
+        QMessageBox::warning(this, QString(), text);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
