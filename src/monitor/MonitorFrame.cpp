@@ -58,7 +58,7 @@ MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
     // The last column stretches over what the others leave (its stored width is kept for saving).
     for (int c = 0; c < 3 && c < w.size(); ++c)
         m_grid->setColumnWidth(c, std::clamp(w[c], kMinColumnWidth, kMaxColumnWidth));
-    frequencySource = kUnreadRegister;
+    frequencySource = kNoValue;
     Timer1.setInterval(280);
     connect(&Timer1, &QTimer::timeout, this, &MonitorFrame::Timer1Timer);
 }
@@ -393,7 +393,7 @@ void MonitorFrame::refreshGrid(uint16_t requestAddr) {
     if (requestAddr == 0xF002) {
         // Only a plausible maximum is taken: 0 or an unread register would break the units.
         const uint16_t max = m_device->valueOf(0xF00C);
-        if (max != kUnreadRegister && max >= 9) m_device->setImageWord(devdata::kMaxHz, max);
+        if (max != kNoValue && max >= 9) m_device->setImageWord(devdata::kMaxHz, max);
         return;
     }
     // A box the user is editing (focused, or typed into) is never overwritten by a poll.
@@ -551,13 +551,13 @@ void MonitorFrame::onResetFault() {
 }
 
 void MonitorFrame::onFactoryDefaults() {
-    if (m_device && !typeOccursIn(m_device->typeCode, QStringLiteral("WQ20E")) && m_ctx->openFactoryDefaults)
+    if (m_device && !isInFamily(m_device->typeCode, family::kWQ) && m_ctx->openFactoryDefaults)
         m_ctx->openFactoryDefaults(m_device);
 }
 
 void MonitorFrame::onSelfLearning() {
     if (!m_device) return;
-    if (typeOccursIn(m_device->typeCode, QStringLiteral("KR31E MV3E KR31PE AC60E MV5E"))) {
+    if (isInFamily(m_device->typeCode, "KR31E MV3E KR31PE AC60E MV5E")) {
         showMessage(preferences().english ? "This converter not support motor self-learning"
                                           : "本款变频器不支持电机自学习");
         return;
@@ -598,7 +598,7 @@ void MonitorFrame::onGridDoubleClick() {
 
 void MonitorFrame::onStateBarDoubleClick() {
     if (!m_ctx->monitorGridEdit || !m_ctx->monitorGridEdit() || !m_ctx->editFaultName || !m_device) return;
-    const bool k = typeOccursIn(m_device->typeCode, QString::fromLatin1(kFamilyK));
+    const bool k = isInFamily(m_device->typeCode, family::kK);
     const QString family =
         k ? (preferences().english ? "KR31E" : "KR31") : (preferences().english ? "TB20E" : "TB20");
     m_ctx->editFaultName(this, family);

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool typeOccursIn(const QString& type, const QString& list) {
-    return !type.isEmpty() && list.contains(type);
-}
-
 bool hundredthUnits(uint16_t max) {
     return max > 2000;
 }
@@ -44,7 +40,7 @@ FreqOutcome computeFrequencySetting(const FreqRequest& req) {
     // A register holds 0..65535: a negative entry is never sent (it would wrap to a huge value).
     const bool inRange = target >= 0 && target <= req.max;
 
-    if (typeOccursIn(req.type, kFamilyK)) {
+    if (isInFamily(req.type, family::kK)) {
         if (inRange && target != req.last) {
             out.hzSource = req.reg101;
             if (req.reg101 == 5) {
@@ -71,7 +67,7 @@ FreqOutcome computeFrequencySetting(const FreqRequest& req) {
         } else if (source >= 3) {
             out.logText = QStringLiteral("change the frequency parameter to communication given");
         } else if (inRange && target != req.last) {
-            const uint16_t reg = typeOccursIn(req.type, QStringLiteral("GX90E")) ? 8 : 10;
+            const uint16_t reg = isInFamily(req.type, "GX90E") ? 8 : 10;
             out.write = FreqWrite{reg, static_cast<uint16_t>(target)};
             out.last = static_cast<int>(target);
         }

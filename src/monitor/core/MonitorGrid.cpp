@@ -48,8 +48,8 @@ std::optional<QString> tooManyRowsMessage(int count) {
 }
 
 std::optional<OneTimeRead> oneTimeReadFor(const QString& type) {
-    if (typeOccursIn(type, QString::fromLatin1(kFamilyK))) return OneTimeRead{101, 5};
-    if (typeOccursIn(type, QStringLiteral("WQ20EWQ80"))) return std::nullopt;
+    if (isInFamily(type, family::kK)) return OneTimeRead{101, 5};
+    if (isInFamily(type, "WQ20EWQ80")) return std::nullopt;
     return OneTimeRead{0xF002, 12};
 }
 
