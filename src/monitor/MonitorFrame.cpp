@@ -110,7 +110,7 @@ void MonitorFrame::buildControls() {
         auto* l = new QLabel(m_stateBar);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
-        l->setMinimumWidth(i == 3 ? kSBarWidths[i] : kSBarWidths[i]);
+        l->setMinimumWidth(kSBarWidths[i]);
         l->setObjectName(QStringLiteral("SBarPanel%1").arg(i));
         sl->addWidget(l, i == 3 ? 1 : 0);
         m_stateBarPanels[i] = l;
