@@ -302,6 +302,7 @@ void MonitorFrame::showFrame() {
 
 std::vector<int> MonitorFrame::columnWidths() const {
     std::vector<int> w;
+    w.reserve(4);
     for (int c = 0; c < 4; ++c)
         w.push_back(m_grid->columnWidth(c));
     return w;
@@ -344,8 +345,8 @@ void MonitorFrame::loadGridRows() {
 void MonitorFrame::paintValues() {
     if (!m_device) return;
     for (int i = 0; i < MonitorPairs::kPairs; ++i) {
-        const uint16_t addr = m_pairs.addressAndCode[2 * i];
-        const uint8_t code = static_cast<uint8_t>(m_pairs.addressAndCode[2 * i + 1]);
+        const uint16_t addr = m_pairs.address(i);
+        const uint8_t code = static_cast<uint8_t>(m_pairs.code(i));
         const GridCell cell = MonitorPairs::valueCell(2 * i);
         // Off-line values are not presented as live: "-.-" in grey.
         setCellText(cell.row, cell.col,
@@ -591,8 +592,7 @@ void MonitorFrame::onGridDoubleClick() {
     const QString title = cellText(clickedRow, left ? 0 : 2);
     const int position = left ? 2 * clickedRow - 1 : 2 * clickedRow;
     const int pair = position - 1;
-    if (m_ctx->editMonitorRow(this, title, position, m_pairs.addressAndCode[2 * pair],
-                              m_pairs.addressAndCode[2 * pair + 1]))
+    if (m_ctx->editMonitorRow(this, title, position, m_pairs.address(pair), m_pairs.code(pair)))
         loadGridRows();
 }
 
