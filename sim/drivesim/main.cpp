@@ -49,7 +49,7 @@ int number(const QCommandLineParser& p, const QString& name, int def, int lo, in
 
 // "STATION:VALUE" with a station from 1 to 247.
 std::pair<int, QString> stationPair(const QString& text, const char* option) {
-    const int colon = text.indexOf(QLatin1Char(':'));
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
     bool ok = false;
     const int st = colon > 0 ? text.left(colon).toInt(&ok) : 0;
     if (!ok || st < 1 || st > 247 || colon + 1 >= text.size())
