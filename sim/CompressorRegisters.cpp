@@ -8,13 +8,8 @@
 
 using namespace simreg;
 
-namespace {
-constexpr uint16_t kStopCommand = 1, kRunCommand = 10, kResetCommand = 16, kLoadCommand = 32;
-}
-
-bool CompressorRegisters::hasRuntimeRegister(const SimDrive&, uint16_t addr) const {
-    return addr < kAcStatusCount || addr == kCommandReg;
-}
+CompressorRegisters::CompressorRegisters()
+    : StatusBlockRegisters(kAcStatusCount, {kRunCommand, kStopCommand, kResetCommand, kLoadCommand}) {}
 
 bool CompressorRegisters::fanRunning(const SimDrive& drive) {
     return drive.running_ && drive.temperature_ >= drive.paramReal(kAcFanStart, 85);
@@ -59,18 +54,8 @@ uint16_t CompressorRegisters::readRuntimeRegister(const SimDrive& drive, uint16_
     }
 }
 
-uint8_t CompressorRegisters::writeRegister(SimDrive& drive, uint16_t addr, uint16_t value, bool apply) const {
-    if (addr < kAcStatusCount) return simex::kIllegalAddress;
-    if (addr == kKInit) return drive.initCommand(value, apply);
-    return drive.writeParam(addr, value, apply);
-}
-
-uint8_t CompressorRegisters::command(SimDrive& drive, uint16_t value, bool apply) const {
-    if (value != kRunCommand && value != kStopCommand && value != kResetCommand && value != kLoadCommand)
-        return simex::kIllegalValue;
-    if (!apply) return 0;
-    drive.lastCommand_ = value;
-    switch (value) {
+void CompressorRegisters::carryOut(SimDrive& drive, uint16_t command) const {
+    switch (command) {
     case kRunCommand:
         startCycle(drive);
         break;
@@ -84,7 +69,6 @@ uint8_t CompressorRegisters::command(SimDrive& drive, uint16_t value, bool apply
         drive.resetFault();
         break;
     }
-    return 0;
 }
 
 void CompressorRegisters::startCycle(SimDrive& drive) {

@@ -3,17 +3,21 @@
 // commands run, load, stop and reset that drive its start/load/stop cycle, and the defaults and
 // records command at 117. It has no set-point: the cycle decides the motor frequency.
 
-#include "FamilyRegisterMap.h"
+#include "StatusBlockRegisters.h"
 
-class CompressorRegisters : public FamilyRegisterMap {
+class CompressorRegisters : public StatusBlockRegisters {
 public:
-    bool hasRuntimeRegister(const SimDrive& drive, uint16_t addr) const override;
+    CompressorRegisters();
+
     uint16_t readRuntimeRegister(const SimDrive& drive, uint16_t addr) const override;
-    uint8_t writeRegister(SimDrive& drive, uint16_t addr, uint16_t value, bool apply) const override;
-    uint8_t command(SimDrive& drive, uint16_t value, bool apply) const override;
     uint16_t stateWord(const SimDrive& drive) const override;
 
+protected:
+    void carryOut(SimDrive& drive, uint16_t command) const override;
+
 private:
+    static constexpr uint16_t kLoadCommand = 32;
+
     static bool fanRunning(const SimDrive& drive);
     static void startCycle(SimDrive& drive);
     static void load(SimDrive& drive);

@@ -15,12 +15,13 @@ constexpr uint16_t kLastFaultFirst = 13, kLastFaultLast = 18;
 // Registers 13–18 show these words of the newest fault record.
 constexpr std::array<size_t, 6> kLastFaultWords = {0, 1, 2, 5, 6, 7};
 
-constexpr uint16_t kStopCommand = 1, kReverseCommand = 6, kRunCommand = 10, kResetCommand = 16;
-
 } // namespace
 
-bool KFamilyRegisters::hasRuntimeRegister(const SimDrive&, uint16_t addr) const {
-    return addr < kKStatusCount || addr == kCommandReg || addr == kCommSetpointReg;
+KFamilyRegisters::KFamilyRegisters()
+    : StatusBlockRegisters(kKStatusCount, {kRunCommand, kStopCommand, kResetCommand, kReverseCommand}) {}
+
+bool KFamilyRegisters::hasRuntimeRegister(const SimDrive& drive, uint16_t addr) const {
+    return StatusBlockRegisters::hasRuntimeRegister(drive, addr) || addr == kCommSetpointReg;
 }
 
 uint16_t KFamilyRegisters::readRuntimeRegister(const SimDrive& drive, uint16_t addr) const {
@@ -77,23 +78,17 @@ uint16_t KFamilyRegisters::readFaultRecords(const SimDrive& drive, uint16_t addr
 uint8_t KFamilyRegisters::writeRegister(SimDrive& drive, uint16_t addr, uint16_t value, bool apply) const {
     if (addr == kCommSetpointReg)
         return writeSetpoint(drive.commSetpoint_, value, drive.hzRaw(drive.maxHz()), apply);
-    if (addr < kKStatusCount) return simex::kIllegalAddress;
-    if (addr == kKInit) return drive.initCommand(value, apply);
-    return drive.writeParam(addr, value, apply);
+    return StatusBlockRegisters::writeRegister(drive, addr, value, apply);
 }
 
-uint8_t KFamilyRegisters::command(SimDrive& drive, uint16_t value, bool apply) const {
-    if (value != kRunCommand && value != kStopCommand && value != kResetCommand && value != kReverseCommand)
-        return simex::kIllegalValue;
-    if (!apply) return 0;
-    drive.lastCommand_ = value;
+void KFamilyRegisters::carryOut(SimDrive& drive, uint16_t command) const {
     // The water-supply drives obey the link only when their command source is the link.
     const bool fromLink = drive.params_.at(kKCommandSource).value == 2;
     const bool obeysRun = fromLink && !drive.fault_;
-    switch (value) {
+    switch (command) {
     case kRunCommand:
     case kReverseCommand:
-        if (obeysRun) drive.start(value == kReverseCommand);
+        if (obeysRun) drive.start(command == kReverseCommand);
         break;
     case kStopCommand:
         drive.stop(false);
@@ -102,7 +97,6 @@ uint8_t KFamilyRegisters::command(SimDrive& drive, uint16_t value, bool apply) c
         drive.resetFault();
         break;
     }
-    return 0;
 }
 
 uint16_t KFamilyRegisters::stateWord(const SimDrive& drive) const {

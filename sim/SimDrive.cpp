@@ -10,11 +10,11 @@ using namespace simreg;
 
 SimDrive::SimDrive(uint8_t station, const QString& type, SimParamMap params)
     : station_(station), type_(type), family_(simFamilyOf(type)), registers_(&familyRegisterMap(family_)) {
-    // The built-in set guarantees the registers the model itself relies on; database rows win.
-    SimParamMap merged = builtinSimParams(type);
-    for (auto& [addr, def] : params)
-        merged[addr] = def;
-    params_ = std::move(merged);
+    // The built-in set guarantees the registers the model itself relies on; database rows win
+    // (insert leaves a register that is already there alone).
+    const SimParamMap builtin = builtinSimParams(type);
+    params.insert(builtin.begin(), builtin.end());
+    params_ = std::move(params);
     defaults_ = params_;
 
     if (family_ == SimFamily::Default || family_ == SimFamily::WQ) {

@@ -77,6 +77,7 @@ private:
     // The register map of each family reads and changes the drive's state as the bus asks.
     friend class DefaultFamilyRegisters;
     friend class WqFamilyRegisters;
+    friend class StatusBlockRegisters;
     friend class KFamilyRegisters;
     friend class CompressorRegisters;
 

@@ -47,6 +47,7 @@ void BM_getAddrInd_Search(benchmark::State& state) {
     auto d = bigDevice();
     std::vector<uint16_t> keys;
     std::mt19937 rng(7);
+    keys.reserve(4096);
     for (int i = 0; i < 4096; ++i)
         keys.push_back(d->values[rng() % kEntries].address);
     size_t k = 0;

@@ -34,7 +34,8 @@ const char* const kTypes[3] = {"TB20", "KR31E", "AC60E"};
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // A program folder with the shipped data and eight enabled drives, two of them with open panels.
@@ -127,7 +128,7 @@ void BM_IdleCpuEightDrives(benchmark::State& state) {
         wall.start();
         runEvents(static_cast<int>(state.range(0)));
         const double cpu = cpuSeconds() - cpu0;
-        const double secs = wall.nsecsElapsed() / 1e9;
+        const double secs = static_cast<double>(wall.nsecsElapsed()) / 1e9;
         state.SetIterationTime(secs);
         state.counters["cpu_percent"] = 100.0 * cpu / secs;
         state.counters["frames_per_s"] = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore) / secs;

@@ -52,14 +52,16 @@ public:
 class Directory : public DeviceDirectory {
 public:
     uint32_t sum = 0;
-    Device* findStation(uint8_t station) override {
-        return reinterpret_cast<Device*>(uintptr_t(0x1000) + station);
-    }
+    // The scheduler only passes the device pointer on: a station's byte here stands in for it.
+    Device* findStation(uint8_t station) override { return reinterpret_cast<Device*>(&tokens_[station]); }
     void decodeReply(Device*, uint16_t addr, const uint8_t* recBuf, int len) override {
         for (int i = 3; i + 1 < len - 2; i += 2)
             sum += static_cast<uint32_t>(recBuf[i] << 8 | recBuf[i + 1]);
         sum += addr;
     }
+
+private:
+    char tokens_[256] = {};
 };
 
 std::vector<uint8_t> readReply(uint8_t station, int registers) {

@@ -45,15 +45,20 @@ Fixture& fixture() {
     return f;
 }
 
+// Loads the value list of a TB20 from the database; returns how many entries it has.
+size_t loadTb20List() {
+    Device dev("bench");
+    dev.typeCode = "TB20";
+    benchmark::DoNotOptimize(loadParamList(dev));
+    return dev.values.size();
+}
+
 void BM_LoadParamListCold(benchmark::State& state) {
     size_t entries = 0;
     for (auto _ : state) {
         resetParamDb();
         setParamDbProgramDir(fixture().path());
-        Device dev("bench");
-        dev.typeCode = "TB20";
-        benchmark::DoNotOptimize(loadParamList(dev));
-        entries = dev.values.size();
+        entries = loadTb20List();
     }
     state.counters["entries"] = double(entries);
     resetParamDb();
@@ -67,10 +72,7 @@ void BM_LoadParamListWarm(benchmark::State& state) {
     size_t entries = 0;
     for (auto _ : state) {
         paramDbWorld().changed = true; // forces the reload a save would cause
-        Device dev("bench");
-        dev.typeCode = "TB20";
-        benchmark::DoNotOptimize(loadParamList(dev));
-        entries = dev.values.size();
+        entries = loadTb20List();
     }
     state.counters["entries"] = double(entries);
     resetParamDb();

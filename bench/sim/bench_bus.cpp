@@ -169,7 +169,7 @@ double measureLibmodbus(const QString& path, int baud, int ms) {
 double lineLimit(int baud) {
     SimLineConfig line;
     line.baud = baud;
-    const int64_t us = line.wireUs(8) + kTurnaroundMs * 1000 + line.wireUs(5 + 2 * kCount) +
+    const int64_t us = line.wireUs(8) + int64_t{kTurnaroundMs} * 1000 + line.wireUs(5 + 2 * kCount) +
                        PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One);
     return 1.0e6 / static_cast<double>(us);
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.loadBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     for (int i = 0; i < list.count(); ++i) {
         Device* d = list.at(i);
-        if (d->imageHex().size() != 2 * kDevDataSize || d->listPosition != i + 1) __builtin_trap();
+        if (d->imageHex().size() != 2 * qsizetype{kDevDataSize} || d->listPosition != i + 1) __builtin_trap();
         list.byStation(d->station());
         list.nextAfter(d->station());
         d->imageWord(devdata::kMaxHz);

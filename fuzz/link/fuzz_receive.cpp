@@ -39,8 +39,9 @@ public:
 
 class Directory : public DeviceDirectory {
 public:
+    // The scheduler only passes the device pointer on: a station's byte here stands in for it.
     Device* findStation(uint8_t station) override {
-        return station % 4 == 1 ? reinterpret_cast<Device*>(uintptr_t(0x1000) + station) : nullptr;
+        return station % 4 == 1 ? reinterpret_cast<Device*>(&tokens_[station]) : nullptr;
     }
     void decodeReply(Device*, uint16_t, const uint8_t* recBuf, int len) override {
         if (len < 3 || len >= 99) std::abort();
@@ -48,6 +49,9 @@ public:
         for (int i = 0; i < len; ++i)
             sink = sink ^ recBuf[i]; // touch every byte handed over
     }
+
+private:
+    char tokens_[256] = {};
 };
 
 struct Reader {

@@ -49,13 +49,124 @@ int number(const QCommandLineParser& p, const QString& name, int def, int lo, in
 
 // "STATION:VALUE" with a station from 1 to 247.
 std::pair<int, QString> stationPair(const QString& text, const char* option) {
-    const int colon = text.indexOf(QLatin1Char(':'));
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
     bool ok = false;
     const int st = colon > 0 ? text.left(colon).toInt(&ok) : 0;
     if (!ok || st < 1 || st > 247 || colon + 1 >= text.size())
         fail(
             QStringLiteral("--%1 %2: expected STATION:VALUE with a station from 1 to 247").arg(option, text));
     return {st, text.mid(colon + 1)};
+}
+
+// The line's framing and timing from --baud, --parity, --stop-bits, --emulate-line, --turnaround.
+SimLineConfig lineOptions(const QCommandLineParser& p) {
+    SimLineConfig line;
+    line.baud = number(p, "baud", 9600, 300, 4000000);
+    const QString parity = p.value("parity").toLower();
+    if (parity.isEmpty() || parity == "none" || parity == "n")
+        line.parity = SimParity::None;
+    else if (parity == "even" || parity == "e")
+        line.parity = SimParity::Even;
+    else if (parity == "odd" || parity == "o")
+        line.parity = SimParity::Odd;
+    else
+        fail(QStringLiteral("--parity must be none, even or odd"));
+    line.stopBits = number(p, "stop-bits", 1, 1, 2);
+    line.emulateLine = p.isSet("emulate-line");
+    line.turnaroundUs = number(p, "turnaround", 0, 0, 10000) * 1000;
+    // A pty delivers a request in one piece, but the host may be busy: without line emulation a
+    // pause must be clearly longer than the silent interval before a request counts as split.
+    if (!line.emulateLine) line.frameGapUs = static_cast<int>(std::max<int64_t>(line.silentUs(), 10000));
+    return line;
+}
+
+SimFaultConfig faultOptions(const QCommandLineParser& p) {
+    SimFaultConfig faults;
+    faults.drop = fraction(p, "drop");
+    faults.corrupt = fraction(p, "corrupt");
+    faults.noise = fraction(p, "noise");
+    faults.split = p.isSet("split");
+    faults.delayUs = number(p, "delay", 0, 0, 60000) * 1000;
+    return faults;
+}
+
+// The parameter database: --db, or the one beside the program; empty when there is none.
+QString databasePath(const QCommandLineParser& p) {
+    QString db = p.value("db");
+    if (db.isEmpty()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("Lst/InverterD.jpg");
+        if (QFileInfo::exists(beside)) db = beside;
+    } else if (!QFileInfo::exists(db)) {
+        fail(QStringLiteral("--db %1: no such file").arg(db));
+    }
+    return db;
+}
+
+void addDrives(const QCommandLineParser& p, SimEngine& engine, const QString& db) {
+    QStringList drives = p.values("drive");
+    if (drives.isEmpty()) drives << QStringLiteral("1:TB20");
+    const double accel = p.isSet("accel") ? p.value("accel").toDouble() : 0;
+    if (accel < 0 || accel > 10000) fail(QStringLiteral("--accel needs a rate from 0 to 10000 Hz/s"));
+    for (const QString& d : drives) {
+        const auto [st, type] = stationPair(d, "drive");
+        if (engine.drive(static_cast<uint8_t>(st))) fail(QStringLiteral("station %1 is given twice").arg(st));
+        QString err;
+        SimParamMap params = db.isEmpty() ? SimParamMap{} : loadSimParams(db, type.trimmed(), &err);
+        if (!err.isEmpty()) std::fprintf(stderr, "drivesim: database: %s\n", qPrintable(err));
+        SimDrive& drive = engine.addDrive(static_cast<uint8_t>(st), type.trimmed(), std::move(params));
+        drive.setAcceleration(accel);
+        if (p.isSet("commissioned")) drive.commissionForCommunication();
+    }
+}
+
+// A repeatable "--option STATION:WORD" that sets a word (0 to 65535) on a drive already on the
+// bus; refusal ends the message when the station or the word is wrong.
+void applyStationWords(const QCommandLineParser& p, SimEngine& engine, const char* option,
+                       const char* refusal, void (SimDrive::*apply)(uint16_t)) {
+    for (const QString& f : p.values(option)) {
+        const auto [st, value] = stationPair(f, option);
+        bool ok = false;
+        const uint word = value.toUInt(&ok);
+        SimDrive* drive = engine.drive(static_cast<uint8_t>(st));
+        if (!ok || word > 65535 || !drive)
+            fail(QStringLiteral("--%1 %2: %3").arg(option, f, QString::fromLatin1(refusal)));
+        (drive->*apply)(static_cast<uint16_t>(word));
+    }
+}
+
+// --log: every event of the bus, one time-stamped line each, to the file or to standard error.
+void openTrafficLog(const QCommandLineParser& p, SimEngine& engine, QFile& logFile) {
+    if (!p.isSet("log")) return;
+    const QString path = p.value("log");
+    // A traffic log is a stream that grows while the bus runs, so it is appended, not replaced.
+    if (path == "-") {
+        if (!logFile.open(stderr, QIODevice::WriteOnly)) fail(QStringLiteral("--log -: cannot write"));
+    } else {
+        logFile.setFileName(path);
+        if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            fail(QStringLiteral("--log %1: %2").arg(path, logFile.errorString()));
+    }
+    engine.onTraffic = [&logFile](int64_t, const QString& text) {
+        const QByteArray l = (QDateTime::currentDateTime().toString("hh:mm:ss.zzz ") + text + '\n').toUtf8();
+        logFile.write(l);
+        logFile.flush();
+    };
+}
+
+// SIGINT and SIGTERM end the event loop through a pipe, so that the statistics are still printed.
+void quitOnSignals(QCoreApplication& app) {
+    if (::pipe(gSignalPipe) != 0) fail(QStringLiteral("pipe failed"));
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char c;
+        [[maybe_unused]] const auto n = ::read(gSignalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 }
 
 } // namespace
@@ -102,91 +213,17 @@ int main(int argc, char** argv) {
     if (!p.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
 
-    SimLineConfig line;
-    line.baud = number(p, "baud", 9600, 300, 4000000);
-    const QString parity = p.value("parity").toLower();
-    if (parity.isEmpty() || parity == "none" || parity == "n")
-        line.parity = SimParity::None;
-    else if (parity == "even" || parity == "e")
-        line.parity = SimParity::Even;
-    else if (parity == "odd" || parity == "o")
-        line.parity = SimParity::Odd;
-    else
-        fail(QStringLiteral("--parity must be none, even or odd"));
-    line.stopBits = number(p, "stop-bits", 1, 1, 2);
-    line.emulateLine = p.isSet("emulate-line");
-    line.turnaroundUs = number(p, "turnaround", 0, 0, 10000) * 1000;
-    // A pty delivers a request in one piece, but the host may be busy: without line emulation a
-    // pause must be clearly longer than the silent interval before a request counts as split.
-    if (!line.emulateLine) line.frameGapUs = static_cast<int>(std::max<int64_t>(line.silentUs(), 10000));
-
-    SimFaultConfig faults;
-    faults.drop = fraction(p, "drop");
-    faults.corrupt = fraction(p, "corrupt");
-    faults.noise = fraction(p, "noise");
-    faults.split = p.isSet("split");
-    faults.delayUs = number(p, "delay", 0, 0, 60000) * 1000;
+    const SimLineConfig line = lineOptions(p);
+    const SimFaultConfig faults = faultOptions(p);
     const uint32_t seed = static_cast<uint32_t>(number(p, "seed", 20261215, 0, 2147483647));
-
     SimEngine engine(line, faults, seed);
-
-    QString db = p.value("db");
-    if (db.isEmpty()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("Lst/InverterD.jpg");
-        if (QFileInfo::exists(beside)) db = beside;
-    } else if (!QFileInfo::exists(db)) {
-        fail(QStringLiteral("--db %1: no such file").arg(db));
-    }
-
-    QStringList drives = p.values("drive");
-    if (drives.isEmpty()) drives << QStringLiteral("1:TB20");
-    const double accel = p.isSet("accel") ? p.value("accel").toDouble() : 0;
-    if (accel < 0 || accel > 10000) fail(QStringLiteral("--accel needs a rate from 0 to 10000 Hz/s"));
-    for (const QString& d : drives) {
-        const auto [st, type] = stationPair(d, "drive");
-        if (engine.drive(static_cast<uint8_t>(st))) fail(QStringLiteral("station %1 is given twice").arg(st));
-        QString err;
-        SimParamMap params = db.isEmpty() ? SimParamMap{} : loadSimParams(db, type.trimmed(), &err);
-        if (!err.isEmpty()) std::fprintf(stderr, "drivesim: database: %s\n", qPrintable(err));
-        SimDrive& drive = engine.addDrive(static_cast<uint8_t>(st), type.trimmed(), std::move(params));
-        drive.setAcceleration(accel);
-        if (p.isSet("commissioned")) drive.commissionForCommunication();
-    }
-    for (const QString& f : p.values("password")) {
-        const auto [st, value] = stationPair(f, "password");
-        bool ok = false;
-        const uint v = value.toUInt(&ok);
-        if (!ok || v > 65535 || !engine.drive(static_cast<uint8_t>(st)))
-            fail(QStringLiteral("--password %1: no such station or not a number from 0 to 65535").arg(f));
-        engine.drive(static_cast<uint8_t>(st))->setPassword(static_cast<uint16_t>(v));
-    }
-    for (const QString& f : p.values("fault")) {
-        const auto [st, value] = stationPair(f, "fault");
-        bool ok = false;
-        const uint code = value.toUInt(&ok);
-        if (!ok || code > 65535 || !engine.drive(static_cast<uint8_t>(st)))
-            fail(QStringLiteral("--fault %1: no such station or not a fault code").arg(f));
-        engine.drive(static_cast<uint8_t>(st))->raiseFault(static_cast<uint16_t>(code));
-    }
+    addDrives(p, engine, databasePath(p));
+    applyStationWords(p, engine, "password", "no such station or not a number from 0 to 65535",
+                      &SimDrive::setPassword);
+    applyStationWords(p, engine, "fault", "no such station or not a fault code", &SimDrive::raiseFault);
 
     QFile logFile;
-    if (p.isSet("log")) {
-        const QString path = p.value("log");
-        // A traffic log is a stream that grows while the bus runs, so it is appended, not replaced.
-        if (path == "-") {
-            if (!logFile.open(stderr, QIODevice::WriteOnly)) fail(QStringLiteral("--log -: cannot write"));
-        } else {
-            logFile.setFileName(path);
-            if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-                fail(QStringLiteral("--log %1: %2").arg(path, logFile.errorString()));
-        }
-        engine.onTraffic = [&logFile](int64_t, const QString& text) {
-            const QByteArray l =
-                (QDateTime::currentDateTime().toString("hh:mm:ss.zzz ") + text + '\n').toUtf8();
-            logFile.write(l);
-            logFile.flush();
-        };
-    }
+    openTrafficLog(p, engine, logFile);
 
     PtyServer server(engine);
     QString err;
@@ -198,18 +235,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "drivesim: station %u %s (%s family)\n", st,
                      qPrintable(engine.drive(st)->type()), simFamilyName(engine.drive(st)->family()));
 
-    if (::pipe(gSignalPipe) != 0) fail(QStringLiteral("pipe failed"));
-    QSocketNotifier sigNotifier(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&sigNotifier, &QSocketNotifier::activated, &app, [] {
-        char c;
-        [[maybe_unused]] const auto n = ::read(gSignalPipe[0], &c, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    quitOnSignals(app);
 
     const int rc = app.exec();
     std::fprintf(stderr,

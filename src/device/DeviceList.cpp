@@ -171,7 +171,7 @@ bool DeviceList::saveFile(const QString& fileName) {
         o.insert(QLatin1String("Data"), dev->imageHex());
         devs.append(o);
     }
-    for (const QJsonValue& v : m_unread)
+    for (const auto& v : m_unread)
         devs.append(v);
     QJsonObject root = m_otherKeys;
     root.insert(QLatin1String("Devs"), devs);

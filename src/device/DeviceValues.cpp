@@ -8,6 +8,7 @@
 #include "Preferences.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -244,7 +245,8 @@ void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {
         std::vector<RegisterValue> fresh;
         for (int k = 0; k < byteCount / 2; ++k) {
             const uint16_t a = uint16_t(addr + k);
-            const uint16_t value = uint16_t((data[2 * k] << 8) | data[2 * k + 1]);
+            const uint8_t* word = data + 2 * static_cast<std::ptrdiff_t>(k);
+            const uint16_t value = uint16_t((word[0] << 8) | word[1]);
             if (indexOfAddress(a) != kNotFound) {
                 storeValue(a, value, now);
                 continue;
@@ -306,21 +308,29 @@ uint16_t Device::groupBaseAddress(const QString& key) const {
     return groupBaseAddress(typeCode, key);
 }
 
-uint16_t Device::groupBaseAddress(const QString& type, const QString& key) {
-    if (key.size() < 2) return kUnknownKey;
-    const QChar c0 = key[0];
-    const QChar c1 = key[1];
-    if (isInFamily(type, family::kDecimalKeys)) {
-        if (c1 >= QLatin1Char('0') && c1 <= QLatin1Char('8')) return uint16_t((c1.unicode() - '0') * 100);
-        return kUnknownKey;
-    }
-    const QString hexDigits = QStringLiteral("0123456789ABCDEF");
-    if (isInFamily(type, family::kWQ)) {
-        const int high = hexDigits.indexOf(c0.toUpper());
-        const int low = hexDigits.indexOf(c1.toUpper());
-        return high >= 0 && low >= 0 ? uint16_t((high * 16 + low) * 256) : kUnknownKey;
-    }
-    const int digit = hexDigits.indexOf(c1);
+namespace {
+
+// The value of an upper-case hexadecimal digit, or -1.
+qsizetype hexDigit(QChar c) {
+    return QStringLiteral("0123456789ABCDEF").indexOf(c);
+}
+
+// The decimal families name a group by its second character, 0 to 8, groups 100 apart.
+uint16_t decimalGroupBase(QChar c1) {
+    if (c1 >= QLatin1Char('0') && c1 <= QLatin1Char('8')) return uint16_t((c1.unicode() - '0') * 100);
+    return kUnknownKey;
+}
+
+// WQ20E names a group by two hexadecimal digits, its address divided by 256.
+uint16_t wqGroupBase(QChar c0, QChar c1) {
+    const qsizetype high = hexDigit(c0.toUpper());
+    const qsizetype low = hexDigit(c1.toUpper());
+    return high >= 0 && low >= 0 ? uint16_t((high * 16 + low) * 256) : kUnknownKey;
+}
+
+// The other drives name a group by a letter for its kind and a hexadecimal digit.
+uint16_t letterGroupBase(QChar c0, QChar c1) {
+    const qsizetype digit = hexDigit(c1);
     switch (c0.unicode()) {
     case 'C':
         // C0-C9, CA and CC name the groups from 0xA000 that functionNumber names that way.
@@ -344,6 +354,15 @@ uint16_t Device::groupBaseAddress(const QString& type, const QString& key) {
     default:
         return kUnknownKey;
     }
+}
+
+} // namespace
+
+uint16_t Device::groupBaseAddress(const QString& type, const QString& key) {
+    if (key.size() < 2) return kUnknownKey;
+    if (isInFamily(type, family::kDecimalKeys)) return decimalGroupBase(key[1]);
+    if (isInFamily(type, family::kWQ)) return wqGroupBase(key[0], key[1]);
+    return letterGroupBase(key[0], key[1]);
 }
 
 QString Device::writeBlockedReason(const QString& access) const {

@@ -53,7 +53,7 @@ MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
     // The last column stretches over what the others leave (its stored width is kept for saving).
     for (int c = 0; c < 3 && c < w.size(); ++c)
         m_grid->setColumnWidth(c, std::clamp(w[c], kMinColumnWidth, kMaxColumnWidth));
-    frequencySource = kUnreadRegister;
+    frequencySource = kNoValue;
     Timer1.setInterval(280);
     connect(&Timer1, &QTimer::timeout, this, &MonitorFrame::Timer1Timer);
 }
@@ -105,7 +105,7 @@ void MonitorFrame::buildControls() {
         auto* l = new QLabel(m_stateBar);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
-        l->setMinimumWidth(i == 3 ? kSBarWidths[i] : kSBarWidths[i]);
+        l->setMinimumWidth(kSBarWidths[i]);
         l->setObjectName(QStringLiteral("SBarPanel%1").arg(i));
         sl->addWidget(l, i == 3 ? 1 : 0);
         m_stateBarPanels[i] = l;
@@ -294,6 +294,7 @@ void MonitorFrame::showFrame() {
 
 std::vector<int> MonitorFrame::columnWidths() const {
     std::vector<int> w;
+    w.reserve(4);
     for (int c = 0; c < 4; ++c)
         w.push_back(m_grid->columnWidth(c));
     return w;
@@ -336,8 +337,8 @@ void MonitorFrame::loadGridRows() {
 void MonitorFrame::paintValues() {
     if (!m_device) return;
     for (int i = 0; i < MonitorPairs::kPairs; ++i) {
-        const uint16_t addr = m_pairs.addressAndCode[2 * i];
-        const uint8_t code = static_cast<uint8_t>(m_pairs.addressAndCode[2 * i + 1]);
+        const uint16_t addr = m_pairs.address(i);
+        const uint8_t code = static_cast<uint8_t>(m_pairs.code(i));
         const GridCell cell = MonitorPairs::valueCell(2 * i);
         // Off-line values are not presented as live: "-.-" in grey.
         setCellText(cell.row, cell.col,
@@ -385,7 +386,7 @@ void MonitorFrame::refreshGrid(uint16_t requestAddr) {
     if (requestAddr == 0xF002) {
         // Only a plausible maximum is taken: 0 or an unread register would break the units.
         const uint16_t max = m_device->valueOf(0xF00C);
-        if (max != kUnreadRegister && max >= 9) m_device->setImageWord(devdata::kMaxHz, max);
+        if (max != kNoValue && max >= 9) m_device->setImageWord(devdata::kMaxHz, max);
         return;
     }
     // A box the user is editing (focused, or typed into) is never overwritten by a poll.
@@ -543,14 +544,13 @@ void MonitorFrame::onResetFault() {
 }
 
 void MonitorFrame::onFactoryDefaults() {
-    if (m_device && !typeOccursIn(m_device->typeCode, QStringLiteral("WQ20E")) &&
-        m_ctx->canOpenFactoryDefaults())
+    if (m_device && !isInFamily(m_device->typeCode, family::kWQ) && m_ctx->canOpenFactoryDefaults())
         m_ctx->openFactoryDefaults(m_device);
 }
 
 void MonitorFrame::onSelfLearning() {
     if (!m_device) return;
-    if (typeOccursIn(m_device->typeCode, QStringLiteral("KR31E MV3E KR31PE AC60E MV5E"))) {
+    if (isInFamily(m_device->typeCode, "KR31E MV3E KR31PE AC60E MV5E")) {
         showMessage(preferences().english ? "This converter not support motor self-learning"
                                           : "本款变频器不支持电机自学习");
         return;
@@ -580,14 +580,13 @@ void MonitorFrame::onGridDoubleClick() {
     const QString title = cellText(clickedRow, left ? 0 : 2);
     const int position = left ? 2 * clickedRow - 1 : 2 * clickedRow;
     const int pair = position - 1;
-    if (m_ctx->editMonitorRow(this, title, position, m_pairs.addressAndCode[2 * pair],
-                              m_pairs.addressAndCode[2 * pair + 1]))
+    if (m_ctx->editMonitorRow(this, title, position, m_pairs.address(pair), m_pairs.code(pair)))
         loadGridRows();
 }
 
 void MonitorFrame::onStateBarDoubleClick() {
     if (!m_ctx->monitorGridEdit() || !m_device) return;
-    const bool k = typeOccursIn(m_device->typeCode, QString::fromLatin1(kFamilyK));
+    const bool k = isInFamily(m_device->typeCode, family::kK);
     const QString family =
         k ? (preferences().english ? "KR31E" : "KR31") : (preferences().english ? "TB20E" : "TB20");
     m_ctx->editFaultName(this, family);

@@ -62,7 +62,7 @@ public:
 
     QPointer<Device> m_device;
     QString gridType;
-    int frequencySource = kUnreadRegister;
+    int frequencySource = kNoValue;
     int clickedRow = 0, clickedCol = 0;
 
 protected:

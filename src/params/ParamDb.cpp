@@ -109,8 +109,9 @@ QSqlDatabase paramDb() {
 namespace {
 // The tables and columns the program reads; a database without them is not usable.
 const char* const kRequiredQueries[] = {
-    "SELECT FunctNo, ID, Name, Default1, MaxValue, MinValue, DotPosition, Unit, WriteProperty, DetailDesc, "
-    "DevType FROM TB20 LIMIT 1",
+    // One query written over two lines: the parentheses tell the compiler the split is meant.
+    ("SELECT FunctNo, ID, Name, Default1, MaxValue, MinValue, DotPosition, Unit, WriteProperty, DetailDesc, "
+     "DevType FROM TB20 LIMIT 1"),
     "SELECT Name, Ind, dot, sType, ID FROM inf_Grid LIMIT 1",
     "SELECT Name, InvType, Code FROM Invfault LIMIT 1",
 };
@@ -279,7 +280,7 @@ QString faultText(const Device& dev, bool english) {
     QString first;
     bool any = false;
     while (q.next()) {
-        const QString name = text(q, 0).trimmed();
+        QString name = text(q, 0).trimmed();
         if (text(q, 1) == dev.typeCode) return name; // the type's own name overrides the family's
         if (!any) first = name;
         any = true;

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 AnalogScales decodeAnalog(const QString& text, bool* ok) {
     AnalogScales out{};
     uint8_t buf[20] = {};
     int n = 0;
     if (!parseHexBytes(text, buf, int(sizeof buf), &n)) n = 0;
-    for (int g = 0; g < 4; ++g) {
+    for (std::ptrdiff_t g = 0; g < 4; ++g) {
         const uint8_t* p = buf + 5 * g;
         if (n < 5 * (g + 1)) break;
         out[size_t(g)].slope = ((p[0] << 8) | p[1]) / 4096.0;

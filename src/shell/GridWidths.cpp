@@ -3,6 +3,7 @@
 #include "Frames.h"
 
 #include <algorithm>
+#include <cstddef>
 
 QString gridWidthsToText(const QList<int>& widths) {
     QString out;
@@ -21,7 +22,8 @@ QList<int> gridWidthsFromText(const QString& text, const QList<int>& designed) {
     QList<int> widths = designed;
     const int words = n / 2;
     for (int i = 0; i < widths.size() && i < words; ++i) {
-        const int w = buf[2 * i] * 256 + buf[2 * i + 1];
+        const uint8_t* word = buf + 2 * static_cast<std::ptrdiff_t>(i);
+        const int w = word[0] * 256 + word[1];
         widths[i] = (w >= 2 && w <= 899) ? w : kGridDefaultWidth;
     }
     return widths;

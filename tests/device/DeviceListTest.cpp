@@ -284,7 +284,7 @@ TEST_F(DeviceListFile, PartlyBadFileKeepsTheUnreadEntriesOnSave) {
         ASSERT_EQ(after.size(), before.size()) << c.what;
         EXPECT_EQ(after[0].toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("renamed"));
         // Every element of the old file that was not loaded is in the new one, unchanged.
-        for (const QJsonValue& v : before) {
+        for (const auto& v : before) {
             const QJsonObject o = v.toObject();
             const bool loadable = v.isObject() && o.value(QStringLiteral("Name")).isString() &&
                                   o.value(QStringLiteral("Data")).isString();

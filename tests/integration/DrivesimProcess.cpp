@@ -50,7 +50,7 @@ QString DrivesimProcess::stderrText() {
 }
 
 QString writeTestDatabase(const QString& dir) {
-    const QString path = QDir(dir).filePath(QStringLiteral("InverterD.jpg"));
+    QString path = QDir(dir).filePath(QStringLiteral("InverterD.jpg"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("integration"));
         db.setDatabaseName(path);

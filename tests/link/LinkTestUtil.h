@@ -31,6 +31,18 @@ public:
     }
 };
 
+// Stands in for the device at each station: the scheduler only passes the pointer on, so the
+// address of the station's byte in this array will do (and leads back to the station).
+inline char stationTokens[256];
+
+inline Device* stationToken(uint8_t station) {
+    return reinterpret_cast<Device*>(&stationTokens[station]);
+}
+
+inline uint8_t stationOf(Device* dev) {
+    return static_cast<uint8_t>(reinterpret_cast<char*>(dev) - stationTokens);
+}
+
 class FakeDirectory : public DeviceDirectory {
 public:
     std::set<uint8_t> stations{1, 2};
@@ -42,17 +54,12 @@ public:
     std::vector<Decoded> decoded;
 
     Device* findStation(uint8_t station) override {
-        // The scheduler only passes the pointer on; any distinct non-null value will do.
-        return stations.count(station) ? reinterpret_cast<Device*>(uintptr_t(0x1000) + station) : nullptr;
+        return stations.count(station) ? stationToken(station) : nullptr;
     }
     void decodeReply(Device*, uint16_t addr, const uint8_t* recBuf, int len) override {
         decoded.push_back({recBuf[0], addr, len});
     }
 };
-
-inline uint8_t stationOf(Device* dev) {
-    return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(dev) - 0x1000);
-}
 
 inline std::vector<uint8_t> withCrc(std::vector<uint8_t> frame) {
     const uint16_t crc = modbusCrc(frame.data(), frame.size());

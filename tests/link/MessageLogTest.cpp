@@ -85,6 +85,7 @@ TEST_F(MessageLogTest, RotationVisitsEntriesInTurnAndKeepsPermanentOnes) {
     log().add("a", "s", 0, 100);
     log().add("b", "s", 0, 2);
     std::vector<int> shown; // index shown, or -1 for a step that hid the banner
+    shown.reserve(6);
     for (int i = 0; i < 6; ++i)
         shown.push_back(log().advanceBanner() ? log().bannerIndex : -1);
     // Start after index 0, so "b" comes first; "b" is shown twice, and the step that removes it

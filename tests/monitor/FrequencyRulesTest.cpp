@@ -54,7 +54,7 @@ TEST(FrequencySetting, TableOfSettings) {
         {"F003 = 9 forces percent", f003Nine(), 0x1000, 5000, 5000, "25.00", 50},
         {"percent above 100 skipped", request(60, 5000, "TB20", 9), -1, 0, 0, "60.00", 100},
         {"source 3 only logs", request(20, 5000, "TB20", 3), -1, 0, 0, "20.00", 40},
-        {"unread source only logs", request(20, 5000, "TB20", kUnreadRegister), -1, 0, 0, "20.00", 40},
+        {"unread source only logs", request(20, 5000, "TB20", kNoValue), -1, 0, 0, "20.00", 40},
         {"K family source 5 -> 0x2001", kSource(35.5, 5000, 5), 0x2001, 3550, 3550, "35.50", 71},
         {"K family source 0 -> 100", kSource(35.5, 500, 0), 100, 355, 355, "35.5", 71},
         {"MV3 is K family",

@@ -14,8 +14,9 @@ TEST(MonitorGrid, RowsFillLeftThenRightHalves) {
         GridCell cell = p.placeRow(c.k, MonitorRow{"x", static_cast<uint16_t>(0x1000 + c.k), uint8_t(c.k)});
         EXPECT_EQ(cell.row, c.row) << c.k;
         EXPECT_EQ(cell.col, c.col) << c.k;
-        EXPECT_EQ(p.addressAndCode[2 * c.k], 0x1000 + c.k);
-        EXPECT_EQ(p.addressAndCode[2 * c.k + 1], c.k);
+        const size_t at = 2 * static_cast<size_t>(c.k);
+        EXPECT_EQ(p.addressAndCode[at], 0x1000 + c.k);
+        EXPECT_EQ(p.addressAndCode[at + 1], c.k);
     }
 }
 

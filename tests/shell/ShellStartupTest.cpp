@@ -152,6 +152,7 @@ TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheD
     const QByteArray devicesBefore = readAll(prog.lst("dJSON.dll"));
     ShellRuntime rt = start();
     std::vector<bool> loaded;
+    loaded.reserve(static_cast<size_t>(rt.devices->count()));
     for (int i = 0; i < rt.devices->count(); ++i)
         loaded.push_back((rt.devices->at(i)->imageByte(devdata::kFlags) & 1) != 0);
     ASSERT_EQ(loaded.size(), 3u);

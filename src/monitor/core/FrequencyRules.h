@@ -3,26 +3,21 @@
 // the register written, the text shown back and the track bar position. The frame feeds
 // in the device's registers and carries out the outcome.
 
+#include "DeviceFamilies.h"
+#include "RegisterValue.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
 
-constexpr uint16_t kUnreadRegister = 17779; // raw value of a register that has not been read
-
-// Family list of the drives whose frequency is set through registers 101/0x2001/100.
-inline const char* const kFamilyK = "KR31E MV3E KR31PE MV5E";
-
-// A device belongs to a family when its type occurs in the family's list (empty types never do).
-bool typeOccursIn(const QString& type, const QString& list);
-
 struct FreqRequest {
-    double value = 0;                   // the parsed entry in Hz
-    uint16_t max = 5000;                // maximum frequency word of the device
-    QString type;                       // device type code
-    int last = 0;                       // value sent last by this frame
-    uint16_t reg101 = kUnreadRegister;  // frequency source of family K drives
-    uint16_t regF004 = kUnreadRegister; // frequency source of the other drives
-    uint16_t regF003 = kUnreadRegister; // second frequency source of the other drives
+    double value = 0;            // the parsed entry in Hz
+    uint16_t max = 5000;         // maximum frequency word of the device
+    QString type;                // device type code
+    int last = 0;                // value sent last by this frame
+    uint16_t reg101 = kNoValue;  // frequency source of family K drives (registers 101/0x2001/100)
+    uint16_t regF004 = kNoValue; // frequency source of the other drives
+    uint16_t regF003 = kNoValue; // second frequency source of the other drives
 };
 
 struct FreqWrite {

@@ -8,16 +8,17 @@ GridCell MonitorPairs::placeRow(int k, const MonitorRow& row) {
     const bool left = oneBased % 2 == 1;
     GridCell title{(oneBased + 1) / 2, left ? 0 : 2};
     if (k >= 0 && k < kPairs) {
-        addressAndCode[2 * k] = row.ind;
-        addressAndCode[2 * k + 1] = row.dot;
+        const size_t at = 2 * static_cast<size_t>(k);
+        addressAndCode[at] = row.ind;
+        addressAndCode[at + 1] = row.dot;
     }
     return title;
 }
 
 bool MonitorPairs::findFormat(uint16_t address, bool wantCode, uint16_t* out) const {
     for (int i = 0; i < kPairs; ++i) {
-        if (addressAndCode[2 * i] == address) {
-            if (out) *out = wantCode ? addressAndCode[2 * i + 1] : static_cast<uint16_t>(2 * i);
+        if (this->address(i) == address) {
+            if (out) *out = wantCode ? code(i) : static_cast<uint16_t>(2 * i);
             return true;
         }
     }
@@ -48,8 +49,8 @@ std::optional<QString> tooManyRowsMessage(int count) {
 }
 
 std::optional<OneTimeRead> oneTimeReadFor(const QString& type) {
-    if (typeOccursIn(type, QString::fromLatin1(kFamilyK))) return OneTimeRead{101, 5};
-    if (typeOccursIn(type, QStringLiteral("WQ20EWQ80"))) return std::nullopt;
+    if (isInFamily(type, family::kK)) return OneTimeRead{101, 5};
+    if (isInFamily(type, "WQ20EWQ80")) return std::nullopt;
     return OneTimeRead{0xF002, 12};
 }
 

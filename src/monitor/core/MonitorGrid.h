@@ -27,7 +27,11 @@ public:
     static constexpr int kPairs = 12;
 
     // addressAndCode: address, code, address, code ... in the order row 1 left, row 1 right, row 2 left ...
-    std::array<uint16_t, 2 * kPairs> addressAndCode{};
+    std::array<uint16_t, 2 * static_cast<size_t>(kPairs)> addressAndCode{};
+
+    // The address and the display code of pair i (0 to kPairs - 1).
+    uint16_t address(int i) const { return addressAndCode[2 * static_cast<size_t>(i)]; }
+    uint16_t code(int i) const { return addressAndCode[2 * static_cast<size_t>(i) + 1]; }
 
     // Puts the k-th row (0-based here) into its pair; returns where its title goes.
     GridCell placeRow(int k, const MonitorRow& row);

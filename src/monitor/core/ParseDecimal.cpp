@@ -7,6 +7,23 @@ namespace {
 bool isSeparator(QChar c) {
     return c == u',' || c == u'-' || c == u'.' || c == u'/';
 }
+
+// Digits are collected as one integer; the separator only fixes the scale. Long inputs are
+// capped so the integer cannot overflow: digits beyond 18 cannot change a frequency anyway.
+struct Digits {
+    int64_t value = 0;
+    int count = 0;
+    int decimals = 0;
+    bool separatorSeen = false;
+
+    void add(QChar digit) {
+        if (count >= 18) return;
+        value = value * 10 + (digit.unicode() - u'0');
+        ++count;
+        if (separatorSeen) ++decimals;
+    }
+    double scaled() const { return static_cast<double>(value) / std::pow(10.0, decimals); }
+};
 } // namespace
 
 bool parseDecimal(const QString& text, double* value) {
@@ -15,34 +32,22 @@ bool parseDecimal(const QString& text, double* value) {
     if (!isSeparator(first) && !first.isDigit()) return false;
     const bool negative = first == u'-';
 
-    // Digits are collected as one integer; the separator only fixes the scale. Long inputs are
-    // capped so the integer cannot overflow: digits beyond 18 cannot change a frequency anyway.
-    int64_t digits = 0;
-    int digitCount = 0;
-    int decimals = 0;
-    bool separatorSeen = false;
+    Digits digits;
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c >= u'0' && c <= u'9') {
-            if (digitCount < 18) {
-                digits = digits * 10 + (c.unicode() - u'0');
-                ++digitCount;
-                if (separatorSeen) ++decimals;
-            }
-            continue;
-        }
-        if (isSeparator(c)) {
+            digits.add(c);
+        } else if (isSeparator(c)) {
             // A leading "-" is the sign, not the separator.
             if (i == 0 && negative) continue;
-            if (separatorSeen) return false;
-            separatorSeen = true;
-            continue;
+            if (digits.separatorSeen) return false;
+            digits.separatorSeen = true;
+        } else if (c.unicode() >= u':') {
+            return false;
         }
-        if (c.unicode() >= u':') return false;
         // Spaces, "+" and control characters are skipped.
     }
-    double result = static_cast<double>(digits) / std::pow(10.0, decimals);
-    if (negative) result = -result;
-    if (value) *value = result;
+    const double result = digits.scaled();
+    if (value) *value = negative ? -result : result;
     return true;
 }

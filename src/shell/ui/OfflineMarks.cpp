@@ -32,6 +32,42 @@ bool deviceOffline(const Device* dev, const PollScheduler* scheduler) {
                           stationTimeoutSeconds(dev->station(), scheduler));
 }
 
+namespace {
+
+void markDesktopItems(DesktopItems* items, Device* dev, bool offline) {
+    items->setStationOffline(dev->station(), offline);
+    // A silent drive's animation does not play as if it ran; back on-line it follows RunHz.
+    if (auto* img = qobject_cast<QLabel*>(dev->animation); img && img->movie() && offline)
+        img->movie()->stop();
+    else if (!offline)
+        items->refreshAnimation(dev);
+}
+
+// Italic and grey with a tool tip while off-line; touched only when the mark changes.
+void markTreeNode(QTreeWidgetItem* node, bool offline, bool english) {
+    QFont f = node->font(0);
+    if (f.italic() == offline && !node->toolTip(0).isEmpty() == offline) return;
+    f.setItalic(offline);
+    node->setFont(0, f);
+    if (offline) {
+        node->setForeground(0, QColor(0x80, 0x80, 0x80));
+        node->setToolTip(0, english ? QStringLiteral("off-line: the drive does not answer")
+                                    : QStringLiteral("离线：设备无应答"));
+    } else {
+        node->setData(0, Qt::ForegroundRole, QVariant());
+        node->setToolTip(0, QString());
+    }
+}
+
+void markTreeNodes(QTreeWidget* tree, uint8_t station, bool offline, bool english) {
+    for (int t = 0; t < tree->topLevelItemCount(); ++t) {
+        QTreeWidgetItem* node = tree->topLevelItem(t);
+        if (stationFromNodeText(node->text(0)) == station) markTreeNode(node, offline, english);
+    }
+}
+
+} // namespace
+
 void markSilentStations(DeviceList* devices, const PollScheduler* scheduler, QWidget* desktop,
                         DesktopItems* items, QTreeWidget* tree, bool english) {
     if (!devices) return;
@@ -43,30 +79,7 @@ void markSilentStations(DeviceList* devices, const PollScheduler* scheduler, QWi
         const QString key = QString::number(dev->station());
         for (MonitorPanel* p : panels)
             if (p->stationKey() == key) p->setOffline(offline);
-        if (items) {
-            items->setStationOffline(dev->station(), offline);
-            // A silent drive's animation does not play as if it ran; back on-line it follows RunHz.
-            if (auto* img = qobject_cast<QLabel*>(dev->animation); img && img->movie() && offline)
-                img->movie()->stop();
-            else if (!offline)
-                items->refreshAnimation(dev);
-        }
-        if (!tree) continue;
-        for (int t = 0; t < tree->topLevelItemCount(); ++t) {
-            QTreeWidgetItem* node = tree->topLevelItem(t);
-            if (stationFromNodeText(node->text(0)) != dev->station()) continue;
-            QFont f = node->font(0);
-            if (f.italic() == offline && !node->toolTip(0).isEmpty() == offline) continue;
-            f.setItalic(offline);
-            node->setFont(0, f);
-            if (offline) {
-                node->setForeground(0, QColor(0x80, 0x80, 0x80));
-                node->setToolTip(0, english ? QStringLiteral("off-line: the drive does not answer")
-                                            : QStringLiteral("离线：设备无应答"));
-            } else {
-                node->setData(0, Qt::ForegroundRole, QVariant());
-                node->setToolTip(0, QString());
-            }
-        }
+        if (items) markDesktopItems(items, dev, offline);
+        if (tree) markTreeNodes(tree, dev->station(), offline, english);
     }
 }

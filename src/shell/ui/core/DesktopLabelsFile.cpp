@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <optional>
 
 namespace {
 // A value given as a string or a number; false when missing or not a whole number.
@@ -19,6 +20,33 @@ bool intOf(const QJsonObject& o, const char* key, qint64* out) {
     }
     return false;
 }
+
+// One element of "Devs"; nothing when a key is missing or bad.
+std::optional<DesktopLabel> labelOf(const QJsonObject& o) {
+    qint64 top = 0, left = 0, color = 0, size = 0, styl = 0, addr = 0;
+    const bool base = intOf(o, "Top", &top) && intOf(o, "Color", &color) && intOf(o, "Styl", &styl) &&
+                      intOf(o, "Size", &size) && intOf(o, "Left", &left) && intOf(o, "Addr", &addr) &&
+                      o.value("name1").isString();
+    if (!base) return std::nullopt;
+    DesktopLabel rec;
+    rec.top = static_cast<int>(top);
+    rec.left = static_cast<int>(left);
+    rec.color = static_cast<int>(color);
+    rec.size = static_cast<int>(size);
+    rec.bold = styl == 1;
+    rec.text = o.value("name1").toString();
+    if (addr == kStaticLabelTag) {
+        rec.tag = kStaticLabelTag;
+        return rec;
+    }
+    qint64 dot = 0, station = 0;
+    if (!intOf(o, "dot", &dot) || !intOf(o, "AddNo", &station)) return std::nullopt;
+    rec.tag = static_cast<uint32_t>((static_cast<quint64>(addr) + static_cast<quint64>(dot) * 0x10000 +
+                                     static_cast<quint64>(station) * 0x1000000) &
+                                    0xFFFFFFFFu);
+    return rec;
+}
+
 } // namespace
 
 LabelsLoadResult parseLabels(const QByteArray& raw) {
@@ -62,36 +90,12 @@ LabelsLoadResult parseLabels(const QByteArray& raw) {
             skip(i, QStringLiteral("not an object"));
             continue;
         }
-        const QJsonObject o = devs.at(i).toObject();
-        DesktopLabel rec;
-        qint64 top = 0, left = 0, color = 0, size = 0, styl = 0, addr = 0;
-        const bool base = intOf(o, "Top", &top) && intOf(o, "Color", &color) && intOf(o, "Styl", &styl) &&
-                          intOf(o, "Size", &size) && intOf(o, "Left", &left) && intOf(o, "Addr", &addr) &&
-                          o.value("name1").isString();
-        if (!base) {
+        const std::optional<DesktopLabel> rec = labelOf(devs.at(i).toObject());
+        if (!rec) {
             skip(i, QStringLiteral("missing or bad key"));
             continue;
         }
-        rec.top = static_cast<int>(top);
-        rec.left = static_cast<int>(left);
-        rec.color = static_cast<int>(color);
-        rec.size = static_cast<int>(size);
-        rec.bold = styl == 1;
-        rec.text = o.value("name1").toString();
-        if (addr == kStaticLabelTag) {
-            rec.tag = kStaticLabelTag;
-        } else {
-            qint64 dot = 0, station = 0;
-            if (!intOf(o, "dot", &dot) || !intOf(o, "AddNo", &station)) {
-                skip(i, QStringLiteral("missing or bad key"));
-                continue;
-            }
-            rec.tag =
-                static_cast<uint32_t>((static_cast<quint64>(addr) + static_cast<quint64>(dot) * 0x10000 +
-                                       static_cast<quint64>(station) * 0x1000000) &
-                                      0xFFFFFFFFu);
-        }
-        out.labels.push_back(rec);
+        out.labels.push_back(*rec);
     }
     return out;
 }
@@ -116,7 +120,7 @@ QByteArray serializeLabels(const std::vector<DesktopLabel>& labels, const QJsonA
         o.insert("Styl", l.bold ? QStringLiteral("1") : QStringLiteral("0"));
         devs.append(o);
     }
-    for (const QJsonValue& v : unread)
+    for (const auto& v : unread)
         devs.append(v);
     QJsonObject root = otherKeys;
     root.insert("Devs", devs);
@@ -127,7 +131,7 @@ QByteArray serializeLabels(const std::vector<DesktopLabel>& labels, const QJsonA
 }
 
 QString unitPart(const QString& hint) {
-    const int space = hint.indexOf(u' '); // 0-based; the rule's positions 1..4 are 1-based 2..5
+    const qsizetype space = hint.indexOf(u' '); // 0-based; the rule's positions 1..4 are 1-based 2..5
     if (space >= 0 && space <= 3) return QStringLiteral(" ") + hint.left(space);
     return QString();
 }
