@@ -11,18 +11,22 @@
 FaultNameEditor::FaultNameEditor(EditorHost& host, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::FaultNameEditor>()), m_host(host) {
     m_ui->setupUi(this);
-    if (preferences().english) {
-        setWindowTitle(QStringLiteral("fault input"));
-        m_ui->Label1->setText(QStringLiteral("fault code"));
-        m_ui->Label2->setText(QStringLiteral("fault name"));
-        m_ui->Button1->setText(QStringLiteral("save"));
-    }
     connect(m_ui->Button1, &QPushButton::clicked, this, &FaultNameEditor::onSave);
 }
 
 FaultNameEditor::~FaultNameEditor() = default;
 
+void FaultNameEditor::applyLanguage() {
+    // Read at every showing, so that a language change reaches a kept window.
+    const bool en = preferences().english;
+    setWindowTitle(en ? QStringLiteral("fault input") : QStringLiteral("故障信息"));
+    m_ui->Label1->setText(en ? QStringLiteral("fault code") : QStringLiteral("故障编码："));
+    m_ui->Label2->setText(en ? QStringLiteral("fault name") : QStringLiteral("故障名称："));
+    m_ui->Button1->setText(en ? QStringLiteral("save") : QStringLiteral("保存"));
+}
+
 void FaultNameEditor::prepare(const QString& family) {
+    applyLanguage();
     m_family = family;
     m_ui->Ed_Fault->clear();
     m_ui->Ed_Name->clear();

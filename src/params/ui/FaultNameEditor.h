@@ -25,6 +25,7 @@ public:
     void onSave();
 
 private:
+    void applyLanguage();
     std::unique_ptr<Ui::FaultNameEditor> m_ui;
     EditorHost& m_host;
     QString m_family;

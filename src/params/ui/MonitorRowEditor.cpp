@@ -11,21 +11,25 @@
 MonitorRowEditor::MonitorRowEditor(EditorHost& host, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::MonitorRowEditor>()), m_host(host) {
     m_ui->setupUi(this);
-    if (preferences().english) {
-        setWindowTitle(QStringLiteral("update monitor parameter"));
-        m_ui->Label1->setText(QStringLiteral("title name"));
-        m_ui->Label2->setText(QStringLiteral("read modbus address"));
-        m_ui->Label3->setText(QStringLiteral("decimal places"));
-        m_ui->Button1->setText(QStringLiteral("Save"));
-    }
     connect(m_ui->Button1, &QPushButton::clicked, this, &MonitorRowEditor::onSave);
     connect(m_ui->Ed_addr, &QLineEdit::returnPressed, this, &MonitorRowEditor::onSave);
 }
 
 MonitorRowEditor::~MonitorRowEditor() = default;
 
+void MonitorRowEditor::applyLanguage() {
+    // Read at every showing, so that a language change reaches a kept window.
+    const bool en = preferences().english;
+    setWindowTitle(en ? QStringLiteral("update monitor parameter") : QStringLiteral("修改参数"));
+    m_ui->Label1->setText(en ? QStringLiteral("title name") : QStringLiteral("标题名称："));
+    m_ui->Label2->setText(en ? QStringLiteral("read modbus address") : QStringLiteral("读取Modbus的地址："));
+    m_ui->Label3->setText(en ? QStringLiteral("decimal places") : QStringLiteral("数据显示小数位："));
+    m_ui->Button1->setText(en ? QStringLiteral("Save") : QStringLiteral("保存"));
+}
+
 void MonitorRowEditor::prepare(const QString& type, const QString& title, int position, uint16_t address,
                                uint16_t code) {
+    applyLanguage();
     m_type = type;
     m_position = position;
     m_ui->Edit1->setText(title);

@@ -26,6 +26,7 @@ public:
     void onSave();
 
 private:
+    void applyLanguage();
     std::unique_ptr<Ui::MonitorRowEditor> m_ui;
     EditorHost& m_host;
     QString m_type;

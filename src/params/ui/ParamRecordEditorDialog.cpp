@@ -8,8 +8,10 @@
 #include "RecordEditRules.h"
 #include "ui_ParamRecordEditorDialog.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTime>
 
 namespace {
@@ -42,34 +44,47 @@ ParamRecordEditorDialog::ParamRecordEditorDialog(EditorHost& host, QWidget* pare
     connect(m_ui->Button3, &QPushButton::clicked, this, &ParamRecordEditorDialog::onChangeOrAdd);
     m_ui->Ed_Input->installEventFilter(this);
     m_ui->Ed_dot->installEventFilter(this);
-    applyLanguage();
 }
 
 ParamRecordEditorDialog::~ParamRecordEditorDialog() = default;
 
 void ParamRecordEditorDialog::applyLanguage() {
-    if (!preferences().english) return;
-    setWindowTitle(QStringLiteral("update database record"));
-    m_ui->Label1->setText(QStringLiteral("F.Code"));
-    m_ui->Label2->setText(QStringLiteral("Address"));
-    m_ui->Ck_hex->setText(QStringLiteral("HEX"));
-    m_ui->Label8->setText(QStringLiteral("short name"));
-    m_ui->Label5->setText(QStringLiteral("default"));
-    m_ui->Label6->setText(QStringLiteral("unit"));
-    m_ui->Label3->setText(QStringLiteral("Max: "));
-    m_ui->Label4->setText(QStringLiteral("Min: "));
-    m_ui->Label10->setText(QStringLiteral("dot places"));
-    m_ui->Rad_RW->setTitle(QStringLiteral("property"));
-    m_ui->Rad_RW0->setText(QStringLiteral("modified"));
-    m_ui->Rad_RW1->setText(QStringLiteral("Shutdown change"));
-    m_ui->Rad_RW2->setText(QStringLiteral("only read"));
-    m_ui->Rad_RW3->setText(QStringLiteral("only write"));
-    m_ui->Ck_power->setText(QStringLiteral("model dependent"));
-    m_ui->Ck_study->setText(QStringLiteral("study param"));
-    m_ui->Ck_factory->setText(QStringLiteral("factory corrected"));
-    m_ui->Label9->setText(QStringLiteral("detailDesc:"));
-    m_ui->Button2->setText(QStringLiteral("delete"));
-    m_ui->Button3->setText(QStringLiteral("update add"));
+    // Read at every showing, so that a language change reaches a kept window.
+    const bool en = preferences().english;
+    setWindowTitle(en ? QStringLiteral("update database record") : QStringLiteral("修改数据库记录"));
+    const struct {
+        QWidget* widget;
+        const char* chinese;
+        const char* english;
+    } texts[] = {
+        {m_ui->Label1, "功能码:", "F.Code"},
+        {m_ui->Label2, "设备地址:", "Address"},
+        {m_ui->Ck_hex, "十六进制", "HEX"},
+        {m_ui->Label8, "参数简称:", "short name"},
+        {m_ui->Label5, "默认值:", "default"},
+        {m_ui->Label6, "单位:", "unit"},
+        {m_ui->Label3, "最大值:", "Max: "},
+        {m_ui->Label4, "最小值:", "Min: "},
+        {m_ui->Label10, "小数点:", "dot places"},
+        {m_ui->Rad_RW0, "读写", "modified"},
+        {m_ui->Rad_RW1, "停止写", "Shutdown change"},
+        {m_ui->Rad_RW2, "只读", "only read"},
+        {m_ui->Rad_RW3, "只写", "only write"},
+        {m_ui->Ck_power, "功率确定参数", "model dependent"},
+        {m_ui->Ck_study, "学习参数", "study param"},
+        {m_ui->Ck_factory, "出厂校正参数", "factory corrected"},
+        {m_ui->Label9, "详细描述:", "detailDesc:"},
+        {m_ui->Button2, "删除", "delete"},
+        {m_ui->Button3, "修改.添加", "update add"},
+    };
+    for (const auto& t : texts) {
+        const QString text = QString::fromUtf8(en ? t.english : t.chinese);
+        if (auto* label = qobject_cast<QLabel*>(t.widget))
+            label->setText(text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(t.widget))
+            button->setText(text);
+    }
+    m_ui->Rad_RW->setTitle(en ? QStringLiteral("property") : QStringLiteral("读写属性:"));
 }
 
 ParamRecordEditor::Result ParamRecordEditorDialog::edit(QWidget*, Device* dev, uint16_t address,
@@ -91,6 +106,7 @@ ParamRecordEditor::Result ParamRecordEditorDialog::edit(QWidget*, Device* dev, u
 }
 
 void ParamRecordEditorDialog::showRecord(Device* dev, uint16_t address) {
+    applyLanguage();
     m_dev = dev;
     m_address = address;
     m_formatLocks = 0;
