@@ -173,6 +173,10 @@ TEST_P(RecordEditorsTest, RecordEditorFromParameterListAddsAndDeletesARow) {
             EXPECT_TRUE(w.statusText(6).startsWith("locking Ed_dot<2 ="));
             child<QLineEdit>(d, "Ed_Default")->setText("1.5");
             EXPECT_EQ(child<QLineEdit>(d, "Ed_dot")->text(), "0"); // locked by the key press
+            child<QPushButton>(d, "Button3")->click();             // a decimal for a whole-number code
+            EXPECT_EQ(messages.value(0), "Default Value error");
+            messages.clear();
+            child<QLineEdit>(d, "Ed_Default")->setText("15");
             child<QPushButton>(d, "Button3")->click();
             EXPECT_FALSE(d->isVisible());
         });

@@ -150,6 +150,16 @@ TEST_F(RecordEdit, ChecksInOrderWithTheirMessages) {
         {"default empty", [](RecordForm& f) { f.defaultText.clear(); }, "Default Value error"},
         {"default not whole", [](RecordForm& f) { f.defaultText = "1/2"; }, "Default Value error"},
         {"default beyond 16 bits", [](RecordForm& f) { f.defaultText = "70000"; }, "Default Value error"},
+        {"scaled default beyond 16 bits", [](RecordForm& f) { f.defaultText = "655.36"; },
+         "Default Value error"},
+        {"more decimals than the code shows", [](RecordForm& f) { f.defaultText = "1.255"; },
+         "Default Value error"},
+        {"decimals for a whole-number code",
+         [](RecordForm& f) {
+             f.defaultText = "1.5";
+             f.formatCode = "0";
+         },
+         "Default Value error"},
         {"code not digits",
          [](RecordForm& f) {
              f.formatCode = "-1";
@@ -173,26 +183,31 @@ TEST_F(RecordEdit, ChecksInOrderWithTheirMessages) {
     }
 }
 
-TEST_F(RecordEdit, CheckedRecordIsStoredWithPointsRemoved) {
+TEST_F(RecordEdit, CheckedDefaultIsScaledByTheCodeDecimals) {
     struct Case {
         const char* address;
         bool hex;
         const char* def;
+        const char* code;
         uint16_t wantAddress;
         uint16_t wantDefault;
     };
     const Case cases[] = {
-        {"61702", false, "12.50", 0xF106, 1250},
-        {"f106", true, "12.5", 0xF106, 125},
-        {"0", false, "-1.0", 0, 65526}, // negative defaults as two's complement
-        {"65535", false, "65535", 0xFFFF, 65535},
+        {"61702", false, "12.50", "2", 0xF106, 1250},
+        {"f106", true, "12.5", "2", 0xF106, 1250}, // fewer decimals typed than shown: same value
+        {"61702", false, "12.5", "1", 0xF106, 125},
+        {"61702", false, "12.50", "51", 0xF106, 125}, // 32-bit code with one decimal
+        {"0", false, "-1.0", "91", 0, 65526},         // negative defaults as two's complement
+        {"65535", false, "65535", "0", 0xFFFF, 65535},
+        {"61702", false, "1.5", "70", 0xF106, 15}, // codes without decimals: points removed
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.address);
+        SCOPED_TRACE(std::string(c.def) + " code " + c.code);
         RecordForm f = form();
         f.address = c.address;
         f.hex = c.hex;
         f.defaultText = c.def;
+        f.formatCode = c.code;
         f.pro = {A::StopWrite, false, false, true};
         CheckedRecord out;
         ASSERT_EQ(checkRecord(f, &out), "");
@@ -204,7 +219,7 @@ TEST_F(RecordEdit, CheckedRecordIsStoredWithPointsRemoved) {
         entry.stamp = 5;
         applyRecord(entry, f, out);
         EXPECT_EQ(entry.defaultRaw, c.wantDefault);
-        EXPECT_EQ(entry.formatCode, 2);
+        EXPECT_EQ(entry.formatCode, QString(c.code).toInt());
         EXPECT_EQ(entry.writeProperty, 9);
         EXPECT_EQ(entry.name, "Speed");
         EXPECT_EQ(entry.functionNumber, "P1.06");

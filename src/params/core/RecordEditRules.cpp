@@ -81,14 +81,43 @@ std::optional<uint16_t> parseAddress(const QString& text, bool hex) {
     return uint16_t(v);
 }
 
-std::optional<uint16_t> parseDefault(const QString& text) {
+// Decimal places of a display-format code that has them (0-4, 32-bit 50-54, signed 90-94).
+std::optional<int> decimalsOfCode(int code) {
+    if (code >= 0 && code <= 4) return code;
+    if (code >= 50 && code <= 54) return code - 50;
+    if (code >= 90 && code <= 94) return code - 90;
+    return std::nullopt;
+}
+
+// Decimal places of a typed number, trailing zeros not counted ("12.50" has one).
+int typedDecimals(const QString& text) {
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot < 0) return 0;
+    qsizetype end = text.size();
+    while (end > dot + 1 && text[end - 1] == QLatin1Char('0'))
+        --end;
+    return int(end - dot - 1);
+}
+
+// The default register value of a typed default: scaled by the decimals of the code when it has
+// some (12.5 with two decimals is 1250, as is 12.50; more decimals than the code shows are
+// refused rather than rounded away), else the digits with the points removed.
+std::optional<uint16_t> parseDefault(const QString& text, std::optional<int> code) {
     if (!isNumberText(text)) return std::nullopt;
-    QString whole = text;
-    whole.remove(QLatin1Char('.'));
+    int64_t raw = 0;
+    const std::optional<int> decimals = code ? decimalsOfCode(*code) : std::nullopt;
     bool ok = false;
-    const int v = whole.toInt(&ok);
-    if (!ok || v < -32768 || v > 65535) return std::nullopt;
-    return uint16_t(v);
+    if (decimals) {
+        if (typedDecimals(text) > *decimals) return std::nullopt;
+        const double v = text.toDouble(&ok);
+        if (ok) raw = scaleToRaw(v, *decimals);
+    } else {
+        QString whole = text;
+        whole.remove(QLatin1Char('.'));
+        raw = whole.toInt(&ok);
+    }
+    if (!ok || raw < -32768 || raw > 65535) return std::nullopt;
+    return uint16_t(raw);
 }
 
 } // namespace
@@ -97,10 +126,12 @@ QString checkRecord(const RecordForm& form, CheckedRecord* out) {
     if (form.address.isEmpty()) return QStringLiteral("Address not have");
     const auto address = parseAddress(form.address, form.hex);
     if (!address) return QStringLiteral("Address not have");
-    const auto def = parseDefault(form.defaultText);
+    const bool codeFits =
+        isDigitText(form.formatCode) && form.formatCode.size() <= 3 && form.formatCode.toInt() <= 255;
+    const auto def =
+        parseDefault(form.defaultText, codeFits ? std::optional<int>(form.formatCode.toInt()) : std::nullopt);
     if (!def) return QStringLiteral("Default Value error");
-    if (!isDigitText(form.formatCode) || form.formatCode.size() > 3 || form.formatCode.toInt() > 255)
-        return QStringLiteral("decimal point error");
+    if (!codeFits) return QStringLiteral("decimal point error");
     if (isUnusableName(form.name)) return QStringLiteral("There are spaces or carriage return line feed");
     out->address = *address;
     out->defaultRaw = *def;

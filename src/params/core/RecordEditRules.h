@@ -63,14 +63,16 @@ struct RecordForm {
 // A record that passed the checks.
 struct CheckedRecord {
     uint16_t address = 0;
-    uint16_t defaultRaw = 0; // the default with its points removed; negative ones as two's complement
+    // The typed default as a register value: scaled by the decimals of the typed code when it has
+    // some, else with its points removed; negative ones as two's complement.
+    uint16_t defaultRaw = 0;
     uint8_t formatCode = 0;
 };
 
 // Checks in the editor's order; empty text and *out filled when the record can be stored,
 // otherwise the message to show: "Address not have" (also for an address that is not a number or
-// does not fit a register), "Default Value error" (also for a default that is no whole number
-// once its points are removed, or does not fit 16 bits), "decimal point error" (also above 255),
+// does not fit a register), "Default Value error" (also for a default that is no number or does
+// not fit 16 bits), "decimal point error" (also above 255),
 // "There are spaces or carriage return line feed".
 QString checkRecord(const RecordForm& form, CheckedRecord* out);
 
