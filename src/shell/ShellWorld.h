@@ -20,6 +20,9 @@ struct ShellWorld {
     std::optional<QStringList> deviceTypeNames;
     std::optional<QStringList> deviceTypeCodes;
     SettingsFile file;
+    // The layout window's "Set monitor grid": while on, the monitoring grids open their row and
+    // fault-name editors. Not stored; off at start.
+    bool monitorGridEdit = false;
     // Files that could not be saved during this run (shown names, "Lst/dJSON.dll"); the main
     // window tells the user at close.
     QStringList failedSaves;

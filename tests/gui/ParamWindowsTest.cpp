@@ -168,7 +168,7 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
         auto* fn = panel->findChild<QLineEdit*>("Ed_Input");
         auto* val = panel->findChild<QLineEdit*>("Ed_Val");
         auto* write = panel->findChild<QPushButton*>("Bt_Update");
-        EXPECT_FALSE(panel->findChild<QPushButton*>("Button2")->isEnabled());
+        EXPECT_TRUE(panel->findChild<QPushButton*>("Button2")->isEnabled()); // the record editor exists
 
         // A typed function number is read at once and every 2 s until the value changes.
         linkWorld().queues.oneShot.clear();

@@ -136,6 +136,7 @@ void OperationPanel::buildLayout() {
     connect(m_nextButton, &QPushButton::clicked, this, &OperationPanel::onNext);
     connect(m_functionEdit, &QLineEdit::returnPressed, this, &OperationPanel::onFunctionEntered);
     connect(m_writeButton, &QPushButton::clicked, this, &OperationPanel::onWrite);
+    connect(m_editDatabaseButton, &QPushButton::clicked, this, &OperationPanel::onEditDatabase);
     connect(m_valueEdit, &QLineEdit::returnPressed, this, [this] {
         static const QString allowed = QStringLiteral("0123456789-./");
         for (const QChar c : m_valueEdit->text())
@@ -292,6 +293,41 @@ void OperationPanel::onFunctionEntered() {
     selectParam(m_functionEdit->text());
     readCurrent();
     m_timer.start();
+}
+
+void OperationPanel::onEditDatabase() {
+    ParamRecordEditor* editor = m_host ? m_host->recordEditor() : nullptr;
+    if (!editor || !m_dev) return;
+    const uint16_t address = m_target;
+    uint16_t newAddress = address;
+    QString functionNumber;
+    const auto result = editor->edit(this, m_dev, address, &newAddress, &functionNumber);
+    if (!m_dev) return;
+    QString error;
+    bool saved = true;
+    switch (result) {
+    case ParamRecordEditor::Result::Changed:
+        if (m_dev->indexOfAddress(address) == kNotFound) return;
+        m_functionEdit->setText(functionNumber);
+        selectParam(functionNumber);
+        saved = updateParamRow(*m_dev, address, &error);
+        break;
+    case ParamRecordEditor::Result::Added:
+        m_functionEdit->setText(functionNumber);
+        selectParam(functionNumber);
+        saved = addParamRow(*m_dev, newAddress, &error);
+        break;
+    case ParamRecordEditor::Result::Deleted:
+        m_maxEdit->clear();
+        m_minEdit->clear();
+        m_functionEdit->clear();
+        m_description->clear();
+        saved = deleteParamRow(*m_dev, address, &error);
+        break;
+    case ParamRecordEditor::Result::Cancelled:
+        return;
+    }
+    if (!saved) m_host->showMessage(this, error);
 }
 
 void OperationPanel::onReadTick() {

@@ -32,6 +32,8 @@ public:
     void onNext();
     void onFunctionEntered();
     void onWrite();
+    // The database record editor of the selected parameter; the change is written to the database.
+    void onEditDatabase();
     void onReadTick();
     void onReply(const ReplyEvent& event);
 

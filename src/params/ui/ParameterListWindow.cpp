@@ -111,6 +111,7 @@ void ParameterListWindow::buildLayout() {
     });
     connect(m_findButton, &QPushButton::clicked, this, &ParameterListWindow::onFind);
     connect(m_findText, &QLineEdit::returnPressed, this, &ParameterListWindow::onFind);
+    connect(m_editAction, &QAction::triggered, this, &ParameterListWindow::onEditRecord);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &ParameterListWindow::onCellDoubleClicked);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (m_host && row >= 0) m_host->showStatus(kStatusNotice, QStringLiteral("Row %1").arg(row + 1));
@@ -322,6 +323,32 @@ void ParameterListWindow::onCellDoubleClicked(int row, int column) {
                                  self->paintRow(int(i));
                              }
                          });
+}
+
+void ParameterListWindow::onEditRecord() {
+    ParamRecordEditor* editor = m_host ? m_host->recordEditor() : nullptr;
+    const int row = m_grid->currentRow();
+    if (!editor || !m_dev || row < 0 || size_t(row) >= m_rows.size() ||
+        m_rows[size_t(row)][plcol::FunctionNumber].isEmpty())
+        return;
+    bool ok = false;
+    const uint address16 = m_rows[size_t(row)][plcol::Address].toUInt(&ok);
+    if (!ok || address16 > 0xFFFF) return;
+    const auto address = uint16_t(address16);
+    uint16_t newAddress = address;
+    const auto result = editor->edit(this, m_dev, address, &newAddress, nullptr);
+    if (!m_dev || result == ParamRecordEditor::Result::Cancelled) return;
+    if (result == ParamRecordEditor::Result::Changed && m_dev->indexOfAddress(address) == kNotFound) return;
+    showGroup(groupKeyOf(m_groupBox->currentText()));
+    QString error;
+    bool saved = true;
+    if (result == ParamRecordEditor::Result::Changed)
+        saved = updateParamRow(*m_dev, address, &error);
+    else if (result == ParamRecordEditor::Result::Added)
+        saved = addParamRow(*m_dev, newAddress, &error);
+    else
+        saved = deleteParamRow(*m_dev, address, &error);
+    if (!saved) m_host->showMessage(this, error);
 }
 
 void ParameterListWindow::rememberLayout() {

@@ -37,6 +37,8 @@ public:
     void onReadTick();
     void onReply(const ReplyEvent& event);
     void onCellDoubleClicked(int row, int column);
+    // The database record editor of the selected row; the change is written to the database.
+    void onEditRecord();
     void showGroup(const QString& key);
 
     const std::vector<ParamListRow>& rows() const { return m_rows; }

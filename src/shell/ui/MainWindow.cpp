@@ -2,12 +2,16 @@
 
 #include "DesktopItems.h"
 #include "DeviceList.h"
+#include "FaultNameEditor.h"
 #include "Frames.h"
 #include "LinkWorld.h"
+#include "MonitorFrame.h"
 #include "MonitorPanel.h"
+#include "MonitorRowEditor.h"
 #include "OfflineMarks.h"
 #include "OperationPanel.h"
 #include "ParamDb.h"
+#include "ParamRecordEditorDialog.h"
 #include "ParameterListWindow.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
@@ -663,6 +667,27 @@ void MainWindow::showMessage(QWidget* parent, const QString& text) {
 OperationPanel* MainWindow::operationPanel() {
     if (!m_operationPanel) m_operationPanel = new OperationPanel(this, this);
     return m_operationPanel;
+}
+
+ParamRecordEditor* MainWindow::recordEditor() {
+    if (!m_recordEditor) m_recordEditor = new ParamRecordEditorDialog(*this, this);
+    return m_recordEditor;
+}
+
+bool MainWindow::monitorGridEdit() const {
+    return shellWorld().monitorGridEdit;
+}
+
+bool MainWindow::editMonitorRow(MonitorFrame* frame, const QString& title, int position, uint16_t addr,
+                                uint16_t code) {
+    if (!frame) return false;
+    if (!m_monitorRowEditor) m_monitorRowEditor = new MonitorRowEditor(*this, this);
+    return m_monitorRowEditor->edit(frame->gridType, title, position, addr, code);
+}
+
+void MainWindow::editFaultName(MonitorFrame*, const QString& family) {
+    if (!m_faultNameEditor) m_faultNameEditor = new FaultNameEditor(*this, this);
+    m_faultNameEditor->edit(family);
 }
 
 void MainWindow::openParameterList(Device* dev) {

@@ -5,6 +5,7 @@
 // of the serial panel, and binds the scheduler's events; it decides little itself.
 
 #include "Dialogs.h"
+#include "EditorHost.h"
 #include "MonitorContext.h"
 #include "ParamWindowHost.h"
 #include "SerialPanelContext.h"
@@ -35,6 +36,9 @@ class DeviceList;
 class MonitorPanel;
 class SerialMonitorPanel;
 class ParameterListWindow;
+class ParamRecordEditorDialog;
+class FaultNameEditor;
+class MonitorRowEditor;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -53,6 +57,7 @@ class MainWindow : public QMainWindow,
                    private MonitorContext,
                    private SerialPanelContext,
                    private ParamWindowHost,
+                   private EditorHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -134,11 +139,16 @@ private:
     bool loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) override;
     QString faultName(Device* dev) override;
     void flashAnimation(Device* dev) override;
+    bool monitorGridEdit() const override;
+    bool editMonitorRow(MonitorFrame* frame, const QString& title, int position, uint16_t addr,
+                        uint16_t code) override;
+    void editFaultName(MonitorFrame* frame, const QString& family) override;
 
     // The parameter windows' surroundings; both windows are created on first use and kept.
     void showStatus(int panel, const QString& text) override { setStatusText(panel, text); }
     void showMessage(QWidget* parent, const QString& text) override;
     OperationPanel* operationPanel() override;
+    ParamRecordEditor* recordEditor() override;
     void openParameterList(Device* dev);
 
     // The serial panel's surroundings.
@@ -189,6 +199,10 @@ private:
     SerialMonitorPanel* m_serialPanel = nullptr;
     QPointer<ParameterListWindow> m_parameterList;
     QPointer<OperationPanel> m_operationPanel;
+    // The database editors (also the main window's EditorHost), created on first use and kept.
+    QPointer<ParamRecordEditorDialog> m_recordEditor;
+    QPointer<FaultNameEditor> m_faultNameEditor;
+    QPointer<MonitorRowEditor> m_monitorRowEditor;
     DesktopItems* m_desktopItems = nullptr;
     QLabel* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state

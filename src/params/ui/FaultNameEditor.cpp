@@ -1,0 +1,66 @@
+#include "FaultNameEditor.h"
+
+#include "Dialogs.h"
+#include "EditorHost.h"
+#include "EditorTexts.h"
+#include "ParamDb.h"
+#include "Preferences.h"
+#include "TableEditRules.h"
+#include "ui_FaultNameEditor.h"
+
+FaultNameEditor::FaultNameEditor(EditorHost& host, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::FaultNameEditor>()), m_host(host) {
+    m_ui->setupUi(this);
+    connect(m_ui->Button1, &QPushButton::clicked, this, &FaultNameEditor::onSave);
+}
+
+FaultNameEditor::~FaultNameEditor() = default;
+
+void FaultNameEditor::applyLanguage() {
+    // Read at every showing, so that a language change reaches a kept window.
+    const bool en = preferences().english;
+    setWindowTitle(en ? QStringLiteral("fault input") : QStringLiteral("故障信息"));
+    m_ui->Label1->setText(en ? QStringLiteral("fault code") : QStringLiteral("故障编码："));
+    m_ui->Label2->setText(en ? QStringLiteral("fault name") : QStringLiteral("故障名称："));
+    m_ui->Button1->setText(en ? QStringLiteral("save") : QStringLiteral("保存"));
+}
+
+void FaultNameEditor::prepare(const QString& family) {
+    applyLanguage();
+    m_family = family;
+    m_ui->Ed_Fault->clear();
+    m_ui->Ed_Name->clear();
+    m_ui->Ed_Fault->setFocus();
+}
+
+bool FaultNameEditor::edit(const QString& family) {
+    prepare(family);
+    return exec() == QDialog::Accepted;
+}
+
+void FaultNameEditor::onSave() {
+    const QString name = m_ui->Ed_Name->text();
+    const auto code = faultNameInput(m_family, m_ui->Ed_Fault->text(), name);
+    if (!code) {
+        m_host.dialogs().inform(this, QStringLiteral("input data illegal"));
+        return;
+    }
+    bool found = false;
+    QString error;
+    const QString stored = faultName(m_family, *code, &found, &error);
+    if (!error.isEmpty()) {
+        m_host.dialogs().warn(this, databaseProblem(error));
+        return;
+    }
+    const FaultNameSave what = faultNameSave(found, stored, name);
+    if (what == FaultNameSave::Keep) return;
+    const bool saved = what == FaultNameSave::Insert ? addFaultName(m_family, *code, name, &error)
+                                                     : updateFaultName(m_family, *code, name, &error);
+    if (!saved) {
+        m_host.dialogs().warn(this, databaseProblem(error));
+        return;
+    }
+    m_host.showStatus(6, what == FaultNameSave::Insert ? QStringLiteral("INSERT success")
+                                                       : QStringLiteral("UPDATE success"));
+    accept();
+}

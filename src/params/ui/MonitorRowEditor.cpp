@@ -1,0 +1,59 @@
+#include "MonitorRowEditor.h"
+
+#include "Dialogs.h"
+#include "EditorHost.h"
+#include "EditorTexts.h"
+#include "ParamDb.h"
+#include "Preferences.h"
+#include "TableEditRules.h"
+#include "ui_MonitorRowEditor.h"
+
+MonitorRowEditor::MonitorRowEditor(EditorHost& host, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::MonitorRowEditor>()), m_host(host) {
+    m_ui->setupUi(this);
+    connect(m_ui->Button1, &QPushButton::clicked, this, &MonitorRowEditor::onSave);
+    connect(m_ui->Ed_addr, &QLineEdit::returnPressed, this, &MonitorRowEditor::onSave);
+}
+
+MonitorRowEditor::~MonitorRowEditor() = default;
+
+void MonitorRowEditor::applyLanguage() {
+    // Read at every showing, so that a language change reaches a kept window.
+    const bool en = preferences().english;
+    setWindowTitle(en ? QStringLiteral("update monitor parameter") : QStringLiteral("修改参数"));
+    m_ui->Label1->setText(en ? QStringLiteral("title name") : QStringLiteral("标题名称："));
+    m_ui->Label2->setText(en ? QStringLiteral("read modbus address") : QStringLiteral("读取Modbus的地址："));
+    m_ui->Label3->setText(en ? QStringLiteral("decimal places") : QStringLiteral("数据显示小数位："));
+    m_ui->Button1->setText(en ? QStringLiteral("Save") : QStringLiteral("保存"));
+}
+
+void MonitorRowEditor::prepare(const QString& type, const QString& title, int position, uint16_t address,
+                               uint16_t code) {
+    applyLanguage();
+    m_type = type;
+    m_position = position;
+    m_ui->Edit1->setText(title);
+    m_ui->Ed_addr->setText(QString::number(address));
+    m_ui->Ed_dot->setText(QString::number(code));
+}
+
+bool MonitorRowEditor::edit(const QString& type, const QString& title, int position, uint16_t address,
+                            uint16_t code) {
+    prepare(type, title, position, address, code);
+    return exec() == QDialog::Accepted;
+}
+
+void MonitorRowEditor::onSave() {
+    const auto input = monitorRowInput(m_ui->Ed_addr->text(), m_ui->Ed_dot->text());
+    if (!input) return;
+    GridRow row;
+    row.Name = m_ui->Edit1->text();
+    row.Ind = input->address;
+    row.dot = input->code;
+    QString error;
+    if (!updateMonitorRow(m_type, m_position, row, &error)) {
+        m_host.dialogs().warn(this, databaseProblem(error));
+        return;
+    }
+    accept();
+}
