@@ -5,6 +5,7 @@
 // of the serial panel, and binds the scheduler's events; it decides little itself.
 
 #include "Dialogs.h"
+#include "MaintenanceHost.h"
 #include "MonitorContext.h"
 #include "ParamWindowHost.h"
 #include "SerialPanelContext.h"
@@ -35,6 +36,9 @@ class DeviceList;
 class MonitorPanel;
 class SerialMonitorPanel;
 class ParameterListWindow;
+class FaultLogWindow;
+class FactoryDefaultsDialog;
+class SelfLearningDialog;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -53,6 +57,7 @@ class MainWindow : public QMainWindow,
                    private MonitorContext,
                    private SerialPanelContext,
                    private ParamWindowHost,
+                   private MaintenanceHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -140,6 +145,13 @@ private:
     void showMessage(QWidget* parent, const QString& text) override;
     OperationPanel* operationPanel() override;
     void openParameterList(Device* dev);
+    // The maintenance windows, created on first use and kept. The fault log works on the device
+    // selected in the tree (possibly none).
+    void openFaultLog();
+    bool canOpenFactoryDefaults() const override { return true; }
+    void openFactoryDefaults(Device* dev) override;
+    bool canOpenSelfLearning() const override { return true; }
+    void openSelfLearning(Device* dev) override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -189,6 +201,9 @@ private:
     SerialMonitorPanel* m_serialPanel = nullptr;
     QPointer<ParameterListWindow> m_parameterList;
     QPointer<OperationPanel> m_operationPanel;
+    QPointer<FaultLogWindow> m_faultLog;
+    QPointer<FactoryDefaultsDialog> m_factoryDefaults;
+    QPointer<SelfLearningDialog> m_selfLearning;
     DesktopItems* m_desktopItems = nullptr;
     QLabel* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state
