@@ -1,6 +1,6 @@
 // The maintenance jobs against drivesim on a pseudo-terminal, with our link layer and device
-// model: factory defaults with the right and a wrong password, clearing the records, and
-// reading a drive's fault history into the message log through the record chain.
+// model: factory defaults with the right and a wrong password, clearing the records, reading
+// a drive's fault history into the message log through the record chain, and self-learning.
 
 #include "Device.h"
 #include "DrivesimProcess.h"
@@ -153,6 +153,37 @@ TEST_F(MaintenanceAgainstSim, FamilyKRestoresThroughRegister117) {
     ASSERT_EQ(readOne(100), 3000);
     write(factoryCommand(QStringLiteral("KR31E"), FactoryJob::RestoreDefaults, QString()).writes);
     EXPECT_EQ(readOne(100), 5000);
+}
+
+TEST_F(MaintenanceAgainstSim, StaticSelfLearningRunsAndEnds) {
+    // drivesim serves the shipped database beside it, whose TB20 table has the nameplate in group
+    // P1; the device's value list (as the database loads it) names the same register.
+    Device& dev = start({"--drive", "1:TB20"}, QStringLiteral("TB20"));
+    RegisterValue power;
+    power.address = 0xF101;
+    power.name = QStringLiteral("额定功率");
+    dev.values.push_back(power);
+    dev.sortValues();
+    const uint16_t base = motorDataBase(dev);
+    ASSERT_EQ(base, 0xF100);
+    const int learnedBefore = readOne(uint16_t(base + 6));
+    write({{0xF002, 2}}); // commands from the link
+    ASSERT_EQ(readOne(0xF002), 2);
+    write({{selfLearningRegister(base), uint16_t(SelfLearningMode::Static)}});
+    ASSERT_EQ(readOne(selfLearningRegister(base)), 1);
+
+    EXPECT_TRUE(dev.runForward().isEmpty()); // the command source read above is the link
+    drain();
+    EXPECT_EQ(readOne(0x3000), 1); // running: learning at standstill
+    // It ends by itself after a few seconds: stopped, selection cleared, values learned.
+    int state = -1;
+    for (int i = 0; i < 40 && state != 3; ++i) {
+        QTest::qWait(150);
+        state = readOne(0x3000);
+    }
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(readOne(selfLearningRegister(base)), 0);
+    EXPECT_NE(readOne(uint16_t(base + 6)), learnedBefore);
 }
 
 } // namespace
