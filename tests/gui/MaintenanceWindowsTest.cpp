@@ -4,6 +4,7 @@
 #include "DeviceList.h"
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
+#include "GridWidths.h"
 #include "GuiFixture.h"
 #include "LinkWorld.h"
 #include "MonitorPanel.h"
@@ -11,10 +12,13 @@
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "SelfLearningDialog.h"
+#include "ShellWorld.h"
+#include "StoredSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -164,10 +168,21 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     log->onCellDoubleClicked(2, 4);
     EXPECT_EQ(grid->item(2, 4)->text(), first);
 
+    // A column border dragged and released over the header marks the layout for shutdown, which
+    // stores the window size and the column widths.
+    EXPECT_EQ(log->size(), QSize(950, 360));
+    EXPECT_FALSE(shellWorld().isChanged(chg::FaultLog));
+    grid->horizontalHeader()->resizeSection(2, 200);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->horizontalHeader()->viewport(), &release);
+    EXPECT_TRUE(shellWorld().isChanged(chg::FaultLog));
+
     log->findChild<QPushButton*>("SBut_Clear")->click();
     EXPECT_EQ(linkWorld().log.count(), 0);
     EXPECT_EQ(grid->rowCount(), 1);
     log->close();
+    EXPECT_EQ(gridWidthsFromText(shellWorld().set.faultGrid, QList<int>(13, 1)).value(2), 200);
 
     // The menu item and the fault banner open it too.
     w.findChild<QAction*>("N13")->trigger();
