@@ -178,6 +178,17 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     QApplication::sendEvent(grid->horizontalHeader()->viewport(), &release);
     EXPECT_TRUE(shellWorld().isChanged(chg::FaultLog));
 
+    // A drive that never answers the history read ends the chain once the read has failed for
+    // good; a time-out of another request does not.
+    find->click();
+    ASSERT_TRUE(log->readingHistory());
+    w.scheduler()->onTimeoutForWindow();
+    EXPECT_TRUE(log->readingHistory()); // the read still waits in the queue
+    linkWorld().queues.oneShot.clear();
+    w.scheduler()->onTimeoutForWindow();
+    EXPECT_FALSE(log->readingHistory());
+    EXPECT_FALSE(w.scheduler()->onReplyForWindow);
+
     log->findChild<QPushButton*>("SBut_Clear")->click();
     EXPECT_EQ(linkWorld().log.count(), 0);
     EXPECT_EQ(grid->rowCount(), 1);

@@ -123,15 +123,37 @@ void FaultLogWindow::onReadFaults() {
     // and the other messages stay for the user to read.
     m_chain = FaultRecordChain();
     const FaultRead first = FaultRecordChain::firstRead(m_dev->typeCode);
-    if (!queueRequest(m_dev->station(), kReadFunction, first.address, uint16_t(first.count), 0)) {
+    if (!queueRead(first)) {
         m_host->dialogs().warn(this,
                                commandNotSentText(linkWorld().queues.lastRefusal, preferences().english));
         return;
     }
     QPointer<FaultLogWindow> self(this);
-    m_events.take(m_host->scheduler(), [self](const ReplyEvent& e) {
-        if (self) self->onReply(e);
-    });
+    m_events.take(
+        m_host->scheduler(),
+        [self](const ReplyEvent& e) {
+            if (self) self->onReply(e);
+        },
+        [self] {
+            if (self) self->onAttemptFailed();
+        });
+}
+
+bool FaultLogWindow::queueRead(const FaultRead& read) {
+    if (!queueRequest(m_dev->station(), kReadFunction, read.address, uint16_t(read.count), 0)) return false;
+    m_pendingAddress = read.address;
+    return true;
+}
+
+void FaultLogWindow::onAttemptFailed() {
+    // The time-out or exception belongs to the chain when its read has left the queue without an
+    // answer: the drive gives no history, so the chain ends instead of holding the events.
+    if (!m_dev || !m_events.held()) return;
+    for (const CommandRecord& rec : linkWorld().queues.oneShot)
+        if (rec.station() == m_dev->station() && rec.function() == kReadFunction &&
+            rec.address() == m_pendingAddress)
+            return;
+    endChain();
 }
 
 void FaultLogWindow::onReply(const ReplyEvent& event) {
@@ -143,8 +165,7 @@ void FaultLogWindow::onReply(const ReplyEvent& event) {
     for (const FaultRecordWords& rec : step.records)
         m_dev->logFaultRecord(rec);
     if (step.next) {
-        if (queueRequest(m_dev->station(), kReadFunction, step.next->address, uint16_t(step.next->count), 0))
-            return;
+        if (queueRead(*step.next)) return;
         // The rest of the history could not be asked for: show what arrived and say why.
         logMessage(commandNotSentText(linkWorld().queues.lastRefusal, preferences().english),
                    QStringLiteral("FaultRec"), 0, 19);

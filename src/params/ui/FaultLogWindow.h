@@ -33,6 +33,8 @@ public:
     void onReadFaults();
     void onCellDoubleClicked(int row, int column);
     void onReply(const ReplyEvent& event);
+    // A request failed for good (time-out or exception reply with no retry left).
+    void onAttemptFailed();
 
     void fillGrid();
     bool readingHistory() const { return m_events.held(); }
@@ -48,11 +50,13 @@ private:
     void applyStoredLayout();
     void rememberLayout();
     void endChain();
+    bool queueRead(const FaultRead& read);
 
     MaintenanceHost* m_host;
     std::unique_ptr<Ui::FaultLogWindow> m_ui;
     QPointer<Device> m_dev;
     FaultRecordChain m_chain;
+    uint16_t m_pendingAddress = 0; // register of the chain's read that is waiting
     WindowEventsLease m_events;
     bool m_firstShow = true;
     bool m_columnDragged = false;
