@@ -42,6 +42,7 @@ void FactoryDefaultsDialog::prepare(Device* dev) {
 
 void FactoryDefaultsDialog::openFor(Device* dev) {
     prepare(dev);
+    adjustSize(); // the captions of the other language may be longer
     // Modal without a nested event loop, like the operation panel in return mode.
     setWindowModality(Qt::ApplicationModal);
     show();

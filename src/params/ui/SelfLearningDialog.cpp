@@ -107,6 +107,7 @@ void SelfLearningDialog::prepare(Device* dev) {
 
 void SelfLearningDialog::openFor(Device* dev) {
     prepare(dev);
+    adjustSize(); // the captions of the other language may be longer
     // Modal without a nested event loop, like the operation panel in return mode.
     setWindowModality(Qt::ApplicationModal);
     show();
