@@ -206,6 +206,20 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     QApplication::sendEvent(banner, &dbl);
     EXPECT_TRUE(log->isVisible());
     log->close();
+
+    // Without a device: a record shows no text of its own, and reading says so and sends nothing.
+    Device* dev = w.devices()->at(0);
+    const uint16_t record[9] = {0, 0, 0, 0, 0, 0, 1, 1, 7};
+    dev->logFaultRecord(record);
+    linkWorld().log.at(0)->text.clear();
+    log->openFor(nullptr);
+    EXPECT_EQ(grid->item(0, 2)->text(), QString());
+    messages.clear();
+    linkWorld().queues.oneShot.clear();
+    find->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("DevClass is NULL")});
+    EXPECT_TRUE(queued().empty());
+    log->close();
 }
 
 TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
