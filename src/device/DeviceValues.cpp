@@ -236,7 +236,7 @@ void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {
     case 3: {
         const int byteCount = frame[2];
         if (len != byteCount + 5) {
-            logMessage(toSpacedHex(frame, len), QString::asprintf("no find CMD Addr=%.4x", addr), 0, 30);
+            logMessage(toLoggedHex(frame, len), QString::asprintf("no find CMD Addr=%.4x", addr), 0, 30);
             return;
         }
         const uint8_t* data = frame + 3;
@@ -271,7 +271,7 @@ void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {
     case 16:
         return;
     default:
-        logMessage(toSpacedHex(frame, len), name, 0, 30);
+        logMessage(toLoggedHex(frame, len), name, 0, 30);
     }
 }
 

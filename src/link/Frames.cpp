@@ -115,6 +115,20 @@ QString toSpacedHex(const uint8_t* bytes, int n) {
     return s;
 }
 
+QString toLoggedHex(const uint8_t* bytes, int n) {
+    constexpr uint16_t kPasswordRegister = 0x1F00;
+    constexpr int kValueOffset = 4;
+    QString s = toSpacedHex(bytes, n);
+    const bool passwordWrite =
+        n >= kValueOffset + 1 && bytes[1] == 6 && ((bytes[2] << 8) | bytes[3]) == kPasswordRegister;
+    if (!passwordWrite) return s;
+    for (qsizetype at = qsizetype(3) * kValueOffset; at + 1 < s.size(); at += 3) {
+        s[at] = QLatin1Char('*');
+        s[at + 1] = QLatin1Char('*');
+    }
+    return s;
+}
+
 QString toHex(const uint8_t* bytes, int n) {
     if (n <= 0) return QString();
     QString s(n * 2, Qt::Uninitialized);

@@ -28,7 +28,11 @@ ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t>
 QString exceptionMeaning(uint8_t code, bool english = true);
 
 QString toSpacedHex(const uint8_t* bytes, int n); // "01 03 " (upper case, trailing space)
-QString toHex(const uint8_t* bytes, int n);       // "0103"
+// The same for frames shown in the message log and the traffic memo: a write to the password
+// register 0x1F00 (request or echo) shows its value and CRC as "**", since the CRC would give the
+// password away as well. Only the wire carries the password.
+QString toLoggedHex(const uint8_t* bytes, int n);
+QString toHex(const uint8_t* bytes, int n); // "0103"
 uint8_t hexPairToByte(QChar hi, QChar lo);
 // Converts two characters at a time into dest (at most destSize bytes); returns false only for an
 // empty text. *written (optional) receives the number of bytes produced.

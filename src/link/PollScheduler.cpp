@@ -245,7 +245,7 @@ void PollScheduler::dropExpiredOneShots() {
     const int64_t now = nowUs();
     std::erase_if(q.oneShot, [&](const CommandRecord& r) {
         if (r.queuedUs < 0 || now - r.queuedUs <= kOneShotExpiryMs * 1000) return false;
-        logMessage(toSpacedHex(r.bytes.data(), r.frameLen()) +
+        logMessage(toLoggedHex(r.bytes.data(), r.frameLen()) +
                        QString::asprintf("waited %lld ms", static_cast<long long>((now - r.queuedUs) / 1000)),
                    QStringLiteral("CmdExpired"), 0, 20);
         return true;
@@ -280,7 +280,7 @@ void PollScheduler::handleTimeout() {
     if (unanswered) failAttempt();
     ++w.counters.timeouts;
 
-    const QString frame = toSpacedHex(w.line.request.data(), w.line.requestSize);
+    const QString frame = toLoggedHex(w.line.request.data(), w.line.requestSize);
     if (monitorVisible && monitorVisible()) {
         // "buf255": bytes gathered, "buf254": length of the last frame handled.
         if (onMonitorLine)
@@ -342,7 +342,7 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
                     if (n >= 5) processed = processReply(5);
                     break;
                 }
-                logMessage(toSpacedHex(line.reply.data(), n), QStringLiteral("noFindCMD"), 0, 25);
+                logMessage(toLoggedHex(line.reply.data(), n), QStringLiteral("noFindCMD"), 0, 25);
                 line.lastReplySize = n;
                 line.gathered = 0;
                 break;
@@ -368,7 +368,7 @@ bool PollScheduler::processReply(int len) {
     const std::span<const uint8_t> request = line.requestFrame();
 
     if (!crcMatches(reply.data(), L)) {
-        logMessage(toSpacedHex(reply.data(), L), QStringLiteral("CRCErr"), 0, 20);
+        logMessage(toLoggedHex(reply.data(), L), QStringLiteral("CRCErr"), 0, 20);
         // A damaged reply is a failed attempt, exactly like a time-out: a one-shot request uses
         // a retry, a cyclic one moves on. Sending the same record again at once for ever would
         // stall the bus.
@@ -380,15 +380,15 @@ bool PollScheduler::processReply(int len) {
     }
     if (!line.unanswered) {
         // Nothing is outstanding (the request timed out, or this frame was never asked for).
-        logMessage(toSpacedHex(reply.data(), L), QStringLiteral("LateReply"), 0, 20);
+        logMessage(toLoggedHex(reply.data(), L), QStringLiteral("LateReply"), 0, 20);
         return false;
     }
     const ReplyMatch match = matchReply(request, reply);
     if (match == ReplyMatch::Mismatch) {
         // Not the answer to the outstanding request: discarded, the request keeps waiting for
         // its own reply or its time-out.
-        logMessage(toSpacedHex(reply.data(), L) + QStringLiteral("for ") +
-                       toSpacedHex(request.data(), int(request.size())),
+        logMessage(toLoggedHex(reply.data(), L) + QStringLiteral("for ") +
+                       toLoggedHex(request.data(), int(request.size())),
                    QStringLiteral("ReplyMismatch"), 0, 20);
         return false;
     }
@@ -407,7 +407,7 @@ bool PollScheduler::processReply(int len) {
 
 void PollScheduler::handleExceptionReply(ReplyEvent& event, bool raw) {
     const uint8_t code = event.reply[2];
-    logMessage(toSpacedHex(event.reply.data(), int(event.reply.size())) +
+    logMessage(toLoggedHex(event.reply.data(), int(event.reply.size())) +
                    QString::asprintf("exception %02X ", code) + exceptionMeaning(code),
                QStringLiteral("Exception"), 0, 20);
     failAttempt();

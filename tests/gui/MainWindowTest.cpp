@@ -47,15 +47,17 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
     ASSERT_TRUE(node);
     EXPECT_EQ(childTexts(node), QStringList({"Real-time Monitoring", "Parameter List", "upload Parameters",
                                              "Operate Keyboard", "Oscilloscope", "Fault Log"}));
-    // Monitoring, the parameter list and the operation panel have their windows; the others come later.
+    // Monitoring, the parameter list, the operation panel and the fault log have their windows; the
+    // others come later.
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i == 0 || i == 1 || i == 3) << i;
+        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i == 0 || i == 1 || i == 3 || i == 5) << i;
     EXPECT_EQ(w.findChild<QAction*>("N8")->text(), "Monitor Serial Port");
     EXPECT_EQ(w.findChild<QAction*>("N14")->text(), "Left Menu Bar");
     EXPECT_EQ(w.statusText(0), "serial send");
-    for (const char* later : {"N2", "N3", "N17", "N13", "N10", "N11"})
+    for (const char* later : {"N2", "N3", "N17", "N10", "N11"})
         EXPECT_FALSE(w.findChild<QAction*>(later)->isEnabled()) << later;
     EXPECT_TRUE(w.findChild<QAction*>("N5")->isEnabled());
+    EXPECT_TRUE(w.findChild<QAction*>("N13")->isEnabled()); // the fault log
 }
 
 // A narrow stored tree width must not cut the English node captions: the tree grows when a
@@ -128,10 +130,10 @@ TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanel) {
     EXPECT_EQ(w.panels().size(), 1);
     EXPECT_TRUE(p->isVisible());
 
-    // A node whose window does not exist yet (the fault log) opens nothing.
+    // A node whose window does not exist yet (the oscilloscope) opens nothing.
     QTreeWidgetItem* later = nullptr;
     for (int i = 0; i < b->childCount(); ++i)
-        if (b->child(i)->text(0) == QStringLiteral("故障记录")) later = b->child(i);
+        if (b->child(i)->text(0) == QStringLiteral("示波器")) later = b->child(i);
     ASSERT_TRUE(later);
     EXPECT_FALSE(later->data(0, Qt::UserRole).toBool());
     const int children = w.findChildren<QWidget*>().size();

@@ -148,9 +148,9 @@ TEST_F(PanelTest, RunRefusalIsLoggedAndResetNeedsAFault) {
     EXPECT_EQ(wq->device()->fault, 0);
     EXPECT_TRUE(wq->stateBarText(3).isEmpty());
 
-    // Factory defaults and self-learning wait for their windows.
-    EXPECT_FALSE(fr->popupMenu()->findChild<QAction*>("N2")->isEnabled());
-    EXPECT_FALSE(fr->popupMenu()->findChild<QAction*>("N5")->isEnabled());
+    // Factory defaults and self-learning open their windows.
+    EXPECT_TRUE(fr->popupMenu()->findChild<QAction*>("N2")->isEnabled());
+    EXPECT_TRUE(fr->popupMenu()->findChild<QAction*>("N5")->isEnabled());
     EXPECT_TRUE(fr->popupMenu()->findChild<QAction*>("N1")->isEnabled());
 }
 

@@ -60,6 +60,23 @@ TEST(TextConversions, BufToHexForms) {
     EXPECT_EQ(toHex(b, -1), QString());
 }
 
+TEST(TextConversions, LoggedFramesHideThePassword) {
+    struct Case {
+        std::vector<uint8_t> frame;
+        const char* text;
+    } cases[] = {
+        // A write of 1234 to the password register, and its echo: value and CRC hidden.
+        {{0x01, 0x06, 0x1F, 0x00, 0x04, 0xD2, 0x8A, 0x1B}, "01 06 1F 00 ** ** ** ** "},
+        {{0x01, 0x06, 0x1F, 0x00, 0x04}, "01 06 1F 00 ** "},
+        // The command register, other writes and reads show as they are.
+        {{0x01, 0x06, 0x1F, 0x01, 0x00, 0x01}, "01 06 1F 01 00 01 "},
+        {{0x01, 0x03, 0x1F, 0x00, 0x00, 0x01}, "01 03 1F 00 00 01 "},
+        {{0x01, 0x06, 0x1F}, "01 06 1F "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toLoggedHex(c.frame.data(), int(c.frame.size())), QString::fromLatin1(c.text)) << c.text;
+}
+
 TEST(TextConversions, hexPairToByte) {
     EXPECT_EQ(hexPairToByte('a', 'F'), 0xAF);
     EXPECT_EQ(hexPairToByte('0', '9'), 0x09);

@@ -167,6 +167,15 @@ TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
     EXPECT_EQ(mainOutEvents, 3);
 }
 
+TEST_F(SchedulerTest, TimedOutPasswordWriteIsLoggedWithoutThePassword) {
+    list->monitorVisible = [] { return false; };
+    queueRequest(1, 6, 0x1F00, 1234, 0);
+    dueTick();
+    dueTick();
+    ASSERT_TRUE(logged("outTimePro"));
+    EXPECT_EQ(w().log.at(0)->text, "01 06 1F 00 ** ** ** ** ");
+}
+
 // Runs the scheduler with every request timing out and returns (address, cycle) per frame sent.
 std::vector<std::pair<uint16_t, uint16_t>> sendsOverTimeOuts(PollScheduler& list, FakePort& port,
                                                              int dueTicks) {

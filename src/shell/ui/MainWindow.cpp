@@ -3,6 +3,8 @@
 #include "DesktopItems.h"
 #include "DeviceList.h"
 #include "FaultNameEditor.h"
+#include "FactoryDefaultsDialog.h"
+#include "FaultLogWindow.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "MonitorFrame.h"
@@ -19,6 +21,7 @@
 #include "Preferences.h"
 #include "QtCommPort.h"
 #include "SelectedDevice.h"
+#include "SelfLearningDialog.h"
 #include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
 #include "TreeRules.h"
@@ -267,7 +270,7 @@ void MainWindow::buildMenu() {
     connect(add(n1, "N5", "退出"), &QAction::triggered, this, &QWidget::close);
     add(n16, "N17", "桌面布局设置")->setEnabled(false);
     connect(add(n16, "N14", "显示设备列表"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
-    add(n16, "N13", "显示故障信息")->setEnabled(false);
+    connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, &MainWindow::openFaultLog);
     add(n9, "N10", "关于")->setEnabled(false);
     add(n9, "N11", "帮助")->setEnabled(false);
 }
@@ -565,8 +568,8 @@ void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     // Nodes whose window does not exist yet stay selectable (they still select their device)
     // but are greyed out, and double-clicking them does nothing.
     const NodeAction action = nodeActionFor(item->text(0));
-    const bool enabled =
-        action == NodeAction::Monitor || action == NodeAction::ParamList || action == NodeAction::Keyboard;
+    const bool enabled = action == NodeAction::Monitor || action == NodeAction::ParamList ||
+                         action == NodeAction::Keyboard || action == NodeAction::FaultLog;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
@@ -655,6 +658,9 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     case NodeAction::Keyboard:
         operationPanel()->openFor(dev);
         break;
+    case NodeAction::FaultLog:
+        openFaultLog();
+        break;
     default:
         break;
     }
@@ -693,6 +699,21 @@ void MainWindow::editFaultName(MonitorFrame*, const QString& family) {
 void MainWindow::openParameterList(Device* dev) {
     if (!m_parameterList) m_parameterList = new ParameterListWindow(this, this);
     m_parameterList->openFor(dev);
+}
+
+void MainWindow::openFaultLog() {
+    if (!m_faultLog) m_faultLog = new FaultLogWindow(this, this);
+    m_faultLog->openFor(selectedDevice());
+}
+
+void MainWindow::openFactoryDefaults(Device* dev) {
+    if (!m_factoryDefaults) m_factoryDefaults = new FactoryDefaultsDialog(this, this);
+    m_factoryDefaults->openFor(dev);
+}
+
+void MainWindow::openSelfLearning(Device* dev) {
+    if (!m_selfLearning) m_selfLearning = new SelfLearningDialog(this, this);
+    m_selfLearning->openFor(dev);
 }
 
 void MainWindow::onToggleDeviceTree() {
@@ -860,7 +881,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (m_background->isVisible()) m_background->setGeometry(m_desktop->rect());
     } else if ((watched == m_bannerPanel || watched == m_faultBanner) &&
                event->type() == QEvent::MouseButtonDblClick) {
-        // The fault log window opens here once it exists.
+        openFaultLog();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 #include "EditorHost.h"
+#include "MaintenanceHost.h"
 #include "MonitorContext.h"
 #include "ParamWindowHost.h"
 #include "SerialPanelContext.h"
@@ -39,6 +40,9 @@ class ParameterListWindow;
 class ParamRecordEditorDialog;
 class FaultNameEditor;
 class MonitorRowEditor;
+class FaultLogWindow;
+class FactoryDefaultsDialog;
+class SelfLearningDialog;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -58,6 +62,7 @@ class MainWindow : public QMainWindow,
                    private SerialPanelContext,
                    private ParamWindowHost,
                    private EditorHost,
+                   private MaintenanceHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -150,6 +155,13 @@ private:
     OperationPanel* operationPanel() override;
     ParamRecordEditor* recordEditor() override;
     void openParameterList(Device* dev);
+    // The maintenance windows, created on first use and kept. The fault log works on the device
+    // selected in the tree (possibly none).
+    void openFaultLog();
+    bool canOpenFactoryDefaults() const override { return true; }
+    void openFactoryDefaults(Device* dev) override;
+    bool canOpenSelfLearning() const override { return true; }
+    void openSelfLearning(Device* dev) override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -203,6 +215,9 @@ private:
     QPointer<ParamRecordEditorDialog> m_recordEditor;
     QPointer<FaultNameEditor> m_faultNameEditor;
     QPointer<MonitorRowEditor> m_monitorRowEditor;
+    QPointer<FaultLogWindow> m_faultLog;
+    QPointer<FactoryDefaultsDialog> m_factoryDefaults;
+    QPointer<SelfLearningDialog> m_selfLearning;
     DesktopItems* m_desktopItems = nullptr;
     QLabel* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state

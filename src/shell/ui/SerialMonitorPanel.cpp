@@ -404,7 +404,7 @@ void SerialMonitorPanel::onRequestSent(std::span<const uint8_t> request) {
 void SerialMonitorPanel::onReply(std::span<const uint8_t> reply) {
     if (!isVisible()) return;
     const int len = static_cast<int>(reply.size());
-    if (showTraffic) addLine(toSpacedHex(reply.data(), len));
+    if (showTraffic) addLine(toLoggedHex(reply.data(), len));
     if (len <= 100 && showReceivedBox->isChecked())
         addLine(receivedLine(m_port && m_port->allWritten(), QTime::currentTime(), reply.data(), len));
 }

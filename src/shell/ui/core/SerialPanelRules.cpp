@@ -70,16 +70,16 @@ QString timeStamp(const QTime& t) {
 
 QString sentLine(bool allWritten, const QTime& t, const uint8_t* frame, int len) {
     return (allWritten ? QStringLiteral("IS Empty ") : QStringLiteral("NotE ")) + timeStamp(t) +
-           toSpacedHex(frame, len);
+           toLoggedHex(frame, len);
 }
 
 QString receivedLine(bool allWritten, const QTime& t, const uint8_t* frame, int len) {
     return (allWritten ? QStringLiteral("Empty ") : QStringLiteral("NotE ")) + timeStamp(t) +
-           toSpacedHex(frame, len);
+           toLoggedHex(frame, len);
 }
 
 QString outTimeLine(const uint8_t* frame, int len) {
-    return QStringLiteral("OutTime  ") + toSpacedHex(frame, len);
+    return QStringLiteral("OutTime  ") + toLoggedHex(frame, len);
 }
 
 bool parseIntervalBoxes(const QString& interval, const QString& readInterval, int* sendMs, int* readMs) {
