@@ -71,7 +71,7 @@ void check(const Port& port, const PollScheduler& list) {
     if (w.line.unanswered && !w.line.awaiting) std::abort();
     if (w.counters.sent != port.accepted) std::abort();
     if (w.counters.good > w.counters.received) std::abort();
-    if (w.queues.oneShot.size() > static_cast<size_t>(kMaxOneShot + kMaxUrgent)) std::abort();
+    if (w.queues.oneShot.size() > static_cast<size_t>(kMaxOneShot) + kMaxUrgent) std::abort();
 }
 
 // A reply that passes the CRC check, shaped after the request last sent.

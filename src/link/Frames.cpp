@@ -105,7 +105,7 @@ QString exceptionMeaning(uint8_t code, bool en) {
 
 QString toSpacedHex(const uint8_t* bytes, int n) {
     if (n <= 0) return QString();
-    QString s(n * 3, Qt::Uninitialized);
+    QString s(qsizetype(n) * 3, Qt::Uninitialized);
     QChar* out = s.data();
     for (int i = 0; i < n; ++i) {
         *out++ = QLatin1Char(kHexDigits[bytes[i] >> 4]);
@@ -131,7 +131,7 @@ QString toLoggedHex(const uint8_t* bytes, int n) {
 
 QString toHex(const uint8_t* bytes, int n) {
     if (n <= 0) return QString();
-    QString s(n * 2, Qt::Uninitialized);
+    QString s(qsizetype(n) * 2, Qt::Uninitialized);
     QChar* out = s.data();
     for (int i = 0; i < n; ++i) {
         *out++ = QLatin1Char(kHexDigits[bytes[i] >> 4]);
@@ -215,14 +215,14 @@ bool isUnusableName(const QString& text) {
 
 int lastUnderscorePos(const QString& text) {
     if (text.size() < 2) return 0;
-    for (int i = text.size() - 2; i >= 0; --i)
-        if (text[i] == QLatin1Char('_')) return i + 1;
+    for (qsizetype i = text.size() - 2; i >= 0; --i)
+        if (text[i] == QLatin1Char('_')) return static_cast<int>(i + 1);
     return 0;
 }
 
 int decimalCount(const QString& text) {
     if (text.size() < 3) return 0;
-    for (int i = text.size() - 2; i >= 1; --i)
-        if (text[i] == QLatin1Char('.')) return text.size() - 1 - i;
+    for (qsizetype i = text.size() - 2; i >= 1; --i)
+        if (text[i] == QLatin1Char('.')) return static_cast<int>(text.size() - 1 - i);
     return 0;
 }

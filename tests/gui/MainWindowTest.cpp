@@ -136,7 +136,7 @@ TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanel) {
         if (b->child(i)->text(0) == QStringLiteral("示波器")) later = b->child(i);
     ASSERT_TRUE(later);
     EXPECT_FALSE(later->data(0, Qt::UserRole).toBool());
-    const int children = w.findChildren<QWidget*>().size();
+    const qsizetype children = w.findChildren<QWidget*>().size();
     w.onTreeDoubleClick(later);
     EXPECT_EQ(w.findChildren<QWidget*>().size(), children);
     EXPECT_EQ(w.panels().size(), 1);

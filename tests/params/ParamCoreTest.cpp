@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -39,9 +40,9 @@ protected:
             add(uint16_t(from + i), dev->functionNumber(uint16_t(from + i)));
     }
     std::vector<int> addresses(uint16_t from, int count) {
-        std::vector<int> out;
+        std::vector<int> out(static_cast<size_t>(std::max(count, 0)));
         for (int i = 0; i < count; ++i)
-            out.push_back(from + i);
+            out[static_cast<size_t>(i)] = from + i;
         return out;
     }
 

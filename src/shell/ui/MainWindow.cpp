@@ -627,7 +627,7 @@ MonitorPanel* MainWindow::showPanelOf(Device* dev) {
     if (!dev) return nullptr;
     MonitorPanel* p = findPanel(QString::number(dev->station()));
     if (!p) {
-        p = new MonitorPanel(m_desktop, m_panels.size() + 1, dev, this);
+        p = new MonitorPanel(m_desktop, static_cast<int>(m_panels.size()) + 1, dev, this);
         m_panels.append(p);
     }
     p->showPanel();
