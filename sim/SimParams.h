@@ -27,7 +27,8 @@ struct SimParamDef {
 
     bool readOnly() const { return property >= 32; }
     bool stopWrite() const { return property < 16 && (property & 1); }
-    bool is32() const { return dot >= 50 && dot <= 54; }
+    // Codes 50-59 span two registers, as the program reads and writes them (function 16).
+    bool is32() const { return dot >= 50 && dot <= 59; }
     bool isSigned() const { return dot >= 90 && dot <= 94; }
 };
 

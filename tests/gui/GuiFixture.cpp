@@ -15,6 +15,11 @@
 #include <QFile>
 #include <QTest>
 
+void saveScreenshot(QWidget* w, const char* name, bool english) {
+    if (!qEnvironmentVariableIsSet("DD_SCREENSHOTS")) return;
+    w->grab().save(QStringLiteral("/tmp/%1_%2.png").arg(QLatin1String(name), english ? "en" : "zh"));
+}
+
 QString deviceHex(const DevSpec& d) {
     uint8_t data[60]{};
     data[0] = d.station;

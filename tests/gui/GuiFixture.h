@@ -38,6 +38,9 @@ struct DevSpec {
 
 QString deviceHex(const DevSpec& d);
 
+// With DD_SCREENSHOTS set, saves the widget as /tmp/<name>_<en|zh>.png for a look at its layout.
+void saveScreenshot(QWidget* w, const char* name, bool english);
+
 // Answers every box at once: messages and warnings are written down, questions are answered
 // Yes, prompts are cancelled.
 class RecordingDialogs : public Dialogs {

@@ -104,10 +104,8 @@ protected:
         linkWorld().queues.oneShot.clear(); // the panel's one-time read
         return panel ? panel->findChild<QAction*>(QLatin1String(name)) : nullptr;
     }
-    // With DD_SCREENSHOTS set, the windows are saved to /tmp for a look.
     static void screenshot(QWidget* w, const char* name, const Lang& lang) {
-        if (!qEnvironmentVariableIsSet("DD_SCREENSHOTS")) return;
-        w->grab().save(QStringLiteral("/tmp/%1_%2.png").arg(QLatin1String(name), lang.english ? "en" : "zh"));
+        saveScreenshot(w, name, lang.english);
     }
     std::vector<uint8_t> request;
     std::vector<uint8_t> frame;

@@ -123,6 +123,7 @@ TEST_P(ParamWindowsTest, ListShowsGroupsReadsAndEditsAValue) {
         EXPECT_EQ(grid->item(8, 2)->foreground().color(), QColor(Qt::red));
         EXPECT_EQ(grid->item(10, 2)->text(), "50.00");
         EXPECT_NE(grid->item(10, 2)->foreground().color(), QColor(Qt::red));
+        saveScreenshot(list, "param_list", lang.english);
 
         // Double-clicking the value edits it in the operation panel and takes the written text back.
         list->onCellDoubleClicked(8, 2);
@@ -131,6 +132,7 @@ TEST_P(ParamWindowsTest, ListShowsGroupsReadsAndEditsAValue) {
         EXPECT_TRUE(panel->isVisible());
         EXPECT_TRUE(panel->returnMode());
         EXPECT_EQ(panel->findChild<QLineEdit*>("Ed_Input")->text(), "P0.08");
+        saveScreenshot(panel, "operation_panel", lang.english);
         linkWorld().queues.oneShot.clear();
         panel->findChild<QLineEdit*>("Ed_Val")->setText("45.5");
         panel->findChild<QPushButton*>("Bt_Update")->click();

@@ -44,6 +44,7 @@ protected:
                 {"P3.03", 0xF303, "停机修改", 3, "9", "0", 0, 1, "TB20"},
                 {"P3.04", 0xF304, "监视值", 0, "", "", 0, 32, "TB20"},
                 {"P3.05", 0xF305, "二进制", 5, "1111", "0", 8, 0, "TB20"},
+                {"P3.06", 0xF306, "累计脉冲", 0, "", "", 57, 0, "TB20"},
                 {"P2.01", 0xF201, "额定功率", 55, "1000.0", "0.1", 1, 8, "TB20"},
                 {"P1.01", 0xF101, "额定功率", 11, "1000.0", "0.1", 1, 8, "GX90E"},
                 {"P102", 102, "命令源", 1, "2", "0", 0, 0, "KR31E"},
@@ -97,6 +98,7 @@ TEST_F(SimParamsDbTest, WritesAreCheckedAgainstTheRow) {
         {"32-bit value within limits", write16(1, 0xF300, {0x86A0, 0x0001}), 0},
         {"32-bit value above the maximum", write16(1, 0xF300, {0x86A1, 0x0001}), 3},
         {"32-bit value below the minimum", write16(1, 0xF300, {9, 0}), 3},
+        {"every code from 50 to 59 spans two registers", write16(1, 0xF306, {0x1234, 0x0002}), 0},
     };
     for (const auto& c : cases) {
         const Bytes r = ask(e, c.frame);
@@ -109,6 +111,8 @@ TEST_F(SimParamsDbTest, WritesAreCheckedAgainstTheRow) {
     }
     EXPECT_EQ(reg(e, 1, 0xF300), 0x86A0);
     EXPECT_EQ(reg(e, 1, 0xF301), 1);
+    EXPECT_EQ(reg(e, 1, 0xF306), 0x1234);
+    EXPECT_EQ(reg(e, 1, 0xF307), 2);
 
     // Stop-write parameters are refused while the drive runs.
     ASSERT_TRUE(writeOk(e, 1, 0xF303, 4, 0));

@@ -29,7 +29,8 @@ void FactoryDefaultsDialog::applyLanguage() {
                              : QStringLiteral("请输入密码(PP.00):"));
     m_ui->Button2->setText(en ? QStringLiteral("Restore parameters, excluding motor parameters")
                               : QStringLiteral("恢复出厂值,不包括电机参数"));
-    m_ui->Button4->setText(en ? QStringLiteral("Clear recorded informat") : QStringLiteral("清除记录信息"));
+    m_ui->Button4->setText(en ? QStringLiteral("Clear recorded information")
+                              : QStringLiteral("清除记录信息"));
     m_ui->But_return->setText(en ? QStringLiteral("Cancel") : QStringLiteral("返  回"));
 }
 

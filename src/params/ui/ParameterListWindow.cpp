@@ -27,7 +27,8 @@ namespace {
 constexpr int kReadTickMs = 200;
 constexpr int kStatusNotice = 6; // seventh panel of the main status bar
 constexpr uint8_t kReadFunction = 3;
-const QList<int> kDesignedWidths = {70, 160, 80, 50, 70, 70, 70, 70, 90, 1, 1};
+// Wide enough for the longest TB20 name and the longest kind ("factory corrected").
+const QList<int> kDesignedWidths = {70, 210, 80, 50, 70, 70, 70, 70, 130, 1, 1};
 
 QString clockPrefix() {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss "));

@@ -2,9 +2,9 @@
 
 #include "DesktopItems.h"
 #include "DeviceList.h"
-#include "FaultNameEditor.h"
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
+#include "FaultNameEditor.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "MonitorFrame.h"
