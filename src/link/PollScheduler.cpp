@@ -312,6 +312,9 @@ void PollScheduler::appendChunk(const uint8_t* data, int len) {
 }
 
 void PollScheduler::onPortData(const uint8_t* data, int len) {
+    // The silent interval runs from the end of the reply on the line, not from the end of its
+    // processing (decoding and the receive events may take a while).
+    const int64_t arrivedUs = fastSend ? nowUs() : 0;
     try {
         LinkState& line = linkWorld().line;
         if (!data || len <= 0) {
@@ -351,7 +354,7 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
 
         // Only a reply that ended the exchange (answered it, or failed it: exception, bad CRC)
         // releases the bus early; a discarded frame leaves the request waiting for its own reply.
-        if (processed && fastSend && line.gathered == 0 && m_pollingEnabled) scheduleFastSend();
+        if (processed && fastSend && line.gathered == 0 && m_pollingEnabled) scheduleFastSend(arrivedUs);
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
     }
@@ -462,11 +465,11 @@ uint16_t PollScheduler::secondsSince(uint16_t stamp) const {
     return static_cast<uint16_t>(now >= stamp ? now - stamp : 65535 - stamp + now);
 }
 
-void PollScheduler::scheduleFastSend() {
+void PollScheduler::scheduleFastSend(int64_t replyEndUs) {
     int silent = 1750;
     if (m_port) silent = silentIntervalUs(m_port->baudRate, m_port->parity, m_port->stopBits);
-    m_fastSendDueUs = nowUs() + silent;
-    if (m_ownTimers) m_fastSendTimer.start(silent);
+    m_fastSendDueUs = replyEndUs + silent;
+    if (m_ownTimers) m_fastSendTimer.start(m_fastSendDueUs - nowUs());
 }
 
 void PollScheduler::cancelFastSend() {

@@ -145,7 +145,8 @@ private:
     // Polling is paused and no urgent request waits or is on the line.
     bool idleWhilePaused() const;
     void publishAvailability();
-    void scheduleFastSend();
+    // The next request may leave one silent interval after replyEndUs (nowUs() time).
+    void scheduleFastSend(int64_t replyEndUs);
     void cancelFastSend();
     int64_t nowUs() const;
     CommPort* m_port = nullptr;
