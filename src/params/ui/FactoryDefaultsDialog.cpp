@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "LinkWorld.h"
 #include "MaintenanceHost.h"
+#include "ModalWindow.h"
 #include "Preferences.h"
 #include "ui_FactoryDefaultsDialog.h"
 
@@ -44,11 +45,7 @@ void FactoryDefaultsDialog::prepare(Device* dev) {
 void FactoryDefaultsDialog::openFor(Device* dev) {
     prepare(dev);
     adjustSize(); // the captions of the other language may be longer
-    // Modal without a nested event loop, like the operation panel in return mode.
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
+    showModalWithoutLoop(this);
 }
 
 void FactoryDefaultsDialog::send(FactoryJob job) {

@@ -8,6 +8,7 @@
 #include "GridWidths.h"
 #include "LinkWorld.h"
 #include "MaintenanceHost.h"
+#include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
 #include "StoredSettings.h"
@@ -86,11 +87,7 @@ void FaultLogWindow::prepare(Device* dev) {
 
 void FaultLogWindow::openFor(Device* dev) {
     prepare(dev);
-    // Modal without a nested event loop, like the operation panel in return mode.
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
+    showModalWithoutLoop(this);
 }
 
 void FaultLogWindow::fillGrid() {

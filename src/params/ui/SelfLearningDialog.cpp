@@ -6,6 +6,7 @@
 #include "FaultRecordChain.h"
 #include "LinkWorld.h"
 #include "MaintenanceHost.h"
+#include "ModalWindow.h"
 #include "OperationPanel.h"
 #include "ParamDb.h"
 #include "Preferences.h"
@@ -108,11 +109,7 @@ void SelfLearningDialog::prepare(Device* dev) {
 void SelfLearningDialog::openFor(Device* dev) {
     prepare(dev);
     adjustSize(); // the captions of the other language may be longer
-    // Modal without a nested event loop, like the operation panel in return mode.
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
+    showModalWithoutLoop(this);
 }
 
 void SelfLearningDialog::onReply(const ReplyEvent& event) {
