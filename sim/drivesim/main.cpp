@@ -94,8 +94,15 @@ SimFaultConfig faultOptions(const QCommandLineParser& p) {
 QString databasePath(const QCommandLineParser& p) {
     QString db = p.value("db");
     if (db.isEmpty()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("Lst/InverterD.jpg");
-        if (QFileInfo::exists(beside)) db = beside;
+        // Beside the program (build tree), else where an installed program keeps its shipped files.
+        const QDir exe(QCoreApplication::applicationDirPath());
+        for (const QString& candidate :
+             {exe.filePath("Lst/InverterD.jpg"), exe.filePath("../share/drivedesk/Lst/InverterD.jpg")}) {
+            if (QFileInfo::exists(candidate)) {
+                db = QDir::cleanPath(candidate);
+                break;
+            }
+        }
     } else if (!QFileInfo::exists(db)) {
         fail(QStringLiteral("--db %1: no such file").arg(db));
     }
@@ -187,7 +194,8 @@ int main(int argc, char** argv) {
          "Put a drive of this type at this station (repeatable), e.g. 1:TB20, 2:KR31E, 3:AC60E. "
          "Default: one TB20 at station 1.",
          "STATION:TYPE"},
-        {"db", "Parameter database (default: Lst/InverterD.jpg beside the program, when present).", "PATH"},
+        {"db", "Parameter database (default: Lst/InverterD.jpg beside the program, or the installed one).",
+         "PATH"},
         {"baud", "Baud rate of the line (default 9600).", "N"},
         {"parity", "Parity: none, even or odd (default none).", "P"},
         {"stop-bits", "Stop bits: 1 or 2 (default 1).", "N"},

@@ -1,11 +1,12 @@
-// DriveDesk: the program entry. Options: --dir PATH (program folder), --port NAME (port for this
-// run only), --screenshot FILE (render the main window to a PNG after a few seconds and quit).
+// DriveDesk: the program entry. Options: --dir PATH (program folder; see ProgramFolder.h), --port NAME (port
+// for this run only), --screenshot FILE (render the main window to a PNG after a few seconds and quit).
 // --help and --version are answered before any window system is touched, so they work without a
 // display (over ssh, in scripts).
 
 #include "DeviceList.h"
 #include "LinkWorld.h"
 #include "MainWindow.h"
+#include "ProgramFolder.h"
 #include "QtCommPort.h"
 #include "ShutdownSignals.h"
 #include "SimPort.h"
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -46,9 +49,11 @@ int main(int argc, char** argv) {
         QStringLiteral("Commissioning and monitoring of drives over Modbus RTU"));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption dirOpt(QStringLiteral("dir"),
-                              QStringLiteral("Program folder (default: the executable's folder)."),
-                              QStringLiteral("PATH"));
+    QCommandLineOption dirOpt(
+        QStringLiteral("dir"),
+        QStringLiteral("Program folder (default: the executable's folder when it holds Lst/, "
+                       "else the per-user folder, prepared on first start)."),
+        QStringLiteral("PATH"));
     QCommandLineOption portOpt(
         QStringLiteral("port"),
         QStringLiteral("Serial port for this run (\"SIM\": the built-in simulated bus)."),
@@ -69,8 +74,15 @@ int main(int argc, char** argv) {
     if (!gui) return 0;  // not reached: those options end the process above
 
     MainWindowOptions options;
-    options.programDir = parser.isSet(dirOpt) ? QDir(parser.value(dirOpt)).absolutePath()
-                                              : QCoreApplication::applicationDirPath();
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const ProgramFolderChoice folder =
+        chooseProgramFolder(parser.value(dirOpt), exeDir, shippedDataDir(exeDir),
+                            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    if (!folder.copied.isEmpty())
+        std::fprintf(stderr, "drivedesk: prepared the program folder %s (%lld shipped files copied)\n",
+                     qPrintable(folder.path), static_cast<long long>(folder.copied.size()));
+    if (!folder.problem.isEmpty()) std::fprintf(stderr, "drivedesk: %s\n", qPrintable(folder.problem));
+    options.programDir = folder.path;
     options.portOverride = parser.value(portOpt);
     // An unattended run never waits for a click.
     options.noMessageBoxes = parser.isSet(shotOpt);

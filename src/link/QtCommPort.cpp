@@ -1,6 +1,7 @@
 #include "QtCommPort.h"
 
 #include "LinkWorld.h"
+#include "PortPermission.h"
 
 #include <QSerialPortInfo>
 
@@ -80,8 +81,13 @@ bool QtCommPort::open(QString* error) {
     m_opening = false;
     m_lastError = ok ? QSerialPort::NoError : m_port.error();
     if (!ok) {
-        if (error)
+        if (error) {
             *error = openFailureText(m_port.error()) + QStringLiteral(" (") + m_port.errorString() + ')';
+            if (m_port.error() == QSerialPort::PermissionError) {
+                const QString advice = portPermissionAdvice(portName);
+                if (!advice.isEmpty()) *error += QStringLiteral(": ") + advice;
+            }
+        }
         m_port.clearError();
         return false;
     }

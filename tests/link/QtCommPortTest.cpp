@@ -4,15 +4,19 @@
 #include "QtCommPort.h"
 #include "LinkTestUtil.h"
 #include "LinkWorld.h"
+#include "PortPermission.h"
 #include "PreciseTimer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -180,6 +184,33 @@ TEST(PortList, ListingDoesNotNeedAnOpenPort) {
 }
 
 } // namespace
+
+// A port refused for lack of permission: the advice names the group that owns the device file
+// (through a symbolic link, as udev's /dev/serial/by-id names are) and the command that fixes it.
+TEST(PortPermission, AdviceNamesTheOwningGroup) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString device = dir.filePath(QStringLiteral("ttyFake0"));
+    QFile f(device);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const struct group* g = ::getuid() == 0 ? ::getgrnam("dialout") : nullptr;
+    const gid_t gid = g ? g->gr_gid : ::getgid();
+    ASSERT_EQ(::chown(QFile::encodeName(device).constData(), static_cast<uid_t>(-1), gid), 0);
+    const struct group* owner = ::getgrgid(gid);
+    ASSERT_NE(owner, nullptr);
+    const QString groupName = QString::fromLocal8Bit(owner->gr_name);
+
+    const QString link = dir.filePath(QStringLiteral("by-id-link"));
+    ASSERT_TRUE(QFile::link(device, link));
+    for (const QString& name : {device, link}) {
+        const QString advice = portPermissionAdvice(name);
+        EXPECT_TRUE(advice.contains(QStringLiteral("group \"%1\"").arg(groupName))) << advice.toStdString();
+        EXPECT_TRUE(advice.contains(QStringLiteral("usermod -aG %1").arg(groupName))) << advice.toStdString();
+        EXPECT_TRUE(advice.startsWith(name)) << advice.toStdString();
+    }
+    EXPECT_TRUE(portPermissionAdvice(dir.filePath(QStringLiteral("absent"))).isEmpty());
+}
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,0 +1,27 @@
+#include "PortPermission.h"
+
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+QString portPermissionAdvice(const QString& portName) {
+#ifdef Q_OS_UNIX
+    QString path = portName;
+    if (!path.startsWith(u'/')) path.prepend(QStringLiteral("/dev/"));
+    const QString target = QFileInfo(path).canonicalFilePath(); // the group of the device, not of a link
+    struct stat st {};
+    if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &st) != 0) return {};
+    QString group = QString::number(st.st_gid);
+    if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) group = QString::fromLocal8Bit(g->gr_name);
+    return QStringLiteral("%1 belongs to group \"%2\": add your user to it (sudo usermod -aG %2 $USER), "
+                          "then log out and in again")
+        .arg(path, group);
+#else
+    Q_UNUSED(portName);
+    return {};
+#endif
+}
