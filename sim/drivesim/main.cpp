@@ -1,6 +1,6 @@
 // drivesim: a bus of simulated drives speaking Modbus RTU on a pseudo-terminal or serial device.
 
-#include "PtyServer.h"
+#include "LineServer.h"
 #include "SimEngine.h"
 #include "SimParams.h"
 
@@ -160,6 +160,17 @@ void openTrafficLog(const QCommandLineParser& p, SimEngine& engine, QFile& logFi
     };
 }
 
+// --listen: "PORT" (loopback only) or "HOST:PORT"; an IPv6 host in brackets.
+std::pair<QString, quint16> listenAddress(const QString& text) {
+    const qsizetype colon = text.lastIndexOf(u':');
+    QString host = colon < 0 ? QStringLiteral("127.0.0.1") : text.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || port > 65535 || host.isEmpty()) fail(QStringLiteral("--listen %1: give PORT or HOST:PORT").arg(text));
+    return {host, static_cast<quint16>(port)};
+}
+
 // SIGINT and SIGTERM end the event loop through a pipe, so that the statistics are still printed.
 void quitOnSignals(QCoreApplication& app) {
     if (::pipe(gSignalPipe) != 0) fail(QStringLiteral("pipe failed"));
@@ -190,6 +201,11 @@ int main(int argc, char** argv) {
     p.addOptions({
         {"port", "Attach to this serial device (or one end of a pty pair) instead of creating a pty.",
          "PATH"},
+        {"listen",
+         "Serve the bus over TCP as a serial gateway does (RTU frames over TCP) instead of a pty: "
+         "PORT listens on the loopback address only, HOST:PORT on that address (0: any free port). "
+         "The first line printed is the address to open, e.g. tcp:127.0.0.1:4001.",
+         "[HOST:]PORT"},
         {"drive",
          "Put a drive of this type at this station (repeatable), e.g. 1:TB20, 2:KR31E, 3:AC60E. "
          "Default: one TB20 at station 1.",
@@ -233,9 +249,15 @@ int main(int argc, char** argv) {
     QFile logFile;
     openTrafficLog(p, engine, logFile);
 
-    PtyServer server(engine);
+    LineServer server(engine);
     QString err;
-    const bool opened = p.isSet("port") ? server.openDevice(p.value("port"), &err) : server.openPty(&err);
+    bool opened = false;
+    if (p.isSet("listen")) {
+        const auto [host, port] = listenAddress(p.value("listen"));
+        opened = server.listenTcp(host, port, &err);
+    } else {
+        opened = p.isSet("port") ? server.openDevice(p.value("port"), &err) : server.openPty(&err);
+    }
     if (!opened) fail(err);
     std::printf("%s\n", qPrintable(server.slavePath()));
     std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include "QtCommPort.h"
 #include "ShutdownSignals.h"
 #include "SimPort.h"
+#include "TcpCommPort.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
         QStringLiteral("PATH"));
     QCommandLineOption portOpt(
         QStringLiteral("port"),
-        QStringLiteral("Serial port for this run (\"SIM\": the built-in simulated bus)."),
+        QStringLiteral("Serial port for this run (\"SIM\": the built-in simulated bus; "
+                       "\"tcp:HOST:PORT\": a serial gateway on the network)."),
         QStringLiteral("NAME"));
     QCommandLineOption shotOpt(
         QStringLiteral("screenshot"),
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     options.portFactory = [programDir](const QString& name) -> std::unique_ptr<CommPort> {
         if (name.trimmed().compare(QStringLiteral("SIM"), Qt::CaseInsensitive) == 0)
             return makeSimPort(QDir(programDir).absolutePath() + QLatin1Char('/'));
+        if (TcpCommPort::isTcpName(name)) return std::make_unique<TcpCommPort>();
         return std::make_unique<QtCommPort>();
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the scheduler and the serial monitor panel need of a serial port. Implemented on
-// QSerialPort (QtCommPort), by the in-process simulated bus (sim/) and by a test double.
+// QSerialPort (QtCommPort), over TCP to a serial gateway (TcpCommPort), by the in-process
+// simulated bus (sim/) and by a test double.
 
 #include <QString>
 #include <cstdint>
@@ -28,6 +29,8 @@ public:
     virtual bool write(const uint8_t* data, int len) = 0;
     // False from a write until those bytes have left, then true.
     virtual bool allWritten() const = 0;
+    // A serial line needs 3.5 character times of silence between frames; a stream does not.
+    virtual bool needsSilentInterval() const { return true; }
 
     // Raised on the UI thread for every chunk read (at most 250 bytes per chunk).
     std::function<void(const uint8_t* data, int len)> onData;

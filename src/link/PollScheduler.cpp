@@ -467,7 +467,10 @@ uint16_t PollScheduler::secondsSince(uint16_t stamp) const {
 
 void PollScheduler::scheduleFastSend(int64_t replyEndUs) {
     int silent = 1750;
-    if (m_port) silent = silentIntervalUs(m_port->baudRate, m_port->parity, m_port->stopBits);
+    if (m_port)
+        silent = m_port->needsSilentInterval()
+                     ? silentIntervalUs(m_port->baudRate, m_port->parity, m_port->stopBits)
+                     : 0;
     m_fastSendDueUs = replyEndUs + silent;
     if (m_ownTimers) m_fastSendTimer.start(m_fastSendDueUs - nowUs());
 }

@@ -6,6 +6,7 @@
 #include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "QtCommPort.h"
+#include "TcpCommPort.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,11 +46,15 @@ protected:
         port.reset();
     }
 
-    // Starts drivesim, opens our port on its pty and builds a scheduler that is ticked by hand.
+    // Starts drivesim, opens our port on its pty (or, with --listen, over TCP as to a serial
+    // gateway) and builds a scheduler that is ticked by hand.
     void start(const QStringList& args) {
         sim = std::make_unique<DrivesimProcess>(args);
         ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
-        port = std::make_unique<QtCommPort>();
+        if (TcpCommPort::isTcpName(sim->path()))
+            port = std::make_unique<TcpCommPort>();
+        else
+            port = std::make_unique<QtCommPort>();
         port->portName = sim->path();
         port->baudRate = 9600;
         QString err;
@@ -70,7 +75,7 @@ protected:
 
     FakeDirectory dir;
     std::unique_ptr<DrivesimProcess> sim;
-    std::unique_ptr<QtCommPort> port;
+    std::unique_ptr<CommPort> port;
     std::unique_ptr<PollScheduler> list;
 };
 
@@ -98,6 +103,56 @@ TEST_F(LinkAgainstSim, CyclicPollingOfSeveralStations) {
     EXPECT_EQ((dir.last[{2, 19}]), 0);     // register 19; fault and state follow at 27, 28
     EXPECT_EQ((dir.last[{3, 0}]), 45);     // compressor pressure 0.45 MPa
     EXPECT_EQ((dir.last[{1, 0xF002}]), 0); // read in cycle 5 (and 10)
+}
+
+// The same frames through a TCP connection, as to an Ethernet-to-RS-485 gateway; a lost
+// connection is logged, closes the port, and the next open connects again.
+TEST_F(LinkAgainstSim, OverATcpGateway) {
+    start(QStringList(kBus) << "--listen" << "0");
+    ASSERT_TRUE(port->portName.startsWith("tcp:127.0.0.1:"));
+    EXPECT_FALSE(port->needsSilentInterval());
+    queueRequest(1, 3, 0x3000, 1, 89);
+    queueRequest(3, 3, 0, 15, 89);
+    ASSERT_TRUE(queueRequest(1, 6, 0xF011, 4321, 2));
+    ASSERT_TRUE(queueRequest(1, 3, 0xF011, 1, 2));
+    for (int i = 0; i < 6; ++i) {
+        dueTick();
+        ASSERT_TRUE(awaitReply()) << "request " << i;
+    }
+    EXPECT_EQ(counters().good, 6);
+    EXPECT_EQ((dir.last[{1, 0x3000}]), 3);
+    EXPECT_EQ((dir.last[{3, 0}]), 45);
+    EXPECT_EQ((dir.last[{1, 0xF011}]), 4321);
+
+    const QString address = port->portName;
+    EXPECT_EQ(sim->stop(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port->isOpen(); }, 2000));
+    bool logged = false;
+    for (int i = 0; i < linkWorld().log.count(); ++i)
+        logged = logged || linkWorld().log.at(i)->text.contains("Connection to " + address + " lost");
+    EXPECT_TRUE(logged);
+    QString err;
+    EXPECT_FALSE(port->open(&err));
+    EXPECT_TRUE(err.contains(address)) << err.toStdString();
+}
+
+TEST(TcpPortName, Parsing) {
+    struct Case {
+        const char* name;
+        const char* host;
+        int port; // 0: refused
+    } cases[] = {{"tcp:192.168.1.50:4001", "192.168.1.50", 4001}, {"TCP:gw.local:502", "gw.local", 502},
+                 {"tcp:[fe80::1]:502", "fe80::1", 502},          {"tcp:host", "", 0},
+                 {"tcp::502", "", 0},                              {"tcp:host:70000", "", 0},
+                 {"tcp:host:0", "", 0},                            {"/dev/ttyUSB0", "", 0}};
+    for (const Case& c : cases) {
+        const auto a = TcpCommPort::parse(QString::fromLatin1(c.name));
+        EXPECT_EQ(a.has_value(), c.port != 0) << c.name;
+        if (a && c.port) {
+            EXPECT_EQ(a->host, QString::fromLatin1(c.host)) << c.name;
+            EXPECT_EQ(a->port, c.port) << c.name;
+        }
+    }
 }
 
 TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {

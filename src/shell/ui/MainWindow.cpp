@@ -83,7 +83,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     };
     m_portWatch->present = [this] {
         const QString name = m_port->portName.trimmed();
-        if (PortSwitch::isSimName(name)) return true;
+        if (PortSwitch::kindOf(name) != PortSwitch::Kind::Serial) return true; // tried on open
         if (name.startsWith(u'/')) return QFileInfo::exists(name);
         return QtCommPort::availablePortNames().contains(name);
     };

@@ -1,5 +1,7 @@
 #include "PortSwitch.h"
 
+#include "TcpCommPort.h"
+
 PortSwitch::PortSwitch(Factory factory) : m_factory(std::move(factory)) {}
 
 PortSwitch::~PortSwitch() {
@@ -13,16 +15,22 @@ bool PortSwitch::isSimName(const QString& name) {
     return name.trimmed().compare(QStringLiteral("SIM"), Qt::CaseInsensitive) == 0;
 }
 
+PortSwitch::Kind PortSwitch::kindOf(const QString& name) {
+    if (isSimName(name)) return Kind::Simulated;
+    if (TcpCommPort::isTcpName(name)) return Kind::Tcp;
+    return Kind::Serial;
+}
+
 bool PortSwitch::open(QString* error) {
     if (m_inner && m_inner->isOpen()) {
         if (error) *error = QStringLiteral("This serial port already opened");
         return false;
     }
-    const bool wantSim = isSimName(portName);
-    if (!m_inner || m_innerIsSim != wantSim) {
+    const Kind wanted = kindOf(portName);
+    if (!m_inner || m_innerKind != wanted) {
         if (m_inner) m_inner->onData = nullptr;
         m_inner = m_factory ? m_factory(portName) : nullptr;
-        m_innerIsSim = wantSim;
+        m_innerKind = wanted;
         if (!m_inner) {
             if (error) *error = QStringLiteral("Error opening serial port");
             return false;
@@ -50,6 +58,10 @@ bool PortSwitch::isOpen() const {
 
 bool PortSwitch::write(const uint8_t* data, int len) {
     return m_inner && m_inner->write(data, len);
+}
+
+bool PortSwitch::needsSilentInterval() const {
+    return !m_inner || m_inner->needsSilentInterval();
 }
 
 bool PortSwitch::allWritten() const {

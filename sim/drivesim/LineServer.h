@@ -1,6 +1,7 @@
 #pragma once
-// Serves a simulated bus on a pseudo-terminal or a serial device: bytes read from the line go to
-// the engine, its replies are written back at the time the engine gives for them.
+// Serves a simulated bus on a pseudo-terminal, a serial device or a TCP port (the frames carried
+// as a serial gateway carries them): bytes read from the line go to the engine, its replies are
+// written back at the time the engine gives for them.
 
 #include "PreciseTimer.h"
 #include "SimEngine.h"
@@ -8,24 +9,32 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <deque>
 #include <memory>
 
-class PtyServer : public QObject {
+class LineServer : public QObject {
     Q_OBJECT
 public:
-    explicit PtyServer(SimEngine& engine, QObject* parent = nullptr);
-    ~PtyServer() override;
+    explicit LineServer(SimEngine& engine, QObject* parent = nullptr);
+    ~LineServer() override;
 
     // Creates a pseudo-terminal pair; the path to open is slavePath() afterwards.
     bool openPty(QString* error);
     // Attaches to an existing serial device or pty end, set to raw mode at the line's framing.
     bool openDevice(const QString& path, QString* error);
+    // Listens on HOST:PORT; one client at a time (a newer connection replaces the older one, as
+    // a gateway's single serial line has one master). The address is slavePath() afterwards.
+    bool listenTcp(const QString& host, quint16 port, QString* error);
     QString slavePath() const { return slavePath_; }
 
 private:
     void onReadable();
+    void onClientConnected();
+    void feed(const uint8_t* data, size_t n);
+    void deliver(const std::vector<uint8_t>& bytes);
     void onTimer();
     void schedule();
     int64_t nowUs() const { return clock_.nsecsElapsed() / 1000; }
@@ -38,4 +47,6 @@ private:
     PreciseTimer timer_; // replies leave at microsecond times without spinning
     QElapsedTimer clock_;
     std::deque<SimEmission> pending_;
+    QTcpServer* tcpServer_ = nullptr;
+    QTcpSocket* client_ = nullptr;
 };

@@ -1,0 +1,94 @@
+#include "TcpCommPort.h"
+
+#include "LinkWorld.h"
+
+TcpCommPort::TcpCommPort(QObject* parent) : QObject(parent) {
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpCommPort::onReadyRead);
+    connect(&m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+        m_pendingBytes = std::max<qint64>(0, m_pendingBytes - n);
+    });
+    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpCommPort::onDisconnected);
+}
+
+TcpCommPort::~TcpCommPort() {
+    onData = nullptr;
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
+bool TcpCommPort::isTcpName(const QString& name) {
+    return name.trimmed().startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive);
+}
+
+std::optional<TcpAddress> TcpCommPort::parse(const QString& name) {
+    if (!isTcpName(name)) return std::nullopt;
+    const QString rest = name.trimmed().mid(4);
+    const qsizetype colon = rest.lastIndexOf(u':');
+    if (colon <= 0) return std::nullopt;
+    QString host = rest.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint port = rest.mid(colon + 1).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535 || host.isEmpty() || host.contains(u'/')) return std::nullopt;
+    return TcpAddress{host, static_cast<quint16>(port)};
+}
+
+bool TcpCommPort::open(QString* error) {
+    if (isOpen()) {
+        if (error) *error = QStringLiteral("This serial port already opened");
+        return false;
+    }
+    const auto address = parse(portName);
+    if (!address) {
+        if (error) *error = QStringLiteral("%1: not a TCP address of the form tcp:HOST:PORT").arg(portName);
+        return false;
+    }
+    m_socket.abort();
+    m_socket.connectToHost(address->host, address->port);
+    if (!m_socket.waitForConnected(kConnectTimeoutMs)) {
+        if (error)
+            *error = QStringLiteral("Error opening serial port (%1: %2)").arg(portName, m_socket.errorString());
+        m_socket.abort();
+        return false;
+    }
+    // Requests are a few bytes: without this the stack may hold one back waiting for more.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_pendingBytes = 0;
+    return true;
+}
+
+void TcpCommPort::close() {
+    if (m_socket.state() == QAbstractSocket::UnconnectedState) return;
+    m_closing = true;
+    m_socket.abort();
+    m_closing = false;
+    m_pendingBytes = 0;
+}
+
+bool TcpCommPort::isOpen() const {
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+bool TcpCommPort::write(const uint8_t* data, int len) {
+    if (!isOpen() || !data || len <= 0) return false;
+    const qint64 n = m_socket.write(reinterpret_cast<const char*>(data), len);
+    if (n != len) return false;
+    m_pendingBytes += n;
+    m_socket.flush();
+    return true;
+}
+
+void TcpCommPort::onReadyRead() {
+    uint8_t chunk[kMaxChunk];
+    while (isOpen() && m_socket.bytesAvailable() > 0) {
+        const qint64 n = m_socket.read(reinterpret_cast<char*>(chunk), kMaxChunk);
+        if (n <= 0) break;
+        if (onData) onData(chunk, static_cast<int>(n));
+    }
+}
+
+void TcpCommPort::onDisconnected() {
+    m_pendingBytes = 0;
+    if (m_closing) return;
+    logMessage(QStringLiteral("Connection to %1 lost").arg(portName), QStringLiteral("spcomm"), 0, 19);
+}

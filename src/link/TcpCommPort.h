@@ -1,0 +1,48 @@
+#pragma once
+// CommPort over TCP: the same RTU frames carried transparently to an Ethernet-to-RS-485 gateway
+// ("RTU over TCP", what serial device servers do). The port name is "tcp:HOST:PORT"
+// ("tcp:192.168.1.50:4001", "tcp:[fe80::1]:502"). Baud rate and framing belong to the gateway's
+// serial side and are not used here. A lost connection is logged and closes the port; the next
+// open connects again, as a vanished serial adapter is reopened.
+
+#include "CommPort.h"
+
+#include <QObject>
+#include <QTcpSocket>
+#include <optional>
+
+struct TcpAddress {
+    QString host;
+    quint16 port = 0;
+};
+
+class TcpCommPort : public QObject, public CommPort {
+    Q_OBJECT
+public:
+    static constexpr int kMaxChunk = 250;
+    static constexpr int kConnectTimeoutMs = 3000;
+
+    explicit TcpCommPort(QObject* parent = nullptr);
+    ~TcpCommPort() override;
+
+    // True for names of the form "tcp:HOST:PORT" (case-insensitive prefix).
+    static bool isTcpName(const QString& name);
+    // HOST and PORT of such a name; nothing when the name is malformed.
+    static std::optional<TcpAddress> parse(const QString& name);
+
+    bool open(QString* error = nullptr) override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const uint8_t* data, int len) override;
+    bool allWritten() const override { return m_pendingBytes <= 0; }
+    // Frames arrive whole or in chunks over the stream; no line needs to fall silent.
+    bool needsSilentInterval() const override { return false; }
+
+private:
+    void onReadyRead();
+    void onDisconnected();
+
+    QTcpSocket m_socket;
+    qint64 m_pendingBytes = 0;
+    bool m_closing = false;
+};
