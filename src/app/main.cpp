@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -78,8 +77,7 @@ int main(int argc, char** argv) {
     MainWindowOptions options;
     const QString exeDir = QCoreApplication::applicationDirPath();
     const ProgramFolderChoice folder =
-        chooseProgramFolder(parser.value(dirOpt), exeDir, shippedDataDir(exeDir),
-                            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        chooseProgramFolder(parser.value(dirOpt), exeDir, shippedDataDir(exeDir), userProgramDir());
     if (!folder.copied.isEmpty())
         std::fprintf(stderr, "drivedesk: prepared the program folder %s (%lld shipped files copied)\n",
                      qPrintable(folder.path), static_cast<long long>(folder.copied.size()));

@@ -4,9 +4,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QString shippedDataDir(const QString& executableDir) {
     return QDir::cleanPath(executableDir + QStringLiteral("/../share/drivedesk"));
+}
+
+QString userProgramDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/DriveDesk");
 }
 
 QStringList seedMissingFiles(const QString& from, const QString& to, QString* problem) {

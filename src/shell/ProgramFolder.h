@@ -16,8 +16,12 @@ struct ProgramFolderChoice {
 // <prefix>/bin.
 QString shippedDataDir(const QString& executableDir);
 
+// The per-user program folder of an installed program: <data home>/DriveDesk
+// (~/.local/share/DriveDesk), the same for drivedesk and drivectl.
+QString userProgramDir();
+
 // dirOption: the --dir value (empty when not given). userDir: the per-user data folder
-// (QStandardPaths::AppLocalDataLocation). The rule, in order: --dir; the executable's folder
+// (userProgramDir()). The rule, in order: --dir; the executable's folder
 // when it holds Lst/; otherwise userDir, seeded from shippedDir.
 ProgramFolderChoice chooseProgramFolder(const QString& dirOption, const QString& executableDir,
                                         const QString& shippedDir, const QString& userDir);

@@ -14,7 +14,7 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/drivedesk bin/drivesim share/drivedesk/Lst/InverterD.jpg share/drivedesk/Lst/SysSet.dll \
+for f in bin/drivedesk bin/drivesim bin/drivectl share/drivedesk/Lst/InverterD.jpg share/drivedesk/Lst/SysSet.dll \
          share/applications/drivedesk.desktop share/icons/hicolor/scalable/apps/drivedesk.svg; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done

@@ -8,7 +8,7 @@ trap 'rm -rf "$out"' EXIT
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
 deb=$(ls "$out"/drivedesk_*.deb)
 list=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/drivedesk ./usr/bin/drivesim ./usr/share/drivedesk/Lst/InverterD.jpg \
+for f in ./usr/bin/drivedesk ./usr/bin/drivesim ./usr/bin/drivectl ./usr/share/drivedesk/Lst/InverterD.jpg \
          ./usr/share/drivedesk/Lst/SysSet.dll ./usr/share/applications/drivedesk.desktop \
          ./usr/share/icons/hicolor/scalable/apps/drivedesk.svg; do
   grep -q " $f\$" <<<"$list" || { echo "missing from the package: $f"; echo "$list"; exit 1; }

@@ -1,0 +1,321 @@
+#include "DriveCommands.h"
+
+#include "BusSession.h"
+#include "Device.h"
+#include "ParamDb.h"
+#include "ParamValues.h"
+#include "ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <cstdio>
+#include <unistd.h>
+
+namespace drivectl {
+
+namespace {
+
+void say(const QString& text) {
+    std::fprintf(stderr, "drivectl: %s\n", qPrintable(text));
+}
+
+void print(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void printJson(const QJsonValue& v) {
+    const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+    print(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
+}
+
+QString answerText(const BusAnswer& a) {
+    switch (a.kind) {
+    case BusAnswer::Kind::Reply:
+        return QStringLiteral("reply");
+    case BusAnswer::Kind::Exception:
+        return QStringLiteral("exception %1").arg(a.exceptionCode, 2, 16, QLatin1Char('0'));
+    case BusAnswer::Kind::Refused:
+        return QStringLiteral("not sent (queue refused)");
+    case BusAnswer::Kind::NoAnswer:
+        break;
+    }
+    return QStringLiteral("no answer");
+}
+
+// Station argument: 1..247 (0 would be a broadcast, which no drive answers).
+bool stationArg(const QString& text, uint8_t* station) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 1 || v > 247) {
+        say(QStringLiteral("station must be a number from 1 to 247, not '%1'").arg(text));
+        return false;
+    }
+    *station = static_cast<uint8_t>(v);
+    return true;
+}
+
+// The value-list entry of a function number, or nullptr with a message.
+const RegisterValue* parameterOf(Device& dev, const QString& function) {
+    const auto address = registerOfFunction(dev, function.trimmed().toUpper());
+    if (!address) {
+        say(QStringLiteral("%1: not a function number of type %2").arg(function, dev.typeCode));
+        return nullptr;
+    }
+    const uint16_t pos = dev.indexOfAddress(*address);
+    if (pos >= dev.values.size()) {
+        say(QStringLiteral("%1: type %2 has no such parameter").arg(function, dev.typeCode));
+        return nullptr;
+    }
+    return &dev.values[pos];
+}
+
+int onScan(Invocation& in) {
+    const QList<int> stations = parseStations(in.args.value(QStringLiteral("stations")));
+    if (stations.isEmpty()) {
+        say(QStringLiteral("--stations: give stations from 1 to 247, e.g. 1-32 or 1,5,9-12"));
+        return kUsageError;
+    }
+    const bool progress = ::isatty(STDERR_FILENO) != 0;
+    const uint16_t address = static_cast<uint16_t>(in.args.value(QStringLiteral("address")).toUInt(nullptr, 0));
+    in.bus.setRetries(0);
+    QJsonArray found;
+    int n = 0;
+    for (int st : stations) {
+        if (progress) std::fprintf(stderr, "\rscanning station %d (%d of %lld)   ", st, ++n, static_cast<long long>(stations.size()));
+        const BusAnswer a = in.bus.ask(static_cast<uint8_t>(st), 3, address, 1);
+        if (a.kind != BusAnswer::Kind::Reply && a.kind != BusAnswer::Kind::Exception) continue;
+        Device* dev = in.bus.device(static_cast<uint8_t>(st));
+        const bool listed = dev->name != QStringLiteral("Station %1").arg(st);
+        QJsonObject o{{"station", st}, {"answer", answerText(a)}};
+        if (listed) o.insert("name", dev->name), o.insert("type", dev->typeCode);
+        if (in.json)
+            found.append(o);
+        else
+            print(QStringLiteral("%1\t%2%3").arg(st).arg(answerText(a), listed ? QStringLiteral("\t%1 (%2)").arg(dev->name, dev->typeCode) : QString()));
+    }
+    if (progress) std::fputs("\r\033[K", stderr);
+    if (in.json) printJson(found);
+    return kOk;
+}
+
+int onRead(Invocation& in) {
+    const QStringList pos = in.args.positionalArguments();
+    uint8_t station = 0;
+    if (!stationArg(pos[0], &station)) return kUsageError;
+    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    QJsonArray out;
+    int rc = kOk;
+    for (const QString& function : pos.mid(1)) {
+        const RegisterValue* p = parameterOf(*dev, function);
+        if (!p) return kUsageError;
+        const int code = p->formatCode;
+        const BusAnswer a = in.bus.ask(station, 3, p->address, static_cast<uint16_t>(registersOf(code)));
+        const auto rb = a.kind == BusAnswer::Kind::Reply ? decodeReadBack(a.reply, code) : std::nullopt;
+        if (!rb || rb->empty) {
+            say(QStringLiteral("%1 at station %2: %3").arg(function).arg(station).arg(answerText(a)));
+            rc = kDriveFailed;
+            continue;
+        }
+        const QString text = readBackText(*rb, code, true);
+        if (in.json)
+            out.append(QJsonObject{{"function", p->functionNumber}, {"address", p->address}, {"name", p->name},
+                                   {"value", text}, {"unit", p->unit}, {"raw", static_cast<qint64>(rb->value)}});
+        else
+            print(QStringLiteral("%1\t%2\t%3\t%4").arg(p->functionNumber, text, p->unit, p->name));
+    }
+    if (in.json) printJson(QJsonObject{{"station", station}, {"values", out}});
+    return rc;
+}
+
+int onWrite(Invocation& in) {
+    const QStringList pos = in.args.positionalArguments();
+    uint8_t station = 0;
+    if (!stationArg(pos[0], &station)) return kUsageError;
+    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    // Every assignment is checked before the first one goes out: a typo never leaves a drive
+    // half-programmed.
+    struct Planned {
+        const RegisterValue* param;
+        QString text;
+        ParamWrite write;
+    };
+    std::vector<Planned> plan;
+    for (const QString& item : pos.mid(1)) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq <= 0) {
+            say(QStringLiteral("'%1': give FUNCNO=VALUE").arg(item));
+            return kUsageError;
+        }
+        const RegisterValue* p = parameterOf(*dev, item.left(eq));
+        if (!p) return kUsageError;
+        WriteRefusal why = WriteRefusal::None;
+        const auto w = planWrite(item.mid(eq + 1).trimmed(), QString(), p->formatCode, &why);
+        if (!w) {
+            say(QStringLiteral("%1: %2").arg(item, writeRefusalText(why, true)));
+            return kUsageError;
+        }
+        plan.push_back({p, item.mid(eq + 1).trimmed(), *w});
+    }
+    int rc = kOk;
+    QJsonArray out;
+    for (const Planned& w : plan) {
+        const BusAnswer a = w.write.wide ? in.bus.askWrite32(station, w.param->address, w.write.wideValue)
+                                         : in.bus.ask(station, 6, w.param->address, w.write.word);
+        const bool ok = a.kind == BusAnswer::Kind::Reply;
+        if (!ok) rc = kDriveFailed;
+        if (in.json)
+            out.append(QJsonObject{{"function", w.param->functionNumber}, {"value", w.text}, {"written", ok},
+                                   {"answer", answerText(a)}});
+        else if (ok)
+            print(QStringLiteral("%1\t%2\twritten").arg(w.param->functionNumber, w.text));
+        else
+            say(QStringLiteral("%1 at station %2: %3").arg(w.param->functionNumber).arg(station).arg(answerText(a)));
+    }
+    if (in.json) printJson(QJsonObject{{"station", station}, {"writes", out}});
+    return rc;
+}
+
+int onMonitor(Invocation& in) {
+    const QStringList pos = in.args.positionalArguments();
+    uint8_t station = 0;
+    if (!stationArg(pos[0], &station)) return kUsageError;
+    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    bool ok = false;
+    const QList<GridRow> rows = monitorRows(dev->typeCode, &ok);
+    if (!ok || rows.isEmpty()) {
+        say(QStringLiteral("type %1 has no monitoring rows in the database").arg(dev->typeCode));
+        return kUsageError;
+    }
+    const int count = in.args.value(QStringLiteral("count")).toInt();
+    const int interval = std::max(0, in.args.value(QStringLiteral("interval")).toInt());
+    int rc = kOk;
+    for (int i = 0; count <= 0 || i < count; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QStringList line;
+        QJsonObject values;
+        for (const GridRow& r : rows) {
+            const BusAnswer a = in.bus.ask(station, 3, r.Ind, static_cast<uint16_t>(registersOf(r.dot)));
+            const auto rb = a.kind == BusAnswer::Kind::Reply ? decodeReadBack(a.reply, r.dot) : std::nullopt;
+            const QString text = rb && !rb->empty ? readBackText(*rb, r.dot, true) : QStringLiteral("-.-");
+            if (!rb) rc = kDriveFailed;
+            line << r.Name + QLatin1Char('=') + text;
+            values.insert(r.Name, text);
+        }
+        if (in.json)
+            printJson(values);
+        else
+            print(line.join(QStringLiteral("  ")));
+        const qint64 left = interval - t.elapsed();
+        if (left > 0 && (count <= 0 || i + 1 < count)) QThread::msleep(static_cast<unsigned long>(left));
+    }
+    return rc;
+}
+
+const QList<CommandSpec>& commands() {
+    static const QList<CommandSpec> list = {
+        {"scan",
+         "Lists the stations that answer on the bus (an exception reply counts: a drive is there).",
+         {QCommandLineOption(QStringLiteral("stations"), QStringLiteral("Stations to try (default 1-247)."),
+                             QStringLiteral("LIST"), QStringLiteral("1-247")),
+          QCommandLineOption(QStringLiteral("address"), QStringLiteral("Register to read (default 0x3000)."),
+                             QStringLiteral("ADDR"), QStringLiteral("0x3000"))},
+         {},
+         0,
+         onScan},
+        {"read", "Reads parameters by function number, scaled by their display format.",
+         {},
+         {{"STATION", "Station number 1-247."}, {"FUNCNO...", "Function numbers, e.g. P0.02."}},
+         2,
+         onRead},
+        {"write",
+         "Writes parameters by function number: checked like the operation panel, 32-bit ones with function 16.",
+         {},
+         {{"STATION", "Station number 1-247."}, {"FUNCNO=VALUE...", "Assignments, e.g. P0.02=50.00."}},
+         2,
+         onWrite},
+        {"monitor", "Prints the live values of the drive's monitoring grid, one line per refresh.",
+         {QCommandLineOption(QStringLiteral("count"), QStringLiteral("Refreshes (default: until stopped)."),
+                             QStringLiteral("N"), QStringLiteral("0")),
+          QCommandLineOption(QStringLiteral("interval"), QStringLiteral("Time between refreshes in ms (default 1000)."),
+                             QStringLiteral("MS"), QStringLiteral("1000"))},
+         {{"STATION", "Station number 1-247."}},
+         1,
+         onMonitor},
+    };
+    return list;
+}
+
+} // namespace
+
+const CommandSpec* findCommand(const QString& name) {
+    for (const CommandSpec& c : commands())
+        if (name == QLatin1String(c.name)) return &c;
+    return nullptr;
+}
+
+QList<int> parseStations(const QString& text) {
+    QList<int> out;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList range = part.trimmed().split(u'-');
+        bool ok1 = false;
+        bool ok2 = true;
+        const int lo = range.value(0).toInt(&ok1);
+        const int hi = range.size() == 2 ? range[1].toInt(&ok2) : lo;
+        if (range.size() > 2 || !ok1 || !ok2 || lo < 1 || hi > 247 || lo > hi) return {};
+        for (int s = lo; s <= hi; ++s)
+            if (!out.contains(s)) out << s;
+    }
+    return out;
+}
+
+int run(const CommandSpec& spec, const QCommandLineParser& args) {
+    if (args.positionalArguments().size() < spec.minPositional) {
+        say(QStringLiteral("%1: missing arguments (drivectl %1 --help)").arg(QLatin1String(spec.name)));
+        return kUsageError;
+    }
+    BusOptions o;
+    // The desktop program's rule: --dir, the executable's folder when it holds Lst/, else the
+    // user's own folder (prepared from the shipped files when this is the first program to run).
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (args.isSet(QStringLiteral("dir")) && !QFileInfo(args.value(QStringLiteral("dir"))).isDir()) {
+        say(QStringLiteral("--dir %1: no such folder").arg(args.value(QStringLiteral("dir"))));
+        return kUsageError;
+    }
+    const ProgramFolderChoice folder =
+        chooseProgramFolder(args.value(QStringLiteral("dir")), exeDir, shippedDataDir(exeDir), userProgramDir());
+    if (!folder.problem.isEmpty()) say(folder.problem);
+    o.programDir = folder.path;
+    o.port = args.value(QStringLiteral("port"));
+    o.baudRate = args.value(QStringLiteral("baud")).toInt();
+    o.parity = args.value(QStringLiteral("parity")).toLower();
+    o.stopBits = args.value(QStringLiteral("stop-bits")).toInt();
+    o.timeoutMs = args.isSet(QStringLiteral("timeout")) ? args.value(QStringLiteral("timeout")).toInt()
+                  : QLatin1String(spec.name) == QLatin1String("scan") ? 100
+                                                                       : 0;
+    if ((args.isSet(QStringLiteral("baud")) && o.baudRate <= 0) ||
+        (!o.parity.isEmpty() && o.parity != "none" && o.parity != "even" && o.parity != "odd") ||
+        (args.isSet(QStringLiteral("stop-bits")) && o.stopBits != 1 && o.stopBits != 2) ||
+        (args.isSet(QStringLiteral("timeout")) && o.timeoutMs <= 0)) {
+        say(QStringLiteral("bad --baud, --parity, --stop-bits or --timeout (see drivectl %1 --help)")
+                .arg(QLatin1String(spec.name)));
+        return kUsageError;
+    }
+    BusSession bus;
+    QString error;
+    if (!bus.open(o, &error)) {
+        say(error);
+        return kDriveFailed;
+    }
+    Invocation in{args, bus, args.isSet(QStringLiteral("json"))};
+    return spec.handler(in);
+}
+
+} // namespace drivectl

@@ -1,0 +1,39 @@
+#pragma once
+// The commands of drivectl: what each needs on its command line and what it does on the bus.
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <utility>
+
+class BusSession;
+
+namespace drivectl {
+
+constexpr int kOk = 0;
+constexpr int kDriveFailed = 1; // a drive refused or did not answer
+constexpr int kUsageError = 2;
+
+struct Invocation {
+    const QCommandLineParser& args;
+    BusSession& bus;
+    bool json = false;
+};
+
+struct CommandSpec {
+    const char* name;
+    const char* description;
+    QList<QCommandLineOption> options;
+    QList<std::pair<const char*, const char*>> positional;
+    int minPositional = 0;
+    int (*handler)(Invocation&);
+};
+
+const CommandSpec* findCommand(const QString& name);
+// Checks the common options, opens the bus and runs the command.
+int run(const CommandSpec& spec, const QCommandLineParser& args);
+
+// "1-32", "5", "1,3,7-9" → stations; empty when the text is not such a list of 1..247.
+QList<int> parseStations(const QString& text);
+
+} // namespace drivectl

@@ -1,0 +1,114 @@
+// drivectl as a script uses it: a separate process against drivesim on a pseudo-terminal and over
+// TCP, its exit status, its standard output and its JSON.
+
+#include "DrivesimProcess.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CtlRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class DrivectlAgainstSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        // A program folder of its own: the shipped data set, so the device list and the database
+        // are the ones users have.
+        QDir().mkpath(home.filePath("Lst"));
+        for (const QString& f : QDir(DD_TEST_LST).entryList(QDir::Files))
+            QFile::copy(QDir(DD_TEST_LST).filePath(f), home.filePath("Lst/" + f));
+    }
+    void startSim(const QStringList& extra = {}) {
+        sim = std::make_unique<DrivesimProcess>(QStringList{"--drive", "1:TB20", "--drive", "2:KR31E", "--drive",
+                                                            "3:AC60E"} +
+                                                extra);
+        ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
+    }
+    CtlRun drivectl(QStringList args) {
+        if (!args.contains("--dir")) args << "--dir" << home.path();
+        if (sim) args << "--port" << sim->path();
+        QProcess p;
+        p.start(DRIVECTL_PATH, args);
+        CtlRun r;
+        if (!p.waitForFinished(60000)) return r;
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    QTemporaryDir home;
+    std::unique_ptr<DrivesimProcess> sim;
+};
+
+TEST_F(DrivectlAgainstSim, ScanReadWriteOnAPty) {
+    startSim();
+    const CtlRun scan = drivectl({"scan", "--stations", "1-5", "--json"});
+    ASSERT_EQ(scan.status, 0) << scan.err.toStdString();
+    const QJsonArray found = QJsonDocument::fromJson(scan.out.toUtf8()).array();
+    ASSERT_EQ(found.size(), 3) << scan.out.toStdString();
+    EXPECT_EQ(found[0].toObject()["station"].toInt(), 1);
+    EXPECT_EQ(found[1].toObject()["type"].toString(), "KR31E");
+    EXPECT_EQ(found[2].toObject()["station"].toInt(), 3);
+
+    // A 16-bit parameter with decimals (function 06) and a 32-bit one (function 16).
+    const CtlRun write = drivectl({"write", "1", "P0.08=12.50", "PB.05=100000"});
+    ASSERT_EQ(write.status, 0) << write.err.toStdString();
+    const CtlRun read = drivectl({"read", "1", "P0.08", "PB.05", "--json"});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    const QJsonArray values = QJsonDocument::fromJson(read.out.toUtf8()).object()["values"].toArray();
+    ASSERT_EQ(values.size(), 2) << read.out.toStdString();
+    EXPECT_EQ(values[0].toObject()["value"].toString(), "12.50");
+    EXPECT_EQ(values[0].toObject()["unit"].toString(), "Hz");
+    EXPECT_EQ(values[1].toObject()["raw"].toInteger(), 100000);
+}
+
+TEST_F(DrivectlAgainstSim, MonitorOverATcpGateway) {
+    startSim({"--listen", "0"});
+    const CtlRun r = drivectl({"monitor", "1", "--count", "2", "--interval", "50"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].contains("=50.00")) << lines[0].toStdString(); // the set frequency
+    EXPECT_FALSE(lines[0].contains("-.-")) << lines[0].toStdString();
+}
+
+TEST_F(DrivectlAgainstSim, ExitStatus) {
+    startSim();
+    struct Case {
+        QStringList args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"read", "1"}, 2, "missing arguments"},
+        {{"read", "0", "P0.08"}, 2, "from 1 to 247"},
+        {{"read", "1", "Q9.99"}, 2, "not a function number"},
+        {{"write", "1", "P0.08=abc"}, 2, "Illegal input value"},
+        {{"write", "1", "P0.08"}, 2, "FUNCNO=VALUE"},
+        {{"scan", "--stations", "0-300"}, 2, "--stations"},
+        {{"read", "1", "P0.08", "--dir", "/nonexistent/folder"}, 2, "no such folder"},
+        {{"read", "9", "P0.08", "--type", "TB20", "--timeout", "50"}, 1, "no answer"},
+    };
+    for (const Case& c : cases) {
+        const CtlRun r = drivectl(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    // Nothing is written when one assignment of several is wrong.
+    EXPECT_EQ(drivectl({"write", "1", "P0.08=20.00", "P0.08=x"}).status, 2);
+    const CtlRun read = drivectl({"read", "1", "P0.08"});
+    EXPECT_TRUE(read.out.contains("50.00")) << read.out.toStdString();
+}
+
+} // namespace
