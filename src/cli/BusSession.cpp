@@ -16,7 +16,6 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 BusSession::BusSession() = default;
 
@@ -105,28 +104,36 @@ void BusSession::decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, 
 }
 
 BusAnswer BusSession::ask(uint8_t station, uint8_t function, uint16_t address, uint16_t value) {
-    const size_t before = static_cast<size_t>(linkWorld().log.count());
     const auto control = static_cast<uint8_t>(std::clamp(m_retries, 0, int(kCyclicControl) - 1));
     if (!queueRequest(station, function, address, value, control)) return {BusAnswer::Kind::Refused, {}, 0};
-    return await(before);
+    return await();
 }
 
 BusAnswer BusSession::askWrite32(uint8_t station, uint16_t address, uint32_t value) {
-    const size_t before = static_cast<size_t>(linkWorld().log.count());
     const auto control = static_cast<uint8_t>(std::clamp(m_retries, 0, int(kCyclicControl) - 1));
     if (!queueWrite32(station, address, value, control)) return {BusAnswer::Kind::Refused, {}, 0};
-    return await(before);
+    return await();
 }
 
-BusAnswer BusSession::await(size_t logCountBefore) {
+BusAnswer BusSession::await() {
     m_done = false;
     m_answer = {};
-    m_scheduler->onReplyForMain = [this](const ReplyEvent& e) {
-        if (m_done) return;
-        m_answer.kind = BusAnswer::Kind::Reply;
-        m_answer.reply.assign(e.reply.begin(), e.reply.end());
-        m_done = true;
-    };
+    // Good replies and exception replies alike end the wait; a drive that refused is there.
+    const auto connection = QObject::connect(m_scheduler.get(), &PollScheduler::answered,
+                                             [this](const ReplyEvent& e, bool exception) {
+                                                 if (m_done) return;
+                                                 m_answer.kind = exception ? BusAnswer::Kind::Exception
+                                                                           : BusAnswer::Kind::Reply;
+                                                 m_answer.reply.assign(e.reply.begin(), e.reply.end());
+                                                 if (exception) {
+                                                     m_answer.exceptionCode = e.reply[2];
+                                                     // A drive that refused refuses again: no retry
+                                                     // (the scheduler drops a record with none left).
+                                                     auto& q = linkWorld().queues.oneShot;
+                                                     if (!q.empty()) q.front().control() = 0;
+                                                 }
+                                                 m_done = true;
+                                             });
     // Generous: every attempt may take a poll interval to time out and one more of quiet.
     const int budget = (m_retries + 2) * 2 * m_scheduler->pollIntervalMs + 2000;
     const QDeadlineTimer deadline(budget);
@@ -136,18 +143,12 @@ BusAnswer BusSession::await(size_t logCountBefore) {
         if (w.queues.oneShot.empty() && !w.line.unanswered) break; // every attempt used up
         if (!m_port->isOpen()) break;
     }
-    m_scheduler->onReplyForMain = nullptr;
-    if (m_done) return m_answer;
-    // A drive that refused with an exception reply is present: find its code in the log.
-    static const QRegularExpression code(QStringLiteral("exception ([0-9A-F]{2})"));
-    for (int i = static_cast<int>(logCountBefore); i < w.log.count(); ++i) {
-        const LogEntry* e = const_cast<MessageLog&>(w.log).at(i);
-        if (e->source != QStringLiteral("Exception")) continue;
-        if (const auto m = code.match(e->text); m.hasMatch()) {
-            m_answer.kind = BusAnswer::Kind::Exception;
-            m_answer.exceptionCode = m.captured(1).toInt(nullptr, 16);
-        }
-    }
+    QObject::disconnect(connection);
+    // Given up early: let an attempt still on the line end before the queue is emptied, so that
+    // its answer is never taken for the next request's.
+    const QDeadlineTimer settle(2 * m_scheduler->pollIntervalMs + 100);
+    while (w.line.unanswered && !settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     linkWorld().queues.oneShot.clear(); // nothing of this request may go out later
     return m_answer;
 }

@@ -55,13 +55,14 @@ public:
     // Function 16 of two registers: low word at address, high word at address + 1.
     BusAnswer askWrite32(uint8_t station, uint16_t address, uint32_t value);
     void setRetries(int retries) { m_retries = retries; }
+    PollScheduler* scheduler() const { return m_scheduler.get(); }
 
     // DeviceDirectory: every station answers to some device, listed or not.
     Device* findStation(uint8_t station) override;
     void decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) override;
 
 private:
-    BusAnswer await(size_t logCountBefore);
+    BusAnswer await();
 
     std::unique_ptr<CommPort> m_port;
     std::unique_ptr<DeviceList> m_devices;

@@ -1,5 +1,6 @@
 #include "DriveCommands.h"
 
+#include "BusScan.h"
 #include "BusSession.h"
 #include "Device.h"
 #include "ParamDb.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,25 +85,35 @@ int onScan(Invocation& in) {
         return kUsageError;
     }
     const bool progress = ::isatty(STDERR_FILENO) != 0;
-    const uint16_t address = static_cast<uint16_t>(in.args.value(QStringLiteral("address")).toUInt(nullptr, 0));
-    in.bus.setRetries(0);
+    const auto address = static_cast<uint16_t>(in.args.value(QStringLiteral("address")).toUInt(nullptr, 0));
+    BusScan scan(in.bus.scheduler());
+    QEventLoop loop;
+    QObject::connect(&scan, &BusScan::finished, &loop, &QEventLoop::quit);
+    if (progress)
+        QObject::connect(&scan, &BusScan::progress, [](int done, int total) {
+            std::fprintf(stderr, "\rscanning: %d of %d stations   ", done, total);
+        });
     QJsonArray found;
-    int n = 0;
-    for (int st : stations) {
-        if (progress) std::fprintf(stderr, "\rscanning station %d (%d of %lld)   ", st, ++n, static_cast<long long>(stations.size()));
-        const BusAnswer a = in.bus.ask(static_cast<uint8_t>(st), 3, address, 1);
-        if (a.kind != BusAnswer::Kind::Reply && a.kind != BusAnswer::Kind::Exception) continue;
-        Device* dev = in.bus.device(static_cast<uint8_t>(st));
-        const bool listed = dev->name != QStringLiteral("Station %1").arg(st);
-        QJsonObject o{{"station", st}, {"answer", answerText(a)}};
+    QObject::connect(&scan, &BusScan::stationFound, [&](const ScanHit& hit) {
+        Device* dev = in.bus.device(static_cast<uint8_t>(hit.station));
+        const bool listed = dev->name != QStringLiteral("Station %1").arg(hit.station);
+        const QString answer = hit.exceptionCode < 0 ? QStringLiteral("reply")
+                                                     : QStringLiteral("exception %1").arg(hit.exceptionCode, 2, 16, QLatin1Char('0'));
+        QJsonObject o{{"station", hit.station}, {"answer", answer}};
         if (listed) o.insert("name", dev->name), o.insert("type", dev->typeCode);
         if (in.json)
             found.append(o);
         else
-            print(QStringLiteral("%1\t%2%3").arg(st).arg(answerText(a), listed ? QStringLiteral("\t%1 (%2)").arg(dev->name, dev->typeCode) : QString()));
-    }
+            print(QStringLiteral("%1\t%2%3").arg(hit.station).arg(answer, listed ? QStringLiteral("\t%1 (%2)").arg(dev->name, dev->typeCode) : QString()));
+    });
+    scan.start(stations, address);
+    if (scan.running()) loop.exec();
     if (progress) std::fputs("\r\033[K", stderr);
     if (in.json) printJson(found);
+    if (!scan.problem().isEmpty()) {
+        say(QStringLiteral("scan ended early: %1").arg(scan.problem()));
+        return kDriveFailed;
+    }
     return kOk;
 }
 

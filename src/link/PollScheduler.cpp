@@ -401,6 +401,7 @@ bool PollScheduler::processReply(int len) {
     event.request = request;
     event.reply = reply;
     endExchange();
+    emit answered(event, match == ReplyMatch::Exception);
     if (match == ReplyMatch::Exception)
         handleExceptionReply(event, raw);
     else

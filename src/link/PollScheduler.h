@@ -119,6 +119,13 @@ public:
     std::function<bool()> monitorVisible;
     std::function<void(const QString& line)> onMonitorLine;
 
+signals:
+    // Every answer to the outstanding request, a good reply or an exception reply, from any
+    // station (listed or not), before it is dispatched. The frames are valid during the call
+    // only. The bus scan listens here: an exception reply also says that a drive is there.
+    void answered(const ReplyEvent& event, bool exception);
+
+public:
     // Control byte recorded for a raw frame: cyclic range, so its reply or failure only moves the
     // cyclic position and never completes or uses up a queued one-shot request.
     static constexpr uint8_t kRawControl = 0xFF;
