@@ -308,7 +308,7 @@ bool DesktopItems::eventFilter(QObject* watched, QEvent* event) {
     if (!w || !dragMode) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonDblClick) {
         m_dragItem = nullptr;
-        if (auto* dev = qobject_cast<Device*>(w->property(kDeviceProperty).value<QObject*>())) {
+        if (auto* dev = dynamic_cast<Device*>(w->property(kDeviceProperty).value<QObject*>())) {
             emit animationDoubleClicked(dev);
             return true;
         }

@@ -233,7 +233,7 @@ void DeviceManagementWindow::applyType(Device* dev) const {
 
 void DeviceManagementWindow::onModify() {
     Device* dev = m_dev;
-    if (!dev || m_nameEdit->text().isEmpty() || !isDigitText(m_stationEdit->text())) return;
+    if (!dev || m_nameEdit->text().isEmpty() || !isNumberText(m_stationEdit->text())) return;
     const auto place = placeFields();
     if (!place) return;
     if (!m_host.dialogs().confirm(this, text("重启动生效，确定修改本设备？", "Restart effective, confirm to modify？")))

@@ -4,6 +4,7 @@
 // adds, changes, deletes and steps through devices. Records change at once; the device list file
 // is written at shutdown. Created on first use and kept.
 
+#include "Device.h"
 #include "ShellWindowRules.h"
 
 #include <QDialog>
@@ -16,7 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class Device;
+
 class ShellWindowHost;
 
 class DeviceManagementWindow : public QDialog {

@@ -3,13 +3,15 @@
 // and the cyclic request list as text, for commissioning), the help window and the about box.
 // Each is created on first use and kept.
 
+#include "Device.h"
+
 #include <QDialog>
 #include <QPointer>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class Device;
+
 class ShellWindowHost;
 
 class DebugDataWindow : public QDialog {

@@ -5,12 +5,13 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
+
 class QLineEdit;
 class QListWidget;
 class QPushButton;

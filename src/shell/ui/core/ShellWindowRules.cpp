@@ -12,12 +12,6 @@ uint32_t dynamicLabelTag(int station, int code, int address) {
            static_cast<uint32_t>(address & 0xFFFF);
 }
 
-bool isDigitText(const QString& text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-}
-
 std::optional<int> parseInteger(const QString& text) {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok, 10);
@@ -78,4 +72,10 @@ QString commandRecordLine(const CommandRecord& rec) {
     for (size_t i = 0; i < n; ++i)
         out += QStringLiteral("%1 ").arg(rec.bytes[i], 2, 16, QLatin1Char('0')).toUpper();
     return out;
+}
+
+int removeCyclicOf(CommandQueues& queues, uint8_t station) {
+    const auto removed = std::erase_if(queues.cyclic, [station](const CommandRecord& r) { return r.station() == station; });
+    if (removed > 0) queues.cyclicIndex = 0;
+    return static_cast<int>(removed);
 }

@@ -3,6 +3,8 @@
 // widget: label tags, integer entries, the options byte, the checks of a new device and the
 // lines of the debug data window.
 
+#include "Frames.h" // isDigitText, isNumberText
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -10,6 +12,7 @@
 #include <optional>
 
 class Device;
+class CommandQueues;
 class DeviceList;
 struct CommandRecord;
 struct RegisterValue;
@@ -17,8 +20,6 @@ struct RegisterValue;
 // station << 24 | code << 16 | address; each part is cut to its byte or word.
 uint32_t dynamicLabelTag(int station, int code, int address);
 
-// Decimal digits only (at least one).
-bool isDigitText(const QString& text);
 // An integer as the user typed it (optional sign, surrounding blanks ignored); nullopt otherwise.
 std::optional<int> parseInteger(const QString& text);
 // "<field> must be an integer" in the current language.
@@ -43,6 +44,9 @@ constexpr int kLastStation = 247;
 // The checks of adding a device, in order; the first failure's message (English, as the drives'
 // commissioning engineers know them), or empty when the device may be added.
 QString checkNewDevice(const QString& name, const QString& stationText, const DeviceList& devices);
+
+// Takes a removed station's cyclic requests out of the poll list; returns how many were removed.
+int removeCyclicOf(CommandQueues& queues, uint8_t station);
 
 // The debug data window's lines.
 QString valueListLine(const RegisterValue& v);
