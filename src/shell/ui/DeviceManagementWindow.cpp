@@ -209,7 +209,9 @@ DeviceOptions DeviceManagementWindow::chosenOptions() const {
 std::optional<std::array<uint16_t, 4>> DeviceManagementWindow::placeFields() {
     std::array<uint16_t, 4> out{};
     for (size_t i = 0; i < 4; ++i) {
-        const auto v = parseInteger(m_placeEdits[i]->text());
+        // An empty field is the default place (0: placed by the device's position).
+        const QString text = m_placeEdits[i]->text().trimmed();
+        const auto v = text.isEmpty() ? std::optional<int>(0) : parseInteger(text);
         if (!v || *v < 0 || *v > 0xFFFF) {
             QString field = m_placeLabels[i]->text();
             field.remove(u':');
