@@ -270,10 +270,13 @@ void MainWindow::buildMenu() {
     for (auto& [name, a] : m_menuActions)
         a->setObjectName(name);
     connect(add(n1, "N8", "监视串口"), &QAction::triggered, this, [this] { m_serialPanel->toggle(); });
-    connect(add(n1, "N2", "设备管理"), &QAction::triggered, this, [this] { m_shellWindows->openDeviceManagement(); });
-    connect(add(n1, "N3", "桌面数据显示"), &QAction::triggered, this, [this] { m_shellWindows->openLabels(); });
+    connect(add(n1, "N2", "设备管理"), &QAction::triggered, this,
+            [this] { m_shellWindows->openDeviceManagement(); });
+    connect(add(n1, "N3", "桌面数据显示"), &QAction::triggered, this,
+            [this] { m_shellWindows->openLabels(); });
     connect(add(n1, "N5", "退出"), &QAction::triggered, this, &QWidget::close);
-    connect(add(n16, "N17", "桌面布局设置"), &QAction::triggered, this, [this] { m_shellWindows->openLayout(); });
+    connect(add(n16, "N17", "桌面布局设置"), &QAction::triggered, this,
+            [this] { m_shellWindows->openLayout(); });
     connect(add(n16, "N14", "显示设备列表"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
     connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, &MainWindow::openFaultLog);
     connect(add(n9, "N10", "关于"), &QAction::triggered, this, [this] { m_shellWindows->openAbout(); });
@@ -559,7 +562,8 @@ void MainWindow::detachDevice(Device* dev) {
     for (int i = 0; i < devices()->count(); ++i)
         if (devices()->at(i) != dev && devices()->at(i)->station() == station) return;
     for (int i = m_tree->topLevelItemCount(); i-- > 0;)
-        if (stationFromNodeText(m_tree->topLevelItem(i)->text(0)) == station) delete m_tree->takeTopLevelItem(i);
+        if (stationFromNodeText(m_tree->topLevelItem(i)->text(0)) == station)
+            delete m_tree->takeTopLevelItem(i);
     if (MonitorPanel* p = findPanel(QString::number(station))) {
         m_panels.removeOne(p);
         p->hide();
