@@ -1,6 +1,6 @@
 #pragma once
-// The program's message boxes, prompts and colour choices as the windows ask for them. The main window answers
-// with real boxes (or, in unattended runs, with the message log); tests answer them themselves.
+// The program's message boxes, prompts and colour choices as the windows ask for them. The main window
+// answers with real boxes (or, in unattended runs, with the message log); tests answer them themselves.
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // The rules of the labels, device management and debug data windows that need no widget.
 
+#include "ShellWindowRules.h"
 #include "CommandQueues.h"
 #include "DesktopLabelsFile.h"
 #include "Device.h"
 #include "DeviceList.h"
 #include "RegisterValue.h"
-#include "ShellWindowRules.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +34,15 @@ TEST(LabelTag, StationCodeAndAddressFillTheirBytes) {
 }
 
 TEST(IntegerEntries, OnlyIntegersAreTaken) {
-    const std::pair<const char*, std::optional<int>> cases[] = {
-        {"200", 200}, {" 12 ", 12}, {"-5", -5}, {"0", 0}, {"1x", std::nullopt}, {"", std::nullopt},
-        {"1.5", std::nullopt}, {"0x10", std::nullopt}, {"99999999999", std::nullopt}};
+    const std::pair<const char*, std::optional<int>> cases[] = {{"200", 200},
+                                                                {" 12 ", 12},
+                                                                {"-5", -5},
+                                                                {"0", 0},
+                                                                {"1x", std::nullopt},
+                                                                {"", std::nullopt},
+                                                                {"1.5", std::nullopt},
+                                                                {"0x10", std::nullopt},
+                                                                {"99999999999", std::nullopt}};
     for (const auto& [text, value] : cases)
         EXPECT_EQ(parseInteger(QString::fromLatin1(text)), value) << text;
     EXPECT_TRUE(isDigitText(QStringLiteral("0123")));

@@ -1,6 +1,7 @@
 // The labels, layout, device management, debug data, help and about windows, opened from the
 // menu and from the desktop, and what they leave behind after a restart.
 
+#include "ShellWindows.h"
 #include "DesktopItems.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
@@ -14,7 +15,6 @@
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "SelectedDevice.h"
-#include "ShellWindows.h"
 #include "ShellWorld.h"
 #include "ddversion.h"
 
@@ -59,7 +59,8 @@ protected:
         f.write(json);
     }
     void copyShipped(const char* name) {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/") + QLatin1String(name), lst(QLatin1String(name))));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(DD_TEST_LST "/") + QLatin1String(name), lst(QLatin1String(name))));
     }
     // Closes the main window (everything is saved) and starts the program again.
     MainWindow& restart() {
@@ -79,14 +80,12 @@ protected:
         ASSERT_TRUE(a->isEnabled()) << action;
         a->trigger();
     }
-    template <typename T>
-    T* shown(const char* objectName) {
+    template <typename T> T* shown(const char* objectName) {
         auto* w = window->findChild<T*>(QLatin1String(objectName));
         EXPECT_TRUE(w && w->isVisible()) << objectName;
         return w;
     }
-    template <typename T = QLineEdit>
-    static T* field(QWidget* w, const char* name) {
+    template <typename T = QLineEdit> static T* field(QWidget* w, const char* name) {
         auto* f = w->findChild<T*>(QLatin1String(name));
         EXPECT_TRUE(f) << name;
         return f;
@@ -153,12 +152,10 @@ TEST_F(ShellWindowsTest, LabelsWindowAddsChangesAndDeletesLabels) {
         const char* text;
         const char* message;
     };
-    const Bad bad[] = {{"Ed_Left", "1x", "字位置Left 必须是整数"},
-                       {"Ed_Size", "", "字体尺寸 必须是整数"},
-                       {"Ed_Dot", "two", "小数位(帮助) 必须是整数"},
-                       {"Ed_CMDA", "0x1001", "寄存器地址 必须是整数"},
-                       {"Ed_Addr", "0", "设备地址（站号）: 1-247"},
-                       {"Ed_Addr", "248", "设备地址（站号）: 1-247"}};
+    const Bad bad[] = {
+        {"Ed_Left", "1x", "字位置Left 必须是整数"},   {"Ed_Size", "", "字体尺寸 必须是整数"},
+        {"Ed_Dot", "two", "小数位(帮助) 必须是整数"}, {"Ed_CMDA", "0x1001", "寄存器地址 必须是整数"},
+        {"Ed_Addr", "0", "设备地址（站号）: 1-247"},  {"Ed_Addr", "248", "设备地址（站号）: 1-247"}};
     for (const Bad& b : bad) {
         const QString before = field(lw, b.field)->text();
         shellWorld().changeMask = 0;
@@ -236,8 +233,9 @@ TEST_F(ShellWindowsTest, LabelsFileIsRewrittenOnlyWhenSomethingChanged) {
     writeSettings();
     writeDevices({{"A", 1}});
     // Not the program's own formatting: any rewrite would show.
-    const QByteArray original = "{ \"Devs\" : [ {\"name1\":\"Pump room\",\"Addr\":65535,\"Left\":10,\"Top\":20,"
-                                "\"Color\":255,\"Size\":12,\"Styl\":1} ] }\n";
+    const QByteArray original =
+        "{ \"Devs\" : [ {\"name1\":\"Pump room\",\"Addr\":65535,\"Left\":10,\"Top\":20,"
+        "\"Color\":255,\"Size\":12,\"Styl\":1} ] }\n";
     writeLabels(original);
     start();
     trigger("N3");
@@ -614,7 +612,8 @@ TEST_F(ShellWindowsTest, DebugDataWindowDumpsTheDeviceAndThePollList) {
     EXPECT_TRUE(debug->text().startsWith("07 03 "));
     field<QPushButton>(debug, "Button2")->click();
     EXPECT_EQ(dev->values.size(), 1u);
-    EXPECT_TRUE(window->statusText(7).startsWith("1 deleteDuplicate ")) << window->statusText(7).toStdString();
+    EXPECT_TRUE(window->statusText(7).startsWith("1 deleteDuplicate "))
+        << window->statusText(7).toStdString();
     field<QPushButton>(debug, "Button3")->click();
     EXPECT_TRUE(debug->text().isEmpty());
 }
@@ -677,7 +676,8 @@ void expectNothingCut(QWidget* w, const char* name) {
         auto* label = qobject_cast<QLabel*>(child);
         if (label && (label->wordWrap() || !label->pixmap().isNull() || label->hasScaledContents())) continue;
         if (!label && !qobject_cast<QAbstractButton*>(child)) continue;
-        EXPECT_GE(child->width(), child->minimumSizeHint().width()) << name << ' ' << child->objectName().toStdString();
+        EXPECT_GE(child->width(), child->minimumSizeHint().width())
+            << name << ' ' << child->objectName().toStdString();
     }
 }
 
@@ -691,8 +691,11 @@ TEST_P(ShellWindowsLookTest, EveryWindowShowsItsCaptionsWhole) {
     window->devices()->at(0)->values.resize(3);
     ShellWindows* sw = window->shellWindows();
     const std::pair<QWidget*, const char*> windows[] = {
-        {sw->openLabels(), "labels"},      {sw->openLayout(), "layout"}, {sw->openDeviceManagement(), "devmanage"},
-        {sw->openDebugData(window->devices()->at(0)), "debugdata"}, {sw->openHelp(), "help"},
+        {sw->openLabels(), "labels"},
+        {sw->openLayout(), "layout"},
+        {sw->openDeviceManagement(), "devmanage"},
+        {sw->openDebugData(window->devices()->at(0)), "debugdata"},
+        {sw->openHelp(), "help"},
         {sw->openAbout(), "about"}};
     for (const auto& [w, name] : windows) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;

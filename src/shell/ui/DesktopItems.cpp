@@ -6,12 +6,12 @@
 #include "ShellWorld.h"
 
 #include <QFile>
-#include <QVariant>
 #include <QGraphicsColorizeEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QSaveFile>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 

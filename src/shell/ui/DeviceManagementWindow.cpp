@@ -27,8 +27,7 @@ namespace {
 constexpr std::array<int, 4> kPlaceWords = {devdata::kPicLeft, devdata::kPicTop, devdata::kPicHeight,
                                             devdata::kPicWidth};
 
-template <typename T>
-T* named(T* w, const char* name) {
+template <typename T> T* named(T* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
 }
@@ -161,7 +160,7 @@ void DeviceManagementWindow::applyLanguage() {
     set(m_debugButton, "调试参数", "Debug parameters");
 }
 
-void DeviceManagementWindow::open() {
+void DeviceManagementWindow::showWindow() {
     applyLanguage();
     m_dev = selectedDevice();
     if (m_dev) {
@@ -202,7 +201,7 @@ void DeviceManagementWindow::showDevice() {
 }
 
 DeviceOptions DeviceManagementWindow::chosenOptions() const {
-    return {m_enabledBox->isChecked(),    m_reverseBox->isChecked(),   m_reverseJogBox->isChecked(),
+    return {m_enabledBox->isChecked(),    m_reverseBox->isChecked(),  m_reverseJogBox->isChecked(),
             m_forwardJogBox->isChecked(), m_freeStopBox->isChecked(), m_frequencyBox->isChecked()};
 }
 
@@ -238,13 +237,15 @@ void DeviceManagementWindow::onModify() {
     if (!dev || m_nameEdit->text().isEmpty() || !isNumberText(m_stationEdit->text())) return;
     const auto place = placeFields();
     if (!place) return;
-    if (!m_host.dialogs().confirm(this, text("重启动生效，确定修改本设备？", "Restart effective, confirm to modify？")))
+    if (!m_host.dialogs().confirm(
+            this, text("重启动生效，确定修改本设备？", "Restart effective, confirm to modify？")))
         return;
     if (!m_dev) return; // removed while the question was open
     dev->setImageByte(devdata::kOptions, optionsByte(chosenOptions()));
     dev->name = m_nameEdit->text();
     applyType(dev);
-    dev->setImageByte(devdata::kAnimation, static_cast<uint8_t>(std::max(0, m_animationList->currentIndex())));
+    dev->setImageByte(devdata::kAnimation,
+                      static_cast<uint8_t>(std::max(0, m_animationList->currentIndex())));
     for (size_t i = 0; i < 4; ++i)
         dev->setImageWord(kPlaceWords[i], (*place)[i]);
     if (auto* img = qobject_cast<QWidget*>(dev->animation)) {
@@ -274,7 +275,8 @@ void DeviceManagementWindow::onAdd() {
     auto dev = std::make_unique<Device>(name);
     dev->setImageByte(devdata::kOptions, optionsByte(chosenOptions()));
     if (m_typeList->currentIndex() > 0) applyType(dev.get());
-    dev->setImageByte(devdata::kAnimation, static_cast<uint8_t>(std::max(0, m_animationList->currentIndex())));
+    dev->setImageByte(devdata::kAnimation,
+                      static_cast<uint8_t>(std::max(0, m_animationList->currentIndex())));
     dev->setStation(static_cast<uint8_t>(stationText.toInt()));
     for (size_t i = 0; i < 4; ++i)
         dev->setImageWord(kPlaceWords[i], (*place)[i]);
@@ -287,7 +289,8 @@ void DeviceManagementWindow::onDelete() {
     if (!list) return;
     const QString stationText = m_stationEdit->text().trimmed();
     if (isDigitText(stationText)) {
-        if (m_host.dialogs().confirm(this, text("确定要删除选中的设备吗？", "sure delete the selected device？"))) {
+        if (m_host.dialogs().confirm(this,
+                                     text("确定要删除选中的设备吗？", "sure delete the selected device？"))) {
             const int station = stationText.size() > 3 ? 256 : stationText.toInt();
             if (Device::stationFits(station)) list->removeStation(static_cast<uint8_t>(station));
         }

@@ -26,7 +26,7 @@ public:
     explicit DeviceManagementWindow(ShellWindowHost& host, QWidget* parent = nullptr);
 
     // Shows the selected device (or empty name and station fields) modally.
-    void open();
+    void showWindow();
     Device* shownDevice() const { return m_dev; }
 
     // Handlers, public for the tests.

@@ -23,8 +23,7 @@
 #include <array>
 
 namespace {
-template <typename T>
-T* named(T* w, const char* name) {
+template <typename T> T* named(T* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
 }
@@ -155,7 +154,7 @@ void HelpWindow::loadFile(const QString& name) {
     m_memo->setPlainText(decodeText(f.readAll()));
 }
 
-void HelpWindow::open() {
+void HelpWindow::showWindow() {
     setWindowTitle(preferences().english ? QStringLiteral("Help") : QStringLiteral("帮助"));
     showModalWithoutLoop(this);
 }
@@ -189,11 +188,13 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     resize(428, 188);
 }
 
-void AboutWindow::open() {
+void AboutWindow::showWindow() {
     const bool en = preferences().english;
     setWindowTitle(en ? QStringLiteral("About") : QStringLiteral("关于"));
     m_title->setText(shellWorld().title);
-    m_subtitle->setText(en ? QStringLiteral("Debugging monitoring software") : QStringLiteral("调试监控软件"));
-    m_version->setText((en ? QStringLiteral("Version ") : QStringLiteral("版本 ")) + QStringLiteral(DD_VERSION));
+    m_subtitle->setText(en ? QStringLiteral("Debugging monitoring software")
+                           : QStringLiteral("调试监控软件"));
+    m_version->setText((en ? QStringLiteral("Version ") : QStringLiteral("版本 ")) +
+                       QStringLiteral(DD_VERSION));
     showModalWithoutLoop(this);
 }

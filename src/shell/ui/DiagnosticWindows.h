@@ -44,7 +44,7 @@ public:
 
     // Shows Lst/<name>; the same name as last time keeps the text as it is.
     void loadFile(const QString& name);
-    void open();
+    void showWindow();
     QString text() const;
     bool hasPicture() const;
     int loads() const { return m_loads; }
@@ -60,7 +60,7 @@ class AboutWindow : public QDialog {
     Q_OBJECT
 public:
     explicit AboutWindow(QWidget* parent = nullptr);
-    void open();
+    void showWindow();
 
 private:
     QLabel* m_title;

@@ -35,8 +35,7 @@ int toWindows(const QColor& c) {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
-template <typename T>
-T* named(T* w, const char* name) {
+template <typename T> T* named(T* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
 }
@@ -233,7 +232,8 @@ void LabelsWindow::onDragModeToggled(bool on) {
 }
 
 void LabelsWindow::tell(const char* chinese, const char* english) {
-    m_host.dialogs().inform(this, preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese));
+    m_host.dialogs().inform(this,
+                            preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese));
 }
 
 std::optional<DesktopLabel> LabelsWindow::labelFromEntries() {
@@ -271,6 +271,14 @@ std::optional<DesktopLabel> LabelsWindow::labelFromEntries() {
         rec.tag = kStaticLabelTag;
         return rec;
     }
+    const auto tag = dynamicTagFromEntries();
+    if (!tag) return std::nullopt;
+    rec.tag = *tag;
+    return rec;
+}
+
+std::optional<uint32_t> LabelsWindow::dynamicTagFromEntries() {
+    const bool en = preferences().english;
     const auto station = parseInteger(m_stationEdit->text());
     const auto code = parseInteger(m_codeEdit->text());
     const QString addressText = m_addressEdit->text().trimmed();
@@ -290,8 +298,7 @@ std::optional<DesktopLabel> LabelsWindow::labelFromEntries() {
                                         (codeBad ? QStringLiteral(": 0-255") : QStringLiteral(": 0-65535")));
         return std::nullopt;
     }
-    rec.tag = dynamicLabelTag(*station, *code, std::max(address, 0));
-    return rec;
+    return dynamicLabelTag(*station, *code, std::max(address, 0));
 }
 
 void LabelsWindow::onAdd() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <cstdint>
 #include <optional>
 
 class QCheckBox;
@@ -47,6 +48,8 @@ private:
     bool staticChosen() const;
     // The label the entries describe, or nullopt (after telling the user why).
     std::optional<DesktopLabel> labelFromEntries();
+    // The dynamic label's tag from station, display code and address (or nullopt, told).
+    std::optional<uint32_t> dynamicTagFromEntries();
     void tell(const char* chinese, const char* english);
 
     ShellWindowHost& m_host;

@@ -26,8 +26,7 @@ QColor fromWindows(int c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-template <typename T>
-T* named(T* w, const char* name) {
+template <typename T> T* named(T* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
 }
@@ -96,12 +95,13 @@ LayoutWindow::LayoutWindow(ShellWindowHost& host, QWidget* parent) : QDialog(par
     connect(m_englishBox, &QCheckBox::clicked, this, &LayoutWindow::onEnglishToggled);
     connect(m_monitorGridBox, &QCheckBox::clicked, this, &LayoutWindow::onMonitorGridToggled);
     connect(m_dragBox, &QCheckBox::clicked, this, &LayoutWindow::onDragModeToggled);
-    const std::pair<QCheckBox*, bool StoredSettings::*> switches[] = {{m_importBox, &StoredSettings::inParam},
-                                                                      {m_keyboardBox, &StoredSettings::keyBoard},
-                                                                      {m_oscilloscopeBox, &StoredSettings::oscill},
-                                                                      {m_faultBox, &StoredSettings::fault}};
-    for (const auto& [box, field] : switches)
-        connect(box, &QCheckBox::clicked, this, [field](bool on) {
+    const std::pair<QCheckBox*, bool StoredSettings::*> switches[] = {
+        {m_importBox, &StoredSettings::inParam},
+        {m_keyboardBox, &StoredSettings::keyBoard},
+        {m_oscilloscopeBox, &StoredSettings::oscill},
+        {m_faultBox, &StoredSettings::fault}};
+    for (const auto& sw : switches)
+        connect(sw.first, &QCheckBox::clicked, this, [field = sw.second](bool on) {
             shellWorld().set.*field = on;
             shellWorld().setChanged(chg::Layout);
         });
@@ -129,7 +129,7 @@ void LayoutWindow::applyLanguage() {
     set(m_dragBox, "修改桌面动画图片及显示数据的位置", "Move the location of pictures and display label");
 }
 
-void LayoutWindow::open() {
+void LayoutWindow::showWindow() {
     fill();
     showModalWithoutLoop(this);
 }
@@ -157,7 +157,8 @@ void LayoutWindow::showColour() {
     const QColor colour = fromWindows(c);
     const QColor text = colour.lightness() < 128 ? Qt::white : Qt::black;
     m_colourButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; padding: 3px 8px; }").arg(colour.name(), text.name()));
+        QStringLiteral("QPushButton { background: %1; color: %2; padding: 3px 8px; }")
+            .arg(colour.name(), text.name()));
 }
 
 void LayoutWindow::onBackgroundEdited(const QString& text) {

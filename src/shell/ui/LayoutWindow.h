@@ -18,7 +18,7 @@ public:
     explicit LayoutWindow(ShellWindowHost& host, QWidget* parent = nullptr);
 
     // Fills every control from the current values and shows the window modally.
-    void open();
+    void showWindow();
 
     // Handlers, public for the tests.
     void onBackgroundEdited(const QString& text);

@@ -28,7 +28,7 @@ LabelsWindow* ShellWindows::openLabels(QLabel* label) {
 
 LayoutWindow* ShellWindows::openLayout() {
     if (!m_layout) m_layout = new LayoutWindow(m_host, m_parent);
-    m_layout->open();
+    m_layout->showWindow();
     return m_layout;
 }
 
@@ -37,7 +37,7 @@ DeviceManagementWindow* ShellWindows::openDeviceManagement() {
         m_devices = new DeviceManagementWindow(m_host, m_parent);
         connect(m_devices, &DeviceManagementWindow::debugDataRequested, this, &ShellWindows::openDebugData);
     }
-    m_devices->open();
+    m_devices->showWindow();
     return m_devices;
 }
 
@@ -50,12 +50,12 @@ DebugDataWindow* ShellWindows::openDebugData(Device* dev) {
 HelpWindow* ShellWindows::openHelp() {
     if (!m_help) m_help = new HelpWindow(m_parent);
     m_help->loadFile(preferences().english ? QStringLiteral("helpE.txt") : QStringLiteral("help.txt"));
-    m_help->open();
+    m_help->showWindow();
     return m_help;
 }
 
 AboutWindow* ShellWindows::openAbout() {
     if (!m_about) m_about = new AboutWindow(m_parent);
-    m_about->open();
+    m_about->showWindow();
     return m_about;
 }

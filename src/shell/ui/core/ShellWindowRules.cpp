@@ -58,12 +58,13 @@ QString valueListLine(const RegisterValue& v) {
 }
 
 QStringList mainVariableLines(const Device& dev) {
-    return {QStringLiteral("Inveter DevName=%1,Type=%2,DevID=%3")
-                .arg(dev.name, dev.typeCode, QString::number(dev.station())),
-            QStringLiteral("Fault=%1,RunHz=%2,State=%3")
-                .arg(QString::number(dev.fault), QString::number(dev.runningValue), QString::number(dev.state)),
-            QStringLiteral("LastReceive=%1,DID=%2")
-                .arg(QString::number(dev.lastReplyTick), QString::number(dev.listPosition))};
+    return {
+        QStringLiteral("Inveter DevName=%1,Type=%2,DevID=%3")
+            .arg(dev.name, dev.typeCode, QString::number(dev.station())),
+        QStringLiteral("Fault=%1,RunHz=%2,State=%3")
+            .arg(QString::number(dev.fault), QString::number(dev.runningValue), QString::number(dev.state)),
+        QStringLiteral("LastReceive=%1,DID=%2")
+            .arg(QString::number(dev.lastReplyTick), QString::number(dev.listPosition))};
 }
 
 QString commandRecordLine(const CommandRecord& rec) {
@@ -75,7 +76,8 @@ QString commandRecordLine(const CommandRecord& rec) {
 }
 
 int removeCyclicOf(CommandQueues& queues, uint8_t station) {
-    const auto removed = std::erase_if(queues.cyclic, [station](const CommandRecord& r) { return r.station() == station; });
+    const auto removed =
+        std::erase_if(queues.cyclic, [station](const CommandRecord& r) { return r.station() == station; });
     if (removed > 0) queues.cyclicIndex = 0;
     return static_cast<int>(removed);
 }
