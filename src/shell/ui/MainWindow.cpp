@@ -569,6 +569,8 @@ void MainWindow::detachDevice(Device* dev) {
         p->hide();
         p->deleteLater();
     }
+    // Its labels stay (they are the user's), but show no value that nothing refreshes.
+    m_desktopItems->setStationOffline(station, true);
     removeCyclicOf(linkWorld().queues, station);
 }
 
