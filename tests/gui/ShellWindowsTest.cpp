@@ -440,8 +440,13 @@ TEST_F(ShellWindowsTest, DeletedDeviceIsDetachedFromEveryView) {
     writeSettings();
     writeDevicesWithAnimation({{{"A", 1}, 2}, {{"B", 2}, 0}});
     copyShipped("animat2.gif");
+    writeLabels("{\"Devs\":[{\"name1\":\"Hz output\",\"Addr\":\"4097\",\"dot\":\"2\",\"AddNo\":\"1\","
+                "\"Left\":\"30\",\"Top\":\"40\",\"Color\":\"0\",\"Size\":\"12\",\"Styl\":\"0\"}]}");
     start();
     Device* a = window->devices()->at(0);
+    a->storeValue(0x1001, 5000, 0);
+    window->desktopItems()->refreshLabels(a);
+    ASSERT_EQ(window->desktopItems()->dynamicLabels().at(0)->text(), "50.00 Hz");
     ASSERT_TRUE(window->showPanelOf(a));
     window->tree()->setCurrentItem(window->tree()->topLevelItem(0)->child(0));
     ASSERT_EQ(selectedDevice(), a);
@@ -479,15 +484,21 @@ TEST_F(ShellWindowsTest, DeletedDeviceIsDetachedFromEveryView) {
                          &DebugDataWindow::onDeleteDuplicates})
         (debug->*handler)();
     EXPECT_TRUE(debug->text().isEmpty());
+    // Nothing is selected until the user picks B's node; then B's views work as before.
     window->onTreeDoubleClick(window->tree()->topLevelItem(0)->child(0));
-    EXPECT_EQ(selectedDevice(), nullptr); // B's node was not selected: nothing opens
+    EXPECT_TRUE(window->panels().isEmpty());
     window->tree()->setCurrentItem(window->tree()->topLevelItem(0)->child(0));
     window->onTreeDoubleClick(window->tree()->topLevelItem(0)->child(0));
     ASSERT_TRUE(window->findPanel("2"));
     EXPECT_EQ(window->panels().size(), 1);
-    window->desktopItems()->dragMode = true;
-    trigger("N2"); // nothing selected? B is: it shows B
+    dm->close();
+    trigger("N2");
     EXPECT_EQ(dm->shownDevice(), window->devices()->at(0));
+    // The removed station's label stays, showing no value that nothing refreshes any more.
+    ASSERT_EQ(window->desktopItems()->dynamicLabels().size(), 1u);
+    QLabel* label = window->desktopItems()->dynamicLabels()[0];
+    EXPECT_EQ(label->text(), "-.- Hz");
+    EXPECT_TRUE(DesktopItems::isLabelOffline(label));
 }
 
 // ---- layout window ----
