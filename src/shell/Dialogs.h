@@ -1,9 +1,10 @@
 #pragma once
-// The program's message boxes and prompts as the windows ask for them. The main window answers
-// with real boxes (or, in unattended runs, with the message log); tests answer them themselves.
+// The program's message boxes, prompts and colour choices as the windows ask for them. The main window
+// answers with real boxes (or, in unattended runs, with the message log); tests answer them themselves.
 
 #include <QString>
 
+class QColor;
 class QWidget;
 
 class Dialogs {
@@ -15,4 +16,6 @@ public:
     virtual bool confirm(QWidget* parent, const QString& question) = 0;
     // A line of text; false when cancelled.
     virtual bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) = 0;
+    // A colour, starting from *colour; false when cancelled.
+    virtual bool chooseColour(QWidget* parent, QColor* colour) = 0;
 };

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "MainWindow.h"
 
+#include <QColor>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -42,14 +43,21 @@ QString deviceHex(const DevSpec& d);
 void saveScreenshot(QWidget* w, const char* name, bool english);
 
 // Answers every box at once: messages and warnings are written down, questions are answered
-// Yes, prompts are cancelled.
+// Yes, prompts are cancelled, colour choices give nextColour.
 class RecordingDialogs : public Dialogs {
 public:
     void inform(QWidget*, const QString& text) override { messages << text; }
     void warn(QWidget*, const QString& text) override { messages << text; }
     bool confirm(QWidget*, const QString&) override { return true; }
     bool prompt(QWidget*, const QString&, const QString&, QString*) override { return false; }
+    // Chooses nextColour when one is set, else cancels.
+    bool chooseColour(QWidget*, QColor* colour) override {
+        if (!nextColour.isValid()) return false;
+        *colour = nextColour;
+        return true;
+    }
     QStringList messages;
+    QColor nextColour;
 };
 
 class SerialMonitorPanel;

@@ -11,10 +11,13 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QSaveFile>
+#include <QVariant>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 const char* const kTagProperty = "ddTag";
+const char* const kDeviceProperty = "ddDevice";
 const QString kNoValueText = QStringLiteral("-.-");
 
 // Off-line labels are drawn grey through an effect, so their own colour (saved in the labels
@@ -82,6 +85,62 @@ DesktopLabel DesktopItems::recordOf(const QLabel* l) {
     r.size = l->font().pointSize();
     r.bold = l->font().bold() && !l->font().italic();
     return r;
+}
+
+QLabel* DesktopItems::addLabel(const DesktopLabel& rec) {
+    QLabel* l = makeLabel(rec);
+    (rec.isStatic() ? m_static : m_dynamic).push_back(l);
+    return l;
+}
+
+bool DesktopItems::hasLabel(const QLabel* label) const {
+    return std::find(m_static.begin(), m_static.end(), label) != m_static.end() ||
+           std::find(m_dynamic.begin(), m_dynamic.end(), label) != m_dynamic.end();
+}
+
+bool DesktopItems::removeLabel(QLabel* label) {
+    if (!hasLabel(label)) return false;
+    std::erase(m_static, label);
+    std::erase(m_dynamic, label);
+    if (m_dragItem == label) m_dragItem = nullptr;
+    delete label;
+    return true;
+}
+
+void DesktopItems::updateLabel(QLabel* l, const DesktopLabel& rec) {
+    if (!hasLabel(l)) return;
+    const bool wasStatic = l->property(kTagProperty).toUInt() == kStaticLabelTag;
+    l->setProperty(kTagProperty, static_cast<quint32>(rec.tag));
+    QFont f = l->font();
+    f.setPointSize(rec.size > 0 ? rec.size : 12);
+    f.setBold(rec.bold);
+    f.setItalic(false);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, fromWindows(rec.color));
+    l->setPalette(pal);
+    markLabelOffline(l, false);
+    if (rec.isStatic()) {
+        l->setToolTip(QString());
+        l->setText(rec.text);
+    } else {
+        l->setToolTip(rec.text);
+        l->setText(kNoValueText + unitPart(rec.text));
+    }
+    l->move(rec.left, rec.top);
+    l->adjustSize();
+    if (wasStatic != rec.isStatic()) {
+        std::erase(wasStatic ? m_static : m_dynamic, l);
+        (rec.isStatic() ? m_static : m_dynamic).push_back(l);
+    }
+}
+
+void DesktopItems::removeAnimation(Device* dev) {
+    if (!dev || !dev->animation) return;
+    auto* img = qobject_cast<QWidget*>(dev->animation);
+    dev->animation = nullptr;
+    if (m_dragItem == img) m_dragItem = nullptr;
+    delete img;
 }
 
 void DesktopItems::loadLabels(const QString& fileName) {
@@ -213,6 +272,7 @@ bool DesktopItems::loadAnimation(Device* dev, const QString& programDir) {
         img->setMovie(movie);
         movie->jumpToFrame(0);
         img->installEventFilter(this);
+        img->setProperty(kDeviceProperty, QVariant::fromValue(static_cast<QObject*>(dev)));
         dev->animation = img;
     }
     const uint16_t top = dev->imageWord(devdata::kPicTop);
@@ -246,7 +306,17 @@ void DesktopItems::refreshAnimation(Device* dev) {
 bool DesktopItems::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || !dragMode) return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        m_dragItem = nullptr;
+        if (auto* dev = dynamic_cast<Device*>(w->property(kDeviceProperty).value<QObject*>())) {
+            emit animationDoubleClicked(dev);
+            return true;
+        }
+        if (auto* l = qobject_cast<QLabel*>(w); l && hasLabel(l)) {
+            emit labelDoubleClicked(l);
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton) {
             m_dragItem = w;

@@ -48,6 +48,20 @@ public:
     const std::vector<QLabel*>& dynamicLabels() const { return m_dynamic; }
     static DesktopLabel recordOf(const QLabel* label);
 
+    // The labels window's edits. A dynamic label shows "-.-" and its unit until its station
+    // answers. updateLabel moves a label to the list of its new kind.
+    QLabel* addLabel(const DesktopLabel& rec);
+    bool removeLabel(QLabel* label);
+    void updateLabel(QLabel* label, const DesktopLabel& rec);
+    bool hasLabel(const QLabel* label) const;
+    // The device's animation goes with it (the device is being removed).
+    void removeAnimation(Device* dev);
+
+signals:
+    // Double-clicks in drag mode: the labels window and the device management window open.
+    void labelDoubleClicked(QLabel* label);
+    void animationDoubleClicked(Device* dev);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

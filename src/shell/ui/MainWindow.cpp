@@ -23,6 +23,8 @@
 #include "SelectedDevice.h"
 #include "SelfLearningDialog.h"
 #include "SerialMonitorPanel.h"
+#include "ShellWindowRules.h"
+#include "ShellWindows.h"
 #include "ShellWorld.h"
 #include "TreeRules.h"
 #include "WindowPlacement.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -72,6 +75,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     f.setPixelSize(16);
     setFont(f);
     buildLayout();
+    m_shellWindows = new ShellWindows(*this, this);
     buildMenu();
 
     m_port = std::make_unique<PortSwitch>(m_options.portFactory);
@@ -106,6 +110,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
             [this] { setStatusText(6, QString()); });
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
     m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
+    if (devices()) connect(devices(), &DeviceList::deviceAboutToBeRemoved, this, &MainWindow::detachDevice);
 
     setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
     MonitorContext::oscill = shellWorld().set.oscill;
@@ -265,14 +270,17 @@ void MainWindow::buildMenu() {
     for (auto& [name, a] : m_menuActions)
         a->setObjectName(name);
     connect(add(n1, "N8", "监视串口"), &QAction::triggered, this, [this] { m_serialPanel->toggle(); });
-    add(n1, "N2", "设备管理")->setEnabled(false);
-    add(n1, "N3", "桌面数据显示")->setEnabled(false);
+    connect(add(n1, "N2", "设备管理"), &QAction::triggered, this,
+            [this] { m_shellWindows->openDeviceManagement(); });
+    connect(add(n1, "N3", "桌面数据显示"), &QAction::triggered, this,
+            [this] { m_shellWindows->openLabels(); });
     connect(add(n1, "N5", "退出"), &QAction::triggered, this, &QWidget::close);
-    add(n16, "N17", "桌面布局设置")->setEnabled(false);
+    connect(add(n16, "N17", "桌面布局设置"), &QAction::triggered, this,
+            [this] { m_shellWindows->openLayout(); });
     connect(add(n16, "N14", "显示设备列表"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
     connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, &MainWindow::openFaultLog);
-    add(n9, "N10", "关于")->setEnabled(false);
-    add(n9, "N11", "帮助")->setEnabled(false);
+    connect(add(n9, "N10", "关于"), &QAction::triggered, this, [this] { m_shellWindows->openAbout(); });
+    connect(add(n9, "N11", "帮助"), &QAction::triggered, this, [this] { m_shellWindows->openHelp(); });
 }
 
 void MainWindow::applyEnglishCaptions() {
@@ -532,6 +540,38 @@ bool MainWindow::prompt(QWidget* parent, const QString& title, const QString& la
     bool ok = false;
     *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
     return ok;
+}
+
+bool MainWindow::chooseColour(QWidget* parent, QColor* colour) {
+    if (!boxesAllowed()) return false;
+    const QColor c = QColorDialog::getColor(*colour, parent);
+    if (!c.isValid()) return false;
+    *colour = c;
+    return true;
+}
+
+void MainWindow::setBackgroundStretch(bool stretch) {
+    m_background->setScaledContents(stretch);
+}
+
+void MainWindow::detachDevice(Device* dev) {
+    const uint8_t station = dev->station();
+    m_desktopItems->removeAnimation(dev);
+    if (selectedDevice() == dev) setSelectedDevice(nullptr);
+    // Another device with the same station (a hand-edited list) keeps the station's views.
+    for (int i = 0; i < devices()->count(); ++i)
+        if (devices()->at(i) != dev && devices()->at(i)->station() == station) return;
+    for (int i = m_tree->topLevelItemCount(); i-- > 0;)
+        if (stationFromNodeText(m_tree->topLevelItem(i)->text(0)) == station)
+            delete m_tree->takeTopLevelItem(i);
+    if (MonitorPanel* p = findPanel(QString::number(station))) {
+        m_panels.removeOne(p);
+        p->hide();
+        p->deleteLater();
+    }
+    // Its labels stay (they are the user's), but show no value that nothing refreshes.
+    m_desktopItems->setStationOffline(station, true);
+    removeCyclicOf(linkWorld().queues, station);
 }
 
 void MainWindow::paintDesktop(int colour) {

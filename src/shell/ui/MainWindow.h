@@ -11,6 +11,7 @@
 #include "ParamWindowHost.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
+#include "ShellWindowHost.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -43,6 +44,7 @@ class MonitorRowEditor;
 class FaultLogWindow;
 class FactoryDefaultsDialog;
 class SelfLearningDialog;
+class ShellWindows;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -63,6 +65,7 @@ class MainWindow : public QMainWindow,
                    private ParamWindowHost,
                    private EditorHost,
                    private MaintenanceHost,
+                   private ShellWindowHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -86,13 +89,14 @@ public:
     void onTreeDoubleClick(QTreeWidgetItem* item);
     void onToggleDeviceTree(); // "显示设备列表"
 
-    DeviceList* devices() const;
+    DeviceList* devices() const override;
     PollScheduler* scheduler() const override;
     CommPort* port() const;
     SerialMonitorPanel* serialPanel() const { return m_serialPanel; }
     QTreeWidget* tree() const { return m_tree; }
     QWidget* desktop() const { return m_desktop; }
-    DesktopItems* desktopItems() const { return m_desktopItems; }
+    DesktopItems* desktopItems() const override { return m_desktopItems; }
+    ShellWindows* shellWindows() const { return m_shellWindows; }
     const QList<MonitorPanel*>& panels() const { return m_panels; }
     QString statusText(int index) const;
     void setStatusText(int index, const QString& text) override;
@@ -173,6 +177,10 @@ private:
     void warn(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& question) override;
     bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) override;
+    bool chooseColour(QWidget* parent, QColor* colour) override;
+    void setBackgroundStretch(bool stretch) override;
+    // A device leaving the list takes its node, panel, animation, selection and polling with it.
+    void detachDevice(Device* dev);
     // A box runs a nested event loop: none in unattended runs and none once closing began.
     bool boxesAllowed() const;
 
@@ -219,6 +227,7 @@ private:
     QPointer<FactoryDefaultsDialog> m_factoryDefaults;
     QPointer<SelfLearningDialog> m_selfLearning;
     DesktopItems* m_desktopItems = nullptr;
+    ShellWindows* m_shellWindows = nullptr;
     QLabel* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state
     QLabel* m_pausedStatus = nullptr; // shown while polling is paused

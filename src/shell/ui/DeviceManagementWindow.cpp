@@ -1,0 +1,320 @@
+#include "DeviceManagementWindow.h"
+
+#include "DesktopItems.h"
+#include "DevTypes.h"
+#include "Device.h"
+#include "DeviceList.h"
+#include "Dialogs.h"
+#include "ModalWindow.h"
+#include "Preferences.h"
+#include "SelectedDevice.h"
+#include "ShellWindowHost.h"
+#include "ShellWorld.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+// The place fields' image words, in the order of the fields: left, top, height, width.
+constexpr std::array<int, 4> kPlaceWords = {devdata::kPicLeft, devdata::kPicTop, devdata::kPicHeight,
+                                            devdata::kPicWidth};
+
+template <typename T> T* named(T* w, const char* name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QString text(const char* chinese, const char* english) {
+    return preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
+}
+} // namespace
+
+DeviceManagementWindow::DeviceManagementWindow(ShellWindowHost& host, QWidget* parent)
+    : QDialog(parent), m_host(host) {
+    setObjectName(QStringLiteral("DevManageF"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_nameLabel = named(new QLabel(this), "Label1");
+    m_nameEdit = named(new QLineEdit(this), "Edit1");
+    m_stationLabel = named(new QLabel(this), "Label2");
+    m_stationEdit = named(new QLineEdit(this), "Edit2");
+    m_typeLabel = named(new QLabel(this), "Label3");
+    m_typeList = named(new QComboBox(this), "ComboBox1");
+    m_enabledBox = named(new QCheckBox(this), "CheckBox1");
+    m_animationLabel = named(new QLabel(this), "Label4");
+    m_animationList = named(new QComboBox(this), "ComboBox2");
+    m_animationList->addItems({QStringLiteral("no show animation"), QStringLiteral("animation1"),
+                               QStringLiteral("animation2"), QStringLiteral("animation3"),
+                               QStringLiteral("animation4"), QStringLiteral("animation5")});
+    m_animationHint = named(new QLabel(this), "Label10");
+    QFont hintFont = m_animationHint->font();
+    hintFont.setPointSize(10);
+    m_animationHint->setFont(hintFont);
+    m_animationHint->setWordWrap(true);
+    auto* placePanel = named(new QFrame(this), "Panel1");
+    placePanel->setFrameShape(QFrame::StyledPanel);
+    m_placeHeading = named(new QLabel(placePanel), "Label5");
+    const char* placeLabelNames[] = {"Label6", "Label7", "Label8", "Label9"};
+    const char* placeEditNames[] = {"Ed_Left", "Ed_Top", "Ed_Height", "Ed_Width"};
+    const char* placeCaptions[] = {"Left:", "Top:", "Height:", "Width:"};
+    auto* placeLayout = new QGridLayout(placePanel);
+    placeLayout->addWidget(m_placeHeading, 0, 0, 1, 4);
+    for (size_t i = 0; i < 4; ++i) {
+        m_placeLabels[i] = named(new QLabel(QLatin1String(placeCaptions[i]), placePanel), placeLabelNames[i]);
+        m_placeEdits[i] = named(new QLineEdit(placePanel), placeEditNames[i]);
+        m_placeEdits[i]->setMaximumWidth(90);
+        const int row = 1 + int(i) / 2;
+        const int col = (int(i) % 2) * 2;
+        placeLayout->addWidget(m_placeLabels[i], row, col, Qt::AlignRight);
+        placeLayout->addWidget(m_placeEdits[i], row, col + 1);
+    }
+    m_buttonsHeading = named(new QLabel(this), "Label11");
+    m_reverseBox = named(new QCheckBox(this), "CkB_But1");
+    m_reverseJogBox = named(new QCheckBox(this), "CkB_But2");
+    m_forwardJogBox = named(new QCheckBox(this), "CkB_But3");
+    m_freeStopBox = named(new QCheckBox(this), "CkB_But4");
+    m_frequencyBox = named(new QCheckBox(this), "CkB_HZ");
+    m_dragBox = named(new QCheckBox(this), "CheckBox2");
+    m_addButton = named(new QPushButton(this), "Button6");
+    m_modifyButton = named(new QPushButton(this), "Button1");
+    m_deleteButton = named(new QPushButton(this), "Button2");
+    m_nextButton = named(new QPushButton(this), "Button3");
+    m_debugButton = named(new QPushButton(this), "Button5");
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(m_nameLabel, 0, 0, Qt::AlignRight);
+    fields->addWidget(m_nameEdit, 0, 1);
+    fields->addWidget(m_stationLabel, 1, 0, Qt::AlignRight);
+    fields->addWidget(m_stationEdit, 1, 1);
+    fields->addWidget(m_typeLabel, 2, 0, Qt::AlignRight);
+    fields->addWidget(m_typeList, 2, 1);
+    fields->addWidget(m_enabledBox, 3, 0, 1, 2);
+    fields->addWidget(m_animationLabel, 4, 0, Qt::AlignRight);
+    fields->addWidget(m_animationList, 4, 1);
+    fields->addWidget(m_animationHint, 5, 0, 1, 2);
+    fields->addWidget(placePanel, 6, 0, 1, 2);
+    fields->setRowStretch(7, 1);
+
+    auto* options = new QVBoxLayout;
+    options->addWidget(m_buttonsHeading);
+    for (QCheckBox* b : {m_reverseBox, m_reverseJogBox, m_forwardJogBox, m_freeStopBox, m_frequencyBox})
+        options->addWidget(b);
+    options->addStretch(1);
+    options->addWidget(m_dragBox);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_addButton, m_modifyButton, m_deleteButton, m_nextButton, m_debugButton})
+        buttons->addWidget(b);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(fields, 3);
+    columns->addSpacing(12);
+    columns->addLayout(options, 2);
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(columns, 1);
+    top->addLayout(buttons);
+
+    connect(m_addButton, &QPushButton::clicked, this, &DeviceManagementWindow::onAdd);
+    connect(m_modifyButton, &QPushButton::clicked, this, &DeviceManagementWindow::onModify);
+    connect(m_deleteButton, &QPushButton::clicked, this, &DeviceManagementWindow::onDelete);
+    connect(m_nextButton, &QPushButton::clicked, this, &DeviceManagementWindow::onNext);
+    connect(m_debugButton, &QPushButton::clicked, this, &DeviceManagementWindow::onDebugData);
+    connect(m_dragBox, &QCheckBox::clicked, this, &DeviceManagementWindow::onDragModeToggled);
+    if (const auto& names = shellWorld().deviceTypeNames) m_typeList->addItems(*names);
+    applyLanguage();
+    resize(616, 307);
+}
+
+void DeviceManagementWindow::applyLanguage() {
+    const bool en = preferences().english;
+    auto set = [en](auto* w, const char* zh, const char* english) {
+        w->setText(en ? QString::fromUtf8(english) : QString::fromUtf8(zh));
+    };
+    setWindowTitle(en ? QStringLiteral("Device Management") : QStringLiteral("设备管理"));
+    set(m_nameLabel, "设备名称:", "Device name");
+    set(m_stationLabel, "Modbus站号地址:", "Modbus address");
+    set(m_typeLabel, "设备类型:", "Device type");
+    set(m_enabledBox, "启用本设备(自动读监视参数)", "Enable this device");
+    set(m_animationLabel, "桌面动画显示:", "Display gif");
+    set(m_animationHint, "动画图片在 Lst/animat(1..5).gif 根据对应编号修改需要的图片",
+        "Modify the gif to be show path in  Lst/animat(1..5).gif");
+    set(m_placeHeading, "动画的位置大小", "Animation size");
+    set(m_buttonsHeading, "操作面板上按钮显示", "Panel display button");
+    set(m_reverseBox, "反转按钮", "Display REV");
+    set(m_reverseJogBox, "反转点动", "Jog reverse");
+    set(m_forwardJogBox, "正转点动", "Jog forward");
+    set(m_freeStopBox, "自由停车", "Free parking");
+    set(m_frequencyBox, "设置频率", "Set frequency");
+    set(m_dragBox, "拖动桌面控件", "Drag desktop widget");
+    set(m_addButton, "添加", "Add");
+    set(m_modifyButton, "修改", "Modify");
+    set(m_deleteButton, "删 除", "Delete");
+    set(m_nextButton, "下一条", "Next");
+    set(m_debugButton, "调试参数", "Debug parameters");
+}
+
+void DeviceManagementWindow::showWindow() {
+    applyLanguage();
+    m_dev = selectedDevice();
+    if (m_dev) {
+        showDevice();
+    } else {
+        m_nameEdit->clear();
+        m_stationEdit->clear();
+    }
+    DesktopItems* items = m_host.desktopItems();
+    m_dragBox->setChecked(items && items->dragMode);
+    showModalWithoutLoop(this);
+}
+
+void DeviceManagementWindow::showDevice() {
+    Device* dev = m_dev;
+    if (!dev) return;
+    m_nameEdit->setText(dev->name);
+    m_stationEdit->setText(QString::number(dev->station()));
+    m_typeList->setCurrentIndex(m_typeList->findText(deviceTypeName(*dev)));
+    m_animationList->setCurrentIndex(std::min<int>(dev->imageByte(devdata::kAnimation), 5));
+    const DeviceOptions o = optionsOf(dev->imageByte(devdata::kOptions));
+    m_enabledBox->setChecked(o.enabled);
+    m_reverseBox->setChecked(o.reverseButton);
+    m_reverseJogBox->setChecked(o.reverseJog);
+    m_forwardJogBox->setChecked(o.forwardJog);
+    m_freeStopBox->setChecked(o.freeStop);
+    m_frequencyBox->setChecked(o.setFrequency);
+    // A picture on the desktop shows where it is now (it may have been dragged).
+    std::array<int, 4> place{};
+    if (auto* img = qobject_cast<QWidget*>(dev->animation)) {
+        place = {img->x(), img->y(), img->height(), img->width()};
+    } else {
+        for (size_t i = 0; i < 4; ++i)
+            place[i] = dev->imageWord(kPlaceWords[i]);
+    }
+    for (size_t i = 0; i < 4; ++i)
+        m_placeEdits[i]->setText(QString::number(place[i]));
+}
+
+DeviceOptions DeviceManagementWindow::chosenOptions() const {
+    return {m_enabledBox->isChecked(),    m_reverseBox->isChecked(),  m_reverseJogBox->isChecked(),
+            m_forwardJogBox->isChecked(), m_freeStopBox->isChecked(), m_frequencyBox->isChecked()};
+}
+
+std::optional<std::array<uint16_t, 4>> DeviceManagementWindow::placeFields() {
+    std::array<uint16_t, 4> out{};
+    for (size_t i = 0; i < 4; ++i) {
+        // An empty field is the default place (0: placed by the device's position).
+        const QString text = m_placeEdits[i]->text().trimmed();
+        const auto v = text.isEmpty() ? std::optional<int>(0) : parseInteger(text);
+        if (!v || *v < 0 || *v > 0xFFFF) {
+            QString field = m_placeLabels[i]->text();
+            field.remove(u':');
+            m_host.dialogs().warn(this, v ? field + QStringLiteral(": 0-65535")
+                                          : notIntegerText(field, preferences().english));
+            m_placeEdits[i]->setFocus();
+            return std::nullopt;
+        }
+        out[i] = static_cast<uint16_t>(*v);
+    }
+    return out;
+}
+
+void DeviceManagementWindow::applyType(Device* dev) const {
+    const int index = m_typeList->currentIndex();
+    const auto& codes = shellWorld().deviceTypeCodes;
+    if (index < 0 || !codes || index >= codes->size()) return;
+    dev->setImageByte(devdata::kTypeIndex, static_cast<uint8_t>(index));
+    dev->typeCode = codes->at(index);
+}
+
+void DeviceManagementWindow::onModify() {
+    Device* dev = m_dev;
+    if (!dev || m_nameEdit->text().isEmpty() || !isNumberText(m_stationEdit->text())) return;
+    const auto place = placeFields();
+    if (!place) return;
+    if (!m_host.dialogs().confirm(
+            this, text("重启动生效，确定修改本设备？", "Restart effective, confirm to modify？")))
+        return;
+    if (!m_dev) return; // removed while the question was open
+    dev->setImageByte(devdata::kOptions, optionsByte(chosenOptions()));
+    dev->name = m_nameEdit->text();
+    applyType(dev);
+    dev->setImageByte(devdata::kAnimation,
+                      static_cast<uint8_t>(std::max(0, m_animationList->currentIndex())));
+    for (size_t i = 0; i < 4; ++i)
+        dev->setImageWord(kPlaceWords[i], (*place)[i]);
+    if (auto* img = qobject_cast<QWidget*>(dev->animation)) {
+        // The same rules as at start: small values keep the default place and size.
+        const auto [left, top, height, width] = *place;
+        img->setGeometry(left > 1 ? left : (dev->listPosition - 1) * 125 + 120, top > 1 ? top : 460,
+                         width > 9 ? width : 105, height > 9 ? height : 105);
+    }
+    if (DeviceList* list = m_host.devices()) list->changed = true;
+}
+
+void DeviceManagementWindow::onAdd() {
+    DeviceList* list = m_host.devices();
+    if (!list) return;
+    const QString name = m_nameEdit->text();
+    const QString stationText = m_stationEdit->text().trimmed();
+    const QString refused = checkNewDevice(name, stationText, *list);
+    if (!refused.isEmpty()) {
+        m_host.dialogs().warn(this, refused);
+        return;
+    }
+    const auto place = placeFields();
+    if (!place) return;
+    if (!m_host.dialogs().confirm(this, text("重新启动软件生效，先修改站号.名称.类别等信息，再添加。确定？",
+                                             "restart effect. Are you sure to add it？")))
+        return;
+    auto dev = std::make_unique<Device>(name);
+    dev->setImageByte(devdata::kOptions, optionsByte(chosenOptions()));
+    if (m_typeList->currentIndex() > 0) applyType(dev.get());
+    dev->setImageByte(devdata::kAnimation,
+                      static_cast<uint8_t>(std::max(0, m_animationList->currentIndex())));
+    dev->setStation(static_cast<uint8_t>(stationText.toInt()));
+    for (size_t i = 0; i < 4; ++i)
+        dev->setImageWord(kPlaceWords[i], (*place)[i]);
+    m_dev = list->addDevice(std::move(dev));
+    list->changed = true;
+}
+
+void DeviceManagementWindow::onDelete() {
+    DeviceList* list = m_host.devices();
+    if (!list) return;
+    const QString stationText = m_stationEdit->text().trimmed();
+    if (isDigitText(stationText)) {
+        if (m_host.dialogs().confirm(this,
+                                     text("确定要删除选中的设备吗？", "sure delete the selected device？"))) {
+            const int station = stationText.size() > 3 ? 256 : stationText.toInt();
+            if (Device::stationFits(station)) list->removeStation(static_cast<uint8_t>(station));
+        }
+    } else {
+        m_host.dialogs().warn(this, text("输入的内容不合法", "Illegal input！"));
+    }
+    list->changed = true;
+    if (!m_dev) {
+        m_nameEdit->clear();
+        m_stationEdit->clear();
+    }
+}
+
+void DeviceManagementWindow::onNext() {
+    DeviceList* list = m_host.devices();
+    if (!m_dev || !list) return;
+    m_dev = list->nextAfter(m_dev->station());
+    showDevice();
+}
+
+void DeviceManagementWindow::onDebugData() {
+    emit debugDataRequested(m_dev);
+}
+
+void DeviceManagementWindow::onDragModeToggled(bool on) {
+    if (DesktopItems* items = m_host.desktopItems()) items->dragMode = on;
+}

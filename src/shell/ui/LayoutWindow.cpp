@@ -1,0 +1,214 @@
+#include "LayoutWindow.h"
+
+#include "DesktopItems.h"
+#include "Dialogs.h"
+#include "ModalWindow.h"
+#include "Preferences.h"
+#include "ShellWindowHost.h"
+#include "ShellWindowRules.h"
+#include "ShellWorld.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+constexpr int kSilver = 0xC0C0C0;
+
+QColor fromWindows(int c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+template <typename T> T* named(T* w, const char* name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+} // namespace
+
+LayoutWindow::LayoutWindow(ShellWindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
+    setObjectName(QStringLiteral("LayoutF"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_backgroundLabel = named(new QLabel(this), "Label1");
+    m_backgroundEdit = named(new QLineEdit(this), "Edit1");
+    m_stretchBox = named(new QCheckBox(this), "CheckBox1");
+    m_colourLabel = named(new QLabel(this), "Label2");
+    m_colourButton = named(new QPushButton(this), "panle_Color");
+    m_maximisedBox = named(new QCheckBox(this), "CheckBox3");
+    m_maxLengthLabel = named(new QLabel(QStringLiteral("Modbus 03 CMD Max Length"), this), "Label4");
+    m_maxLengthEdit = named(new QLineEdit(this), "Ed_length");
+    m_englishBox = named(new QCheckBox(QStringLiteral("Show English"), this), "ChB_English");
+    m_monitorGridBox = named(new QCheckBox(QStringLiteral("Set monitor grid"), this), "CkB_monitor");
+    auto* panel = named(new QFrame(this), "Panel1");
+    panel->setFrameShape(QFrame::StyledPanel);
+    m_restartHeading = named(new QLabel(panel), "Label3");
+    m_importBox = named(new QCheckBox(panel), "CB_inParam");
+    m_keyboardBox = named(new QCheckBox(panel), "CB_keyBoard");
+    m_oscilloscopeBox = named(new QCheckBox(panel), "CB_oscill");
+    m_faultBox = named(new QCheckBox(panel), "CB_fault");
+    m_dragBox = named(new QCheckBox(this), "CheckBox2");
+    m_maxLengthEdit->setMaximumWidth(80);
+    m_colourButton->setMinimumWidth(140);
+
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->addWidget(m_restartHeading);
+    for (QCheckBox* b : {m_importBox, m_keyboardBox, m_oscilloscopeBox, m_faultBox})
+        panelLayout->addWidget(b);
+
+    auto* grid = new QGridLayout(this);
+    auto* backgroundRow = new QHBoxLayout;
+    backgroundRow->addWidget(m_backgroundLabel);
+    backgroundRow->addWidget(m_backgroundEdit, 1);
+    backgroundRow->addWidget(m_stretchBox);
+    grid->addLayout(backgroundRow, 0, 0, 1, 2);
+    auto* colourRow = new QHBoxLayout;
+    colourRow->addWidget(m_colourLabel);
+    colourRow->addWidget(m_colourButton);
+    colourRow->addStretch(1);
+    grid->addLayout(colourRow, 1, 0, 1, 2);
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_maximisedBox);
+    auto* lengthRow = new QHBoxLayout;
+    lengthRow->addWidget(m_maxLengthLabel);
+    lengthRow->addWidget(m_maxLengthEdit);
+    lengthRow->addStretch(1);
+    left->addLayout(lengthRow);
+    left->addWidget(m_englishBox);
+    left->addWidget(m_monitorGridBox);
+    left->addStretch(1);
+    grid->addLayout(left, 2, 0);
+    grid->addWidget(panel, 2, 1);
+    grid->addWidget(m_dragBox, 3, 0, 1, 2);
+    grid->setRowStretch(4, 1);
+
+    connect(m_backgroundEdit, &QLineEdit::textEdited, this, &LayoutWindow::onBackgroundEdited);
+    connect(m_stretchBox, &QCheckBox::clicked, this, &LayoutWindow::onStretchToggled);
+    connect(m_colourButton, &QPushButton::clicked, this, &LayoutWindow::onChooseColour);
+    connect(m_maximisedBox, &QCheckBox::clicked, this, &LayoutWindow::onMaximisedToggled);
+    connect(m_maxLengthEdit, &QLineEdit::textEdited, this, &LayoutWindow::onMaxLengthEdited);
+    connect(m_englishBox, &QCheckBox::clicked, this, &LayoutWindow::onEnglishToggled);
+    connect(m_monitorGridBox, &QCheckBox::clicked, this, &LayoutWindow::onMonitorGridToggled);
+    connect(m_dragBox, &QCheckBox::clicked, this, &LayoutWindow::onDragModeToggled);
+    const std::pair<QCheckBox*, bool StoredSettings::*> switches[] = {
+        {m_importBox, &StoredSettings::inParam},
+        {m_keyboardBox, &StoredSettings::keyBoard},
+        {m_oscilloscopeBox, &StoredSettings::oscill},
+        {m_faultBox, &StoredSettings::fault}};
+    for (const auto& sw : switches)
+        connect(sw.first, &QCheckBox::clicked, this, [field = sw.second](bool on) {
+            shellWorld().set.*field = on;
+            shellWorld().setChanged(chg::Layout);
+        });
+    applyLanguage();
+    resize(549, 361);
+}
+
+void LayoutWindow::applyLanguage() {
+    // The language is that of the start: a change in this window acts on windows created later.
+    const bool en = preferences().english;
+    auto set = [en](auto* w, const char* zh, const char* english) {
+        w->setText(en ? QString::fromUtf8(english) : QString::fromUtf8(zh));
+    };
+    setWindowTitle(en ? QStringLiteral("Desktop Layout Settings") : QStringLiteral("布局窗口"));
+    set(m_backgroundLabel, "桌面背景图片(jpg)：   Lst/", "Desktop background image");
+    set(m_stretchBox, "图片拉伸", "Image stretching");
+    set(m_colourLabel, "当不显示背景图片时：", "When image not displayed");
+    set(m_colourButton, "桌面背景颜色", "Desktop background Color");
+    set(m_maximisedBox, "主窗口启动时最大化", "Maximize when main window starts");
+    set(m_restartHeading, "设置后重启生效", "Restart to take effect after setting");
+    set(m_importBox, "显示导入参数功能", "Display upload parameter function");
+    set(m_keyboardBox, "显示键盘操作功能", "Display keyboard operation function");
+    set(m_oscilloscopeBox, "显示录波器功能", "Display oscilloscope function");
+    set(m_faultBox, "显示故障窗体查询", "Display fault form query");
+    set(m_dragBox, "修改桌面动画图片及显示数据的位置", "Move the location of pictures and display label");
+}
+
+void LayoutWindow::showWindow() {
+    fill();
+    showModalWithoutLoop(this);
+}
+
+void LayoutWindow::fill() {
+    const ShellWorld& w = shellWorld();
+    const StoredSettings& set = w.set;
+    DesktopItems* items = m_host.desktopItems();
+    m_dragBox->setChecked(items && items->dragMode);
+    m_monitorGridBox->setChecked(w.monitorGridEdit);
+    m_backgroundEdit->setText(set.Background);
+    m_stretchBox->setChecked(set.Stretch);
+    m_maximisedBox->setChecked(set.FormMax);
+    m_englishBox->setChecked(preferences().english);
+    m_importBox->setChecked(set.inParam);
+    m_keyboardBox->setChecked(set.keyBoard);
+    m_oscilloscopeBox->setChecked(set.oscill);
+    m_faultBox->setChecked(set.fault);
+    m_maxLengthEdit->setText(QString::number(set.MaxLen));
+    showColour();
+}
+
+void LayoutWindow::showColour() {
+    const int c = shellWorld().set.colorBG > 0 ? shellWorld().set.colorBG : kSilver;
+    const QColor colour = fromWindows(c);
+    const QColor text = colour.lightness() < 128 ? Qt::white : Qt::black;
+    m_colourButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; padding: 3px 8px; }")
+            .arg(colour.name(), text.name()));
+}
+
+void LayoutWindow::onBackgroundEdited(const QString& text) {
+    shellWorld().set.Background = text;
+    shellWorld().setChanged(chg::Layout);
+}
+
+void LayoutWindow::onStretchToggled(bool on) {
+    shellWorld().set.Stretch = on;
+    shellWorld().setChanged(chg::Layout);
+    m_host.setBackgroundStretch(on);
+}
+
+void LayoutWindow::onChooseColour() {
+    StoredSettings& set = shellWorld().set;
+    QColor c = fromWindows(set.colorBG > 0 ? set.colorBG : kSilver);
+    if (!m_host.dialogs().chooseColour(this, &c) || !c.isValid()) return;
+    // 0 means "no colour of its own" in the settings file: pure black is kept as the nearest
+    // colour that is stored.
+    set.colorBG = std::max(1, c.red() | (c.green() << 8) | (c.blue() << 16));
+    shellWorld().setChanged(chg::Layout);
+    showColour();
+}
+
+void LayoutWindow::onMaximisedToggled(bool on) {
+    shellWorld().set.FormMax = on;
+    shellWorld().setChanged(chg::Layout);
+}
+
+void LayoutWindow::onMaxLengthEdited(const QString& text) {
+    if (!isDigitText(text)) return;
+    const int n = text.size() > 3 ? 999 : text.toInt();
+    if (n < 1 || n > 30) {
+        m_host.dialogs().warn(this, QStringLiteral("number must 1-30"));
+        return;
+    }
+    if (n == shellWorld().set.MaxLen) return;
+    shellWorld().set.MaxLen = n;
+    shellWorld().setChanged(chg::Layout);
+}
+
+void LayoutWindow::onEnglishToggled(bool on) {
+    preferences().english = on;
+    shellWorld().setChanged(chg::Layout);
+}
+
+void LayoutWindow::onMonitorGridToggled(bool on) {
+    shellWorld().monitorGridEdit = on;
+}
+
+void LayoutWindow::onDragModeToggled(bool on) {
+    if (DesktopItems* items = m_host.desktopItems()) items->dragMode = on;
+}

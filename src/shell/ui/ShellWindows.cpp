@@ -1,0 +1,61 @@
+#include "ShellWindows.h"
+
+#include "DesktopItems.h"
+#include "DeviceManagementWindow.h"
+#include "DiagnosticWindows.h"
+#include "LabelsWindow.h"
+#include "LayoutWindow.h"
+#include "Preferences.h"
+#include "SelectedDevice.h"
+#include "ShellWindowHost.h"
+
+ShellWindows::ShellWindows(ShellWindowHost& host, QWidget* parent)
+    : QObject(parent), m_host(host), m_parent(parent) {
+    if (DesktopItems* items = host.desktopItems()) {
+        connect(items, &DesktopItems::labelDoubleClicked, this, [this](QLabel* l) { openLabels(l); });
+        connect(items, &DesktopItems::animationDoubleClicked, this, [this](Device* dev) {
+            setSelectedDevice(dev);
+            openDeviceManagement();
+        });
+    }
+}
+
+LabelsWindow* ShellWindows::openLabels(QLabel* label) {
+    if (!m_labels) m_labels = new LabelsWindow(m_host, m_parent);
+    m_labels->openFor(label);
+    return m_labels;
+}
+
+LayoutWindow* ShellWindows::openLayout() {
+    if (!m_layout) m_layout = new LayoutWindow(m_host, m_parent);
+    m_layout->showWindow();
+    return m_layout;
+}
+
+DeviceManagementWindow* ShellWindows::openDeviceManagement() {
+    if (!m_devices) {
+        m_devices = new DeviceManagementWindow(m_host, m_parent);
+        connect(m_devices, &DeviceManagementWindow::debugDataRequested, this, &ShellWindows::openDebugData);
+    }
+    m_devices->showWindow();
+    return m_devices;
+}
+
+DebugDataWindow* ShellWindows::openDebugData(Device* dev) {
+    if (!m_debugData) m_debugData = new DebugDataWindow(m_host, m_devices ? m_devices.data() : m_parent);
+    m_debugData->openFor(dev);
+    return m_debugData;
+}
+
+HelpWindow* ShellWindows::openHelp() {
+    if (!m_help) m_help = new HelpWindow(m_parent);
+    m_help->loadFile(preferences().english ? QStringLiteral("helpE.txt") : QStringLiteral("help.txt"));
+    m_help->showWindow();
+    return m_help;
+}
+
+AboutWindow* ShellWindows::openAbout() {
+    if (!m_about) m_about = new AboutWindow(m_parent);
+    m_about->showWindow();
+    return m_about;
+}
