@@ -12,6 +12,7 @@
 #include "MonitorRowEditor.h"
 #include "OfflineMarks.h"
 #include "OperationPanel.h"
+#include "OscilloscopeWindow.h"
 #include "ParamDb.h"
 #include "ParamRecordEditorDialog.h"
 #include "ParameterListWindow.h"
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -534,6 +536,19 @@ bool MainWindow::prompt(QWidget* parent, const QString& title, const QString& la
     return ok;
 }
 
+bool MainWindow::saveFileName(QWidget* parent, const QString& dir, const QString& proposed,
+                              const QString& filter, QString* fileName) {
+    if (!boxesAllowed()) return false;
+    *fileName = QFileDialog::getSaveFileName(parent, QString(), dir + proposed, filter);
+    return !fileName->isEmpty();
+}
+
+bool MainWindow::openFileName(QWidget* parent, const QString& dir, const QString& filter, QString* fileName) {
+    if (!boxesAllowed()) return false;
+    *fileName = QFileDialog::getOpenFileName(parent, QString(), dir, filter);
+    return !fileName->isEmpty();
+}
+
 void MainWindow::paintDesktop(int colour) {
     QPalette pal = m_desktop->palette();
     pal.setColor(QPalette::Window, fromWindowsColour(colour));
@@ -569,7 +584,8 @@ void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     // but are greyed out, and double-clicking them does nothing.
     const NodeAction action = nodeActionFor(item->text(0));
     const bool enabled = action == NodeAction::Monitor || action == NodeAction::ParamList ||
-                         action == NodeAction::Keyboard || action == NodeAction::FaultLog;
+                         action == NodeAction::Keyboard || action == NodeAction::FaultLog ||
+                         action == NodeAction::Oscilloscope;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
@@ -661,6 +677,9 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     case NodeAction::FaultLog:
         openFaultLog();
         break;
+    case NodeAction::Oscilloscope:
+        openOscilloscope();
+        break;
     default:
         break;
     }
@@ -699,6 +718,19 @@ void MainWindow::editFaultName(MonitorFrame*, const QString& family) {
 void MainWindow::openParameterList(Device* dev) {
     if (!m_parameterList) m_parameterList = new ParameterListWindow(this, this);
     m_parameterList->openFor(dev);
+}
+
+void MainWindow::openOscilloscope() {
+    if (!m_oscilloscope) m_oscilloscope = new OscilloscopeWindow(this, this);
+    m_oscilloscope->open();
+}
+
+Device* MainWindow::currentDevice() {
+    return selectedDevice();
+}
+
+void MainWindow::setCurrentDevice(Device* dev) {
+    setSelectedDevice(dev);
 }
 
 void MainWindow::openFaultLog() {
@@ -785,6 +817,7 @@ void MainWindow::onReply(const ReplyEvent& event) {
 
 void MainWindow::collect() {
     StoredSettings& set = shellWorld().set;
+    if (m_oscilloscope) m_oscilloscope->collectLayout();
     set.ShowTree = !m_tree->isHidden();
     if (!m_tree->isHidden()) set.TreeWidth = m_tree->width();
     set.PanelLeft = m_serialPanel->x();

@@ -8,6 +8,7 @@
 #include "EditorHost.h"
 #include "MaintenanceHost.h"
 #include "MonitorContext.h"
+#include "OscilloscopeHost.h"
 #include "ParamWindowHost.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
@@ -43,6 +44,7 @@ class MonitorRowEditor;
 class FaultLogWindow;
 class FactoryDefaultsDialog;
 class SelfLearningDialog;
+class OscilloscopeWindow;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -63,6 +65,7 @@ class MainWindow : public QMainWindow,
                    private ParamWindowHost,
                    private EditorHost,
                    private MaintenanceHost,
+                   private OscilloscopeHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -162,6 +165,10 @@ private:
     void openFactoryDefaults(Device* dev) override;
     bool canOpenSelfLearning() const override { return true; }
     void openSelfLearning(Device* dev) override;
+    // The oscilloscope, created on first use and kept; it records the device selected in the tree.
+    void openOscilloscope();
+    Device* currentDevice() override;
+    void setCurrentDevice(Device* dev) override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -173,6 +180,9 @@ private:
     void warn(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& question) override;
     bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) override;
+    bool saveFileName(QWidget* parent, const QString& dir, const QString& proposed, const QString& filter,
+                      QString* fileName) override;
+    bool openFileName(QWidget* parent, const QString& dir, const QString& filter, QString* fileName) override;
     // A box runs a nested event loop: none in unattended runs and none once closing began.
     bool boxesAllowed() const;
 
@@ -218,6 +228,7 @@ private:
     QPointer<FaultLogWindow> m_faultLog;
     QPointer<FactoryDefaultsDialog> m_factoryDefaults;
     QPointer<SelfLearningDialog> m_selfLearning;
+    QPointer<OscilloscopeWindow> m_oscilloscope;
     DesktopItems* m_desktopItems = nullptr;
     QLabel* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state
