@@ -36,7 +36,7 @@ constexpr int kGridColumns = 9;
 constexpr int kRowHeight = 18;
 constexpr int kGrabDistance = 14; // pixels within which a press takes a cursor
 constexpr int kStatusPanel = 6;
-const QList<int> kDesignedWidths = {52, 110, 62, 62, 62, 62, 62, 62, 44};
+const QList<int> kDesignedWidths = {48, 104, 56, 56, 56, 56, 56, 56, 40};
 // Measurement rows 2, 3 and 4 in the colours of their curves (row 1 black).
 const std::array<QColor, scope::kChannels> kRowColours = {QColor(Qt::black), QColor(Qt::red),
                                                           QColor(0, 128, 0), QColor(0, 0, 128)};
@@ -158,6 +158,8 @@ void OscilloscopeWindow::buildPanel() {
     m_horizontalRadio->setObjectName(QStringLiteral("RadioButton2"));
     m_elapsedLabel = new QLabel(m_panel);
     m_elapsedLabel->setObjectName(QStringLiteral("Lab_Y"));
+    m_elapsedLabel->setMinimumWidth(
+        m_elapsedLabel->fontMetrics().horizontalAdvance(QStringLiteral("00000.0s")));
     m_timeLabel = new QLabel(m_panel);
     m_timeLabel->setObjectName(QStringLiteral("Lab_X"));
     m_panelClose = new QToolButton(m_panel);
@@ -166,7 +168,9 @@ void OscilloscopeWindow::buildPanel() {
     m_panelClose->setAutoRaise(true);
     top->addWidget(m_verticalRadio);
     top->addWidget(m_horizontalRadio);
+    top->addSpacing(8);
     top->addWidget(m_elapsedLabel);
+    top->addSpacing(8);
     top->addWidget(m_timeLabel, 1);
     top->addWidget(m_panelClose);
     v->addLayout(top);
@@ -255,6 +259,7 @@ void OscilloscopeWindow::firstShow() {
     m_timeLabel->clear();
     fitPanelToGrid();
     m_panel->move(set.OsciPanL, set.OsciPanT);
+    keepPanelInside();
     fillChannelGrid();
     m_cursorKind = ScopeChart::Cursors::Vertical;
     m_panel->show();
@@ -307,7 +312,15 @@ void OscilloscopeWindow::placeChartButtons() {
     m_upButton->move(2, 4);
     m_downButton->move(2, h - 25);
     m_autoButton->move(2, h / 2 - 22);
+    keepPanelInside();
     reservePanelBand();
+}
+
+void OscilloscopeWindow::keepPanelInside() {
+    // A stored place from a larger window must not hide the panel's right or bottom part.
+    const int x = std::max(0, std::min(m_panel->x(), m_chart->width() - m_panel->width()));
+    const int y = std::max(0, std::min(m_panel->y(), m_chart->height() - m_panel->height()));
+    if (QPoint(x, y) != m_panel->pos()) m_panel->move(x, y);
 }
 
 void OscilloscopeWindow::fitPanelToGrid() {
@@ -646,6 +659,7 @@ bool OscilloscopeWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonRelease && m_panelGrab.x() >= 0) {
         m_panelGrab = {-1, -1};
+        keepPanelInside();
         reservePanelBand();
         return true;
     }

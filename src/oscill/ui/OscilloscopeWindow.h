@@ -83,6 +83,7 @@ private:
     void firstShow();
     void placeChartButtons();
     void fitPanelToGrid();
+    void keepPanelInside();
     void reservePanelBand();
     void fillChannelGrid();
     void applyChannel(int channel);

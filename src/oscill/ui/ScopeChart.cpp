@@ -26,6 +26,9 @@ ScopeChart::ScopeChart(QWidget* parent)
         a->setTickLabelColor(kAxisColour);
         a->grid()->setPen(QPen(QColor(220, 220, 220), 0, Qt::DotLine));
     }
+    // Room for the buttons on the chart: left of the value labels and below the time labels.
+    yAxis->setPadding(26);
+    xAxis->setPadding(24);
     xAxis->setTicker(m_bottomTicker);
     yAxis->setTicker(m_leftTicker);
     setInteractions({}); // no panning; zooming is switched on per press
