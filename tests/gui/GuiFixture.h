@@ -49,7 +49,20 @@ public:
     void warn(QWidget*, const QString& text) override { messages << text; }
     bool confirm(QWidget*, const QString&) override { return true; }
     bool prompt(QWidget*, const QString&, const QString&, QString*) override { return false; }
+    // File dialogs take the next of fileAnswers (cancelled when none is left).
+    bool saveFileName(QWidget*, const QString&, const QString&, const QString&, QString* name) override {
+        return nextFile(name);
+    }
+    bool openFileName(QWidget*, const QString&, const QString&, QString* name) override {
+        return nextFile(name);
+    }
+    bool nextFile(QString* name) {
+        if (fileAnswers.isEmpty()) return false;
+        *name = fileAnswers.takeFirst();
+        return true;
+    }
     QStringList messages;
+    QStringList fileAnswers;
 };
 
 class SerialMonitorPanel;
