@@ -49,7 +49,7 @@ bool parse(const QByteArray& text, ChannelList* list, QString* error) {
         return false;
     }
     const QJsonArray devs = doc.object().value(QLatin1String("Devs")).toArray();
-    for (const QJsonValue& v : devs) {
+    for (const auto& v : devs) {
         const QJsonObject o = v.toObject();
         qint64 dot = 0;
         qint64 addr = 0;

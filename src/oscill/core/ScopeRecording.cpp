@@ -21,6 +21,7 @@ int roundWidth(int requested) {
 
 std::vector<AxisLabel> bottomLabels(int width, double periodMs) {
     std::vector<AxisLabel> labels;
+    labels.reserve(10);
     const int step = width / 10;
     for (int i = 1; i <= 10; ++i) {
         const double pos = double(i * step);
@@ -31,6 +32,7 @@ std::vector<AxisLabel> bottomLabels(int width, double periodMs) {
 
 std::vector<AxisLabel> leftLabels(double minimum, double maximum) {
     std::vector<AxisLabel> labels;
+    labels.reserve(10);
     const double d = (maximum - minimum) / 10.0;
     for (int i = 0; i < 10; ++i)
         labels.push_back({i * d, QString::asprintf("%0.1f", i * d * 100.0)});

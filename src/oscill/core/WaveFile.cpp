@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,7 +13,7 @@ void putRecord(char* at, const char* name, int value, char filler) {
     const auto len = std::strlen(name);
     std::memset(at, 0, kRecordSize);
     at[0] = char(len);
-    std::memcpy(at + 1, name, len);
+    std::copy_n(name, len, at + 1);
     if (len < 7) at[1 + len] = filler;
     qToLittleEndian<qint32>(value, at + 8);
 }
@@ -82,7 +83,7 @@ ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave) {
         present += r >= 0 ? 1 : 0;
     if (present == 0) return ReadError::NoChannel;
     const qsizetype body = bytes.size() - kHeaderSize;
-    if (body % (2 * present) != 0) return ReadError::PartialSamples;
+    if (body % (2 * qsizetype(present)) != 0) return ReadError::PartialSamples;
     w.blockBytes = int(body / present);
     w.samples = w.blockBytes / 2;
     if (w.samples > scope::kRingSize) return ReadError::TooManySamples;

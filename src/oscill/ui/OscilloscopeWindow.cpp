@@ -271,7 +271,9 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
     applyLanguage();
     if (m_firstShow) {
         m_firstShow = false;
+        m_applyingLayout = true;
         firstShow();
+        m_applyingLayout = false;
     }
     if (Device* dev = m_host->currentDevice()) {
         m_dev = dev;
@@ -298,7 +300,8 @@ void OscilloscopeWindow::closeEvent(QCloseEvent* event) {
 void OscilloscopeWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChartButtons();
-    if (!m_firstShow) shellWorld().setChanged(chg::Chart);
+    // The user's resizing is stored; the stored size applied at the first show is not a change.
+    if (!m_firstShow && !m_applyingLayout) shellWorld().setChanged(chg::Chart);
 }
 
 void OscilloscopeWindow::placeChartButtons() {
@@ -670,7 +673,7 @@ bool OscilloscopeWindow::eventFilter(QObject* watched, QEvent* event) {
 // Files
 
 QString OscilloscopeWindow::dataFolder() const {
-    const QString dir = shellWorld().programDir + QStringLiteral("Data/");
+    QString dir = shellWorld().programDir + QStringLiteral("Data/");
     QDir().mkpath(dir);
     return dir;
 }

@@ -148,4 +148,5 @@ private:
     bool m_dragging = false;
     QPoint m_panelGrab{-1, -1};
     bool m_firstShow = true;
+    bool m_applyingLayout = false;
 };
