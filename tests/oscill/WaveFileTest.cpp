@@ -84,7 +84,9 @@ TEST(WaveFile, AWrappedRecordingIsSavedOldestFirst) {
     const ScopeRecording rec = recorded(scope::kRingSize + 7, 30.0);
     const QByteArray bytes = wavefile::encode(rec, {true, false, false, false}, {0, 0, 0, 0});
     ASSERT_EQ(bytes.size(), wavefile::kHeaderSize + 2 * scope::kRingSize);
-    const auto at = [&](int i) { return qFromLittleEndian<quint16>(bytes.constData() + 72 + 2 * i); };
+    const auto at = [&](int i) {
+        return qFromLittleEndian<quint16>(bytes.constData() + 72 + 2 * qsizetype(i));
+    };
     EXPECT_EQ(at(0), uint16_t(100 + 7)); // the eighth sample is the oldest left
     EXPECT_EQ(at(scope::kRingSize - 1), uint16_t(100 + scope::kRingSize + 6));
 }
@@ -103,7 +105,7 @@ TEST(WaveFile, NamesAreComparedByTheirLengthAndOutOfRangePeriodsFallBack) {
 TEST(WaveFile, FilesFromOutsideAreCheckedBeforeAnythingIsUsed) {
     using E = wavefile::ReadError;
     const QByteArray one = header({{"Time", 300}, {"CH1", 0}, {"CH2", 99}, {"CH3", 99}, {"CH4", 99}});
-    const QByteArray big(2 * (scope::kRingSize + 1), '\0');
+    const QByteArray big(2 * qsizetype(scope::kRingSize + 1), '\0');
     struct Case {
         const char* what;
         QByteArray file;
@@ -129,7 +131,8 @@ TEST(WaveFile, FilesFromOutsideAreCheckedBeforeAnythingIsUsed) {
         EXPECT_TRUE(wavefile::errorText(c.error, "x.dll", true).startsWith("x.dll: not opened, ")) << c.what;
     }
     wavefile::Wave w;
-    EXPECT_EQ(wavefile::decode(one + QByteArray(2 * scope::kRingSize, '\0'), kChannelCount, &w), E::None);
+    EXPECT_EQ(wavefile::decode(one + QByteArray(2 * qsizetype(scope::kRingSize), '\0'), kChannelCount, &w),
+              E::None);
 }
 
 TEST(WaveFile, SavedAtomically) {

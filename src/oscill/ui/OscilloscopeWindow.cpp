@@ -268,6 +268,7 @@ void OscilloscopeWindow::firstShow() {
 
 void OscilloscopeWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (event->spontaneous()) return; // restored from minimised: the recording goes on
     applyLanguage();
     if (m_firstShow) {
         m_firstShow = false;
