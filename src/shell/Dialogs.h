@@ -18,4 +18,15 @@ public:
     virtual bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) = 0;
     // A colour, starting from *colour; false when cancelled.
     virtual bool chooseColour(QWidget* parent, QColor* colour) = 0;
+    // A file to write or to read, starting in folder dir (proposed: the name offered; filter like
+    // "*.dll"); false when cancelled.
+    virtual bool saveFileName(QWidget* parent, const QString& dir, const QString& proposed,
+                              const QString& filter, QString* fileName) {
+        (void)parent, (void)dir, (void)proposed, (void)filter, (void)fileName;
+        return false;
+    }
+    virtual bool openFileName(QWidget* parent, const QString& dir, const QString& filter, QString* fileName) {
+        (void)parent, (void)dir, (void)filter, (void)fileName;
+        return false;
+    }
 };

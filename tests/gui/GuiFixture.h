@@ -56,8 +56,21 @@ public:
         *colour = nextColour;
         return true;
     }
-    QStringList messages;
     QColor nextColour;
+    // File dialogs take the next of fileAnswers (cancelled when none is left).
+    bool saveFileName(QWidget*, const QString&, const QString&, const QString&, QString* name) override {
+        return nextFile(name);
+    }
+    bool openFileName(QWidget*, const QString&, const QString&, QString* name) override {
+        return nextFile(name);
+    }
+    bool nextFile(QString* name) {
+        if (fileAnswers.isEmpty()) return false;
+        *name = fileAnswers.takeFirst();
+        return true;
+    }
+    QStringList messages;
+    QStringList fileAnswers;
 };
 
 class SerialMonitorPanel;

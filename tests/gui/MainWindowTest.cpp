@@ -47,10 +47,10 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
     ASSERT_TRUE(node);
     EXPECT_EQ(childTexts(node), QStringList({"Real-time Monitoring", "Parameter List", "upload Parameters",
                                              "Operate Keyboard", "Oscilloscope", "Fault Log"}));
-    // Monitoring, the parameter list, the operation panel and the fault log have their windows; the
-    // others come later.
+    // Monitoring, the parameter list, the operation panel, the oscilloscope and the fault log have
+    // their windows; the import comes later.
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i == 0 || i == 1 || i == 3 || i == 5) << i;
+        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i != 2) << i;
     EXPECT_EQ(w.findChild<QAction*>("N8")->text(), "Monitor Serial Port");
     EXPECT_EQ(w.findChild<QAction*>("N14")->text(), "Left Menu Bar");
     EXPECT_EQ(w.statusText(0), "serial send");
@@ -128,10 +128,10 @@ TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanel) {
     EXPECT_EQ(w.panels().size(), 1);
     EXPECT_TRUE(p->isVisible());
 
-    // A node whose window does not exist yet (the oscilloscope) opens nothing.
+    // A node whose window does not exist yet (the import) opens nothing.
     QTreeWidgetItem* later = nullptr;
     for (int i = 0; i < b->childCount(); ++i)
-        if (b->child(i)->text(0) == QStringLiteral("示波器")) later = b->child(i);
+        if (b->child(i)->text(0) == QStringLiteral("导入参数")) later = b->child(i);
     ASSERT_TRUE(later);
     EXPECT_FALSE(later->data(0, Qt::UserRole).toBool());
     const qsizetype children = w.findChildren<QWidget*>().size();

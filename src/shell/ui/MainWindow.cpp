@@ -12,6 +12,7 @@
 #include "MonitorRowEditor.h"
 #include "OfflineMarks.h"
 #include "OperationPanel.h"
+#include "OscilloscopeWindow.h"
 #include "ParamDb.h"
 #include "ParamRecordEditorDialog.h"
 #include "ParameterListWindow.h"
@@ -34,6 +35,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -574,6 +576,19 @@ void MainWindow::detachDevice(Device* dev) {
     removeCyclicOf(linkWorld().queues, station);
 }
 
+bool MainWindow::saveFileName(QWidget* parent, const QString& dir, const QString& proposed,
+                              const QString& filter, QString* fileName) {
+    if (!boxesAllowed()) return false;
+    *fileName = QFileDialog::getSaveFileName(parent, QString(), dir + proposed, filter);
+    return !fileName->isEmpty();
+}
+
+bool MainWindow::openFileName(QWidget* parent, const QString& dir, const QString& filter, QString* fileName) {
+    if (!boxesAllowed()) return false;
+    *fileName = QFileDialog::getOpenFileName(parent, QString(), dir, filter);
+    return !fileName->isEmpty();
+}
+
 void MainWindow::paintDesktop(int colour) {
     QPalette pal = m_desktop->palette();
     pal.setColor(QPalette::Window, fromWindowsColour(colour));
@@ -609,7 +624,8 @@ void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     // but are greyed out, and double-clicking them does nothing.
     const NodeAction action = nodeActionFor(item->text(0));
     const bool enabled = action == NodeAction::Monitor || action == NodeAction::ParamList ||
-                         action == NodeAction::Keyboard || action == NodeAction::FaultLog;
+                         action == NodeAction::Keyboard || action == NodeAction::FaultLog ||
+                         action == NodeAction::Oscilloscope;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
@@ -701,6 +717,9 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     case NodeAction::FaultLog:
         openFaultLog();
         break;
+    case NodeAction::Oscilloscope:
+        openOscilloscope();
+        break;
     default:
         break;
     }
@@ -739,6 +758,19 @@ void MainWindow::editFaultName(MonitorFrame*, const QString& family) {
 void MainWindow::openParameterList(Device* dev) {
     if (!m_parameterList) m_parameterList = new ParameterListWindow(this, this);
     m_parameterList->openFor(dev);
+}
+
+void MainWindow::openOscilloscope() {
+    if (!m_oscilloscope) m_oscilloscope = new OscilloscopeWindow(this, this);
+    m_oscilloscope->open();
+}
+
+Device* MainWindow::currentDevice() {
+    return selectedDevice();
+}
+
+void MainWindow::setCurrentDevice(Device* dev) {
+    setSelectedDevice(dev);
 }
 
 void MainWindow::openFaultLog() {
@@ -825,6 +857,7 @@ void MainWindow::onReply(const ReplyEvent& event) {
 
 void MainWindow::collect() {
     StoredSettings& set = shellWorld().set;
+    if (m_oscilloscope) m_oscilloscope->collectLayout();
     set.ShowTree = !m_tree->isHidden();
     if (!m_tree->isHidden()) set.TreeWidth = m_tree->width();
     set.PanelLeft = m_serialPanel->x();

@@ -8,6 +8,7 @@
 #include "EditorHost.h"
 #include "MaintenanceHost.h"
 #include "MonitorContext.h"
+#include "OscilloscopeHost.h"
 #include "ParamWindowHost.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
@@ -45,6 +46,7 @@ class FaultLogWindow;
 class FactoryDefaultsDialog;
 class SelfLearningDialog;
 class ShellWindows;
+class OscilloscopeWindow;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -66,6 +68,7 @@ class MainWindow : public QMainWindow,
                    private EditorHost,
                    private MaintenanceHost,
                    private ShellWindowHost,
+                   private OscilloscopeHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -166,6 +169,10 @@ private:
     void openFactoryDefaults(Device* dev) override;
     bool canOpenSelfLearning() const override { return true; }
     void openSelfLearning(Device* dev) override;
+    // The oscilloscope, created on first use and kept; it records the device selected in the tree.
+    void openOscilloscope();
+    Device* currentDevice() override;
+    void setCurrentDevice(Device* dev) override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -181,6 +188,9 @@ private:
     void setBackgroundStretch(bool stretch) override;
     // A device leaving the list takes its node, panel, animation, selection and polling with it.
     void detachDevice(Device* dev);
+    bool saveFileName(QWidget* parent, const QString& dir, const QString& proposed, const QString& filter,
+                      QString* fileName) override;
+    bool openFileName(QWidget* parent, const QString& dir, const QString& filter, QString* fileName) override;
     // A box runs a nested event loop: none in unattended runs and none once closing began.
     bool boxesAllowed() const;
 
@@ -226,6 +236,7 @@ private:
     QPointer<FaultLogWindow> m_faultLog;
     QPointer<FactoryDefaultsDialog> m_factoryDefaults;
     QPointer<SelfLearningDialog> m_selfLearning;
+    QPointer<OscilloscopeWindow> m_oscilloscope;
     DesktopItems* m_desktopItems = nullptr;
     ShellWindows* m_shellWindows = nullptr;
     QLabel* m_statusPanels[8]{};

@@ -1,0 +1,132 @@
+#include "WaveFile.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace wavefile {
+namespace {
+
+void putRecord(char* at, const char* name, int value, char filler) {
+    const auto len = std::strlen(name);
+    std::memset(at, 0, kRecordSize);
+    at[0] = char(len);
+    std::copy_n(name, len, at + 1);
+    if (len < 7) at[1 + len] = filler;
+    qToLittleEndian<qint32>(value, at + 8);
+}
+
+// The record's name as its length byte gives it (at most 7 characters; bytes after it are filler).
+QByteArray recordName(const char* at) {
+    const int len = std::min<int>(uint8_t(at[0]), 7);
+    return QByteArray(at + 1, len);
+}
+
+} // namespace
+
+QByteArray encode(const ScopeRecording& rec, const std::array<bool, scope::kChannels>& present,
+                  const std::array<int, scope::kChannels>& records) {
+    const int n = rec.storedCount();
+    int blocks = 0;
+    for (bool p : present)
+        blocks += p ? 1 : 0;
+    QByteArray out(kHeaderSize + blocks * n * 2, '\0');
+    char* d = out.data();
+    putRecord(d, "Time", int(std::lround(rec.periodMs() * 10.0)), '\0');
+    putRecord(d + kRecordSize, "Type", kTypeValue, '\0');
+    static const char* const kNames[scope::kChannels] = {"CH1", "CH2", "CH3", "CH4"};
+    for (size_t c = 0; c < size_t(scope::kChannels); ++c)
+        putRecord(d + (2 + c) * kRecordSize, kNames[c], present[c] ? records[c] : kAbsent, 'e');
+    char* at = d + kHeaderSize;
+    for (int c = 0; c < scope::kChannels; ++c) {
+        if (!present[size_t(c)]) continue;
+        for (int i = 0; i < n; ++i, at += 2)
+            qToLittleEndian<quint16>(rec.storedSample(c, i), at);
+    }
+    return out;
+}
+
+bool save(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave) {
+    if (bytes.size() < kHeaderSize) return ReadError::TooShort;
+    Wave w;
+    w.fileSize = int(bytes.size());
+    const char* d = bytes.constData();
+    for (int pos = 0; pos + kRecordSize <= kHeaderSize; pos += kRecordSize) {
+        const QByteArray name = recordName(d + pos);
+        const int value = qFromLittleEndian<qint32>(d + pos + 8);
+        if (name == "Time") {
+            w.periodMs = value / 10.0;
+        } else if (name.size() == 3 && name.startsWith("CH") && name[2] >= '1' && name[2] <= '4') {
+            const auto c = size_t(name[2] - '1');
+            if (value > kLastIndex) {
+                w.record[c] = -1;
+            } else if (value < 0 || value >= channelCount) {
+                return ReadError::BadRecordIndex;
+            } else {
+                w.record[c] = value;
+            }
+        }
+    }
+    int present = 0;
+    for (int r : w.record)
+        present += r >= 0 ? 1 : 0;
+    if (present == 0) return ReadError::NoChannel;
+    const qsizetype body = bytes.size() - kHeaderSize;
+    if (body % (2 * qsizetype(present)) != 0) return ReadError::PartialSamples;
+    w.blockBytes = int(body / present);
+    w.samples = w.blockBytes / 2;
+    if (w.samples > scope::kRingSize) return ReadError::TooManySamples;
+    if (w.periodMs > kMaxPeriodMs || w.periodMs < kMinPeriodMs) w.periodMs = scope::kFallbackPeriodMs;
+    const char* at = d + kHeaderSize;
+    for (size_t c = 0; c < size_t(scope::kChannels); ++c) {
+        if (w.record[c] < 0) continue;
+        auto& block = w.blocks[c];
+        block.resize(size_t(w.samples));
+        for (int i = 0; i < w.samples; ++i, at += 2)
+            block[size_t(i)] = qFromLittleEndian<quint16>(at);
+    }
+    *wave = std::move(w);
+    return ReadError::None;
+}
+
+QString errorText(ReadError error, const QString& fileName, bool english) {
+    QString why;
+    switch (error) {
+    case ReadError::TooShort:
+        why = english ? QStringLiteral("the file is shorter than its 72-byte header")
+                      : QStringLiteral("文件比72字节的文件头还短");
+        break;
+    case ReadError::NoChannel:
+        why = english ? QStringLiteral("the header names no recorded channel")
+                      : QStringLiteral("文件头中没有录波通道");
+        break;
+    case ReadError::BadRecordIndex:
+        why = english ? QStringLiteral("a channel refers to a record outside the channel list")
+                      : QStringLiteral("通道序号超出通道列表");
+        break;
+    case ReadError::PartialSamples:
+        why = english ? QStringLiteral("the data do not divide into whole samples per channel")
+                      : QStringLiteral("波形数据不是完整的采样点");
+        break;
+    case ReadError::TooManySamples:
+        why = english ? QStringLiteral("a channel holds more than 170000 samples")
+                      : QStringLiteral("每通道超过170000个采样点");
+        break;
+    case ReadError::None:
+        return {};
+    }
+    return fileName + (english ? QStringLiteral(": not opened, ") : QStringLiteral("：无法打开，")) + why;
+}
+
+} // namespace wavefile

@@ -1,0 +1,117 @@
+#include "ChannelSettingsDialog.h"
+
+#include "Dialogs.h"
+#include "Preferences.h"
+#include "ShellWorld.h"
+#include "StoredSettings.h"
+#include "ui_ChannelSettingsDialog.h"
+
+namespace {
+bool digitsOnly(const QString& s) {
+    if (s.isEmpty()) return false;
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The edit's number when it is made of digits only and fits limit; -1 otherwise.
+qint64 numberIn(const QLineEdit* e, qint64 limit) {
+    const QString t = e->text();
+    if (!digitsOnly(t) || t.size() > 9) return -1;
+    const qint64 v = t.toLongLong();
+    return v <= limit ? v : -1;
+}
+} // namespace
+
+ChannelSettingsDialog::ChannelSettingsDialog(ChannelList& channels, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_channels(channels), m_dialogs(dialogs),
+      m_ui(std::make_unique<Ui::ChannelSettingsDialog>()) {
+    m_ui->setupUi(this);
+    refillNames();
+    connect(m_ui->ComboBox1, &QComboBox::currentTextChanged, this, &ChannelSettingsDialog::onNameChanged);
+    connect(m_ui->Ed_TDraw, &QLineEdit::editingFinished, this, &ChannelSettingsDialog::onDrawIntervalEdited);
+    connect(m_ui->Button2, &QPushButton::clicked, this, &ChannelSettingsDialog::onSave);
+}
+
+ChannelSettingsDialog::~ChannelSettingsDialog() = default;
+
+void ChannelSettingsDialog::applyLanguage() {
+    const bool en = preferences().english;
+    setWindowTitle(en ? QStringLiteral("Parameter settings") : QStringLiteral("参数设置"));
+    m_ui->Label_TDraw->setText(en ? QStringLiteral("Refresh time (ms)") : QStringLiteral("刷新时间(ms)："));
+    m_ui->Label_CH->setText(en ? QStringLiteral("Select CH") : QStringLiteral("通道选择："));
+    m_ui->Label_Dot->setText(en ? QStringLiteral("bit of dot") : QStringLiteral("小数点位："));
+    m_ui->Label_Addr->setText(en ? QStringLiteral("Array address") : QStringLiteral("数组地址："));
+    m_ui->Label_Unit->setText(en ? QStringLiteral("Display unit") : QStringLiteral("显示单位："));
+    m_ui->Label_Scale->setText(en ? QStringLiteral("Adjustable ratio") : QStringLiteral("可调变比："));
+    m_ui->Label_Level->setText(en ? QStringLiteral("Horizontal position") : QStringLiteral("水平位置调整："));
+    m_ui->Button2->setText(en ? QStringLiteral("Save set") : QStringLiteral("保存设置"));
+}
+
+void ChannelSettingsDialog::refillNames() {
+    const QSignalBlocker block(m_ui->ComboBox1);
+    const QString text = m_ui->ComboBox1->currentText();
+    m_ui->ComboBox1->clear();
+    for (const ChannelRecord& r : m_channels)
+        m_ui->ComboBox1->addItem(r.name1);
+    m_ui->ComboBox1->setEditText(text);
+}
+
+void ChannelSettingsDialog::prepare(const QString& name, int drawIntervalMs) {
+    applyLanguage();
+    m_drawIntervalMs = drawIntervalMs;
+    m_ui->Ed_TDraw->setText(QString::number(drawIntervalMs));
+    {
+        const QSignalBlocker block(m_ui->ComboBox1);
+        const int i = m_ui->ComboBox1->findText(name);
+        m_ui->ComboBox1->setCurrentIndex(i);
+        m_ui->ComboBox1->setEditText(name);
+    }
+    onNameChanged(name);
+}
+
+void ChannelSettingsDialog::onNameChanged(const QString& text) {
+    const int i = text.isEmpty() ? -1 : findChannel(m_channels, text);
+    if (i < 0) return;
+    m_found = i;
+    const ChannelRecord& r = m_channels[size_t(i)];
+    m_ui->Edit1->setText(QString::number(r.dot));
+    m_ui->Edit2->setText(QString::number(r.Addr));
+    m_ui->Edit3->setText(QString::number(r.scale));
+    m_ui->Ed_Unit->setText(r.unit1);
+    m_ui->Edit5->setText(QString::number(r.level));
+}
+
+void ChannelSettingsDialog::onDrawIntervalEdited() {
+    const QString t = m_ui->Ed_TDraw->text();
+    if (!digitsOnly(t) || t.size() > 6) return;
+    const int ms = t.toInt();
+    if (ms == m_drawIntervalMs || ms <= 0) return;
+    m_drawIntervalMs = ms;
+    emit drawIntervalChanged(ms);
+}
+
+void ChannelSettingsDialog::onSave() {
+    const qint64 dot = numberIn(m_ui->Edit1, 0xFF);
+    const qint64 addr = numberIn(m_ui->Edit2, 0xFFFF);
+    const qint64 scale = numberIn(m_ui->Edit3, 0xFFFF);
+    const qint64 level = numberIn(m_ui->Edit5, 0xFF);
+    const QString name = m_ui->ComboBox1->currentText();
+    // A scale of 0 would divide every sample by zero.
+    if (dot < 0 || addr < 0 || scale <= 0 || level < 0 || name.isEmpty()) {
+        m_dialogs.warn(this, QStringLiteral("Input Error"));
+        return;
+    }
+    if (m_found < 0 || m_found >= int(m_channels.size())) {
+        m_dialogs.warn(this, QStringLiteral("not find Name"));
+        return;
+    }
+    ChannelRecord& r = m_channels[size_t(m_found)];
+    r.name1 = name;
+    r.dot = uint8_t(dot);
+    r.Addr = uint16_t(addr);
+    r.scale = uint16_t(scale);
+    r.unit1 = m_ui->Ed_Unit->text();
+    r.level = uint8_t(level);
+    shellWorld().setChanged(chg::Channels);
+    emit channelStored(m_found);
+    accept();
+}

@@ -1,0 +1,793 @@
+#include "OscilloscopeWindow.h"
+
+#include "ChannelSettingsDialog.h"
+#include "DevTypes.h"
+#include "Device.h"
+#include "Dialogs.h"
+#include "GridWidths.h"
+#include "OscilloscopeHost.h"
+#include "Preferences.h"
+#include "ScopeExport.h"
+#include "ScopeLink.h"
+#include "ShellWorld.h"
+#include "StoredSettings.h"
+#include "WaveFile.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+constexpr int kGridColumns = 9;
+constexpr int kRowHeight = 18;
+constexpr int kGrabDistance = 14; // pixels within which a press takes a cursor
+constexpr int kStatusPanel = 6;
+const QList<int> kDesignedWidths = {48, 104, 56, 56, 56, 56, 56, 56, 40};
+// Measurement rows 2, 3 and 4 in the colours of their curves (row 1 black).
+const std::array<QColor, scope::kChannels> kRowColours = {QColor(Qt::black), QColor(Qt::red),
+                                                          QColor(0, 128, 0), QColor(0, 0, 128)};
+
+QStringList gridCaptions(bool en) {
+    if (en)
+        return {QStringLiteral("CH▼"),   QStringLiteral("Select channel▼"),
+                QStringLiteral("Line1"), QStringLiteral("Line2"),
+                QStringLiteral("L2-L1"), QStringLiteral("Max"),
+                QStringLiteral("Min"),   QStringLiteral("RMS"),
+                QStringLiteral("Unit")};
+    return {QStringLiteral("通道"),   QStringLiteral("通道名称"), QStringLiteral("游标一"),
+            QStringLiteral("游标二"), QStringLiteral("差值"),     QStringLiteral("最大值"),
+            QStringLiteral("最小值"), QStringLiteral("平均值"),   QStringLiteral("单位")};
+}
+
+QString chText(int channel, bool on) {
+    return (on ? QStringLiteral("√CH") : QStringLiteral("CH")) + QString::number(channel + 1);
+}
+
+QString tr2(bool en, const char* english, const QString& chinese) {
+    return en ? QString::fromUtf8(english) : chinese;
+}
+} // namespace
+
+OscilloscopeWindow::OscilloscopeWindow(OscilloscopeHost* host, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_host(host) {
+    setObjectName(QStringLiteral("OscillF"));
+    m_recordIndex.fill(0);
+    buildWidgets();
+    m_elapsed.start();
+    // The drawing timer runs from creation; it draws only while recording.
+    m_drawTimer.setObjectName(QStringLiteral("T_DrawTimer"));
+    m_drawTimer.setInterval(shellWorld().set.OsciTimer > 0 ? shellWorld().set.OsciTimer : 500);
+    connect(&m_drawTimer, &QTimer::timeout, this, &OscilloscopeWindow::onDrawTick);
+    m_drawTimer.start();
+}
+
+OscilloscopeWindow::~OscilloscopeWindow() {
+    m_events.giveBack();
+}
+
+int64_t OscilloscopeWindow::nowMs() const {
+    return clock ? clock() : m_elapsed.elapsed();
+}
+
+void OscilloscopeWindow::buildWidgets() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("Panel1"));
+    auto* bar = new QHBoxLayout(header);
+    bar->setContentsMargins(4, 3, 4, 3);
+    auto button = [&](QPushButton*& b, const char* name) {
+        b = new QPushButton(header);
+        b->setObjectName(QLatin1String(name));
+        bar->addWidget(b);
+    };
+    button(m_cursorButton, "But_cursor");
+    button(m_startButton, "But_OK");
+    button(m_saveButton, "SB_Save");
+    button(m_openButton, "SB_Open");
+    button(m_csvButton, "SB_ExportCsv");
+    button(m_pictureButton, "SB_SavePicture");
+    bar->addStretch();
+    m_cursorButton->setText(QStringLiteral("□"));
+    m_cursorButton->setFixedWidth(32);
+    outer->addWidget(header);
+    m_chart = new ScopeChart(this);
+    outer->addWidget(m_chart, 1);
+    connect(m_cursorButton, &QPushButton::clicked, this, &OscilloscopeWindow::onCursorButton);
+    connect(m_startButton, &QPushButton::clicked, this, &OscilloscopeWindow::onStartStop);
+    connect(m_saveButton, &QPushButton::clicked, this, &OscilloscopeWindow::onSaveWave);
+    connect(m_openButton, &QPushButton::clicked, this, &OscilloscopeWindow::onOpenWave);
+    connect(m_csvButton, &QPushButton::clicked, this, &OscilloscopeWindow::onExportCsv);
+    connect(m_pictureButton, &QPushButton::clicked, this, &OscilloscopeWindow::onSavePicture);
+    connect(m_chart, &ScopeChart::pressed, this, &OscilloscopeWindow::onChartPress);
+    connect(m_chart, &ScopeChart::moved, this, &OscilloscopeWindow::onChartMove);
+    connect(m_chart, &ScopeChart::released, this, &OscilloscopeWindow::onChartRelease);
+    buildChartButtons();
+    buildPanel();
+}
+
+void OscilloscopeWindow::buildChartButtons() {
+    auto tool = [this](QToolButton*& b, const char* name, const QString& text,
+                       void (OscilloscopeWindow::*slot)()) {
+        b = new QToolButton(m_chart);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setFixedSize(22, 22);
+        connect(b, &QToolButton::clicked, this, slot);
+    };
+    tool(m_upButton, "But_Up", QStringLiteral("∧"), &OscilloscopeWindow::onRaiseTop);
+    tool(m_downButton, "But_Down", QStringLiteral("∨"), &OscilloscopeWindow::onLowerBottom);
+    tool(m_autoButton, "Button2", QStringLiteral("※"), &OscilloscopeWindow::onAutoScale);
+    tool(m_leftButton, "But_Left", QStringLiteral("<"), &OscilloscopeWindow::onScrollBack);
+    tool(m_rightButton, "But_Right", QStringLiteral(">"), &OscilloscopeWindow::onScrollForward);
+    tool(m_zoomOutButton, "But_dec", QStringLiteral("⊙"), &OscilloscopeWindow::onZoomOut);
+    tool(m_zoomInButton, "But_add", QStringLiteral("⊕"), &OscilloscopeWindow::onZoomIn);
+}
+
+void OscilloscopeWindow::buildPanel() {
+    m_panel = new QFrame(m_chart);
+    m_panel->setObjectName(QStringLiteral("Panel2"));
+    m_panel->setAutoFillBackground(true);
+    QPalette pal = m_panel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    m_panel->setPalette(pal);
+    m_panel->setFrameShape(QFrame::Box);
+    auto* v = new QVBoxLayout(m_panel);
+    v->setContentsMargins(4, 2, 4, 4);
+    v->setSpacing(2);
+    auto* top = new QHBoxLayout;
+    m_verticalRadio = new QRadioButton(m_panel);
+    m_verticalRadio->setObjectName(QStringLiteral("RadioButton1"));
+    m_verticalRadio->setChecked(true);
+    m_horizontalRadio = new QRadioButton(m_panel);
+    m_horizontalRadio->setObjectName(QStringLiteral("RadioButton2"));
+    m_elapsedLabel = new QLabel(m_panel);
+    m_elapsedLabel->setObjectName(QStringLiteral("Lab_Y"));
+    m_elapsedLabel->setMinimumWidth(
+        m_elapsedLabel->fontMetrics().horizontalAdvance(QStringLiteral("00000.0s")));
+    m_timeLabel = new QLabel(m_panel);
+    m_timeLabel->setObjectName(QStringLiteral("Lab_X"));
+    m_panelClose = new QToolButton(m_panel);
+    m_panelClose->setObjectName(QStringLiteral("SB_Close"));
+    m_panelClose->setText(QStringLiteral("X"));
+    m_panelClose->setAutoRaise(true);
+    top->addWidget(m_verticalRadio);
+    top->addWidget(m_horizontalRadio);
+    top->addSpacing(8);
+    top->addWidget(m_elapsedLabel);
+    top->addSpacing(8);
+    top->addWidget(m_timeLabel, 1);
+    top->addWidget(m_panelClose);
+    v->addLayout(top);
+    m_grid = new QTableWidget(scope::kChannels, kGridColumns, m_panel);
+    m_grid->setObjectName(QStringLiteral("PGrid"));
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_grid->horizontalHeader()->setFixedHeight(kRowHeight + 2);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int c = 0; c < kGridColumns; ++c)
+        m_grid->setColumnWidth(c, kDesignedWidths[c]);
+    v->addWidget(m_grid);
+    connect(m_verticalRadio, &QRadioButton::clicked, this, &OscilloscopeWindow::onCursorKind);
+    connect(m_horizontalRadio, &QRadioButton::clicked, this, &OscilloscopeWindow::onCursorKind);
+    connect(m_panelClose, &QToolButton::clicked, this, &OscilloscopeWindow::onHidePanel);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &OscilloscopeWindow::onGridDoubleClicked);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
+        shellWorld().setChanged(chg::Chart);
+        fitPanelToGrid();
+    });
+    for (QWidget* w : {static_cast<QWidget*>(m_panel), static_cast<QWidget*>(m_elapsedLabel),
+                       static_cast<QWidget*>(m_timeLabel)})
+        w->installEventFilter(this);
+}
+
+void OscilloscopeWindow::applyLanguage() {
+    const bool en = preferences().english;
+    setWindowTitle(tr2(en, "oscilloscope", QStringLiteral("示波器")));
+    m_saveButton->setText(tr2(en, "save wave", QStringLiteral("保存波形")));
+    m_openButton->setText(tr2(en, "open wave", QStringLiteral("打开波形")));
+    m_csvButton->setText(tr2(en, "Export CSV", QStringLiteral("导出CSV")));
+    m_pictureButton->setText(tr2(en, "Save picture", QStringLiteral("保存图片")));
+    m_verticalRadio->setText(tr2(en, "vertical", QStringLiteral("垂直")));
+    m_horizontalRadio->setText(tr2(en, "level", QStringLiteral("水平")));
+    m_leftButton->setToolTip(tr2(en, "Waveform moves to the left", QStringLiteral("向后移动")));
+    m_rightButton->setToolTip(tr2(en, "Waveform moves to the right", QStringLiteral("向前移动")));
+    m_zoomOutButton->setToolTip(tr2(en, "X-axis reduce waveform", QStringLiteral("缩小波形")));
+    m_zoomInButton->setToolTip(tr2(en, "X-axis amplify waveform", QStringLiteral("放大波形")));
+    m_autoButton->setToolTip(
+        tr2(en, "Y-axis automatic matching with appropriate size", QStringLiteral("自动匹配合适尺寸")));
+    m_startButton->setToolTip(tr2(en, "Start/stopping wave recording", QStringLiteral("开始录波")));
+    m_saveButton->setToolTip(tr2(en, "Save wave recording to file", QStringLiteral("保存波形文件")));
+    m_openButton->setToolTip(tr2(en, "Open wave recording from file", QStringLiteral("打开波形文件")));
+    m_csvButton->setToolTip(tr2(en, "Export the recording as CSV", QStringLiteral("把录波导出为CSV文件")));
+    m_pictureButton->setToolTip(
+        tr2(en, "Save the chart as a PNG picture", QStringLiteral("把波形图保存为PNG图片")));
+    m_cursorButton->setToolTip(tr2(en, "Display analysis window", QStringLiteral("显示/隐藏通道分析窗口")));
+    m_panelClose->setToolTip(tr2(en, "Hide measurement data grid", QStringLiteral("隐藏测量数据表")));
+    m_grid->setHorizontalHeaderLabels(gridCaptions(en));
+}
+
+void OscilloscopeWindow::open() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void OscilloscopeWindow::firstShow() {
+    channelfile::load(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), &m_channels);
+    reloadWindowSettings(QStringLiteral("Osci"));
+    const StoredSettings& set = shellWorld().set;
+    resize(set.OsciWidth, set.OsciHeight);
+    for (int c = 0; c < scope::kChannels; ++c) {
+        m_recordIndex[size_t(c)] = set.Osci_Val[size_t(c)];
+        m_switchedOn[size_t(c)] = set.OsciCB_CH[size_t(c)];
+    }
+    const QList<int> widths = gridWidthsFromText(set.OsciGrid, kDesignedWidths);
+    for (int c = 0; c < kGridColumns && c < widths.size(); ++c)
+        m_grid->setColumnWidth(c, widths[c]);
+    m_axis.set(set.MinY / 100.0, set.MaxY / 100.0);
+    m_chart->setLeftAxis(m_axis);
+    applyWidth(set.MaxX);
+    // Cursor pixels: stored, else a third and two thirds of the window.
+    int x1 = set.X1Pos >= 0 ? set.X1Pos : width() / 3;
+    int x2 = set.X2Pos >= 0 ? set.X2Pos : 2 * x1;
+    if (x1 < 6) x1 = width() / 3;
+    if (x2 <= x1) x2 = x1 + 30;
+    int y1 = set.Y1Pos >= 0 ? set.Y1Pos : height() / 3;
+    if (y1 < 6) y1 = height() / 3;
+    m_cursorPixel = {x1, x2};
+    m_cursorRow = {y1, 2 * y1};
+    m_elapsedLabel->clear();
+    m_timeLabel->clear();
+    fitPanelToGrid();
+    m_panel->move(set.OsciPanL, set.OsciPanT);
+    keepPanelInside();
+    fillChannelGrid();
+    m_cursorKind = ScopeChart::Cursors::Vertical;
+    m_panel->show();
+    refreshCursors();
+}
+
+void OscilloscopeWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return; // restored from minimised: the recording goes on
+    applyLanguage();
+    if (m_firstShow) {
+        m_firstShow = false;
+        m_applyingLayout = true;
+        firstShow();
+        m_applyingLayout = false;
+    }
+    if (Device* dev = m_host->currentDevice()) {
+        m_dev = dev;
+        m_events.take(m_host->scheduler(), [this](const ReplyEvent& e) { onReply(e); });
+    }
+    m_startButton->setText(tr2(preferences().english, "Start", QStringLiteral("开始")));
+    m_rec.stop();
+    m_dragging = false;
+    placeChartButtons();
+}
+
+void OscilloscopeWindow::closeEvent(QCloseEvent* event) {
+    if (m_rec.recording()) {
+        m_host->dialogs().inform(this, tr2(preferences().english, "stop record wave and quit",
+                                           QStringLiteral("停止录波后才可以退出")));
+        event->ignore();
+        return;
+    }
+    if (m_dev) restoreCyclicAfterRecording(m_dev->station(), m_dev->typeCode);
+    m_events.giveBack();
+    event->accept();
+}
+
+void OscilloscopeWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeChartButtons();
+    // The user's resizing is stored; the stored size applied at the first show is not a change.
+    if (!m_firstShow && !m_applyingLayout) shellWorld().setChanged(chg::Chart);
+}
+
+void OscilloscopeWindow::placeChartButtons() {
+    const int w = m_chart->width();
+    const int h = m_chart->height();
+    const int row = h - 26;
+    m_rightButton->move(w - 26, row);
+    m_leftButton->move(w - 50, row);
+    m_zoomOutButton->move(w / 2 - 50, row);
+    m_zoomInButton->move(w / 2 - 50 + 95, row);
+    m_upButton->move(2, 4);
+    m_downButton->move(2, h - 25);
+    m_autoButton->move(2, h / 2 - 22);
+    keepPanelInside();
+    reservePanelBand();
+}
+
+void OscilloscopeWindow::keepPanelInside() {
+    // A stored place from a larger window must not hide the panel's right or bottom part.
+    const int x = std::max(0, std::min(m_panel->x(), m_chart->width() - m_panel->width()));
+    const int y = std::max(0, std::min(m_panel->y(), m_chart->height() - m_panel->height()));
+    if (QPoint(x, y) != m_panel->pos()) m_panel->move(x, y);
+}
+
+void OscilloscopeWindow::fitPanelToGrid() {
+    int sum = 0;
+    for (int c = 0; c < kGridColumns; ++c)
+        sum += m_grid->columnWidth(c);
+    const int gridHeight = m_grid->horizontalHeader()->height() + scope::kChannels * kRowHeight + 2;
+    m_grid->setFixedSize(sum + 2, gridHeight);
+    m_panel->resize(sum + (kGridColumns > 7 ? 14 : 10),
+                    gridHeight + 20 + m_verticalRadio->sizeHint().height());
+    reservePanelBand();
+}
+
+void OscilloscopeWindow::reservePanelBand() {
+    // A panel at the top of the chart gets a band of its own, so it covers no curve.
+    const bool atTop = m_panel->isVisible() && m_panel->y() < m_panel->height() / 2;
+    const int band = atTop ? m_panel->y() + m_panel->height() + 4 : 0;
+    m_chart->axisRect()->setMinimumMargins(QMargins(0, band, 0, 0));
+    m_chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channels
+
+bool OscilloscopeWindow::channelShown(int channel) const {
+    return m_switchedOn[size_t(channel)] && channelAt(m_channels, m_recordIndex[size_t(channel)]);
+}
+
+void OscilloscopeWindow::applyChannel(int channel) {
+    const ChannelRecord* r = channelAt(m_channels, m_recordIndex[size_t(channel)]);
+    m_rec.setChannel(channel, r != nullptr, r ? r->Addr : 0, r ? r->curveScale() : 1.0);
+}
+
+void OscilloscopeWindow::fillChannelGrid() {
+    for (int c = 0; c < scope::kChannels; ++c) {
+        m_chart->clear(c);
+        applyChannel(c);
+        const ChannelRecord* r = channelAt(m_channels, m_recordIndex[size_t(c)]);
+        const QStringList cells = {
+            chText(c, channelShown(c)), r ? r->name1 : QString(), {}, {}, {}, {}, {}, {},
+            r ? r->unit1 : QString()};
+        for (int col = 0; col < kGridColumns; ++col) {
+            auto* item = new QTableWidgetItem(cells[col]);
+            item->setForeground(kRowColours[size_t(c)]);
+            m_grid->setItem(c, col, item);
+        }
+    }
+}
+
+void OscilloscopeWindow::applyShownCurves() {
+    for (int c = 0; c < scope::kChannels; ++c)
+        if (channelShown(c)) m_chart->setShown(c, true);
+}
+
+void OscilloscopeWindow::onGridDoubleClicked(int row, int column) {
+    if (row < 0 || row >= scope::kChannels) return;
+    if (column == 0) {
+        m_switchedOn[size_t(row)] = !channelShown(row);
+        const bool on = channelShown(row);
+        m_grid->item(row, 0)->setText(chText(row, on));
+        m_chart->setShown(row, on);
+        shellWorld().setChanged(chg::Chart);
+        m_chart->replot();
+    } else if (column == 1) {
+        editChannel(row);
+    }
+}
+
+void OscilloscopeWindow::editChannel(int channel) {
+    if (!m_settings) {
+        m_settings = new ChannelSettingsDialog(m_channels, m_host->dialogs(), this);
+        connect(m_settings, &ChannelSettingsDialog::channelStored, this,
+                &OscilloscopeWindow::onChannelStored);
+        connect(m_settings, &ChannelSettingsDialog::drawIntervalChanged, this,
+                &OscilloscopeWindow::onDrawIntervalChanged);
+    }
+    m_settings->setProperty("channel", channel);
+    m_settings->prepare(m_grid->item(channel, 1)->text(), m_drawTimer.interval());
+    if (m_dev) m_host->setCurrentDevice(m_dev);
+    m_settings->setWindowModality(Qt::ApplicationModal);
+    m_settings->show();
+    m_settings->raise();
+}
+
+void OscilloscopeWindow::onChannelStored(int index) {
+    const int channel = m_settings->property("channel").toInt();
+    if (channel < 0 || channel >= scope::kChannels) return;
+    m_recordIndex[size_t(channel)] = index;
+    const ChannelRecord& r = m_channels[size_t(index)];
+    m_grid->item(channel, 0)->setText(chText(channel, channelShown(channel)));
+    m_grid->item(channel, 1)->setText(r.name1);
+    m_grid->item(channel, 8)->setText(r.unit1);
+    applyChannel(channel);
+    m_settings->refillNames();
+    shellWorld().setChanged(chg::Chart);
+}
+
+void OscilloscopeWindow::onDrawIntervalChanged(int ms) {
+    m_drawTimer.stop();
+    m_drawTimer.setInterval(ms);
+    m_drawTimer.start();
+    shellWorld().set.OsciTimer = ms;
+    shellWorld().setChanged(chg::Chart);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording and drawing
+
+void OscilloscopeWindow::onStartStop() {
+    const bool en = preferences().english;
+    if (m_rec.recording()) {
+        m_rec.stop();
+        m_startButton->setText(tr2(en, "Start", QStringLiteral("开始")));
+        return;
+    }
+    m_startButton->setText(tr2(en, "Stop", QStringLiteral("停止")));
+    m_rec.start(nowMs());
+    for (int c = 0; c < scope::kChannels; ++c)
+        m_chart->clear(c);
+    if (m_dev) trimCyclicForRecording(m_dev->station(), m_dev->typeCode);
+}
+
+void OscilloscopeWindow::onReply(const ReplyEvent&) {
+    if (m_dev) m_rec.sample(*m_dev);
+}
+
+void OscilloscopeWindow::setElapsedLabel(int64_t ms) {
+    m_elapsedLabel->setText(QString::asprintf("%.1fs", double(ms) / 1000.0));
+}
+
+void OscilloscopeWindow::onDrawTick() {
+    if (!m_rec.drawTick(*m_chart, nowMs())) return;
+    applyShownCurves();
+    if (m_rec.periodMs() != m_labelPeriodMs) {
+        m_labelPeriodMs = m_rec.periodMs();
+        m_chart->setBottomAxis(m_rec.width(), m_labelPeriodMs);
+    }
+    m_chart->replot();
+    setElapsedLabel(m_rec.elapsedMs());
+}
+
+void OscilloscopeWindow::applyWidth(int requested) {
+    if (!m_rec.requestWidth(requested)) {
+        m_host->showStatus(kStatusPanel, QStringLiteral("same paramet"));
+        return;
+    }
+    m_labelPeriodMs = m_rec.periodMs();
+    m_chart->setBottomAxis(m_rec.width(), m_labelPeriodMs);
+}
+
+bool OscilloscopeWindow::anyCurveWithPoints() const {
+    for (int c = 0; c < scope::kChannels; ++c)
+        if (m_chart->shown(c) && m_chart->pointCount(c) > 2) return true;
+    return false;
+}
+
+void OscilloscopeWindow::onRaiseTop() {
+    if (!m_axis.raiseTop()) return;
+    m_chart->setLeftAxis(m_axis);
+    m_chart->replot();
+    shellWorld().setChanged(chg::Chart);
+}
+
+void OscilloscopeWindow::onLowerBottom() {
+    if (!m_axis.lowerBottom()) return;
+    m_chart->setLeftAxis(m_axis);
+    m_chart->replot();
+}
+
+void OscilloscopeWindow::onAutoScale() {
+    if (!anyCurveWithPoints()) return;
+    m_chart->yAxis->rescale(true);
+    m_axis.minimum = m_chart->yAxis->range().lower;
+    m_axis.maximum = m_chart->yAxis->range().upper;
+    if (m_axis.maximum <= m_axis.minimum) m_axis.maximum = m_axis.minimum + 1.0;
+    m_chart->setLeftAxis(m_axis);
+    m_chart->replot();
+}
+
+void OscilloscopeWindow::onZoomIn() {
+    const auto r = m_rec.zoomIn();
+    if (r == ScopeRecording::WidthChange::Same)
+        m_host->showStatus(kStatusPanel, QStringLiteral("same paramet"));
+    if (r != ScopeRecording::WidthChange::Changed) return;
+    m_chart->setBottomAxis(m_rec.width(), m_rec.periodMs());
+    m_chart->replot();
+}
+
+void OscilloscopeWindow::onZoomOut() {
+    const auto r = m_rec.zoomOut(m_chart->pointCount(0));
+    if (r == ScopeRecording::WidthChange::Same)
+        m_host->showStatus(kStatusPanel, QStringLiteral("same paramet"));
+    if (r != ScopeRecording::WidthChange::Changed) return;
+    m_chart->setBottomAxis(m_rec.width(), m_rec.periodMs());
+    m_chart->replot();
+}
+
+void OscilloscopeWindow::onScrollBack() {
+    if (!m_rec.scrollBack()) return;
+    m_rec.redrawAll(*m_chart);
+    m_chart->replot();
+}
+
+void OscilloscopeWindow::onScrollForward() {
+    if (!m_rec.scrollForward()) return;
+    m_rec.redrawAll(*m_chart);
+    m_chart->replot();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursors and measurements
+
+void OscilloscopeWindow::refreshCursors() {
+    const bool vertical = m_cursorKind == ScopeChart::Cursors::Vertical;
+    const auto& px = vertical ? m_cursorPixel : m_cursorRow;
+    m_chart->setCursors(m_cursorKind, px[0], px[1]);
+    m_chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void OscilloscopeWindow::onCursorButton() {
+    m_panel->setVisible(!m_panel->isVisible());
+    if (!m_panel->isVisible())
+        m_cursorKind = ScopeChart::Cursors::None;
+    else
+        m_cursorKind =
+            m_verticalRadio->isChecked() ? ScopeChart::Cursors::Vertical : ScopeChart::Cursors::Horizontal;
+    reservePanelBand();
+    refreshCursors();
+}
+
+void OscilloscopeWindow::onCursorKind() {
+    m_cursorKind =
+        m_verticalRadio->isChecked() ? ScopeChart::Cursors::Vertical : ScopeChart::Cursors::Horizontal;
+    refreshCursors();
+}
+
+void OscilloscopeWindow::onHidePanel() {
+    m_panel->hide();
+    m_cursorKind = ScopeChart::Cursors::None;
+    reservePanelBand();
+    refreshCursors();
+}
+
+void OscilloscopeWindow::onChartPress(QMouseEvent* event) {
+    const QPoint p = event->pos();
+    m_selectedCursor = 0;
+    if (m_cursorKind != ScopeChart::Cursors::None) {
+        const bool vertical = m_cursorKind == ScopeChart::Cursors::Vertical;
+        const int at = vertical ? p.x() : p.y();
+        const auto& px = vertical ? m_cursorPixel : m_cursorRow;
+        if (std::abs(at - px[0]) <= kGrabDistance)
+            m_selectedCursor = 1;
+        else if (std::abs(at - px[1]) <= kGrabDistance)
+            m_selectedCursor = 2;
+    }
+    m_dragging = m_selectedCursor != 0;
+    // A press on a cursor drags it; anywhere else it draws a zoom rectangle.
+    m_chart->setSelectionRectMode(m_dragging ? QCP::srmNone : QCP::srmZoom);
+}
+
+void OscilloscopeWindow::onChartMove(QMouseEvent* event) {
+    if (!m_dragging || !m_chart->plotRect().contains(event->pos())) return;
+    if (m_cursorKind == ScopeChart::Cursors::Vertical)
+        moveVerticalCursor(event->pos().x());
+    else if (m_cursorKind == ScopeChart::Cursors::Horizontal)
+        moveHorizontalCursor(event->pos().y());
+    refreshCursors();
+}
+
+void OscilloscopeWindow::onChartRelease(QMouseEvent*) {
+    m_dragging = false;
+}
+
+void OscilloscopeWindow::moveVerticalCursor(int x) {
+    const int sel = m_selectedCursor - 1;
+    m_cursorPixel[size_t(sel)] = x;
+    // The pixel columns stay ordered; the sample positions keep their cursor.
+    if (m_cursorPixel[1] < m_cursorPixel[0]) std::swap(m_cursorPixel[0], m_cursorPixel[1]);
+    const double v = m_chart->xAxis->pixelToCoord(x);
+    if (v <= -1.0) return;
+    m_rec.cursorIndex[size_t(sel)] = int(std::lround(v));
+    measureAll();
+    const int offset = m_rec.windowOffset();
+    const double period = m_rec.periodMs();
+    if (period > 0.1) {
+        const auto& ix = m_rec.cursorIndex;
+        m_timeLabel->setText(QString::asprintf("△t=%.0fms L1=%.0fms L2=%.0fms", (ix[1] - ix[0]) * period,
+                                               (ix[0] + offset) * period, (ix[1] + offset) * period));
+    }
+    m_host->showStatus(kStatusPanel, QString::number(m_rec.cursorIndex[size_t(sel)] + offset));
+}
+
+void OscilloscopeWindow::moveHorizontalCursor(int y) {
+    const int sel = m_selectedCursor - 1;
+    m_cursorRow[size_t(sel)] = y;
+    const double v = m_chart->yAxis->pixelToCoord(y);
+    if (v <= -1.0) return;
+    m_rec.cursorLevel[size_t(sel)] = v;
+    m_host->showStatus(kStatusPanel, QString::asprintf("Y =%.3f", v));
+    measureAll();
+}
+
+void OscilloscopeWindow::measureAll() {
+    if (!m_panel->isVisible()) return;
+    const bool vertical = m_cursorKind == ScopeChart::Cursors::Vertical;
+    for (int c = 0; c < scope::kChannels; ++c) {
+        const ChannelRecord* r = channelAt(m_channels, m_recordIndex[size_t(c)]);
+        if (!r || !m_chart->shown(c)) continue;
+        const std::vector<double> ys = m_chart->curveValues(c);
+        measure::Row row;
+        bool changed = false;
+        if (vertical) {
+            if (m_recordIndex[size_t(c)] >= measure::kVerticalRecordLimit) continue;
+            changed = measure::vertical(ys, *r, m_rec.cursorIndex[0], m_rec.cursorIndex[1], &row);
+        } else {
+            changed = measure::horizontal(ys, *r, m_rec.cursorLevel[0], m_rec.cursorLevel[1], &row);
+        }
+        if (changed) writeRow(c, row);
+    }
+}
+
+void OscilloscopeWindow::writeRow(int channel, const measure::Row& row) {
+    for (int i = 0; i < measure::kColumns; ++i)
+        if (row[size_t(i)]) m_grid->item(channel, measure::kFirstColumn + i)->setText(*row[size_t(i)]);
+}
+
+bool OscilloscopeWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The measurement panel is dragged by its background and its two labels.
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_panelGrab = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_panel->pos();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && m_panelGrab.x() >= 0) {
+        m_panel->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_panelGrab);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && m_panelGrab.x() >= 0) {
+        m_panelGrab = {-1, -1};
+        keepPanelInside();
+        reservePanelBand();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+QString OscilloscopeWindow::dataFolder() const {
+    QString dir = shellWorld().programDir + QStringLiteral("Data/");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void OscilloscopeWindow::onSaveWave() {
+    const bool en = preferences().english;
+    if (!anyCurveWithPoints()) {
+        m_host->dialogs().inform(this, tr2(en, "not have find wave！", QStringLiteral("没有保存的波形！")));
+        return;
+    }
+    QString name;
+    const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
+    if (!m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.dll"), &name)) return;
+    name += QStringLiteral(".dll");
+    std::array<bool, scope::kChannels> present{};
+    for (int c = 0; c < scope::kChannels; ++c)
+        present[size_t(c)] = m_chart->shown(c);
+    QString error;
+    if (!wavefile::save(name, wavefile::encode(m_rec, present, m_recordIndex), &error))
+        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + error);
+}
+
+void OscilloscopeWindow::onOpenWave() {
+    const bool en = preferences().english;
+    if (m_rec.recording()) {
+        m_host->dialogs().inform(this, tr2(en, "frist stop the recording wave!",
+                                           QStringLiteral("停止当前录波，才可以打开波形文件！")));
+        return;
+    }
+    QString name;
+    if (!m_host->dialogs().openFileName(this, dataFolder(), QStringLiteral("*.dll"), &name)) return;
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + f.errorString());
+        return;
+    }
+    wavefile::Wave wave;
+    const auto err = wavefile::decode(f.readAll(), int(m_channels.size()), &wave);
+    if (err != wavefile::ReadError::None) {
+        m_host->dialogs().warn(this, wavefile::errorText(err, QFileInfo(name).fileName(), en));
+        return;
+    }
+    for (int c = 0; c < scope::kChannels; ++c) {
+        const int r = wave.record[size_t(c)];
+        m_switchedOn[size_t(c)] = r >= 0;
+        if (r >= 0) m_recordIndex[size_t(c)] = r;
+    }
+    m_host->showStatus(kStatusPanel, QString::asprintf("Size=%d Len= %d", wave.fileSize, wave.blockBytes));
+    m_rec.loadSamples(wave.blocks, wave.samples, wave.periodMs);
+    fillChannelGrid();
+    for (int c = 0; c < scope::kChannels; ++c)
+        m_rec.appendSamples(c, *m_chart);
+    applyShownCurves();
+    m_labelPeriodMs = m_rec.periodMs();
+    m_chart->setBottomAxis(m_rec.width(), m_labelPeriodMs);
+    m_chart->replot();
+    setElapsedLabel(m_rec.elapsedMs());
+    shellWorld().setChanged(chg::Chart);
+}
+
+void OscilloscopeWindow::onExportCsv() {
+    const bool en = preferences().english;
+    if (m_rec.storedCount() == 0) {
+        m_host->dialogs().inform(this, tr2(en, "not have find wave！", QStringLiteral("没有保存的波形！")));
+        return;
+    }
+    QString name;
+    const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
+    if (!m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.csv"), &name)) return;
+    if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) name += QStringLiteral(".csv");
+    std::array<const ChannelRecord*, scope::kChannels> shown{};
+    for (int c = 0; c < scope::kChannels; ++c)
+        shown[size_t(c)] = m_chart->shown(c) ? channelAt(m_channels, m_recordIndex[size_t(c)]) : nullptr;
+    QString error;
+    if (!wavefile::save(name, scopeCsv(m_rec, shown), &error))
+        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + error);
+}
+
+void OscilloscopeWindow::onSavePicture() {
+    QString name;
+    const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
+    if (!m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.png"), &name)) return;
+    if (!name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) name += QStringLiteral(".png");
+    QSaveFile f(name);
+    const QPixmap picture = m_chart->toPixmap();
+    if (!f.open(QIODevice::WriteOnly) || !picture.save(&f, "PNG") || !f.commit())
+        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + f.errorString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown
+
+void OscilloscopeWindow::collectLayout() {
+    StoredSettings& set = shellWorld().set;
+    if (!m_firstShow) {
+        for (int c = 0; c < scope::kChannels; ++c) {
+            set.OsciCB_CH[size_t(c)] = m_grid->item(c, 0)->text().startsWith(u'√');
+            set.Osci_Val[size_t(c)] = std::clamp(m_recordIndex[size_t(c)], 0, 255);
+        }
+        set.OsciHeight = height();
+        set.OsciWidth = width();
+        QList<int> widths;
+        for (int c = 0; c < kGridColumns; ++c)
+            widths << m_grid->columnWidth(c);
+        set.OsciGrid = gridWidthsToText(widths);
+        set.OsciPanL = m_panel->x();
+        set.OsciPanT = m_panel->y();
+        set.OsciTimer = m_drawTimer.interval();
+        set.X1Pos = m_cursorPixel[0];
+        set.X2Pos = m_cursorPixel[1];
+        set.setAxis(m_axis.maximum, m_axis.minimum);
+        set.MaxX = m_rec.width();
+    }
+    if (shellWorld().isChanged(chg::Channels))
+        channelfile::save(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), m_channels);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The oscilloscope window: records up to four registers of one drive on every reply the
+// scheduler dispatches, draws them on the chart, measures them between two cursors, and saves
+// and opens wave files. The rules live in ScopeRecording, WaveFile and Measurements; this window
+// binds them to the chart, the buttons and the measurement grid.
+
+#include "ChannelList.h"
+#include "Measurements.h"
+#include "ScopeChart.h"
+#include "ScopeRecording.h"
+#include "WindowEvents.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class ChannelSettingsDialog;
+class Device;
+class OscilloscopeHost;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QToolButton;
+
+class OscilloscopeWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit OscilloscopeWindow(OscilloscopeHost* host, QWidget* parent = nullptr);
+    ~OscilloscopeWindow() override;
+
+    // Shows the window (not modal) for the host's current device.
+    void open();
+    // At program exit: the layout into the stored settings and, when a record was stored, the
+    // channel file.
+    void collectLayout();
+
+    // Handlers, public for the tests.
+    void onStartStop();
+    void onReply(const ReplyEvent& event);
+    void onDrawTick();
+    void onSaveWave();
+    void onOpenWave();
+    void onExportCsv();
+    void onSavePicture();
+    void onGridDoubleClicked(int row, int column);
+    void onCursorButton();
+    void onCursorKind();
+    void onHidePanel();
+    void onRaiseTop();
+    void onLowerBottom();
+    void onAutoScale();
+    void onZoomIn();
+    void onZoomOut();
+    void onScrollBack();
+    void onScrollForward();
+
+    bool recording() const { return m_rec.recording(); }
+    ScopeRecording& recordingState() { return m_rec; }
+    ScopeChart* chart() const { return m_chart; }
+    QTableWidget* grid() const { return m_grid; }
+    const ChannelList& channels() const { return m_channels; }
+    ChannelSettingsDialog* channelSettings() const { return m_settings; }
+    std::array<int, 2> cursorPixels() const { return {m_cursorPixel[0], m_cursorPixel[1]}; }
+    // Time source of the recording in milliseconds; tests replace it.
+    std::function<int64_t()> clock;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWidgets();
+    void buildChartButtons();
+    void buildPanel();
+    void applyLanguage();
+    void firstShow();
+    void placeChartButtons();
+    void fitPanelToGrid();
+    void keepPanelInside();
+    void reservePanelBand();
+    void fillChannelGrid();
+    void applyChannel(int channel);
+    void applyShownCurves();
+    void applyWidth(int requested);
+    void refreshCursors();
+    void measureAll();
+    void onChartPress(QMouseEvent* event);
+    void onChartMove(QMouseEvent* event);
+    void onChartRelease(QMouseEvent* event);
+    void moveVerticalCursor(int x);
+    void moveHorizontalCursor(int y);
+    void writeRow(int channel, const measure::Row& row);
+    void editChannel(int channel);
+    void onChannelStored(int index);
+    void onDrawIntervalChanged(int ms);
+    bool channelShown(int channel) const;
+    bool anyCurveWithPoints() const;
+    QString dataFolder() const;
+    int64_t nowMs() const;
+    void setElapsedLabel(int64_t ms);
+
+    OscilloscopeHost* m_host;
+    ScopeRecording m_rec;
+    ChannelList m_channels;
+    std::array<int, scope::kChannels> m_recordIndex{};
+    std::array<bool, scope::kChannels> m_switchedOn{true, true, true, true};
+    scope::LeftAxis m_axis;
+    QPointer<Device> m_dev;
+    WindowEventsLease m_events;
+    QTimer m_drawTimer;
+    QElapsedTimer m_elapsed;
+    double m_labelPeriodMs = 0.0; // period the bottom labels were made with
+
+    ScopeChart* m_chart = nullptr;
+    QPushButton* m_cursorButton = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_openButton = nullptr;
+    QPushButton* m_csvButton = nullptr;
+    QPushButton* m_pictureButton = nullptr;
+    QToolButton* m_upButton = nullptr;
+    QToolButton* m_downButton = nullptr;
+    QToolButton* m_autoButton = nullptr;
+    QToolButton* m_leftButton = nullptr;
+    QToolButton* m_rightButton = nullptr;
+    QToolButton* m_zoomOutButton = nullptr;
+    QToolButton* m_zoomInButton = nullptr;
+    QFrame* m_panel = nullptr;
+    QRadioButton* m_verticalRadio = nullptr;
+    QRadioButton* m_horizontalRadio = nullptr;
+    QLabel* m_elapsedLabel = nullptr; // elapsed recording time
+    QLabel* m_timeLabel = nullptr;    // cursor time readout
+    QToolButton* m_panelClose = nullptr;
+    QTableWidget* m_grid = nullptr;
+    ChannelSettingsDialog* m_settings = nullptr;
+
+    ScopeChart::Cursors m_cursorKind = ScopeChart::Cursors::Vertical;
+    std::array<int, 2> m_cursorPixel{}; // columns of the vertical cursors
+    std::array<int, 2> m_cursorRow{};   // rows of the horizontal cursors
+    int m_selectedCursor = 0;           // 0 none, 1 first, 2 second
+    bool m_dragging = false;
+    QPoint m_panelGrab{-1, -1};
+    bool m_firstShow = true;
+    bool m_applyingLayout = false;
+};

@@ -1,0 +1,204 @@
+// The oscilloscope window from the tree: recording from replies, the close guard, a cursor
+// dragged over the curves, wave files saved and reopened (and a broken one refused), CSV and
+// picture export, and the channel settings window, in Chinese and English.
+
+#include "ChannelSettingsDialog.h"
+#include "Device.h"
+#include "GuiFixture.h"
+#include "LinkWorld.h"
+#include "OscilloscopeWindow.h"
+#include "PollScheduler.h"
+#include "SelectedDevice.h"
+#include "ShellWorld.h"
+#include "StoredSettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class OscilloscopeTest : public GuiTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool english() const { return GetParam(); }
+    QString text(const char* en, const char* zh) const { return QString::fromUtf8(english() ? en : zh); }
+
+    OscilloscopeWindow* openFromTree() {
+        writeSettings(english() ? QStringLiteral("English=1\n") : QString());
+        // Channel 4 refers to a record the channel list does not have.
+        QFile settings(lst(QStringLiteral("SysSet.dll")));
+        EXPECT_TRUE(settings.open(QIODevice::Append));
+        settings.write("\n[CHART]\nOsci_Val1=0\nOsci_Val2=2\nOsci_Val3=3\nOsci_Val4=99\n");
+        settings.close();
+        EXPECT_TRUE(
+            QFile::copy(QStringLiteral(DD_TEST_LST "/OscillRec.dll"), lst(QStringLiteral("OscillRec.dll"))));
+        writeDevices({{"A", 1}});
+        MainWindow& w = start();
+        QTreeWidgetItem* node = nullptr;
+        QTreeWidgetItem* top = w.tree()->topLevelItem(0);
+        for (int i = 0; top && i < top->childCount(); ++i)
+            if (top->child(i)->text(0) == text("Oscilloscope", "示波器")) node = top->child(i);
+        EXPECT_TRUE(node);
+        if (!node) return nullptr;
+        EXPECT_TRUE(node->data(0, Qt::UserRole).toBool());
+        w.tree()->setCurrentItem(node);
+        w.onTreeDoubleClick(node);
+        auto* osc = w.findChild<OscilloscopeWindow*>(QStringLiteral("OscillF"));
+        if (osc) {
+            osc->clock = [this] { return now; };
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(osc));
+        }
+        return osc;
+    }
+
+    // n replies while the drive ramps: frequency, current and bus voltage rise.
+    void replies(OscilloscopeWindow* osc, int n) {
+        Device* dev = selectedDevice();
+        for (int i = 0; i < n; ++i, ++sampled) {
+            dev->storeValue(0x7000, uint16_t(std::min(5000, 15 * sampled)), 0);
+            dev->storeValue(0x7002, uint16_t(5000 + 3 * sampled), 0);
+            dev->storeValue(0x7004, uint16_t(600 + 2 * sampled), 0);
+            osc->onReply(ReplyEvent{});
+            now += 32;
+            if (i % 25 == 24) osc->onDrawTick();
+        }
+    }
+
+    void send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+    QString dataFile(const QString& name) const { return dir.path() + QStringLiteral("/Data/") + name; }
+
+    int64_t now = 1000;
+    int sampled = 0;
+};
+
+TEST_P(OscilloscopeTest, RecordMeasureSaveAndReopen) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    EXPECT_EQ(osc->windowTitle(), text("oscilloscope", "示波器"));
+    QTableWidget* grid = osc->grid();
+    EXPECT_EQ(grid->item(0, 0)->text(), "√CH1");
+    EXPECT_EQ(grid->item(0, 1)->text(), "运行频率");
+    EXPECT_EQ(grid->item(0, 8)->text(), "Hz");
+    EXPECT_EQ(grid->item(3, 0)->text(), "CH4"); // no such record: an empty channel
+    EXPECT_EQ(grid->item(3, 1)->text(), "");
+    EXPECT_EQ(grid->horizontalHeaderItem(7)->text(), text("RMS", "平均值"));
+
+    auto* startButton = osc->findChild<QPushButton*>(QStringLiteral("But_OK"));
+    ASSERT_TRUE(startButton);
+    EXPECT_EQ(startButton->text(), text("Start", "开始"));
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_TRUE(osc->recording());
+    EXPECT_EQ(startButton->text(), text("Stop", "停止"));
+    replies(osc, 300);
+    ScopeChart* chart = osc->chart();
+    EXPECT_EQ(chart->pointCount(0), 100);
+    EXPECT_TRUE(chart->shown(0));
+    EXPECT_FALSE(chart->shown(3));
+    EXPECT_DOUBLE_EQ(chart->curveValues(0).back(), 15 * 299 / 1000.0);
+    EXPECT_NEAR(osc->recordingState().periodMs(), 32.0, 0.2);
+
+    // Closing while recording is refused.
+    osc->close();
+    EXPECT_TRUE(osc->isVisible());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), text("stop record wave and quit", "停止录波后才可以退出"));
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_FALSE(osc->recording());
+
+    // Drag the first vertical cursor to the right.
+    const int x1 = osc->cursorPixels()[0];
+    const int y = chart->plotRect().center().y();
+    ASSERT_TRUE(chart->plotRect().contains(x1 + 60, y));
+    send(chart, QEvent::MouseButtonPress, {x1 + 5, y}, Qt::LeftButton);
+    send(chart, QEvent::MouseMove, {x1 + 60, y}, Qt::LeftButton);
+    send(chart, QEvent::MouseButtonRelease, {x1 + 60, y}, Qt::NoButton);
+    EXPECT_EQ(osc->cursorPixels()[0], x1 + 60);
+    EXPECT_TRUE(grid->item(0, 2)->text().endsWith(' '));
+    EXPECT_FALSE(grid->item(0, 5)->text().isEmpty());
+    EXPECT_TRUE(osc->findChild<QLabel*>(QStringLiteral("Lab_X"))->text().startsWith("△t="));
+    EXPECT_EQ(grid->item(3, 2)->text(), ""); // the empty channel is not measured
+    saveScreenshot(osc, "oscilloscope", english());
+
+    // Save, refuse a broken file, reopen.
+    dialogs.fileAnswers << dataFile("w1");
+    osc->onSaveWave();
+    QFile saved(dataFile("w1.dll"));
+    ASSERT_TRUE(saved.exists());
+    EXPECT_EQ(saved.size(), 72 + 3 * 2 * 300);
+    QFile bad(dataFile("bad.dll"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(40, '\x03'));
+    bad.close();
+    dialogs.fileAnswers << dataFile("bad.dll");
+    osc->onOpenWave();
+    EXPECT_TRUE(messages.last().startsWith("bad.dll")) << messages.last().toStdString();
+    EXPECT_EQ(osc->recordingState().writeIndex(), 300); // the recording is untouched
+    dialogs.fileAnswers << dataFile("w1.dll");
+    osc->onOpenWave();
+    EXPECT_EQ(osc->recordingState().writeIndex(), 300);
+    EXPECT_EQ(window->statusText(6), "Size=1872 Len= 600");
+    EXPECT_EQ(chart->pointCount(0), 100);
+    EXPECT_TRUE(chart->shown(2));
+    EXPECT_EQ(grid->item(2, 0)->text(), "√CH3");
+
+    dialogs.fileAnswers << dataFile("w1.csv") << dataFile("w1.png");
+    osc->onExportCsv();
+    osc->onSavePicture();
+    QFile csv(dataFile("w1.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readLine().startsWith("\xEF\xBB\xBFTime(ms),运行频率(Hz)"));
+    EXPECT_FALSE(QImage(dataFile("w1.png")).isNull());
+
+    const size_t cyclic = linkWorld().queues.cyclic.size();
+    osc->close();
+    EXPECT_FALSE(osc->isVisible());
+    EXPECT_EQ(linkWorld().queues.cyclic.size(), cyclic); // two requests: the list was left alone
+    EXPECT_FALSE(window->scheduler()->onReplyForWindow);
+}
+
+TEST_P(OscilloscopeTest, ChannelSettingsRefuseScaleZeroAndSaveTheFileAtExit) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    osc->onGridDoubleClicked(1, 1);
+    ChannelSettingsDialog* set = osc->channelSettings();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->objectName(), "OscillSetF");
+    EXPECT_TRUE(set->isVisible());
+    EXPECT_EQ(set->windowTitle(), text("Parameter settings", "参数设置"));
+    auto* scale = set->findChild<QLineEdit*>(QStringLiteral("Edit3"));
+    EXPECT_EQ(set->findChild<QLineEdit*>(QStringLiteral("Edit2"))->text(), "28676");
+    saveScreenshot(set, "oscilloscope_channel", english());
+    scale->setText(QStringLiteral("0"));
+    set->onSave();
+    EXPECT_EQ(messages.last(), "Input Error");
+    EXPECT_TRUE(set->isVisible());
+    scale->setText(QStringLiteral("500"));
+    set->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("电流"));
+    set->onSave();
+    EXPECT_FALSE(set->isVisible());
+    EXPECT_EQ(osc->channels()[2].scale, 500);
+    EXPECT_EQ(osc->channels()[2].name1, "电流");
+    EXPECT_EQ(osc->grid()->item(1, 1)->text(), "电流");
+    EXPECT_TRUE(shellWorld().isChanged(chg::Channels));
+    osc->collectLayout();
+    const QByteArray file = readFile(QStringLiteral("OscillRec.dll"));
+    EXPECT_TRUE(file.contains("\"scale\":\"500\"")) << file.left(300).toStdString();
+    EXPECT_EQ(shellWorld().set.Osci_Val[3], 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OscilloscopeTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "English" : "Chinese"; });
+
+} // namespace

@@ -1,0 +1,156 @@
+// The channel file and the measurement columns.
+
+#include "ChannelList.h"
+#include "LinkWorld.h"
+#include "Measurements.h"
+#include "ScopeExport.h"
+#include "ScopeRecording.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ChannelFile, NumbersAsStringsOrNumbersLoadTheSameRecordsWithLevelTwo) {
+    ChannelList strings;
+    ChannelList numbers;
+    QString error;
+    ASSERT_TRUE(
+        channelfile::parse("\xEF\xBB\xBF{\"Devs\":[{\"name1\":\"运行频率\",\"unit1\":\"Hz\",\"dot\":\"2\","
+                           "\"Addr\":\"28672\",\"scale\":\"100\",\"level\":\"7\"}]}",
+                           &strings, &error));
+    ASSERT_TRUE(channelfile::parse("{\"Devs\":[{\"name1\":\"运行频率\",\"unit1\":\"Hz\",\"dot\":2,\"Addr\":"
+                                   "28672,\"scale\":100,\"level\":9}]}",
+                                   &numbers, &error));
+    ASSERT_EQ(strings.size(), 1u);
+    ASSERT_EQ(numbers.size(), 1u);
+    for (const ChannelRecord& r : {strings[0], numbers[0]}) {
+        EXPECT_EQ(r.name1, QStringLiteral("运行频率"));
+        EXPECT_EQ(r.dot, 2);
+        EXPECT_EQ(r.Addr, 0x7000);
+        EXPECT_EQ(r.scale, 100);
+        EXPECT_EQ(r.level, 2);
+    }
+}
+
+TEST(ChannelFile, WritesDigitsAsTextAndKeepsRecordsBeforeAFailure) {
+    ChannelList list{{"运行频率", "Hz", 2, 0x7000, 100, 2}};
+    const QByteArray text = channelfile::serialize(list);
+    EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(text.contains("\"Addr\":\"28672\""));
+    EXPECT_TRUE(text.contains("\"scale\":\"100\""));
+
+    ChannelList partial;
+    QString error;
+    EXPECT_FALSE(channelfile::parse("{\"Devs\":[{\"name1\":\"a\",\"dot\":1,\"Addr\":1,\"scale\":1},"
+                                    "{\"name1\":\"b\",\"dot\":\"x\"}]}",
+                                    &partial, &error));
+    EXPECT_EQ(partial.size(), 1u);
+
+    QTemporaryDir dir;
+    resetLinkWorld();
+    ChannelList none;
+    EXPECT_FALSE(channelfile::load(dir.filePath("OscillRec.dll"), &none));
+    EXPECT_EQ(linkWorld().log.entries.back()->source, "GetJSON");
+    ASSERT_TRUE(channelfile::save(dir.filePath("OscillRec.dll"), list));
+    ASSERT_TRUE(channelfile::load(dir.filePath("OscillRec.dll"), &none));
+    EXPECT_EQ(none[0].name1, list[0].name1);
+    EXPECT_TRUE(channelfile::save(dir.filePath("empty.dll"), {})); // an empty list writes nothing
+    EXPECT_FALSE(QFile::exists(dir.filePath("empty.dll")));
+}
+
+TEST(ChannelFile, LookUpsByNameAndByStoredIndex) {
+    const ChannelList list{{"a", "", 0, 1, 0, 2}, {"b", "", 0, 2, 1, 2}, {"a", "", 0, 3, 1, 2}};
+    EXPECT_EQ(findChannel(list, "a"), 0);
+    EXPECT_EQ(findChannel(list, "c"), -1);
+    EXPECT_EQ(channelAt(list, 3), nullptr); // a stored index outside the list: an empty channel
+    EXPECT_EQ(channelAt(list, -1), nullptr);
+    EXPECT_DOUBLE_EQ(list[0].curveScale(), 1.0); // scale 0 is taken as 1
+}
+
+ChannelRecord channel(int dot, int scale) {
+    return {"ch", "A", uint8_t(dot), 0, uint16_t(scale), 2};
+}
+
+QStringList texts(const measure::Row& row) {
+    QStringList out;
+    for (const auto& cell : row)
+        out << (cell ? *cell : QStringLiteral("<kept>"));
+    return out;
+}
+
+TEST(Measurement, ValueFormatsCarryTheirDecimalsAndATrailingSpace) {
+    EXPECT_EQ(measure::valueText(1250, 2), QStringLiteral("12.50 "));
+    EXPECT_EQ(measure::valueText(1250, 0), QStringLiteral("1250 "));
+    EXPECT_EQ(measure::valueText(1250, 4), QStringLiteral("0.1250 "));
+    EXPECT_FALSE(measure::valueText(1250, 5));
+}
+
+TEST(Measurement, VerticalCursors) {
+    const std::vector<double> ys = {10.0, 12.5, 14.0, 11.0, 9.0};
+    struct Case {
+        const char* what;
+        int first, second;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"both inside", 1, 3, {"12.50 ", "11.00 ", "-1.50 ", "14.00 ", "11.00 ", "12.50 "}},
+        // The first cursor dragged past the second: the range is empty.
+        {"swapped", 3, 1, {"11.00 ", "12.50 ", "1.50 ", "0.00 ", "99.00 ", "0.00 "}},
+        {"second beyond the curve", 1, 9, {"12.50 ", "", "", "14.00 ", "9.00 ", "11.30 "}},
+        {"neither inside", 7, 9, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
+        {"first beyond, second inside", 9, 2, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
+    };
+    const ChannelRecord rec = channel(2, 100);
+    for (const Case& c : cases) {
+        measure::Row row;
+        measure::vertical(ys, rec, c.first, c.second, &row);
+        EXPECT_EQ(texts(row), c.expected) << c.what;
+    }
+}
+
+TEST(Measurement, HorizontalCursors) {
+    const std::vector<double> ys = {2.0, 4.0, 6.0};
+    struct Case {
+        const char* what;
+        double y1, y2;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"both inside", 3.0, 5.0, {"30 ", "50 ", "20 ", "60 ", "20 ", "40 "}},
+        {"first below the minimum", 1.0, 5.0, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
+        {"first above the maximum", 7.0, 3.0, {"", "30 ", "", "60 ", "20 ", "40 "}},
+        {"second below the minimum", 3.0, 1.0, {"30 ", "", "", "60 ", "20 ", "40 "}},
+        {"neither", 7.0, 1.0, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
+    };
+    const ChannelRecord rec = channel(0, 10);
+    for (const Case& c : cases) {
+        measure::Row row;
+        measure::horizontal(ys, rec, c.y1, c.y2, &row);
+        EXPECT_EQ(texts(row), c.expected) << c.what;
+    }
+    measure::Row row;
+    EXPECT_FALSE(measure::horizontal({}, rec, 1.0, 2.0, &row));
+}
+
+TEST(Measurement, ScaleZeroMeasuresAsOne) {
+    measure::Row row;
+    ASSERT_TRUE(measure::vertical(std::vector<double>{7.0, 8.0}, channel(0, 0), 0, 1, &row));
+    EXPECT_EQ(*row[0], QStringLiteral("7 "));
+}
+
+TEST(ScopeCsv, HeaderWithUnitsAndRegisterValuesWithDecimals) {
+    ScopeRecording rec;
+    std::array<std::vector<uint16_t>, 4> blocks;
+    blocks[0] = {5000, 5012};
+    blocks[2] = {380, 381};
+    rec.loadSamples(blocks, 2, 31.6);
+    const ChannelRecord f{"运行频率", "Hz", 2, 0x7000, 1000, 2};
+    const ChannelRecord v{"输出电压", "V", 0, 0x7003, 100, 2};
+    const QString text = QString::fromUtf8(scopeCsv(rec, {&f, nullptr, &v, nullptr}).mid(3));
+    EXPECT_EQ(text,
+              QStringLiteral("Time(ms),运行频率(Hz),输出电压(V)\r\n0.0,50.00,380\r\n31.6,50.12,381\r\n"));
+}
+
+} // namespace
