@@ -1,0 +1,43 @@
+#pragma once
+
+// The parameter workbook: fills worksheet 1 of an Office Open XML template with text cells and
+// reads worksheet 1 of a workbook back, either OOXML or a legacy binary .xls. No widgets.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace workbook {
+
+// Cells are text; rows/cols 1-based. Fills worksheet 1 of the OOXML template at templatePath
+// with cells[i][j] at (firstRow + i, 1 + j), saves atomically to outPath.
+// progress(sheetRow) is called after each row. Returns an empty string on success, else the error
+// text.
+QString exportRows(const QString& templatePath, const QString& outPath, int firstRow,
+                   const std::vector<QStringList>& cells, const std::function<void(int)>& progress = {});
+
+struct Sheet {
+    int usedRows = 0;     // rows in the used range (last row with any cell)
+    int firstUsedRow = 1;
+    QString cell(int row, int col) const;  // "" when empty; numbers as text as shown
+    std::map<std::pair<int, int>, QString> cells;
+};
+
+// Reads worksheet 1 of an OOXML workbook or a legacy binary .xls (decided by the first bytes).
+std::optional<Sheet> readFirstSheet(const QString& path, QString* error);
+
+// Limits that keep a hostile or damaged file from exhausting memory.
+inline constexpr qint64 kMaxXmlBytes = 64LL * 1024 * 1024;  // one uncompressed XML part
+inline constexpr qint64 kMaxCells = 2'000'000;              // cells of worksheet 1
+
+// The column letters of a 1-based column number: 1 → "A", 27 → "AA".
+QString columnName(int col);
+// "C4" for row 4, column 3.
+QString cellReference(int row, int col);
+
+}  // namespace workbook
