@@ -33,11 +33,18 @@ std::optional<Sheet> readFirstSheet(const QString& path, QString* error);
 
 // Limits that keep a hostile or damaged file from exhausting memory.
 inline constexpr qint64 kMaxXmlBytes = 64LL * 1024 * 1024;  // one uncompressed XML part
-inline constexpr qint64 kMaxCells = 2'000'000;              // cells of worksheet 1
+inline constexpr qint64 kMaxCells = 1'000'000;             // cells of worksheet 1
 
 // The column letters of a 1-based column number: 1 → "A", 27 → "AA".
 QString columnName(int col);
 // "C4" for row 4, column 3.
 QString cellReference(int row, int col);
+
+}  // namespace workbook
+
+namespace workbook {
+
+// readFirstSheet for an OOXML workbook held in memory (fuzzing, tests).
+std::optional<Sheet> readFirstSheetFromBytes(const QByteArray& bytes, QString* error);
 
 }  // namespace workbook
