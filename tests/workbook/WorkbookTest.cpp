@@ -98,6 +98,17 @@ QByteArray workbookWithSheet(const QByteArray& sheetXml, const QByteArray& share
     return makeZip(parts);
 }
 
+// The cells of openpyxl_helper.py's "write" workbook as a spreadsheet program shows them.
+std::map<std::pair<int, int>, QString> typedWorkbookCells() {
+    return {
+        {{1, 1}, "Parameters"}, {{3, 1}, "F.Code"},        {{3, 2}, "ParameterName"}, {{3, 3}, "Value"},
+        {{4, 1}, "F0.01"},      {{4, 2}, "Max frequency"}, {{4, 3}, "50.00"},         {{5, 1}, "F0.02"},
+        {{5, 2}, "Gain"},       {{5, 3}, "0.1"},           {{5, 6}, "45"},            {{6, 1}, "F0.03"},
+        {{6, 2}, "名称"},       {{6, 3}, "100,000.0"},     {{6, 4}, "TRUE"},          {{6, 6}, "-3.25"},
+        {{6, 10}, "address"},
+        };
+}
+
 class WorkbookTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -308,6 +319,13 @@ TEST_F(WorkbookTest, ReadsALegacyXlsThroughFreeXl) {
     EXPECT_EQ(sheet->usedRows, 6);
 }
 
+TEST_F(WorkbookTest, ReadsAWorkbookLibreOfficeSavedWithSharedStringsAndTypedNumbers) {
+    const std::optional<Sheet> sheet = read(kDataDir + QStringLiteral("/libreoffice.xlsx"));
+    ASSERT_TRUE(sheet) << m_error.toStdString();
+    EXPECT_EQ(sheet->cells, typedWorkbookCells());
+    EXPECT_EQ(sheet->usedRows, 6);
+}
+
 TEST_F(WorkbookTest, TheFormatIsDecidedByTheFirstBytesNotTheName) {
     const QString ooxmlNamedXls = path(QStringLiteral("really-ooxml.xls"));
     ASSERT_EQ(workbook::exportRows(kTemplate, ooxmlNamedXls, 4, {{"F0.01", "ooxml"}}), QString());
@@ -417,14 +435,7 @@ TEST_F(OpenpyxlTest, ReadsAWorkbookOpenpyxlWroteAndAnExportItSavedAgain) {
     run({QStringLiteral("write"), written});
     std::optional<Sheet> sheet = read(written);
     ASSERT_TRUE(sheet) << m_error.toStdString();
-    const std::map<std::pair<int, int>, QString> expected{
-        {{1, 1}, "Parameters"}, {{3, 1}, "F.Code"},        {{3, 2}, "ParameterName"}, {{3, 3}, "Value"},
-        {{4, 1}, "F0.01"},      {{4, 2}, "Max frequency"}, {{4, 3}, "50.00"},         {{5, 1}, "F0.02"},
-        {{5, 2}, "Gain"},       {{5, 3}, "0.1"},           {{5, 6}, "45"},            {{6, 1}, "F0.03"},
-        {{6, 2}, "名称"},       {{6, 3}, "100,000.0"},     {{6, 4}, "TRUE"},          {{6, 6}, "-3.25"},
-        {{6, 10}, "address"},
-    };
-    EXPECT_EQ(sheet->cells, expected);
+    EXPECT_EQ(sheet->cells, typedWorkbookCells());
     EXPECT_EQ(sheet->usedRows, 6);
 
     const QString exported = path(QStringLiteral("export.bin"));

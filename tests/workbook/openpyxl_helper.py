@@ -2,7 +2,7 @@
 """openpyxl as an independent spreadsheet reader and writer for the workbook tests.
 
   dump PATH          prints worksheet 1 as JSON: {"A1": [text, number_format, bold], ...}
-  resave IN OUT      opens IN and saves it again to OUT (strings become shared strings)
+  resave IN OUT      opens IN and saves it again to OUT
   write OUT          writes a workbook the way a spreadsheet program stores typed values
   template OUT       writes a template with three header rows (shared strings, styles)
 """
