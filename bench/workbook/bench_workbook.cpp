@@ -19,7 +19,8 @@ std::vector<QStringList> parameterRows() {
         rows.push_back({QStringLiteral("F%1.%2").arg(i / 100).arg(i % 100, 2, 10, QLatin1Char('0')),
                         QStringLiteral("Parameter name %1 参数").arg(i), QStringLiteral("%1.00").arg(i),
                         QStringLiteral("50.00"), QStringLiteral("Hz"), QStringLiteral("600.00"),
-                        QStringLiteral("0.00"), QStringLiteral("RW"), QStringLiteral("√"), QString::number(i)});
+                        QStringLiteral("0.00"), QStringLiteral("RW"), QStringLiteral("√"),
+                        QString::number(i)});
     }
     return rows;
 }
@@ -30,8 +31,7 @@ void exportWorkbook(benchmark::State& state) {
     const std::vector<QStringList> rows = parameterRows();
     for (auto _ : state) {
         const QString error = workbook::exportRows(kTemplate, out, 4, rows);
-        if (!error.isEmpty())
-            state.SkipWithError(qPrintable(error));
+        if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
     }
 }
 
@@ -45,13 +45,12 @@ void readWorkbook(benchmark::State& state) {
     for (auto _ : state) {
         QString error;
         const std::optional<workbook::Sheet> sheet = workbook::readFirstSheet(out, &error);
-        if (!sheet || sheet->usedRows != kParameters + 3)
-            state.SkipWithError("read failed");
+        if (!sheet || sheet->usedRows != kParameters + 3) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(sheet);
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(exportWorkbook)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(readWorkbook)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);

@@ -23,17 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)workbook::parseCellFormats(bytes, &formats, &error);
     workbook::Sheet sheet;
     (void)workbook::parseSheet(bytes, {QStringLiteral("a"), QStringLiteral("b")}, formats, &sheet, &error);
-    (void)workbook::formatNumber(QString::fromUtf8(bytes.left(64)), workbook::parseFormatCode(QString::fromUtf8(bytes.left(64))));
+    (void)workbook::formatNumber(QString::fromUtf8(bytes.left(64)),
+                                 workbook::parseFormatCode(QString::fromUtf8(bytes.left(64))));
 
     QByteArray out;
-    const std::vector<QStringList> rows{{QStringLiteral("F0.01"), QStringLiteral("<&>"), QString(QChar(1))}, {}};
+    const std::vector<QStringList> rows{{QStringLiteral("F0.01"), QStringLiteral("<&>"), QString(QChar(1))},
+                                        {}};
     if (workbook::rewriteSheet(bytes, 2, rows, {}, &out).isEmpty()) {
         QXmlStreamReader check(out);
         check.setNamespaceProcessing(false);
         while (!check.atEnd())
             check.readNext();
-        if (check.hasError())
-            std::abort();
+        if (check.hasError()) std::abort();
     }
     return 0;
 }

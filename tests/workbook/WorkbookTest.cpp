@@ -1,9 +1,9 @@
 // The parameter workbook library: export into the template and read back, the template kept,
 // atomic saves, reading what other programs write (openpyxl, legacy .xls), damaged input.
 
+#include "Workbook.h"
 #include "NumberFormat.h"
 #include "ParameterTemplate.h"
-#include "Workbook.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,8 +48,7 @@ QByteArray makeZip(const Parts& parts) {
 std::map<QString, QByteArray> readZip(const QString& path) {
     std::map<QString, QByteArray> parts;
     QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
-        return parts;
+    if (!zip.open(QuaZip::mdUnzip)) return parts;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFile file(&zip);
         file.open(QIODevice::ReadOnly);
@@ -77,10 +76,12 @@ const char* const kRels = R"(<?xml version="1.0"?>
 // A workbook whose worksheet 1 is the sheet XML given, in a renamed part behind a chart sheet.
 QByteArray workbookWithSheet(const QByteArray& sheetXml, const QByteArray& sharedStrings = {},
                              const QByteArray& styles = {}) {
-    const QByteArray workbookXml = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    const QByteArray workbookXml =
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
  xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>
 <sheet name="Chart" sheetId="2" rel:id="rId9"/><sheet name="Data" sheetId="1" rel:id="rId5"/></sheets></workbook>)";
-    const QByteArray workbookRels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+    const QByteArray workbookRels =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
 <Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet" Target="chartsheets/sheet1.xml"/>
 <Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/Data.xml"/>
 <Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>
@@ -91,22 +92,21 @@ QByteArray workbookWithSheet(const QByteArray& sheetXml, const QByteArray& share
                 {"xl/_rels/workbook.xml.rels", workbookRels},
                 {"xl/chartsheets/sheet1.xml", "<chartsheet/>"},
                 {"xl/worksheets/Data.xml", sheetXml}};
-    if (!sharedStrings.isEmpty())
-        parts.emplace_back("xl/sharedStrings.xml", sharedStrings);
-    if (!styles.isEmpty())
-        parts.emplace_back("xl/styles.xml", styles);
+    if (!sharedStrings.isEmpty()) parts.emplace_back("xl/sharedStrings.xml", sharedStrings);
+    if (!styles.isEmpty()) parts.emplace_back("xl/styles.xml", styles);
     return makeZip(parts);
 }
 
 // The cells of openpyxl_helper.py's "write" workbook as a spreadsheet program shows them.
 std::map<std::pair<int, int>, QString> typedWorkbookCells() {
     return {
-        {{1, 1}, "Parameters"}, {{3, 1}, "F.Code"},        {{3, 2}, "ParameterName"}, {{3, 3}, "Value"},
-        {{4, 1}, "F0.01"},      {{4, 2}, "Max frequency"}, {{4, 3}, "50.00"},         {{5, 1}, "F0.02"},
-        {{5, 2}, "Gain"},       {{5, 3}, "0.1"},           {{5, 6}, "45"},            {{6, 1}, "F0.03"},
-        {{6, 2}, "名称"},       {{6, 3}, "100,000.0"},     {{6, 4}, "TRUE"},          {{6, 6}, "-3.25"},
-        {{6, 10}, "address"},
-        };
+        {{1, 1}, "Parameters"}, {{3, 1}, "F.Code"},    {{3, 2}, "ParameterName"},
+        {{3, 3}, "Value"},      {{4, 1}, "F0.01"},     {{4, 2}, "Max frequency"},
+        {{4, 3}, "50.00"},      {{5, 1}, "F0.02"},     {{5, 2}, "Gain"},
+        {{5, 3}, "0.1"},        {{5, 6}, "45"},        {{6, 1}, "F0.03"},
+        {{6, 2}, "名称"},       {{6, 3}, "100,000.0"}, {{6, 4}, "TRUE"},
+        {{6, 6}, "-3.25"},      {{6, 10}, "address"},
+    };
 }
 
 class WorkbookTest : public ::testing::Test {
@@ -136,21 +136,21 @@ TEST_P(ExportRoundTrip, CellsComeBackWhereTheyWereWrittenAndTheHeaderStays) {
     const ExportCase& c = GetParam();
     std::vector<int> progress;
     const QString out = path(QStringLiteral("out.bin"));
-    ASSERT_EQ(workbook::exportRows(kTemplate, out, c.firstRow, c.rows, [&](int row) { progress.push_back(row); }),
-              QString());
+    ASSERT_EQ(
+        workbook::exportRows(kTemplate, out, c.firstRow, c.rows, [&](int row) { progress.push_back(row); }),
+        QString());
 
     const std::optional<Sheet> sheet = read(out);
     ASSERT_TRUE(sheet) << m_error.toStdString();
     std::vector<int> expectedProgress;
-    int lastRow = 3;  // the template's header rows end at row 3
+    int lastRow = 3; // the template's header rows end at row 3
     for (size_t i = 0; i < c.rows.size(); ++i) {
         const int row = c.firstRow + static_cast<int>(i);
         expectedProgress.push_back(row);
         for (qsizetype j = 0; j < c.rows[i].size(); ++j) {
             EXPECT_EQ(sheet->cell(row, static_cast<int>(j) + 1), c.rows[i].at(j))
                 << workbook::cellReference(row, static_cast<int>(j) + 1).toStdString();
-            if (!c.rows[i].at(j).isEmpty())
-                lastRow = std::max(lastRow, row);
+            if (!c.rows[i].at(j).isEmpty()) lastRow = std::max(lastRow, row);
         }
     }
     EXPECT_EQ(progress, expectedProgress);
@@ -175,16 +175,16 @@ TEST_P(ExportRoundTrip, CellsComeBackWhereTheyWereWrittenAndTheHeaderStays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRoundTrip,
     ::testing::Values(
-        ExportCase{"DefaultLayout", 4,
+        ExportCase{"DefaultLayout",
+                   4,
                    {{"F0.01", "Max frequency", "50.00", "50.00", "Hz", "600.00", "0.00", "RW", "√", "1"},
                     {"F0.02", "最大频率", "007", "", "", "", "", "", "", "2"},
                     {"F0.03", " leading and trailing ", "<&>\"'", "a\tb", "_x0041_", QString(QChar(1)),
                      "line\nbreak", "", "", "65535"}}},
-        ExportCase{"AllThirteenColumns", 4,
-                   {{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}}},
+        ExportCase{
+            "AllThirteenColumns", 4, {{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}}},
         ExportCase{"FromRowTwoReplacesTheEnglishTitles", 2, {{"a"}, {"b", "c"}}},
-        ExportCase{"FromRowTenLeavesAGap", 10, {{"x", "", "z"}}},
-        ExportCase{"NoRows", 4, {}}),
+        ExportCase{"FromRowTenLeavesAGap", 10, {{"x", "", "z"}}}, ExportCase{"NoRows", 4, {}}),
     [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WorkbookTest, ExportKeepsEveryOtherPartOfTheTemplateAndStylesTheDataCellsAsText) {
@@ -238,7 +238,8 @@ TEST_F(WorkbookTest, FailedExportsReportAnErrorAndLeaveTheTargetAsItWas) {
         const QString error = workbook::exportRows(c.templatePath, c.outPath, c.firstRow, {{"a"}});
         EXPECT_FALSE(error.isEmpty()) << c.name;
         EXPECT_EQ(readFile(existing), "old content") << c.name;
-        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), before) << c.name << ": a temporary file was left";
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), before)
+            << c.name << ": a temporary file was left";
     }
 }
 
@@ -248,12 +249,14 @@ TEST_F(WorkbookTest, ReadsStringsNumbersInTheirFormatsBooleansAndUnpositionedCel
     const QByteArray shared = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
 <si><t>名称</t></si><si><r><rPr><b/></rPr><t>Max </t></r><r><t>Freq</t></r></si>
 <si><t>漢字</t><rPh sb="0" eb="2"><t>かんじ</t></rPh></si><si><t>_x0041_B</t></si></sst>)";
-    const QByteArray styles = R"x(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+    const QByteArray styles =
+        R"x(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
 <numFmts><numFmt numFmtId="164" formatCode="0.000"/><numFmt numFmtId="165" formatCode="0.00_);[Red]\(0.00\)"/></numFmts>
 <cellStyleXfs><xf numFmtId="2"/></cellStyleXfs>
 <cellXfs><xf numFmtId="0"/><xf numFmtId="2"><alignment/></xf><xf numFmtId="164"/><xf numFmtId="49"/>
 <xf numFmtId="4"/><xf numFmtId="10"/><xf numFmtId="165"/><xf numFmtId="1"/></cellXfs></styleSheet>)x";
-    const QByteArray sheetXml = R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>
+    const QByteArray sheetXml =
+        R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>
 <x:row r="1"><x:c r="A1" t="s"><x:v>0</x:v></x:c><x:c r="B1" t="s"><x:v>1</x:v></x:c><x:c r="C1" t="s"><x:v>2</x:v></x:c><x:c r="D1" t="s"><x:v>3</x:v></x:c></x:row>
 <x:row r="2"><x:c r="A2"><x:v>50</x:v></x:c><x:c r="B2" s="1"><x:v>50</x:v></x:c><x:c r="C2" s="2"><x:v>1.5</x:v></x:c><x:c r="D2" s="3"><x:v>45</x:v></x:c><x:c r="E2" s="4"><x:v>1234.5</x:v></x:c><x:c r="F2" s="5"><x:v>0.25</x:v></x:c><x:c r="G2" s="6"><x:v>7</x:v></x:c><x:c r="H2"><x:v>0.1</x:v></x:c><x:c r="I2"><x:v>1E-3</x:v></x:c><x:c r="J2" s="99"><x:v>3</x:v></x:c><x:c r="K2" s="7"><x:v>2.5</x:v></x:c><x:c r="L2" s="1"><x:v>0.125</x:v></x:c></x:row>
 <x:row><x:c t="b"><x:v>1</x:v></x:c><x:c t="b"><x:v>0</x:v></x:c><x:c/><x:c t="inlineStr"><x:is><x:t xml:space="preserve"> padded </x:t></x:is></x:c><x:c t="str"><x:f>A1</x:f><x:v>calc</x:v></x:c><x:c t="e"><x:v>#N/A</x:v></x:c></x:row>
@@ -265,11 +268,10 @@ TEST_F(WorkbookTest, ReadsStringsNumbersInTheirFormatsBooleansAndUnpositionedCel
     const std::optional<Sheet> sheet = read(file);
     ASSERT_TRUE(sheet) << m_error.toStdString();
     const std::map<std::pair<int, int>, QString> expected{
-        {{1, 1}, "名称"},  {{1, 2}, "Max Freq"}, {{1, 3}, "漢字"},     {{1, 4}, "AB"},
-        {{2, 1}, "50"},    {{2, 2}, "50.00"},    {{2, 3}, "1.500"},    {{2, 4}, "45"},
-        {{2, 5}, "1,234.50"}, {{2, 6}, "25.00%"}, {{2, 7}, "7.00"},    {{2, 8}, "0.1"},
-        {{2, 9}, "0.001"}, {{2, 10}, "3"},       {{2, 11}, "3"},       {{2, 12}, "0.13"},
-        {{3, 1}, "TRUE"},  {{3, 2}, "FALSE"},    {{3, 4}, " padded "}, {{3, 5}, "calc"},
+        {{1, 1}, "名称"},  {{1, 2}, "Max Freq"}, {{1, 3}, "漢字"},  {{1, 4}, "AB"},       {{2, 1}, "50"},
+        {{2, 2}, "50.00"}, {{2, 3}, "1.500"},    {{2, 4}, "45"},    {{2, 5}, "1,234.50"}, {{2, 6}, "25.00%"},
+        {{2, 7}, "7.00"},  {{2, 8}, "0.1"},      {{2, 9}, "0.001"}, {{2, 10}, "3"},       {{2, 11}, "3"},
+        {{2, 12}, "0.13"}, {{3, 1}, "TRUE"},     {{3, 2}, "FALSE"}, {{3, 4}, " padded "}, {{3, 5}, "calc"},
         {{3, 6}, "#N/A"},  {{6, 4}, "9"},
     };
     EXPECT_EQ(sheet->cells, expected);
@@ -284,12 +286,22 @@ TEST(NumberFormat, ShowsNumbersAsTheirFormatDoes) {
         const char* shown;
     };
     const std::vector<Case> cases{
-        {"50", "0.00", "50.00"},          {"9.995", "0.00", "10.00"},      {"-0.125", "0.00", "-0.13"},
-        {"-0.001", "0.00", "0.00"},       {"1234567.891", "#,##0.00", "1,234,567.89"},
-        {"-1234", "#,##0", "-1,234"},     {"0.5", "0%", "50%"},            {"100000", "General", "100000"},
-        {"1E-3", "General", "0.001"},     {"0.30000000000000004", "General", "0.30000000000000004"},
-        {"2.5", "0", "3"},                {"12", "\"Hz\"0.0", "12.0"},      {"12", "yyyy-mm-dd", "12"},
-        {"12", "@", "12"},                {"abc", "0.00", "abc"},          {"7", "0.00_);[Red]\\(0.00\\)", "7.00"},
+        {"50", "0.00", "50.00"},
+        {"9.995", "0.00", "10.00"},
+        {"-0.125", "0.00", "-0.13"},
+        {"-0.001", "0.00", "0.00"},
+        {"1234567.891", "#,##0.00", "1,234,567.89"},
+        {"-1234", "#,##0", "-1,234"},
+        {"0.5", "0%", "50%"},
+        {"100000", "General", "100000"},
+        {"1E-3", "General", "0.001"},
+        {"0.30000000000000004", "General", "0.30000000000000004"},
+        {"2.5", "0", "3"},
+        {"12", "\"Hz\"0.0", "12.0"},
+        {"12", "yyyy-mm-dd", "12"},
+        {"12", "@", "12"},
+        {"abc", "0.00", "abc"},
+        {"7", "0.00_);[Red]\\(0.00\\)", "7.00"},
     };
     for (const Case& c : cases) {
         const QString code = QString::fromUtf8(c.code);
@@ -308,10 +320,11 @@ TEST_F(WorkbookTest, ReadsALegacyXlsThroughFreeXl) {
     EXPECT_EQ(sheet->cell(1, 1), QStringLiteral("Parameters / 参数表"));
     EXPECT_EQ(sheet->cell(2, 2), QStringLiteral("名称"));
     EXPECT_EQ(sheet->cell(3, 10), QStringLiteral("address"));
-    const QStringList row4{"F0.01", "Max frequency", "50.00", "50.00", "Hz", "600.00", "0.00", "RW", "√", "1"};
+    const QStringList row4{"F0.01",  "Max frequency", "50.00", "50.00", "Hz",
+                           "600.00", "0.00",          "RW",    "√",     "1"};
     for (qsizetype j = 0; j < row4.size(); ++j)
         EXPECT_EQ(sheet->cell(4, static_cast<int>(j) + 1), row4.at(j));
-    EXPECT_EQ(sheet->cell(5, 3), QStringLiteral("1"));   // a number stored as a number
+    EXPECT_EQ(sheet->cell(5, 3), QStringLiteral("1")); // a number stored as a number
     EXPECT_EQ(sheet->cell(6, 3), QStringLiteral("12.5"));
     EXPECT_EQ(sheet->cell(6, 7), QStringLiteral("0.1"));
     EXPECT_EQ(sheet->cell(6, 9), QString());
@@ -347,7 +360,8 @@ TEST_F(WorkbookTest, TheFormatIsDecidedByTheFirstBytesNotTheName) {
 // ---- damaged and hostile input -----------------------------------------------------------------
 
 TEST_F(WorkbookTest, DamagedOrOversizedWorkbooksGiveAnErrorNotACrash) {
-    const QByteArray minimal = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+    const QByteArray minimal =
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
     QByteArray manyCells = "<worksheet><sheetData>";
     const QByteArray thousandCells = "<row>" + QByteArray("<c/>").repeated(1000) + "</row>";
     manyCells += thousandCells.repeated(static_cast<int>(workbook::kMaxCells / 1000 + 1));
@@ -366,13 +380,26 @@ TEST_F(WorkbookTest, DamagedOrOversizedWorkbooksGiveAnErrorNotACrash) {
         {"empty file", "", "Illegal file!"},
         {"zip header then garbage", "PK\x03\x04 garbage that is no zip archive at all", "zip"},
         {"truncated zip", valid.left(valid.size() / 2), ""},
-        {"zip without workbook.xml", makeZip({{"_rels/.rels", kRels}, {"other.txt", "x"}}), "xl/workbook.xml"},
-        {"workbook without sheets", makeZip({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}), "no worksheet"},
+        {"zip without workbook.xml", makeZip({{"_rels/.rels", kRels}, {"other.txt", "x"}}),
+         "xl/workbook.xml"},
+        {"workbook without sheets", makeZip({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}),
+         "no worksheet"},
         {"truncated sheet XML", workbookWithSheet(minimal.left(minimal.size() - 12)), "damaged"},
-        {"bad cell reference", workbookWithSheet("<worksheet><sheetData><row><c r=\"1A\"><v>1</v></c></row></sheetData></worksheet>"), "reference"},
-        {"cell beyond the last column", workbookWithSheet("<worksheet><sheetData><row><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>"), "reference"},
-        {"row number out of range", workbookWithSheet("<worksheet><sheetData><row r=\"1048577\"/></sheetData></worksheet>"), "out of range"},
-        {"missing shared string", workbookWithSheet("<worksheet><sheetData><row><c t=\"s\"><v>5</v></c></row></sheetData></worksheet>"), "shared string"},
+        {"bad cell reference",
+         workbookWithSheet(
+             "<worksheet><sheetData><row><c r=\"1A\"><v>1</v></c></row></sheetData></worksheet>"),
+         "reference"},
+        {"cell beyond the last column",
+         workbookWithSheet(
+             "<worksheet><sheetData><row><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>"),
+         "reference"},
+        {"row number out of range",
+         workbookWithSheet("<worksheet><sheetData><row r=\"1048577\"/></sheetData></worksheet>"),
+         "out of range"},
+        {"missing shared string",
+         workbookWithSheet(
+             "<worksheet><sheetData><row><c t=\"s\"><v>5</v></c></row></sheetData></worksheet>"),
+         "shared string"},
         {"too many cells", workbookWithSheet(manyCells), "cells"},
         {"zip bomb", workbookWithSheet(bomb), "MiB"},
     };
@@ -381,7 +408,8 @@ TEST_F(WorkbookTest, DamagedOrOversizedWorkbooksGiveAnErrorNotACrash) {
         writeFile(file, c.bytes);
         EXPECT_FALSE(read(file)) << c.name;
         EXPECT_FALSE(m_error.isEmpty()) << c.name;
-        EXPECT_TRUE(m_error.contains(QString::fromUtf8(c.errorPart))) << c.name << ": " << m_error.toStdString();
+        EXPECT_TRUE(m_error.contains(QString::fromUtf8(c.errorPart)))
+            << c.name << ": " << m_error.toStdString();
     }
     EXPECT_FALSE(workbook::readFirstSheet(path(QStringLiteral("missing.xlsx")), &m_error));
     EXPECT_TRUE(m_error.contains(QStringLiteral("missing.xlsx")));
@@ -410,13 +438,14 @@ protected:
 
 TEST_F(OpenpyxlTest, OpensTheExportWithEveryCellAsTextAndTheHeaderAsTheTemplateHasIt) {
     const QString out = path(QStringLiteral("export.bin"));
-    const std::vector<QStringList> rows{{"F0.01", "Max frequency", "50.00", "", "Hz"}, {"F0.02", "名称", "-1", "0010"}};
+    const std::vector<QStringList> rows{{"F0.01", "Max frequency", "50.00", "", "Hz"},
+                                        {"F0.02", "名称", "-1", "0010"}};
     ASSERT_EQ(workbook::exportRows(kTemplate, out, 4, rows), QString());
     const QJsonObject dump = QJsonDocument::fromJson(run({QStringLiteral("dump"), out})).object();
     const QJsonObject cells = dump.value(u"cells").toObject();
     EXPECT_EQ(dump.value(u"max_row").toInt(), 5);
     EXPECT_EQ(cells.value(u"B2").toArray().at(0).toString(), QStringLiteral("名称"));
-    EXPECT_TRUE(cells.value(u"B2").toArray().at(2).toBool());  // bold header
+    EXPECT_TRUE(cells.value(u"B2").toArray().at(2).toBool()); // bold header
     EXPECT_EQ(cells.value(u"J3").toArray().at(0).toString(), QStringLiteral("address"));
     for (size_t i = 0; i < rows.size(); ++i) {
         for (qsizetype j = 0; j < rows[i].size(); ++j) {
@@ -460,13 +489,14 @@ TEST_F(OpenpyxlTest, ExportsIntoATemplateAnotherProgramMade) {
     const std::optional<Sheet> sheet = read(out);
     ASSERT_TRUE(sheet) << m_error.toStdString();
     const std::map<std::pair<int, int>, QString> expected{
-        {{1, 1}, "Title"}, {{2, 1}, "功能码"}, {{2, 2}, "名称"}, {{3, 1}, "F.Code"}, {{3, 2}, "ParameterName"},
-        {{4, 1}, "F0.01"}, {{4, 2}, "Name"},   {{5, 1}, "F0.02"},
+        {{1, 1}, "Title"},         {{2, 1}, "功能码"}, {{2, 2}, "名称"}, {{3, 1}, "F.Code"},
+        {{3, 2}, "ParameterName"}, {{4, 1}, "F0.01"},  {{4, 2}, "Name"}, {{5, 1}, "F0.02"},
     };
     EXPECT_EQ(sheet->cells, expected);
-    const QJsonObject cells = QJsonDocument::fromJson(run({QStringLiteral("dump"), out})).object().value(u"cells").toObject();
+    const QJsonObject cells =
+        QJsonDocument::fromJson(run({QStringLiteral("dump"), out})).object().value(u"cells").toObject();
     EXPECT_TRUE(cells.value(u"A1").toArray().at(2).toBool());
     EXPECT_EQ(cells.value(u"B4").toArray().at(0).toString(), QStringLiteral("Name"));
 }
 
-}  // namespace
+} // namespace

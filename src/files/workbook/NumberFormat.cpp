@@ -22,7 +22,7 @@ NumberFormat builtinNumberFormat(int numFmtId) {
     case 10:
         return {2, false, true};
     default:
-        return {};  // 0 General, 49 text and anything else show the number as it is
+        return {}; // 0 General, 49 text and anything else show the number as it is
     }
 }
 
@@ -72,12 +72,10 @@ QString roundDecimalText(const QString& text, int decimals) {
             roundUp = false;
         }
     }
-    if (roundUp)
-        all.prepend(u'1');
+    if (roundUp) all.prepend(u'1');
     intPart = all.left(all.size() - decimals);
     fraction = all.right(decimals);
-    if (intPart.isEmpty())
-        intPart = QStringLiteral("0");
+    if (intPart.isEmpty()) intPart = QStringLiteral("0");
     QString result = decimals > 0 ? intPart + u'.' + fraction : intPart;
     const bool zero = !result.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return negative && !zero ? u'-' + result : result;
@@ -97,15 +95,14 @@ QString groupThousands(const QString& text) {
 // The shortest decimal text that reads back as `value`, without an exponent for the sizes a
 // parameter can have.
 QString shortestText(double value) {
-    if (value == 0)
-        return QStringLiteral("0");
+    if (value == 0) return QStringLiteral("0");
     const double magnitude = std::fabs(value);
     if (magnitude >= 1e-9 && magnitude < 1e21)
         return QString::number(value, 'f', QLocale::FloatingPointShortest);
     return QString::number(value, 'g', QLocale::FloatingPointShortest).toUpper();
 }
 
-}  // namespace
+} // namespace
 
 NumberFormat parseFormatCode(const QString& code) {
     // Only the first section (positive numbers) matters for the text of a parameter value.
@@ -124,18 +121,14 @@ NumberFormat parseFormatCode(const QString& code) {
 QString formatNumber(const QString& raw, const NumberFormat& format) {
     bool ok = false;
     double value = raw.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return raw;
-    if (format.percent)
-        value *= 100;
+    if (!ok || !std::isfinite(value)) return raw;
+    if (format.percent) value *= 100;
     QString text = shortestText(value);
     if (format.decimals >= 0 && !text.contains(u'e', Qt::CaseInsensitive))
         text = roundDecimalText(text, format.decimals);
-    if (format.grouping)
-        text = groupThousands(text);
-    if (format.percent)
-        text += u'%';
+    if (format.grouping) text = groupThousands(text);
+    if (format.percent) text += u'%';
     return text;
 }
 
-}  // namespace workbook
+} // namespace workbook

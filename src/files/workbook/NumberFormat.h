@@ -22,4 +22,4 @@ NumberFormat parseFormatCode(const QString& code);
 // Text that is not a number comes back unchanged.
 QString formatNumber(const QString& raw, const NumberFormat& format);
 
-}  // namespace workbook
+} // namespace workbook

@@ -13,31 +13,28 @@ namespace workbook {
 
 namespace {
 
-constexpr qint64 kChunk = 64 * 1024;
+constexpr qint64 kChunk = 64LL * 1024;
 
 struct Relationship {
-    QString type;  // the last segment of the type URI: "officeDocument", "worksheet", ...
+    QString type; // the last segment of the type URI: "officeDocument", "worksheet", ...
     QString target;
 };
 
 // Reads a relationships part into id → relationship. A missing part gives an empty map.
 bool readRelationships(QuaZip& zip, const QString& relsPart, std::map<QString, Relationship>* out,
                        QString* error) {
-    if (!hasPart(zip, relsPart))
-        return true;
+    if (!hasPart(zip, relsPart)) return true;
     QByteArray xml;
-    if (!readPart(zip, relsPart, &xml, error))
-        return false;
+    if (!readPart(zip, relsPart, &xml, error)) return false;
     QXmlStreamReader reader(xml);
     while (!reader.atEnd()) {
         reader.readNext();
-        if (!reader.isStartElement() || reader.name() != u"Relationship")
-            continue;
+        if (!reader.isStartElement() || reader.name() != u"Relationship") continue;
         const QXmlStreamAttributes attrs = reader.attributes();
-        if (attrs.value(QLatin1StringView("TargetMode")) == u"External")
-            continue;
+        if (attrs.value(QLatin1StringView("TargetMode")) == u"External") continue;
         const QString type = attrs.value(QLatin1StringView("Type")).toString();
-        (*out)[attrs.value(QLatin1StringView("Id")).toString()] = {type.section(u'/', -1), attrs.value(QLatin1StringView("Target")).toString()};
+        (*out)[attrs.value(QLatin1StringView("Id")).toString()] = {
+            type.section(u'/', -1), attrs.value(QLatin1StringView("Target")).toString()};
     }
     if (reader.hasError()) {
         *error = QStringLiteral("The workbook part %1 is damaged: %2").arg(relsPart, reader.errorString());
@@ -69,21 +66,19 @@ QStringList sheetIds(const QByteArray& workbookXml, QString* parseError) {
             }
         }
     }
-    if (reader.hasError())
-        *parseError = reader.errorString();
+    if (reader.hasError()) *parseError = reader.errorString();
     return ids;
 }
 
-}  // namespace
+} // namespace
 
 QString resolvePartName(const QString& sourcePart, const QString& target) {
-    QString path = target.startsWith(u'/') ? target.mid(1)
-                                           : sourcePart.left(sourcePart.lastIndexOf(u'/') + 1) + target;
+    QString path =
+        target.startsWith(u'/') ? target.mid(1) : sourcePart.left(sourcePart.lastIndexOf(u'/') + 1) + target;
     QStringList parts;
     for (const QString& segment : path.split(u'/', Qt::SkipEmptyParts)) {
         if (segment == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
+            if (!parts.isEmpty()) parts.removeLast();
         } else if (segment != u".") {
             parts << segment;
         }
@@ -111,12 +106,11 @@ bool readPart(QuaZip& zip, const QString& partName, QByteArray* out, QString* er
     // The sizes in the zip directory may lie, so the limit is checked on what is really inflated.
     while (true) {
         const QByteArray chunk = file.read(kChunk);
-        if (chunk.isEmpty())
-            break;
+        if (chunk.isEmpty()) break;
         if (out->size() + chunk.size() > kMaxXmlBytes) {
             *error = QStringLiteral("The workbook part %1 is larger than %2 MiB; it is not read.")
                          .arg(partName)
-                         .arg(kMaxXmlBytes / (1024 * 1024));
+                         .arg(kMaxXmlBytes / (1024LL * 1024));
             out->clear();
             return false;
         }
@@ -135,25 +129,22 @@ bool readPart(QuaZip& zip, const QString& partName, QByteArray* out, QString* er
 
 bool locateFirstSheet(QuaZip& zip, SheetLocation* location, QString* error) {
     std::map<QString, Relationship> packageRels;
-    if (!readRelationships(zip, QStringLiteral("_rels/.rels"), &packageRels, error))
-        return false;
+    if (!readRelationships(zip, QStringLiteral("_rels/.rels"), &packageRels, error)) return false;
     location->workbookPart = QStringLiteral("xl/workbook.xml");
     for (const auto& [id, rel] : packageRels) {
-        if (rel.type == u"officeDocument")
-            location->workbookPart = resolvePartName(QString(), rel.target);
+        if (rel.type == u"officeDocument") location->workbookPart = resolvePartName(QString(), rel.target);
     }
     QByteArray workbookXml;
-    if (!readPart(zip, location->workbookPart, &workbookXml, error))
-        return false;
+    if (!readPart(zip, location->workbookPart, &workbookXml, error)) return false;
     QString parseError;
     const QStringList ids = sheetIds(workbookXml, &parseError);
     if (!parseError.isEmpty()) {
-        *error = QStringLiteral("The workbook part %1 is damaged: %2").arg(location->workbookPart, parseError);
+        *error =
+            QStringLiteral("The workbook part %1 is damaged: %2").arg(location->workbookPart, parseError);
         return false;
     }
     std::map<QString, Relationship> workbookRels;
-    if (!readRelationships(zip, relsPartOf(location->workbookPart), &workbookRels, error))
-        return false;
+    if (!readRelationships(zip, relsPartOf(location->workbookPart), &workbookRels, error)) return false;
     for (const auto& [id, rel] : workbookRels) {
         if (rel.type == u"sharedStrings")
             location->sharedStringsPart = resolvePartName(location->workbookPart, rel.target);
@@ -171,7 +162,7 @@ bool locateFirstSheet(QuaZip& zip, SheetLocation* location, QString* error) {
     return false;
 }
 
-}  // namespace workbook
+} // namespace workbook
 
 namespace workbook {
 
@@ -185,21 +176,19 @@ bool isEscapeAt(const QString& text, qsizetype i) {
     if (i + 7 > text.size() || text.at(i) != u'_' || text.at(i + 1) != u'x' || text.at(i + 6) != u'_')
         return false;
     for (qsizetype k = i + 2; k < i + 6; ++k) {
-        if (!isxdigit(text.at(k).toLatin1()))
-            return false;
+        if (!isxdigit(text.at(k).toLatin1())) return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QString encodeCellText(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text.at(i).unicode();
-        if (isEscapeAt(text, i))
-            out += QStringLiteral("_x005F");
+        if (isEscapeAt(text, i)) out += QStringLiteral("_x005F");
         if (isXmlChar(ch))
             out += QChar(ch);
         else
@@ -209,8 +198,7 @@ QString encodeCellText(const QString& text) {
 }
 
 QString decodeCellText(const QString& text) {
-    if (!text.contains(QStringLiteral("_x")))
-        return text;
+    if (!text.contains(QStringLiteral("_x"))) return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -224,4 +212,4 @@ QString decodeCellText(const QString& text) {
     return out;
 }
 
-}  // namespace workbook
+} // namespace workbook

@@ -17,10 +17,10 @@ bool hasPart(QuaZip& zip, const QString& partName);
 bool readPart(QuaZip& zip, const QString& partName, QByteArray* out, QString* error);
 
 struct SheetLocation {
-    QString workbookPart;  // "xl/workbook.xml"
-    QString sheetPart;     // the first worksheet's part, e.g. "xl/worksheets/sheet1.xml"
-    QString sharedStringsPart;  // empty when the workbook has none
-    QString stylesPart;         // empty when the workbook has none
+    QString workbookPart;      // "xl/workbook.xml"
+    QString sheetPart;         // the first worksheet's part, e.g. "xl/worksheets/sheet1.xml"
+    QString sharedStringsPart; // empty when the workbook has none
+    QString stylesPart;        // empty when the workbook has none
 };
 
 // Follows _rels/.rels to the workbook, its first <sheet> to the worksheet's relationship and
@@ -31,7 +31,7 @@ bool locateFirstSheet(QuaZip& zip, SheetLocation* location, QString* error);
 // the package root, ".." climbs.
 QString resolvePartName(const QString& sourcePart, const QString& target);
 
-}  // namespace workbook
+} // namespace workbook
 
 namespace workbook {
 
@@ -40,4 +40,4 @@ namespace workbook {
 QString encodeCellText(const QString& text);
 QString decodeCellText(const QString& text);
 
-}  // namespace workbook
+} // namespace workbook

@@ -19,9 +19,9 @@ const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/200
 const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // Cell formats of styles.xml, by index.
-constexpr int kStyleText = 1;    // data cells: text, so values keep their decimals
-constexpr int kStyleHeader = 2;  // column titles: bold, shaded, boxed, text
-constexpr int kStyleTitle = 3;   // the title row
+constexpr int kStyleText = 1;   // data cells: text, so values keep their decimals
+constexpr int kStyleHeader = 2; // column titles: bold, shaded, boxed, text
+constexpr int kStyleTitle = 3;  // the title row
 
 const char* const kContentTypes =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -166,9 +166,9 @@ QByteArray sheetXml() {
     xml.writeEndElement();
 
     xml.writeEmptyElement(QStringLiteral("pageMargins"));
-    for (const auto& [name, value] : {std::pair{"left", "0.7"}, std::pair{"right", "0.7"}, std::pair{"top", "0.75"},
-                                      std::pair{"bottom", "0.75"}, std::pair{"header", "0.3"},
-                                      std::pair{"footer", "0.3"}})
+    for (const auto& [name, value] :
+         {std::pair{"left", "0.7"}, std::pair{"right", "0.7"}, std::pair{"top", "0.75"},
+          std::pair{"bottom", "0.75"}, std::pair{"header", "0.3"}, std::pair{"footer", "0.3"}})
         xml.writeAttribute(QString::fromLatin1(name), QString::fromLatin1(value));
     xml.writeEndElement();
     xml.writeEndDocument();
@@ -180,18 +180,18 @@ bool addPart(QuaZip& zip, const QString& name, const QByteArray& data) {
     // A fixed time keeps the generated template the same from build to build.
     info.dateTime = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
     QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, info) || file.write(data) != data.size())
-        return false;
+    if (!file.open(QIODevice::WriteOnly, info) || file.write(data) != data.size()) return false;
     file.close();
     return file.getZipError() == ZIP_OK;
 }
 
-}  // namespace
+} // namespace
 
 QStringList templateTitlesChinese() {
-    return {QStringLiteral("功能码"), QStringLiteral("名称"),   QStringLiteral("当前值"), QStringLiteral("默认值"),
-            QStringLiteral("单位"),   QStringLiteral("最大值"), QStringLiteral("最小值"), QStringLiteral("读写属性"),
-            QStringLiteral("导出"),   QStringLiteral("地址")};
+    return {QStringLiteral("功能码"), QStringLiteral("名称"),     QStringLiteral("当前值"),
+            QStringLiteral("默认值"), QStringLiteral("单位"),     QStringLiteral("最大值"),
+            QStringLiteral("最小值"), QStringLiteral("读写属性"), QStringLiteral("导出"),
+            QStringLiteral("地址")};
 }
 
 QStringList templateTitlesEnglish() {
@@ -231,4 +231,4 @@ QString writeParameterTemplate(const QString& path) {
     return out.commit() ? QString() : QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
 }
 
-}  // namespace workbook
+} // namespace workbook

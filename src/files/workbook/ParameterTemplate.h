@@ -18,4 +18,4 @@ QStringList templateTitlesEnglish();
 // Writes the template to `path` (atomically). Returns an empty string on success, else the error.
 QString writeParameterTemplate(const QString& path);
 
-}  // namespace workbook
+} // namespace workbook

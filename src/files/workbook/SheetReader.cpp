@@ -19,10 +19,8 @@ QString readStringItem(QXmlStreamReader& reader) {
     QString text;
     const QString itemName = reader.name().toString();
     while (reader.readNext() != QXmlStreamReader::Invalid && !reader.atEnd()) {
-        if (reader.isEndElement() && reader.name() == itemName)
-            break;
-        if (!reader.isStartElement())
-            continue;
+        if (reader.isEndElement() && reader.name() == itemName) break;
+        if (!reader.isStartElement()) continue;
         if (reader.name() == u"rPh")
             reader.skipCurrentElement();
         else if (reader.name() == u"t")
@@ -38,9 +36,9 @@ int intAttribute(const QXmlStreamAttributes& attrs, QLatin1StringView name, int 
 }
 
 struct RawCell {
-    QString type;  // the t attribute
+    QString type; // the t attribute
     int style = 0;
-    QString value;  // <v>, or the inline string's text
+    QString value; // <v>, or the inline string's text
 };
 
 RawCell readCell(QXmlStreamReader& reader) {
@@ -65,23 +63,22 @@ std::optional<QString> cellText(const RawCell& cell, const QStringList& sharedSt
     if (cell.type == u"s") {
         bool ok = false;
         const int index = cell.value.trimmed().toInt(&ok);
-        if (!ok || index < 0 || index >= sharedStrings.size())
-            return std::nullopt;
+        if (!ok || index < 0 || index >= sharedStrings.size()) return std::nullopt;
         return sharedStrings.at(index);
     }
     if (cell.type == u"inlineStr" || cell.type == u"str" || cell.type == u"e" || cell.type == u"d")
         return cell.type == u"str" ? decodeCellText(cell.value) : cell.value;
     if (cell.type == u"b")
         return cell.value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (cell.value.isEmpty())
-        return QString();
+    if (cell.value.isEmpty()) return QString();
     const bool styled = cell.style >= 0 && static_cast<size_t>(cell.style) < cellFormats.size();
     return formatNumber(cell.value, styled ? cellFormats[static_cast<size_t>(cell.style)] : NumberFormat{});
 }
 
 class SheetParser {
 public:
-    SheetParser(const QByteArray& xml, const QStringList& sharedStrings, const std::vector<NumberFormat>& formats)
+    SheetParser(const QByteArray& xml, const QStringList& sharedStrings,
+                const std::vector<NumberFormat>& formats)
         : m_reader(xml), m_sharedStrings(sharedStrings), m_formats(formats) {}
 
     bool parse(Sheet* sheet, QString* error) {
@@ -143,8 +140,7 @@ private:
                           .arg(cellReference(row, col));
             return;
         }
-        if (!text->isEmpty())
-            sheet->cells[{row, col}] = *text;
+        if (!text->isEmpty()) sheet->cells[{row, col}] = *text;
     }
 
     QXmlStreamReader m_reader;
@@ -157,28 +153,27 @@ private:
 };
 
 QString damaged(const QString& what, const QXmlStreamReader& reader) {
-    return QStringLiteral("%1 is damaged: %2 (line %3)").arg(what, reader.errorString()).arg(reader.lineNumber());
+    return QStringLiteral("%1 is damaged: %2 (line %3)")
+        .arg(what, reader.errorString())
+        .arg(reader.lineNumber());
 }
 
-}  // namespace
+} // namespace
 
 bool parseCellReference(QStringView ref, int* row, int* col) {
     qsizetype i = 0;
     qint64 c = 0;
     for (; i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128; ++i) {
         c = c * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
-        if (c > kMaxCol)
-            return false;
+        if (c > kMaxCol) return false;
     }
     qint64 r = 0;
     const qsizetype digitsFrom = i;
     for (; i < ref.size() && ref[i].isDigit() && ref[i].unicode() < 128; ++i) {
         r = r * 10 + (ref[i].unicode() - u'0');
-        if (r > kMaxRow)
-            return false;
+        if (r > kMaxRow) return false;
     }
-    if (c < 1 || r < 1 || i != ref.size() || digitsFrom == i)
-        return false;
+    if (c < 1 || r < 1 || i != ref.size() || digitsFrom == i) return false;
     *row = static_cast<int>(r);
     *col = static_cast<int>(c);
     return true;
@@ -188,10 +183,10 @@ bool parseSharedStrings(const QByteArray& xml, QStringList* strings, QString* er
     QXmlStreamReader reader(xml);
     while (!reader.atEnd()) {
         reader.readNext();
-        if (!reader.isStartElement() || reader.name() != u"si")
-            continue;
+        if (!reader.isStartElement() || reader.name() != u"si") continue;
         if (strings->size() >= kMaxCells) {
-            *error = QStringLiteral("The workbook has more than %1 shared strings; it is not read.").arg(kMaxCells);
+            *error = QStringLiteral("The workbook has more than %1 shared strings; it is not read.")
+                         .arg(kMaxCells);
             return false;
         }
         strings->append(readStringItem(reader));
@@ -209,13 +204,12 @@ bool parseCellFormats(const QByteArray& xml, std::vector<NumberFormat>* formats,
     bool inCellFormats = false;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isEndElement() && reader.name() == u"cellXfs")
-            inCellFormats = false;
-        if (!reader.isStartElement())
-            continue;
+        if (reader.isEndElement() && reader.name() == u"cellXfs") inCellFormats = false;
+        if (!reader.isStartElement()) continue;
         const QXmlStreamAttributes attrs = reader.attributes();
         if (reader.name() == u"numFmt") {
-            custom[intAttribute(attrs, QLatin1StringView("numFmtId"), -1)] = parseFormatCode(attrs.value(QLatin1StringView("formatCode")).toString());
+            custom[intAttribute(attrs, QLatin1StringView("numFmtId"), -1)] =
+                parseFormatCode(attrs.value(QLatin1StringView("formatCode")).toString());
         } else if (reader.name() == u"cellXfs") {
             inCellFormats = true;
         } else if (inCellFormats && reader.name() == u"xf") {
@@ -245,8 +239,7 @@ std::optional<Sheet> readOoxml(QIODevice* device, QString* error) {
         return std::nullopt;
     }
     SheetLocation location;
-    if (!locateFirstSheet(zip, &location, error))
-        return std::nullopt;
+    if (!locateFirstSheet(zip, &location, error)) return std::nullopt;
     QByteArray xml;
     QStringList sharedStrings;
     if (!location.sharedStringsPart.isEmpty() && hasPart(zip, location.sharedStringsPart)) {
@@ -259,12 +252,10 @@ std::optional<Sheet> readOoxml(QIODevice* device, QString* error) {
         if (!readPart(zip, location.stylesPart, &xml, error) || !parseCellFormats(xml, &cellFormats, error))
             return std::nullopt;
     }
-    if (!readPart(zip, location.sheetPart, &xml, error))
-        return std::nullopt;
+    if (!readPart(zip, location.sheetPart, &xml, error)) return std::nullopt;
     Sheet sheet;
-    if (!parseSheet(xml, sharedStrings, cellFormats, &sheet, error))
-        return std::nullopt;
+    if (!parseSheet(xml, sharedStrings, cellFormats, &sheet, error)) return std::nullopt;
     return sheet;
 }
 
-}  // namespace workbook
+} // namespace workbook

@@ -23,4 +23,4 @@ bool parseCellReference(QStringView ref, int* row, int* col);
 
 std::optional<Sheet> readOoxml(QIODevice* device, QString* error);
 
-}  // namespace workbook
+} // namespace workbook

@@ -33,8 +33,7 @@ struct Extent {
         maxCol = std::max(maxCol, col);
     }
     QString reference() const {
-        if (maxRow == 0)
-            return QStringLiteral("A1");
+        if (maxRow == 0) return QStringLiteral("A1");
         const QString from = cellReference(minRow, minCol);
         const QString to = cellReference(maxRow, maxCol);
         return from == to ? from : from + u':' + to;
@@ -58,14 +57,11 @@ struct TemplateLayout {
 
     QString styleOf(int row, int col) const {
         if (const auto r = cellStyles.find(row); r != cellStyles.end()) {
-            if (const auto c = r->second.find(col); c != r->second.end())
-                return c->second;
+            if (const auto c = r->second.find(col); c != r->second.end()) return c->second;
         }
-        if (const auto r = rowStyles.find(row); r != rowStyles.end())
-            return r->second;
+        if (const auto r = rowStyles.find(row); r != rowStyles.end()) return r->second;
         for (const ColumnStyle& column : columns) {
-            if (col >= column.min && col <= column.max)
-                return column.style;
+            if (col >= column.min && col <= column.max) return column.style;
         }
         return {};
     }
@@ -75,44 +71,67 @@ bool isTrue(QStringView value) {
     return value == u"1" || value == u"true";
 }
 
-QString scanTemplate(const QByteArray& xml, int firstRow, TemplateLayout* layout) {
-    QXmlStreamReader reader(xml);
-    int row = 0;
-    int col = 0;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (!reader.isStartElement())
-            continue;
-        const QXmlStreamAttributes attrs = reader.attributes();
-        if (reader.name() == u"col" && !attrs.value(QLatin1StringView("style")).isEmpty()) {
-            layout->columns.push_back(
-                {attrs.value(QLatin1StringView("min")).toInt(), attrs.value(QLatin1StringView("max")).toInt(), attrs.value(QLatin1StringView("style")).toString()});
-        } else if (reader.name() == u"row") {
-            bool ok = false;
-            const int r = attrs.value(QLatin1StringView("r")).toInt(&ok);
-            row = ok ? r : row + 1;
-            col = 0;
-            if (row >= firstRow && isTrue(attrs.value(QLatin1StringView("customFormat"))))
-                layout->rowStyles[row] = attrs.value(QLatin1StringView("s")).toString();
-            if (row >= firstRow && isTrue(attrs.value(QLatin1StringView("customHeight"))))
-                layout->rowAttrs[row] = {attrs.value(QLatin1StringView("ht")).toString(), attrs.value(QLatin1StringView("customHeight")).toString()};
-        } else if (reader.name() == u"c") {
-            int cellRow = std::max(row, 1);
-            int cellCol = col + 1;
-            const QStringView ref = attrs.value(QLatin1StringView("r"));
-            if (!ref.isEmpty() && !parseCellReference(ref, &cellRow, &cellCol))
-                return QStringLiteral("The template's worksheet has an invalid cell reference.");
-            col = cellCol;
-            if (cellRow < firstRow)
-                layout->kept.add(cellRow, cellCol);
-            else if (!attrs.value(QLatin1StringView("s")).isEmpty())
-                layout->cellStyles[cellRow][cellCol] = attrs.value(QLatin1StringView("s")).toString();
-        }
-    }
-    if (reader.hasError())
-        return QStringLiteral("The template's worksheet is damaged: %1").arg(reader.errorString());
-    return {};
+QString attr(const QXmlStreamAttributes& attrs, const char* name) {
+    return attrs.value(QLatin1StringView(name)).toString();
 }
+
+// Collects the template's layout: column styles, and from the first data row on the styles and
+// heights of rows and the styles of cells.
+class TemplateScanner {
+public:
+    TemplateScanner(int firstRow, TemplateLayout* layout) : m_firstRow(firstRow), m_layout(layout) {}
+
+    QString scan(const QByteArray& xml) {
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (!reader.isStartElement()) continue;
+            const QXmlStreamAttributes attrs = reader.attributes();
+            if (reader.name() == u"col" && !attr(attrs, "style").isEmpty())
+                m_layout->columns.push_back({attrs.value(QLatin1StringView("min")).toInt(),
+                                             attrs.value(QLatin1StringView("max")).toInt(),
+                                             attr(attrs, "style")});
+            else if (reader.name() == u"row")
+                onRow(attrs);
+            else if (reader.name() == u"c" && !onCell(attrs))
+                return QStringLiteral("The template's worksheet has an invalid cell reference.");
+        }
+        if (reader.hasError())
+            return QStringLiteral("The template's worksheet is damaged: %1").arg(reader.errorString());
+        return {};
+    }
+
+private:
+    void onRow(const QXmlStreamAttributes& attrs) {
+        bool ok = false;
+        const int r = attrs.value(QLatin1StringView("r")).toInt(&ok);
+        m_row = ok ? r : m_row + 1;
+        m_col = 0;
+        if (m_row < m_firstRow) return;
+        if (isTrue(attrs.value(QLatin1StringView("customFormat"))))
+            m_layout->rowStyles[m_row] = attr(attrs, "s");
+        if (isTrue(attrs.value(QLatin1StringView("customHeight"))))
+            m_layout->rowAttrs[m_row] = {attr(attrs, "ht"), attr(attrs, "customHeight")};
+    }
+
+    bool onCell(const QXmlStreamAttributes& attrs) {
+        int row = std::max(m_row, 1);
+        int col = m_col + 1;
+        const QStringView ref = attrs.value(QLatin1StringView("r"));
+        if (!ref.isEmpty() && !parseCellReference(ref, &row, &col)) return false;
+        m_col = col;
+        if (row < m_firstRow)
+            m_layout->kept.add(row, col);
+        else if (!attr(attrs, "s").isEmpty())
+            m_layout->cellStyles[row][col] = attr(attrs, "s");
+        return true;
+    }
+
+    int m_firstRow;
+    TemplateLayout* m_layout;
+    int m_row = 0;
+    int m_col = 0;
+};
 
 // Copies the reader's current token, names and attributes as they are written (prefixes and
 // namespace declarations included; the reader does no namespace processing).
@@ -152,8 +171,7 @@ void copyElement(QXmlStreamReader& reader, QXmlStreamWriter& writer) {
             ++depth;
         else if (reader.isEndElement())
             --depth;
-        if (depth > 0)
-            reader.readNext();
+        if (depth > 0) reader.readNext();
     } while (depth > 0 && !reader.atEnd() && !reader.hasError());
 }
 
@@ -200,8 +218,7 @@ public:
         }
         if (m_reader.hasError())
             return QStringLiteral("The template's worksheet is damaged: %1").arg(m_reader.errorString());
-        if (!sawSheetData)
-            return QStringLiteral("The template's worksheet has no cell table.");
+        if (!sawSheetData) return QStringLiteral("The template's worksheet has no cell table.");
         return {};
     }
 
@@ -213,8 +230,7 @@ private:
         int row = 0;
         while (!m_reader.atEnd()) {
             m_reader.readNext();
-            if (m_reader.isEndElement())
-                break;
+            if (m_reader.isEndElement()) break;
             if (m_reader.isStartElement() && localName(m_reader.qualifiedName()) == u"row") {
                 bool ok = false;
                 const int r = m_reader.attributes().value(QLatin1StringView("r")).toInt(&ok);
@@ -250,19 +266,16 @@ private:
             for (qsizetype j = 0; j < values.size(); ++j)
                 writeCell(row, static_cast<int>(j) + 1, values.at(j));
             m_writer.writeEndElement();
-            if (m_progress)
-                m_progress(row);
+            if (m_progress) m_progress(row);
         }
     }
 
     void writeCell(int row, int col, const QString& text) {
-        if (text.isEmpty())
-            return;
+        if (text.isEmpty()) return;
         m_writer.writeStartElement(m_prefix + QStringLiteral("c"));
         m_writer.writeAttribute(QStringLiteral("r"), cellReference(row, col));
         const QString style = m_layout.styleOf(row, col);
-        if (!style.isEmpty())
-            m_writer.writeAttribute(QStringLiteral("s"), style);
+        if (!style.isEmpty()) m_writer.writeAttribute(QStringLiteral("s"), style);
         m_writer.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
         m_writer.writeStartElement(m_prefix + QStringLiteral("is"));
         m_writer.writeStartElement(m_prefix + QStringLiteral("t"));
@@ -285,16 +298,15 @@ private:
     QString m_prefix;
 };
 
-}  // namespace
+} // namespace
 
 QString rewriteSheet(const QByteArray& templateXml, int firstRow, const std::vector<QStringList>& cells,
                      const std::function<void(int)>& progress, QByteArray* out) {
     TemplateLayout layout;
-    if (QString error = scanTemplate(templateXml, firstRow, &layout); !error.isEmpty())
-        return error;
+    if (QString error = TemplateScanner(firstRow, &layout).scan(templateXml); !error.isEmpty()) return error;
     out->clear();
     SheetRewriter rewriter(templateXml, firstRow, cells, progress, layout, out);
     return rewriter.run();
 }
 
-}  // namespace workbook
+} // namespace workbook

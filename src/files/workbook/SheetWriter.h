@@ -17,4 +17,4 @@ namespace workbook {
 QString rewriteSheet(const QByteArray& templateXml, int firstRow, const std::vector<QStringList>& cells,
                      const std::function<void(int)>& progress, QByteArray* out);
 
-}  // namespace workbook
+} // namespace workbook

@@ -21,15 +21,13 @@ namespace {
 
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxCol = 16384;
-constexpr qint64 kCopyChunk = 256 * 1024;
+constexpr qint64 kCopyChunk = 256LL * 1024;
 
 enum class FileKind { Ooxml, Xls, Unknown };
 
 FileKind kindOf(const QByteArray& head) {
-    if (head.startsWith(QByteArrayLiteral("PK\x03\x04")))
-        return FileKind::Ooxml;
-    if (head.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")))
-        return FileKind::Xls;
+    if (head.startsWith(QByteArrayLiteral("PK\x03\x04"))) return FileKind::Ooxml;
+    if (head.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))) return FileKind::Xls;
     return FileKind::Unknown;
 }
 
@@ -37,8 +35,7 @@ QString validateRows(int firstRow, const std::vector<QStringList>& cells) {
     if (firstRow < 1 || static_cast<qint64>(firstRow) + static_cast<qint64>(cells.size()) - 1 > kMaxRow)
         return QStringLiteral("The rows to export do not fit in a worksheet.");
     for (const QStringList& row : cells) {
-        if (row.size() > kMaxCol)
-            return QStringLiteral("A row to export has more columns than a worksheet.");
+        if (row.size() > kMaxCol) return QStringLiteral("A row to export has more columns than a worksheet.");
     }
     return {};
 }
@@ -58,16 +55,14 @@ QString copyEntryRaw(QuaZip& source, QuaZip& target) {
         return QStringLiteral("The workbook cannot be written (zip error %1).").arg(out.getZipError());
     while (true) {
         const QByteArray chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty())
-            break;
+        if (chunk.isEmpty()) break;
         if (out.write(chunk) != chunk.size())
             return QStringLiteral("The workbook cannot be written (zip error %1).").arg(out.getZipError());
     }
     const int readError = in.getZipError();
     in.close();
     out.close();
-    if (readError != UNZ_OK)
-        return QStringLiteral("The template part %1 is damaged.").arg(info.name);
+    if (readError != UNZ_OK) return QStringLiteral("The template part %1 is damaged.").arg(info.name);
     if (out.getZipError() != ZIP_OK)
         return QStringLiteral("The workbook cannot be written (zip error %1).").arg(out.getZipError());
     return {};
@@ -94,17 +89,15 @@ QString writeEntry(QuaZip& source, QuaZip& target, const QByteArray& data) {
 QString writePackage(QuaZip& source, const QString& sheetPart, const QByteArray& sheetXml, QuaZip& target) {
     for (bool more = source.goToFirstFile(); more; more = source.goToNextFile()) {
         const bool isSheet = source.getCurrentFileName().compare(sheetPart, Qt::CaseInsensitive) == 0;
-        const QString error =
-            isSheet ? writeEntry(source, target, sheetXml) : copyEntryRaw(source, target);
-        if (!error.isEmpty())
-            return error;
+        QString error = isSheet ? writeEntry(source, target, sheetXml) : copyEntryRaw(source, target);
+        if (!error.isEmpty()) return error;
     }
     if (source.getZipError() != UNZ_OK)
         return QStringLiteral("The template is damaged (zip error %1).").arg(source.getZipError());
     return {};
 }
 
-}  // namespace
+} // namespace
 
 QString columnName(int col) {
     QString name;
@@ -124,14 +117,14 @@ QString Sheet::cell(int row, int col) const {
 
 QString exportRows(const QString& templatePath, const QString& outPath, int firstRow,
                    const std::vector<QStringList>& cells, const std::function<void(int)>& progress) {
-    if (QString error = validateRows(firstRow, cells); !error.isEmpty())
-        return error;
+    if (QString error = validateRows(firstRow, cells); !error.isEmpty()) return error;
     QFile templateFile(templatePath);
     if (!templateFile.open(QIODevice::ReadOnly))
         return QStringLiteral("The workbook template %1 cannot be opened: %2")
             .arg(templatePath, templateFile.errorString());
     if (kindOf(templateFile.peek(8)) != FileKind::Ooxml)
-        return QStringLiteral("The workbook template %1 is not an Office Open XML workbook.").arg(templatePath);
+        return QStringLiteral("The workbook template %1 is not an Office Open XML workbook.")
+            .arg(templatePath);
     QuaZip source(&templateFile);
     source.setAutoClose(false);
     if (!source.open(QuaZip::mdUnzip))
@@ -141,12 +134,12 @@ QString exportRows(const QString& templatePath, const QString& outPath, int firs
     SheetLocation location;
     QString error;
     QByteArray templateSheet;
-    if (!locateFirstSheet(source, &location, &error) || !readPart(source, location.sheetPart, &templateSheet, &error))
+    if (!locateFirstSheet(source, &location, &error) ||
+        !readPart(source, location.sheetPart, &templateSheet, &error))
         return QStringLiteral("The workbook template %1: %2").arg(templatePath, error);
     QByteArray sheetXml;
     error = rewriteSheet(templateSheet, firstRow, cells, progress, &sheetXml);
-    if (!error.isEmpty())
-        return QStringLiteral("The workbook template %1: %2").arg(templatePath, error);
+    if (!error.isEmpty()) return QStringLiteral("The workbook template %1: %2").arg(templatePath, error);
 
     // QSaveFile writes a temporary file beside the target and renames it over the target only
     // when everything was written, so a failed export leaves the old file as it was.
@@ -194,8 +187,7 @@ std::optional<Sheet> readFirstSheet(const QString& path, QString* error) {
     switch (kindOf(file.peek(8))) {
     case FileKind::Ooxml: {
         std::optional<Sheet> sheet = readOoxml(&file, &message);
-        if (!sheet)
-            message = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), message);
+        if (!sheet) message = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), message);
         return sheet;
     }
     case FileKind::Xls:
@@ -204,9 +196,10 @@ std::optional<Sheet> readFirstSheet(const QString& path, QString* error) {
     case FileKind::Unknown:
         break;
     }
-    message = QStringLiteral("Illegal file! %1 is neither an Office Open XML workbook nor a legacy .xls workbook.")
-                  .arg(QFileInfo(path).fileName());
+    message =
+        QStringLiteral("Illegal file! %1 is neither an Office Open XML workbook nor a legacy .xls workbook.")
+            .arg(QFileInfo(path).fileName());
     return std::nullopt;
 }
 
-}  // namespace workbook
+} // namespace workbook

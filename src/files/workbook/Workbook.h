@@ -22,9 +22,9 @@ QString exportRows(const QString& templatePath, const QString& outPath, int firs
                    const std::vector<QStringList>& cells, const std::function<void(int)>& progress = {});
 
 struct Sheet {
-    int usedRows = 0;     // rows in the used range (last row with any cell)
+    int usedRows = 0; // rows in the used range (last row with any cell)
     int firstUsedRow = 1;
-    QString cell(int row, int col) const;  // "" when empty; numbers as text as shown
+    QString cell(int row, int col) const; // "" when empty; numbers as text as shown
     std::map<std::pair<int, int>, QString> cells;
 };
 
@@ -32,7 +32,7 @@ struct Sheet {
 std::optional<Sheet> readFirstSheet(const QString& path, QString* error);
 
 // Limits that keep a hostile or damaged file from exhausting memory.
-inline constexpr qint64 kMaxXmlBytes = 64LL * 1024 * 1024;  // one uncompressed XML part
+inline constexpr qint64 kMaxXmlBytes = 64LL * 1024 * 1024; // one uncompressed XML part
 inline constexpr qint64 kMaxCells = 1'000'000;             // cells of worksheet 1
 
 // The column letters of a 1-based column number: 1 → "A", 27 → "AA".
@@ -40,11 +40,11 @@ QString columnName(int col);
 // "C4" for row 4, column 3.
 QString cellReference(int row, int col);
 
-}  // namespace workbook
+} // namespace workbook
 
 namespace workbook {
 
 // readFirstSheet for an OOXML workbook held in memory (fuzzing, tests).
 std::optional<Sheet> readFirstSheetFromBytes(const QByteArray& bytes, QString* error);
 
-}  // namespace workbook
+} // namespace workbook

@@ -17,8 +17,7 @@ public:
     XlsHandle(const XlsHandle&) = delete;
     XlsHandle& operator=(const XlsHandle&) = delete;
     ~XlsHandle() {
-        if (m_handle != nullptr)
-            freexl_close(m_handle);
+        if (m_handle != nullptr) freexl_close(m_handle);
     }
     const void** address() { return &m_handle; }
     const void* get() const { return m_handle; }
@@ -45,13 +44,14 @@ QString cellValueText(const FreeXL_CellValue& value) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Sheet> readXls(const QString& path, QString* error) {
     XlsHandle handle;
     const QByteArray nativePath = QFile::encodeName(path);
     if (freexl_open(nativePath.constData(), handle.address()) != FREEXL_OK) {
-        *error = QStringLiteral("The legacy workbook %1 cannot be read (damaged or not a workbook).").arg(path);
+        *error =
+            QStringLiteral("The legacy workbook %1 cannot be read (damaged or not a workbook).").arg(path);
         return std::nullopt;
     }
     unsigned int sheetCount = 0;
@@ -70,11 +70,9 @@ std::optional<Sheet> readXls(const QString& path, QString* error) {
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue value{};
-            if (freexl_get_cell_value(handle.get(), r, c, &value) != FREEXL_OK)
-                continue;
+            if (freexl_get_cell_value(handle.get(), r, c, &value) != FREEXL_OK) continue;
             QString text = cellValueText(value);
-            if (text.isEmpty())
-                continue;
+            if (text.isEmpty()) continue;
             if (static_cast<qint64>(sheet.cells.size()) >= kMaxCells) {
                 *error = QStringLiteral("Worksheet 1 has more than %1 cells; it is not read.").arg(kMaxCells);
                 return std::nullopt;
@@ -89,4 +87,4 @@ std::optional<Sheet> readXls(const QString& path, QString* error) {
     return sheet;
 }
 
-}  // namespace workbook
+} // namespace workbook

@@ -8,4 +8,4 @@ namespace workbook {
 
 std::optional<Sheet> readXls(const QString& path, QString* error);
 
-}  // namespace workbook
+} // namespace workbook
