@@ -275,6 +275,14 @@ TEST_F(WorkbookTest, ReadsStringsNumbersInTheirFormatsBooleansAndUnpositionedCel
         {{3, 6}, "#N/A"},  {{6, 4}, "9"},
     };
     EXPECT_EQ(sheet->cells, expected);
+    // Only cells stored as numbers say so; strings, booleans and errors do not.
+    const std::map<std::pair<int, int>, double> numbers{
+        {{2, 1}, 50},   {{2, 2}, 50},     {{2, 3}, 1.5}, {{2, 4}, 45},   {{2, 5}, 1234.5},
+        {{2, 6}, 0.25}, {{2, 7}, 7},      {{2, 8}, 0.1}, {{2, 9}, 1e-3}, {{2, 10}, 3},
+        {{2, 11}, 2.5}, {{2, 12}, 0.125}, {{6, 4}, 9}};
+    EXPECT_EQ(sheet->numbers, numbers);
+    EXPECT_EQ(sheet->number(2, 2), 50.0);
+    EXPECT_EQ(sheet->number(1, 1), std::nullopt);
     EXPECT_EQ(sheet->firstUsedRow, 1);
     EXPECT_EQ(sheet->usedRows, 6);
 }
@@ -325,6 +333,9 @@ TEST_F(WorkbookTest, ReadsALegacyXlsThroughFreeXl) {
     for (qsizetype j = 0; j < row4.size(); ++j)
         EXPECT_EQ(sheet->cell(4, static_cast<int>(j) + 1), row4.at(j));
     EXPECT_EQ(sheet->cell(5, 3), QStringLiteral("1")); // a number stored as a number
+    EXPECT_EQ(sheet->number(5, 3), 1.0);
+    EXPECT_EQ(sheet->number(6, 3), 12.5);
+    EXPECT_EQ(sheet->number(4, 3), std::nullopt); // text "50.00"
     EXPECT_EQ(sheet->cell(6, 3), QStringLiteral("12.5"));
     EXPECT_EQ(sheet->cell(6, 7), QStringLiteral("0.1"));
     EXPECT_EQ(sheet->cell(6, 9), QString());
@@ -336,6 +347,9 @@ TEST_F(WorkbookTest, ReadsAWorkbookLibreOfficeSavedWithSharedStringsAndTypedNumb
     const std::optional<Sheet> sheet = read(kDataDir + QStringLiteral("/libreoffice.xlsx"));
     ASSERT_TRUE(sheet) << m_error.toStdString();
     EXPECT_EQ(sheet->cells, typedWorkbookCells());
+    EXPECT_EQ(sheet->number(4, 3), 50.0); // shown as 50.00 by its format
+    EXPECT_EQ(sheet->number(6, 3), 100000.0);
+    EXPECT_EQ(sheet->number(4, 2), std::nullopt);
     EXPECT_EQ(sheet->usedRows, 6);
 }
 

@@ -140,7 +140,13 @@ private:
                           .arg(cellReference(row, col));
             return;
         }
-        if (!text->isEmpty()) sheet->cells[{row, col}] = *text;
+        if (text->isEmpty()) return;
+        sheet->cells[{row, col}] = *text;
+        if (cell.type.isEmpty() || cell.type == u"n") {
+            bool ok = false;
+            const double value = cell.value.trimmed().toDouble(&ok);
+            if (ok) sheet->numbers[{row, col}] = value;
+        }
     }
 
     QXmlStreamReader m_reader;

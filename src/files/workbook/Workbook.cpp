@@ -115,6 +115,11 @@ QString Sheet::cell(int row, int col) const {
     return it == cells.end() ? QString() : it->second;
 }
 
+std::optional<double> Sheet::number(int row, int col) const {
+    const auto it = numbers.find({row, col});
+    return it == numbers.end() ? std::nullopt : std::optional<double>(it->second);
+}
+
 QString exportRows(const QString& templatePath, const QString& outPath, int firstRow,
                    const std::vector<QStringList>& cells, const std::function<void(int)>& progress) {
     if (QString error = validateRows(firstRow, cells); !error.isEmpty()) return error;

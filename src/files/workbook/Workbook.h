@@ -22,10 +22,18 @@ QString exportRows(const QString& templatePath, const QString& outPath, int firs
                    const std::vector<QStringList>& cells, const std::function<void(int)>& progress = {});
 
 struct Sheet {
-    int usedRows = 0; // rows in the used range (last row with any cell)
+    // Rows in the used range (last row with any cell), counted from firstUsedRow as a spreadsheet
+    // program's used range counts them: usedRows = last row - firstUsedRow + 1. For a sheet whose
+    // first row holds something (every parameter workbook) that is the last row's number.
+    int usedRows = 0;
     int firstUsedRow = 1;
     QString cell(int row, int col) const; // "" when empty; numbers as text as shown
     std::map<std::pair<int, int>, QString> cells;
+
+    // Cells a spreadsheet program stored as numbers (not as text), with their value; their text
+    // in `cells` is the number as the cell's format shows it.
+    std::map<std::pair<int, int>, double> numbers;
+    std::optional<double> number(int row, int col) const;
 };
 
 // Reads worksheet 1 of an OOXML workbook or a legacy binary .xls (decided by the first bytes).

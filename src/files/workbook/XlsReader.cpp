@@ -77,7 +77,12 @@ std::optional<Sheet> readXls(const QString& path, QString* error) {
                 *error = QStringLiteral("Worksheet 1 has more than %1 cells; it is not read.").arg(kMaxCells);
                 return std::nullopt;
             }
-            sheet.cells[{static_cast<int>(r) + 1, static_cast<int>(c) + 1}] = std::move(text);
+            const std::pair<int, int> position{static_cast<int>(r) + 1, static_cast<int>(c) + 1};
+            sheet.cells[position] = std::move(text);
+            if (value.type == FREEXL_CELL_INT)
+                sheet.numbers[position] = value.value.int_value;
+            else if (value.type == FREEXL_CELL_DOUBLE)
+                sheet.numbers[position] = value.value.double_value;
         }
     }
     if (!sheet.cells.empty()) {
