@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -224,7 +225,7 @@ TEST_F(WorkbookTest, FailedExportsReportAnErrorAndLeaveTheTargetAsItWas) {
         int firstRow;
     };
     const QString existing = path(QStringLiteral("existing.bin"));
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"missing template", path(QStringLiteral("none.bin")), existing, 4},
         {"template not a zip", notZip, existing, 4},
         {"template without a cell table", noSheetData, existing, 4},
@@ -232,6 +233,12 @@ TEST_F(WorkbookTest, FailedExportsReportAnErrorAndLeaveTheTargetAsItWas) {
         {"target is a folder", kTemplate, m_dir.path(), 4},
         {"row zero", kTemplate, existing, 0},
     };
+    // A read-only folder stops only a user without administrator rights.
+    QDir(m_dir.path()).mkdir(QStringLiteral("readonly"));
+    const QString readOnly = path(QStringLiteral("readonly"));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    if (!QFileInfo(readOnly).isWritable())
+        cases.push_back({"read-only folder", kTemplate, readOnly + QStringLiteral("/out.bin"), 4});
     for (const Case& c : cases) {
         writeFile(existing, "old content");
         const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
@@ -254,7 +261,8 @@ TEST_F(WorkbookTest, ReadsStringsNumbersInTheirFormatsBooleansAndUnpositionedCel
 <numFmts><numFmt numFmtId="164" formatCode="0.000"/><numFmt numFmtId="165" formatCode="0.00_);[Red]\(0.00\)"/></numFmts>
 <cellStyleXfs><xf numFmtId="2"/></cellStyleXfs>
 <cellXfs><xf numFmtId="0"/><xf numFmtId="2"><alignment/></xf><xf numFmtId="164"/><xf numFmtId="49"/>
-<xf numFmtId="4"/><xf numFmtId="10"/><xf numFmtId="165"/><xf numFmtId="1"/></cellXfs></styleSheet>)x";
+<xf numFmtId="4"/><xf numFmtId="10"/><xf numFmtId="165"/><xf numFmtId="1"/></cellXfs>
+<dxfs><dxf><numFmt numFmtId="164" formatCode="0.0000000"/></dxf></dxfs></styleSheet>)x";
     const QByteArray sheetXml =
         R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>
 <x:row r="1"><x:c r="A1" t="s"><x:v>0</x:v></x:c><x:c r="B1" t="s"><x:v>1</x:v></x:c><x:c r="C1" t="s"><x:v>2</x:v></x:c><x:c r="D1" t="s"><x:v>3</x:v></x:c></x:row>

@@ -205,20 +205,24 @@ bool parseSharedStrings(const QByteArray& xml, QStringList* strings, QString* er
 }
 
 bool parseCellFormats(const QByteArray& xml, std::vector<NumberFormat>* formats, QString* error) {
+    // Spreadsheet programs allow about 64,000 cell formats.
+    constexpr size_t kMaxCellFormats = 65536;
     std::map<int, NumberFormat> custom;
     QXmlStreamReader reader(xml);
-    bool inCellFormats = false;
+    // Only <numFmts> and <cellXfs> count: differential formats (<dxfs>) and cell styles
+    // (<cellStyleXfs>) hold elements of the same names.
+    QString section;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isEndElement() && reader.name() == u"cellXfs") inCellFormats = false;
+        if (reader.isEndElement() && reader.name() == section) section.clear();
         if (!reader.isStartElement()) continue;
         const QXmlStreamAttributes attrs = reader.attributes();
-        if (reader.name() == u"numFmt") {
+        if (reader.name() == u"numFmts" || reader.name() == u"cellXfs") {
+            section = reader.name().toString();
+        } else if (section == u"numFmts" && reader.name() == u"numFmt") {
             custom[intAttribute(attrs, QLatin1StringView("numFmtId"), -1)] =
                 parseFormatCode(attrs.value(QLatin1StringView("formatCode")).toString());
-        } else if (reader.name() == u"cellXfs") {
-            inCellFormats = true;
-        } else if (inCellFormats && reader.name() == u"xf") {
+        } else if (section == u"cellXfs" && reader.name() == u"xf" && formats->size() < kMaxCellFormats) {
             const int id = intAttribute(attrs, QLatin1StringView("numFmtId"), 0);
             const auto it = custom.find(id);
             formats->push_back(it != custom.end() ? it->second : builtinNumberFormat(id));
