@@ -211,6 +211,40 @@ TEST_F(WorkbookTest, ExportKeepsEveryOtherPartOfTheTemplateAndStylesTheDataCells
     EXPECT_TRUE(sheet.contains(R"(<c r="C4" s="1" t="inlineStr"><is><t>50.00</t></is></c>)"));
 }
 
+TEST_F(WorkbookTest, ExportLeavesOutTheTemplatesCalculationOrderWhoseFormulaCellsItReplaces) {
+    const QByteArray contentTypes =
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
+<Override PartName="/xl/workbook.xml" ContentType="main"/><Override PartName="/xl/calcChain.xml" ContentType="calc"/></Types>)";
+    const QByteArray workbookXml =
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+ xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+    const QByteArray workbookRels =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>
+<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/></Relationships>)";
+    const QByteArray sheetXml =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+<row r="1"><c r="A1" t="inlineStr"><is><t>Title</t></is></c></row><row r="4"><c r="A4"><f>1+1</f><v>2</v></c></row></sheetData></worksheet>)";
+    const QString templ = path(QStringLiteral("formulas.xlsx"));
+    writeFile(templ, makeZip({{"[Content_Types].xml", contentTypes},
+                              {"_rels/.rels", kRels},
+                              {"xl/workbook.xml", workbookXml},
+                              {"xl/_rels/workbook.xml.rels", workbookRels},
+                              {"xl/worksheets/sheet1.xml", sheetXml},
+                              {"xl/calcChain.xml", R"(<calcChain><c r="A4" i="1"/></calcChain>)"}}));
+    const QString out = path(QStringLiteral("out.xlsx"));
+    ASSERT_EQ(workbook::exportRows(templ, out, 4, {{"F0.01"}}), QString());
+    const auto parts = readZip(out);
+    EXPECT_EQ(parts.count(QStringLiteral("xl/calcChain.xml")), 0U);
+    EXPECT_FALSE(parts.at(QStringLiteral("[Content_Types].xml")).contains("calcChain"));
+    EXPECT_TRUE(parts.at(QStringLiteral("[Content_Types].xml")).contains("/xl/workbook.xml"));
+    EXPECT_FALSE(parts.at(QStringLiteral("xl/_rels/workbook.xml.rels")).contains("calcChain"));
+    EXPECT_TRUE(parts.at(QStringLiteral("xl/_rels/workbook.xml.rels")).contains("worksheets/sheet1.xml"));
+    const std::optional<Sheet> sheet = read(out);
+    ASSERT_TRUE(sheet) << m_error.toStdString();
+    EXPECT_EQ(sheet->cells, (std::map<std::pair<int, int>, QString>{{{1, 1}, "Title"}, {{4, 1}, "F0.01"}}));
+}
+
 // ---- failures leave no file ---------------------------------------------------------------------
 
 TEST_F(WorkbookTest, FailedExportsReportAnErrorAndLeaveTheTargetAsItWas) {

@@ -144,12 +144,15 @@ bool locateFirstSheet(QuaZip& zip, SheetLocation* location, QString* error) {
         return false;
     }
     std::map<QString, Relationship> workbookRels;
-    if (!readRelationships(zip, relsPartOf(location->workbookPart), &workbookRels, error)) return false;
+    location->workbookRelsPart = relsPartOf(location->workbookPart);
+    if (!readRelationships(zip, location->workbookRelsPart, &workbookRels, error)) return false;
     for (const auto& [id, rel] : workbookRels) {
         if (rel.type == u"sharedStrings")
             location->sharedStringsPart = resolvePartName(location->workbookPart, rel.target);
         else if (rel.type == u"styles")
             location->stylesPart = resolvePartName(location->workbookPart, rel.target);
+        else if (rel.type == u"calcChain")
+            location->calcChainPart = resolvePartName(location->workbookPart, rel.target);
     }
     for (const QString& id : ids) {
         const auto it = workbookRels.find(id);

@@ -21,6 +21,8 @@ struct SheetLocation {
     QString sheetPart;         // the first worksheet's part, e.g. "xl/worksheets/sheet1.xml"
     QString sharedStringsPart; // empty when the workbook has none
     QString stylesPart;        // empty when the workbook has none
+    QString workbookRelsPart;  // the workbook's relationships, e.g. "xl/_rels/workbook.xml.rels"
+    QString calcChainPart;     // the formula calculation order; empty when the workbook has none
 };
 
 // Follows _rels/.rels to the workbook, its first <sheet> to the worksheet's relationship and

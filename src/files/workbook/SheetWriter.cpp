@@ -309,4 +309,25 @@ QString rewriteSheet(const QByteArray& templateXml, int firstRow, const std::vec
     return rewriter.run();
 }
 
+QString
+dropElements(const QByteArray& xml,
+             const std::function<bool(QStringView localName, const QXmlStreamAttributes& attrs)>& drop,
+             QByteArray* out) {
+    out->clear();
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    QXmlStreamWriter writer(out);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.tokenType() == QXmlStreamReader::StartDocument)
+            writer.writeStartDocument(QStringLiteral("1.0"), true);
+        else if (reader.isStartElement() && drop(localName(reader.qualifiedName()), reader.attributes()))
+            reader.skipCurrentElement();
+        else
+            copyToken(reader, writer);
+    }
+    if (reader.hasError()) return QStringLiteral("The template is damaged: %1").arg(reader.errorString());
+    return {};
+}
+
 } // namespace workbook

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamAttributes>
 
 #include <functional>
 #include <vector>
@@ -16,5 +17,12 @@ namespace workbook {
 // Returns an empty string on success, else the error text.
 QString rewriteSheet(const QByteArray& templateXml, int firstRow, const std::vector<QStringList>& cells,
                      const std::function<void(int)>& progress, QByteArray* out);
+
+// A copy of an XML part without the elements `drop` picks (by local name and attributes); the
+// rest stays as written. Returns an empty string on success, else the error text.
+QString
+dropElements(const QByteArray& xml,
+             const std::function<bool(QStringView localName, const QXmlStreamAttributes& attrs)>& drop,
+             QByteArray* out);
 
 } // namespace workbook

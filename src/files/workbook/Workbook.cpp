@@ -9,11 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QXmlStreamAttributes>
 
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
 #include <quazipnewinfo.h>
+
+#include <map>
 
 namespace workbook {
 
@@ -85,16 +88,56 @@ QString writeEntry(QuaZip& source, QuaZip& target, const QByteArray& data) {
     return {};
 }
 
-// Writes the template's every part to `target`, worksheet 1 replaced by `sheetXml`.
-QString writePackage(QuaZip& source, const QString& sheetPart, const QByteArray& sheetXml, QuaZip& target) {
+// Parts of the template written differently: new content, or left out (nullopt). Keys are the
+// part names in lower case (part names compare without regard to case).
+using PartReplacements = std::map<QString, std::optional<QByteArray>>;
+
+// Writes the template's every part to `target`, with the replacements.
+QString writePackage(QuaZip& source, const PartReplacements& replacements, QuaZip& target) {
     for (bool more = source.goToFirstFile(); more; more = source.goToNextFile()) {
-        const bool isSheet = source.getCurrentFileName().compare(sheetPart, Qt::CaseInsensitive) == 0;
-        QString error = isSheet ? writeEntry(source, target, sheetXml) : copyEntryRaw(source, target);
+        const auto it = replacements.find(source.getCurrentFileName().toLower());
+        QString error;
+        if (it == replacements.end())
+            error = copyEntryRaw(source, target);
+        else if (it->second)
+            error = writeEntry(source, target, *it->second);
         if (!error.isEmpty()) return error;
     }
     if (source.getZipError() != UNZ_OK)
         return QStringLiteral("The template is damaged (zip error %1).").arg(source.getZipError());
     return {};
+}
+
+using ElementFilter = std::function<bool(QStringView, const QXmlStreamAttributes&)>;
+
+QString filterPart(QuaZip& source, const QString& part, const ElementFilter& drop,
+                   PartReplacements* replacements) {
+    QByteArray xml;
+    QByteArray filtered;
+    QString error;
+    if (!readPart(source, part, &xml, &error)) return error;
+    if (error = dropElements(xml, drop, &filtered); !error.isEmpty()) return error;
+    (*replacements)[part.toLower()] = filtered;
+    return {};
+}
+
+// The calculation order names formula cells; with the template's data rows replaced it may name
+// cells that are gone, which spreadsheet programs report as damage. It is left out (they rebuild
+// it), together with its relationship and content type.
+QString dropCalcChain(QuaZip& source, const SheetLocation& location, PartReplacements* replacements) {
+    if (location.calcChainPart.isEmpty() || !hasPart(source, location.calcChainPart)) return {};
+    (*replacements)[location.calcChainPart.toLower()] = std::nullopt;
+    const QString partName = u'/' + location.calcChainPart;
+    const ElementFilter isOverride = [&](QStringView name, const QXmlStreamAttributes& attrs) {
+        return name == u"Override" &&
+               attrs.value(QLatin1StringView("PartName")).compare(partName, Qt::CaseInsensitive) == 0;
+    };
+    const ElementFilter isRelationship = [](QStringView name, const QXmlStreamAttributes& attrs) {
+        return name == u"Relationship" && attrs.value(QLatin1StringView("Type")).endsWith(u"/calcChain");
+    };
+    QString error = filterPart(source, QStringLiteral("[Content_Types].xml"), isOverride, replacements);
+    if (error.isEmpty()) error = filterPart(source, location.workbookRelsPart, isRelationship, replacements);
+    return error;
 }
 
 } // namespace
@@ -144,6 +187,8 @@ QString exportRows(const QString& templatePath, const QString& outPath, int firs
         return QStringLiteral("The workbook template %1: %2").arg(templatePath, error);
     QByteArray sheetXml;
     error = rewriteSheet(templateSheet, firstRow, cells, progress, &sheetXml);
+    PartReplacements replacements{{location.sheetPart.toLower(), sheetXml}};
+    if (error.isEmpty()) error = dropCalcChain(source, location, &replacements);
     if (!error.isEmpty()) return QStringLiteral("The workbook template %1: %2").arg(templatePath, error);
 
     // QSaveFile writes a temporary file beside the target and renames it over the target only
@@ -157,7 +202,7 @@ QString exportRows(const QString& templatePath, const QString& outPath, int firs
         outFile.cancelWriting();
         return QStringLiteral("%1 cannot be written (zip error %2).").arg(outPath).arg(target.getZipError());
     }
-    error = writePackage(source, location.sheetPart, sheetXml, target);
+    error = writePackage(source, replacements, target);
     target.close();
     if (error.isEmpty() && target.getZipError() != ZIP_OK)
         error = QStringLiteral("zip error %1").arg(target.getZipError());
