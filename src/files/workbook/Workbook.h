@@ -3,6 +3,7 @@
 // The parameter workbook: fills worksheet 1 of an Office Open XML template with text cells and
 // reads worksheet 1 of a workbook back, either OOXML or a legacy binary .xls. No widgets.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,8 @@ struct Sheet {
 };
 
 // Reads worksheet 1 of an OOXML workbook or a legacy binary .xls (decided by the first bytes).
+// On failure *error (when given) says why and names the file; a file of neither kind gives a
+// text beginning "Illegal file!".
 std::optional<Sheet> readFirstSheet(const QString& path, QString* error);
 
 // Limits that keep a hostile or damaged file from exhausting memory.
@@ -47,10 +50,6 @@ inline constexpr qint64 kMaxCells = 1'000'000;             // cells of worksheet
 QString columnName(int col);
 // "C4" for row 4, column 3.
 QString cellReference(int row, int col);
-
-} // namespace workbook
-
-namespace workbook {
 
 // readFirstSheet for an OOXML workbook held in memory (fuzzing, tests).
 std::optional<Sheet> readFirstSheetFromBytes(const QByteArray& bytes, QString* error);
