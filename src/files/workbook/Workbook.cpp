@@ -79,7 +79,8 @@ QString writeEntry(QuaZip& source, QuaZip& target, const QByteArray& data) {
     newInfo.dateTime = QDateTime::currentDateTime();
     newInfo.externalAttr = info.externalAttr;
     QuaZipFile out(&target);
-    if (!out.open(QIODevice::WriteOnly, newInfo) || out.write(data) != data.size()) {
+    if (!out.open(QIODevice::WriteOnly, newInfo, nullptr, 0, Z_DEFLATED, Z_BEST_SPEED) ||
+        out.write(data) != data.size()) {
         return QStringLiteral("The workbook cannot be written (zip error %1).").arg(out.getZipError());
     }
     out.close();
