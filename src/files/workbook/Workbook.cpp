@@ -25,6 +25,7 @@ namespace {
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxCol = 16384;
 constexpr qint64 kCopyChunk = 256LL * 1024;
+constexpr qint64 kMaxXlsBytes = 256LL * 1024 * 1024;
 
 enum class FileKind { Ooxml, Xls, Unknown };
 
@@ -242,6 +243,13 @@ std::optional<Sheet> readFirstSheet(const QString& path, QString* error) {
         return sheet;
     }
     case FileKind::Xls:
+        // FreeXL loads the whole file into memory; legacy workbooks are far smaller than this.
+        if (file.size() > kMaxXlsBytes) {
+            message = QStringLiteral("%1 is larger than %2 MiB; it is not read.")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(kMaxXlsBytes / (1024LL * 1024));
+            return std::nullopt;
+        }
         file.close();
         return readXls(path, &message);
     case FileKind::Unknown:
