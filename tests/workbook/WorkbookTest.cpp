@@ -467,6 +467,12 @@ TEST_F(WorkbookTest, DamagedOrOversizedWorkbooksGiveAnErrorNotACrash) {
         EXPECT_TRUE(m_error.contains(QString::fromUtf8(c.errorPart)))
             << c.name << ": " << m_error.toStdString();
     }
+    // A legacy workbook too large to load (a sparse file: its size costs no disk).
+    const QString hugeXls = path(QStringLiteral("huge.xls"));
+    writeFile(hugeXls, QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+    ASSERT_TRUE(QFile::resize(hugeXls, 257LL * 1024 * 1024));
+    EXPECT_FALSE(read(hugeXls));
+    EXPECT_TRUE(m_error.contains(QStringLiteral("MiB"))) << m_error.toStdString();
     EXPECT_FALSE(workbook::readFirstSheet(path(QStringLiteral("missing.xlsx")), &m_error));
     EXPECT_TRUE(m_error.contains(QStringLiteral("missing.xlsx")));
     ASSERT_TRUE(workbook::readFirstSheetFromBytes(valid, &m_error)) << m_error.toStdString();
