@@ -9,7 +9,8 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&
 deb=$(ls "$out"/drivedesk_*.deb)
 list=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/drivedesk ./usr/bin/drivesim ./usr/bin/drivectl ./usr/share/drivedesk/Lst/InverterD.jpg \
-         ./usr/share/drivedesk/Lst/SysSet.dll ./usr/share/applications/drivedesk.desktop \
+         ./usr/share/drivedesk/Lst/SysSet.dll ./usr/share/drivedesk/Lst/OscillRec.dll \
+         ./usr/share/drivedesk/Lst/parametersStyle.bin ./usr/share/applications/drivedesk.desktop \
          ./usr/share/icons/hicolor/scalable/apps/drivedesk.svg; do
   grep -q " $f\$" <<<"$list" || { echo "missing from the package: $f"; echo "$list"; exit 1; }
 done
