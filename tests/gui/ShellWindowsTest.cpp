@@ -2,6 +2,8 @@
 // menu and from the desktop, and what they leave behind after a restart.
 
 #include "ShellWindows.h"
+#include "BusScan.h"
+#include "BusScanDialog.h"
 #include "DesktopItems.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
@@ -27,7 +29,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -337,6 +342,45 @@ TEST_F(ShellWindowsTest, AddedDeviceAppearsAfterRestartAndDeletedOneIsGone) {
     restart();
     EXPECT_EQ(window->devices()->count(), 0);
     EXPECT_TRUE(treeTexts().isEmpty());
+}
+
+// "Scan bus" on the simulated bus (stations 1, 2, 3): the stations that answer, the listed one
+// named, the new ones offered and added as the user ticks them.
+TEST_F(ShellWindowsTest, BusScanFindsStationsAndAddsTheTickedNewOnes) {
+    writeSettings();
+    writeDevices({{QStringLiteral("A"), 1}});
+    start(true);
+    trigger("N2");
+    auto* dm = shown<DeviceManagementWindow>("DevManageF");
+    ASSERT_TRUE(dm);
+    field<QPushButton>(dm, "But_ScanBus")->click();
+    auto* scan = window->findChild<BusScanDialog*>("ScanBusF");
+    ASSERT_TRUE(scan && scan->isVisible());
+    field<QSpinBox>(scan, "Ed_To")->setValue(5);
+    field<QPushButton>(scan, "But_Scan")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scan->scan()->running(); }, 20000));
+    EXPECT_TRUE(scan->scan()->problem().isEmpty()) << scan->scan()->problem().toStdString();
+    auto* table = field<QTableWidget>(scan, "Grid");
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(0, 0)->text(), "1");
+    EXPECT_EQ(table->item(0, 2)->text(), "A");
+    EXPECT_EQ(table->item(1, 2)->checkState(), Qt::Checked);
+    EXPECT_EQ(field<QProgressBar>(scan, "ProgressBar1")->value(), 5);
+    // The summary counts the new ones only.
+    bool said = false;
+    for (QLabel* l : scan->findChildren<QLabel*>())
+        said = said || l->text().contains(QStringLiteral("3 个站号，其中 2 个")) ||
+               l->text().contains(QStringLiteral("3 stations answered, 2 not"));
+    EXPECT_TRUE(said);
+    saveScreenshot(scan, "busscan", preferences().english);
+
+    table->item(2, 2)->setCheckState(Qt::Unchecked); // station 3 is someone else's
+    field<QPushButton>(scan, "But_Add")->click();
+    ASSERT_EQ(window->devices()->count(), 2) << messages.join('|').toStdString();
+    EXPECT_EQ(window->devices()->at(1)->station(), 2);
+    EXPECT_FALSE(window->devices()->byStation(3));
+    EXPECT_TRUE(window->devices()->changed);
+    EXPECT_FALSE(field<QPushButton>(scan, "But_Add")->isEnabled());
 }
 
 TEST_F(ShellWindowsTest, AddAndDeleteRefuseBadEntries) {

@@ -87,6 +87,7 @@ DeviceManagementWindow::DeviceManagementWindow(ShellWindowHost& host, QWidget* p
     m_deleteButton = named(new QPushButton(this), "Button2");
     m_nextButton = named(new QPushButton(this), "Button3");
     m_debugButton = named(new QPushButton(this), "Button5");
+    m_scanButton = named(new QPushButton(this), "But_ScanBus");
 
     auto* fields = new QGridLayout;
     fields->addWidget(m_nameLabel, 0, 0, Qt::AlignRight);
@@ -110,7 +111,7 @@ DeviceManagementWindow::DeviceManagementWindow(ShellWindowHost& host, QWidget* p
     options->addWidget(m_dragBox);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_addButton, m_modifyButton, m_deleteButton, m_nextButton, m_debugButton})
+    for (QPushButton* b : {m_addButton, m_modifyButton, m_deleteButton, m_nextButton, m_debugButton, m_scanButton})
         buttons->addWidget(b);
 
     auto* columns = new QHBoxLayout;
@@ -126,6 +127,7 @@ DeviceManagementWindow::DeviceManagementWindow(ShellWindowHost& host, QWidget* p
     connect(m_deleteButton, &QPushButton::clicked, this, &DeviceManagementWindow::onDelete);
     connect(m_nextButton, &QPushButton::clicked, this, &DeviceManagementWindow::onNext);
     connect(m_debugButton, &QPushButton::clicked, this, &DeviceManagementWindow::onDebugData);
+    connect(m_scanButton, &QPushButton::clicked, this, &DeviceManagementWindow::busScanRequested);
     connect(m_dragBox, &QCheckBox::clicked, this, &DeviceManagementWindow::onDragModeToggled);
     if (const auto& names = shellWorld().deviceTypeNames) m_typeList->addItems(*names);
     applyLanguage();
@@ -158,6 +160,7 @@ void DeviceManagementWindow::applyLanguage() {
     set(m_deleteButton, "删 除", "Delete");
     set(m_nextButton, "下一条", "Next");
     set(m_debugButton, "调试参数", "Debug parameters");
+    set(m_scanButton, "扫描总线", "Scan bus");
 }
 
 void DeviceManagementWindow::showWindow() {

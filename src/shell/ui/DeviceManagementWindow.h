@@ -39,6 +39,8 @@ public:
 
 signals:
     void debugDataRequested(Device* dev);
+    // "扫描总线": which stations answer, and adding the new ones.
+    void busScanRequested();
 
 private:
     void applyLanguage();
@@ -76,4 +78,5 @@ private:
     QPushButton* m_deleteButton;
     QPushButton* m_nextButton;
     QPushButton* m_debugButton;
+    QPushButton* m_scanButton;
 };

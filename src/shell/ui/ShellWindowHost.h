@@ -3,6 +3,7 @@
 
 class Dialogs;
 class DeviceList;
+class PollScheduler;
 class DesktopItems;
 class QString;
 
@@ -10,6 +11,8 @@ class ShellWindowHost {
 public:
     virtual Dialogs& dialogs() = 0;
     virtual DeviceList* devices() const = 0;
+    // The bus, for the bus scan; null without a port.
+    virtual PollScheduler* scheduler() const = 0;
     virtual DesktopItems* desktopItems() const = 0;
     virtual void setStatusText(int index, const QString& text) = 0;
     // The background picture's stretching, applied at once.

@@ -1,5 +1,6 @@
 #include "ShellWindows.h"
 
+#include "BusScanDialog.h"
 #include "DesktopItems.h"
 #include "DeviceManagementWindow.h"
 #include "DiagnosticWindows.h"
@@ -36,6 +37,7 @@ DeviceManagementWindow* ShellWindows::openDeviceManagement() {
     if (!m_devices) {
         m_devices = new DeviceManagementWindow(m_host, m_parent);
         connect(m_devices, &DeviceManagementWindow::debugDataRequested, this, &ShellWindows::openDebugData);
+        connect(m_devices, &DeviceManagementWindow::busScanRequested, this, &ShellWindows::openBusScan);
     }
     m_devices->showWindow();
     return m_devices;
@@ -52,6 +54,12 @@ HelpWindow* ShellWindows::openHelp() {
     m_help->loadFile(preferences().english ? QStringLiteral("helpE.txt") : QStringLiteral("help.txt"));
     m_help->showWindow();
     return m_help;
+}
+
+BusScanDialog* ShellWindows::openBusScan() {
+    if (!m_busScan) m_busScan = new BusScanDialog(m_host, m_devices ? m_devices.data() : m_parent);
+    m_busScan->showWindow();
+    return m_busScan;
 }
 
 AboutWindow* ShellWindows::openAbout() {

@@ -16,6 +16,7 @@ class DeviceManagementWindow;
 class DebugDataWindow;
 class HelpWindow;
 class AboutWindow;
+class BusScanDialog;
 
 class ShellWindows : public QObject {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     DebugDataWindow* openDebugData(Device* dev);       // the device management window's "调试参数"
     HelpWindow* openHelp();                            // "帮助"
     AboutWindow* openAbout();                          // "关于"
+    BusScanDialog* openBusScan();                      // the device management window's "扫描总线"
 
 private:
     ShellWindowHost& m_host;
@@ -39,4 +41,5 @@ private:
     QPointer<DebugDataWindow> m_debugData;
     QPointer<HelpWindow> m_help;
     QPointer<AboutWindow> m_about;
+    QPointer<BusScanDialog> m_busScan;
 };
