@@ -15,4 +15,11 @@ public:
     virtual bool confirm(QWidget* parent, const QString& question) = 0;
     // A line of text; false when cancelled.
     virtual bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) = 0;
+    // A file name to save under or to open, starting in folder with the proposed name and a
+    // filter such as "*.txt"; empty when cancelled. Without a file dialog: always cancelled.
+    virtual QString saveFileName(QWidget*, const QString& /*folder*/, const QString& /*proposed*/,
+                                 const QString& /*filter*/) {
+        return {};
+    }
+    virtual QString openFileName(QWidget*, const QString& /*folder*/, const QString& /*filter*/) { return {}; }
 };
