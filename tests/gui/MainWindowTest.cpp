@@ -47,10 +47,9 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
     ASSERT_TRUE(node);
     EXPECT_EQ(childTexts(node), QStringList({"Real-time Monitoring", "Parameter List", "upload Parameters",
                                              "Operate Keyboard", "Oscilloscope", "Fault Log"}));
-    // Monitoring, the parameter list, the operation panel and the fault log have their windows; the
-    // others come later.
+    // Every node but the oscilloscope has its window.
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i == 0 || i == 1 || i == 3 || i == 5) << i;
+        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i != 4) << i;
     EXPECT_EQ(w.findChild<QAction*>("N8")->text(), "Monitor Serial Port");
     EXPECT_EQ(w.findChild<QAction*>("N14")->text(), "Left Menu Bar");
     EXPECT_EQ(w.statusText(0), "serial send");

@@ -2,6 +2,7 @@
 
 #include "DesktopItems.h"
 #include "DeviceList.h"
+#include "BatchWindow.h"
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
 #include "FaultNameEditor.h"
@@ -15,6 +16,7 @@
 #include "ParamDb.h"
 #include "ParamRecordEditorDialog.h"
 #include "ParameterListWindow.h"
+#include "ReadoutWindow.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
 #include "PortWatch.h"
@@ -34,6 +36,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -530,8 +533,19 @@ bool MainWindow::confirm(QWidget* parent, const QString& question) {
 
 bool MainWindow::prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) {
     bool ok = false;
-    *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, *answer, &ok);
     return ok;
+}
+
+QString MainWindow::saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
+                                 const QString& filter) {
+    if (!boxesAllowed()) return {};
+    return QFileDialog::getSaveFileName(parent, QString(), folder + proposed, filter);
+}
+
+QString MainWindow::openFileName(QWidget* parent, const QString& folder, const QString& filter) {
+    if (!boxesAllowed()) return {};
+    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
 void MainWindow::paintDesktop(int colour) {
@@ -569,7 +583,8 @@ void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     // but are greyed out, and double-clicking them does nothing.
     const NodeAction action = nodeActionFor(item->text(0));
     const bool enabled = action == NodeAction::Monitor || action == NodeAction::ParamList ||
-                         action == NodeAction::Keyboard || action == NodeAction::FaultLog;
+                         action == NodeAction::Keyboard || action == NodeAction::FaultLog ||
+                         action == NodeAction::ImportParams;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
@@ -661,6 +676,9 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     case NodeAction::FaultLog:
         openFaultLog();
         break;
+    case NodeAction::ImportParams:
+        openBatchWindow();
+        break;
     default:
         break;
     }
@@ -699,6 +717,20 @@ void MainWindow::editFaultName(MonitorFrame*, const QString& family) {
 void MainWindow::openParameterList(Device* dev) {
     if (!m_parameterList) m_parameterList = new ParameterListWindow(this, this);
     m_parameterList->openFor(dev);
+}
+
+void MainWindow::openReadout(Device* dev) {
+    if (!m_readout) m_readout = new ReadoutWindow(this, this);
+    m_readout->openFor(dev);
+}
+
+void MainWindow::openBatchWindow() {
+    if (!m_batchWindow) m_batchWindow = new BatchWindow(this, this);
+    m_batchWindow->open();
+}
+
+Device* MainWindow::workingDevice() {
+    return selectedDevice();
 }
 
 void MainWindow::openFaultLog() {

@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 #include "EditorHost.h"
+#include "FilesHost.h"
 #include "MaintenanceHost.h"
 #include "MonitorContext.h"
 #include "ParamWindowHost.h"
@@ -43,6 +44,8 @@ class MonitorRowEditor;
 class FaultLogWindow;
 class FactoryDefaultsDialog;
 class SelfLearningDialog;
+class ReadoutWindow;
+class BatchWindow;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -63,6 +66,7 @@ class MainWindow : public QMainWindow,
                    private ParamWindowHost,
                    private EditorHost,
                    private MaintenanceHost,
+                   private FilesHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -162,6 +166,12 @@ private:
     void openFactoryDefaults(Device* dev) override;
     bool canOpenSelfLearning() const override { return true; }
     void openSelfLearning(Device* dev) override;
+    // The parameter files' windows, created on first use and kept: the readout (from the
+    // parameter list) and the batch write window (from the tree, for the selected device).
+    bool canOpenReadout() const override { return true; }
+    void openReadout(Device* dev) override;
+    void openBatchWindow();
+    Device* workingDevice() override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -173,6 +183,9 @@ private:
     void warn(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& question) override;
     bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) override;
+    QString saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
+                         const QString& filter) override;
+    QString openFileName(QWidget* parent, const QString& folder, const QString& filter) override;
     // A box runs a nested event loop: none in unattended runs and none once closing began.
     bool boxesAllowed() const;
 
@@ -218,6 +231,8 @@ private:
     QPointer<FaultLogWindow> m_faultLog;
     QPointer<FactoryDefaultsDialog> m_factoryDefaults;
     QPointer<SelfLearningDialog> m_selfLearning;
+    QPointer<ReadoutWindow> m_readout;
+    QPointer<BatchWindow> m_batchWindow;
     DesktopItems* m_desktopItems = nullptr;
     QLabel* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state
