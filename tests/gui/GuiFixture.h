@@ -41,15 +41,36 @@ QString deviceHex(const DevSpec& d);
 // With DD_SCREENSHOTS set, saves the widget as /tmp/<name>_<en|zh>.png for a look at its layout.
 void saveScreenshot(QWidget* w, const char* name, bool english);
 
-// Answers every box at once: messages and warnings are written down, questions are answered
-// Yes, prompts are cancelled.
+// Answers every box at once: messages and warnings are written down, questions are written
+// down and answered Yes, prompts are cancelled unless promptAnswer is set, file dialogs give
+// saveAnswer and openAnswer (empty: cancelled).
 class RecordingDialogs : public Dialogs {
 public:
     void inform(QWidget*, const QString& text) override { messages << text; }
     void warn(QWidget*, const QString& text) override { messages << text; }
-    bool confirm(QWidget*, const QString&) override { return true; }
-    bool prompt(QWidget*, const QString&, const QString&, QString*) override { return false; }
+    bool confirm(QWidget*, const QString& question) override {
+        questions << question;
+        return true;
+    }
+    bool prompt(QWidget*, const QString&, const QString&, QString* answer) override {
+        if (promptAnswer.isNull()) return false;
+        *answer = promptAnswer;
+        return true;
+    }
+    QString saveFileName(QWidget*, const QString& folder, const QString& proposed, const QString&) override {
+        fileDialogs << folder + proposed;
+        return saveAnswer;
+    }
+    QString openFileName(QWidget*, const QString& folder, const QString&) override {
+        fileDialogs << folder;
+        return openAnswer;
+    }
     QStringList messages;
+    QStringList questions;
+    QStringList fileDialogs; // the folder (and proposed name) each file dialog started with
+    QString promptAnswer;
+    QString saveAnswer;
+    QString openAnswer;
 };
 
 class SerialMonitorPanel;
