@@ -169,9 +169,12 @@ void BatchWindow::applyStoredLayout() {
     resize(set.DebugWid, set.DebugHei);
     m_intervalEdit->setText(set.DebugTime);
     const QList<int> widths = gridWidthsFromText(set.DebugGrid, kDesignedWidths);
+    // A stored width never cuts the column's caption (the English ones are longer).
+    const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
+    const QStringList headers = batchHeaders(english());
     for (int c = 0; c < bcol::Address && c < widths.size(); ++c)
-        m_grid->setColumnWidth(c, widths[c]);
-    m_grid->setColumnWidth(bcol::Address, 1);
+        m_grid->setColumnWidth(c, std::max(widths[c], fm.horizontalAdvance(headers[c]) + 16));
+    m_grid->setColumnHidden(bcol::Address, true);
 }
 
 QString BatchWindow::description() const {

@@ -6,6 +6,7 @@
 #include "BatchRows.h"
 #include "Device.h"
 #include "WindowEvents.h"
+#include "WorkbookIo.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +22,6 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 class FilesHost;
-class WorkbookIo;
 struct ReplyEvent;
 
 class BatchWindow : public QWidget {

@@ -33,7 +33,7 @@ constexpr int kReadTickMs = 200;
 constexpr int kStatusRow = 6;
 constexpr int kStatusWork = 7;
 constexpr uint8_t kReadFunction = 3;
-const QList<int> kDesignedWidths = {40, 60, 210, 80, 80, 50, 70, 70, 80, 110, 60, 1, 1};
+const QList<int> kDesignedWidths = {40, 60, 210, 80, 80, 50, 70, 70, 80, 130, 60, 1, 1};
 
 bool english() {
     return preferences().english;
@@ -61,6 +61,8 @@ void ReadoutWindow::buildLayout() {
     m_totalLabel->setObjectName(QStringLiteral("Lab_SUM"));
     m_readLabel = new QLabel(this);
     m_readLabel->setObjectName(QStringLiteral("Lab_Read"));
+    for (QLabel* label : {m_totalLabel, m_readLabel})
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Parameter total: 00000")));
     m_exportButton = new QPushButton(this);
     m_exportButton->setObjectName(QStringLiteral("Btn_out"));
     m_arrowButton = new QToolButton(this);
@@ -186,10 +188,13 @@ void ReadoutWindow::applyStoredLayout() {
     const StoredSettings& set = shellWorld().set;
     resize(set.SerialWidth, set.SerialHeight);
     const QList<int> widths = gridWidthsFromText(set.SerialGrid, kDesignedWidths);
+    // A stored width never cuts the column's caption (the English ones are longer).
+    const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
+    const QStringList headers = readoutHeaders(english());
     for (int c = 0; c < rcol::Address && c < widths.size(); ++c)
-        m_grid->setColumnWidth(c, widths[c]);
-    m_grid->setColumnWidth(rcol::Address, 1);
-    m_grid->setColumnWidth(rcol::Code, 1);
+        m_grid->setColumnWidth(c, std::max(widths[c], fm.horizontalAdvance(headers[c]) + 16));
+    m_grid->setColumnHidden(rcol::Address, true);
+    m_grid->setColumnHidden(rcol::Code, true);
     m_onlyModifiedBox->setChecked(set.SerialShow);
     m_modelBox->setChecked(set.SerialPower);
     m_factoryBox->setChecked(set.SerialFactory);

@@ -7,6 +7,7 @@
 #include "Device.h"
 #include "ReadoutRows.h"
 #include "WindowEvents.h"
+#include "WorkbookIo.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +22,6 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 class FilesHost;
-class WorkbookIo;
 struct ReplyEvent;
 
 class ReadoutWindow : public QWidget {
