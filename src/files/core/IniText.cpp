@@ -1,6 +1,7 @@
 #include "IniText.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cerrno>
@@ -154,6 +155,36 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     while (at > 0 && s->lines[at - 1].trimmed().isEmpty())
         --at;
     s->lines.insert(at, line);
+}
+
+void IniDocument::setValues(const QString& section, const std::vector<std::pair<QString, QString>>& entries) {
+    if (entries.empty()) return;
+    if (m_sections.empty()) m_sections.push_back(Section{});
+    Section* s = find(section);
+    if (!s) {
+        m_sections.push_back(Section{section, {}});
+        s = &m_sections.back();
+    }
+    QHash<QString, qsizetype> lineOfKey; // lower-case key → line
+    for (qsizetype i = 0; i < s->lines.size(); ++i) {
+        QString k;
+        if (entryKey(s->lines[i], &k)) lineOfKey.insert(k.toLower(), i);
+    }
+    qsizetype at = s->lines.size();
+    while (at > 0 && s->lines[at - 1].trimmed().isEmpty())
+        --at;
+    for (const auto& [key, value] : entries) {
+        const QString lower = key.toLower();
+        const auto it = lineOfKey.constFind(lower);
+        if (it != lineOfKey.constEnd()) {
+            QString& existing = s->lines[*it];
+            existing = existing.left(existing.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
+            continue;
+        }
+        s->lines.insert(at, key + QLatin1Char('=') + value);
+        lineOfKey.insert(lower, at);
+        ++at;
+    }
 }
 
 QStringList IniDocument::sectionLines(const QString& section) const {

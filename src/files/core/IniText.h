@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace initext {
@@ -29,6 +30,8 @@ public:
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     // Replaces the first entry of that key in the section, or appends one (the section too).
     void setValue(const QString& section, const QString& key, const QString& value);
+    // setValue for many entries at once, in order (one pass over the section).
+    void setValues(const QString& section, const std::vector<std::pair<QString, QString>>& entries);
     // The entry lines of a section in file order ("key=value" as written), no blank lines or
     // comments.
     QStringList sectionLines(const QString& section) const;

@@ -155,8 +155,11 @@ bool writeParamTextFile(const QString& path, const QString& modelName, const QDa
     if (QFileInfo::exists(path) && !initext::readFile(path, &doc, error)) return false;
     doc.setValue(kSys, QStringLiteral("ModeType"), modelName);
     doc.setValue(kSys, QStringLiteral("Date"), when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    std::vector<std::pair<QString, QString>> records;
+    records.reserve(entries.size());
     for (const TextExportEntry& e : entries)
-        doc.setValue(kRecord, e.name, e.command);
+        records.emplace_back(e.name, e.command);
+    doc.setValues(kRecord, records);
     return initext::writeFile(path, doc, error);
 }
 
