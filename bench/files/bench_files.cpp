@@ -27,8 +27,8 @@ constexpr int kMaxLen = 12;
 std::vector<TextExportEntry> thousandEntries() {
     std::vector<TextExportEntry> out;
     for (int i = 0; i < 1000; ++i)
-        out.push_back({QStringLiteral("参数名称%1").arg(i), writeCommand(QString::number(i * 7 % 5000) + ".00",
-                                                                        uint16_t(0xF000 + i), 2)});
+        out.push_back({QStringLiteral("参数名称%1").arg(i),
+                       writeCommand(QString::number(i * 7 % 5000) + ".00", uint16_t(0xF000 + i), 2)});
     return out;
 }
 
@@ -138,8 +138,10 @@ void BM_ReadoutFirstPassAgainstDrivesim(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         while (const auto request = readoutRequest(dev, kMaxLen, linkWorld().counters.secondsTick)) {
-            if (++requests > 1000 || !queueRequest(1, 3, request->address, uint16_t(request->count), 0)) break;
-            for (int i = 0; i < 200 && (!linkWorld().queues.oneShot.empty() || linkWorld().line.awaiting); ++i) {
+            if (++requests > 1000 || !queueRequest(1, 3, request->address, uint16_t(request->count), 0))
+                break;
+            for (int i = 0; i < 200 && (!linkWorld().queues.oneShot.empty() || linkWorld().line.awaiting);
+                 ++i) {
                 scheduler.onTick();
                 (void)QTest::qWaitFor([] { return !linkWorld().line.awaiting; }, 200);
             }

@@ -21,5 +21,7 @@ public:
                                  const QString& /*filter*/) {
         return {};
     }
-    virtual QString openFileName(QWidget*, const QString& /*folder*/, const QString& /*filter*/) { return {}; }
+    virtual QString openFileName(QWidget*, const QString& /*folder*/, const QString& /*filter*/) {
+        return {};
+    }
 };

@@ -110,8 +110,8 @@ TEST_F(DeviceRules, NextReadIsTheNeverReadThenTheOldestAndWaitsTenSeconds) {
     add(10).stamp = 50;
     add(11).stamp = 40;
     add(20).stamp = 40;
-    add(30, 32).stamp = 0; // monitor values are not read here
-    EXPECT_EQ(nextReadIndex(dev), 1); // oldest, the earliest among equals
+    add(30, 32).stamp = 0;                                // monitor values are not read here
+    EXPECT_EQ(nextReadIndex(dev), 1);                     // oldest, the earliest among equals
     EXPECT_EQ(readoutRequest(dev, 12, 49), std::nullopt); // 9 seconds old
     EXPECT_EQ(readoutRequest(dev, 12, 50), (ReadoutRequest{11, 1}));
     add(12).stamp = 0;
@@ -256,8 +256,8 @@ TEST_F(BatchRules, WritePassWritesWhatDiffersWithTheRightFunction) {
     add(0x30, 0, 51);
     add(0x31);
     add(0x40);
-    std::vector<BatchRow> rows = {batchRow(1, "06", 5), batchRow(2, "06", 0x12345), batchRow(0x30, "10", 0xF4240),
-                                  batchRow(0x40, "06", 9)};
+    std::vector<BatchRow> rows = {batchRow(1, "06", 5), batchRow(2, "06", 0x12345),
+                                  batchRow(0x30, "10", 0xF4240), batchRow(0x40, "06", 9)};
     rows[0].driveValue = 5;
     rows[3].driveValue = 8;
     BatchPass pass;

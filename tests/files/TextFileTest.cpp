@@ -31,17 +31,16 @@ struct CommandCase {
 
 TEST(TextFile, WriteCommandsByDecimalCode) {
     const CommandCase cases[] = {
-        {"50.00", 2, 2, "0600021388"},          // two decimals: 5000
+        {"50.00", 2, 2, "0600021388"},           // two decimals: 5000
         {"100000.0", 0x0102, 51, "100102F4240"}, // 32-bit: 1000000 = 0xF4240
-        {"1.5", 0x10, 51, "100010000F"},        // 32-bit, at least 4 digits
-        {"-1.5", 0x10, 51, "100010FFFFFFF1"},   // 32-bit negative: 8 digits
-        {"H.1A2B", 0x20, 70, "060020.1A2B"},    // hex-shown: the text from its second character
-        {"-5.0", 0x30, 91, "060030FFCE"},       // negative 16-bit: two's complement
-        {"0000 0101 ", 0x40, 8, "0600400005"},  // bit pattern: its register value
-        {"abc", 0x50, 0, "060050FFFFFFFF"},     // no number: -1
-        {"", 0x50, 0, "060050FFFFFFFF"},
-        {"1/2", 0x50, 0, "060050FFFFFFFF"},
-        {"70000", 0x50, 0, "0600501170"},       // taken as an unsigned 16-bit number
+        {"1.5", 0x10, 51, "100010000F"},         // 32-bit, at least 4 digits
+        {"-1.5", 0x10, 51, "100010FFFFFFF1"},    // 32-bit negative: 8 digits
+        {"H.1A2B", 0x20, 70, "060020.1A2B"},     // hex-shown: the text from its second character
+        {"-5.0", 0x30, 91, "060030FFCE"},        // negative 16-bit: two's complement
+        {"0000 0101 ", 0x40, 8, "0600400005"},   // bit pattern: its register value
+        {"abc", 0x50, 0, "060050FFFFFFFF"},      // no number: -1
+        {"", 0x50, 0, "060050FFFFFFFF"},         {"1/2", 0x50, 0, "060050FFFFFFFF"},
+        {"70000", 0x50, 0, "0600501170"}, // taken as an unsigned 16-bit number
     };
     for (const CommandCase& c : cases)
         EXPECT_EQ(writeCommand(QString::fromUtf8(c.value), c.address, c.code), QLatin1String(c.command))
@@ -139,8 +138,9 @@ protected:
 
 TEST_F(TextLoadTest, RecordLinesGiveRowsWithRegisterValues) {
     const QStringList lines = {
-        QStringLiteral("Speed=0600021388"), QStringLiteral("Hex=060020.1A2B"), QStringLiteral("Wide=100030F4240"),
-        QStringLiteral("Unset=060031FFFFFFFF"), QStringLiteral("Old=03003112340005"),
+        QStringLiteral("Speed=0600021388"),   QStringLiteral("Hex=060020.1A2B"),
+        QStringLiteral("Wide=100030F4240"),   QStringLiteral("Unset=060031FFFFFFFF"),
+        QStringLiteral("Old=03003112340005"),
     };
     const TextLoad load = loadRecordLines(lines, &dev, true);
     ASSERT_EQ(load.rows.size(), 5U);

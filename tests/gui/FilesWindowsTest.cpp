@@ -17,8 +17,8 @@
 #include "WorkbookIo.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -54,7 +54,8 @@ struct Queued {
 std::vector<Queued> queued() {
     std::vector<Queued> out;
     for (const auto& rec : linkWorld().queues.oneShot)
-        out.push_back({rec.function(), rec.address(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
+        out.push_back(
+            {rec.function(), rec.address(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
     return out;
 }
 
@@ -62,7 +63,8 @@ std::vector<Queued> queued() {
 class MemoryWorkbook : public WorkbookIo {
 public:
     QString exportRows(const QString& templatePath, const QString& outPath, int firstRow,
-                       const std::vector<QStringList>& cells, const std::function<void(int)>& progress) override {
+                       const std::vector<QStringList>& cells,
+                       const std::function<void(int)>& progress) override {
         this->templatePath = templatePath;
         this->outPath = outPath;
         sheet = SheetText{};
@@ -94,11 +96,10 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // The drive answers a read of values.size() registers at reg.
-    template <typename W>
-    void answerRead(W* receiver, uint16_t reg, const std::vector<uint16_t>& values) {
+    template <typename W> void answerRead(W* receiver, uint16_t reg, const std::vector<uint16_t>& values) {
         Device* dev = device();
-        const uint8_t request[8] = {dev->station(), 3, uint8_t(reg >> 8), uint8_t(reg), 0, uint8_t(values.size()),
-                                    0, 0};
+        const uint8_t request[8] = {
+            dev->station(), 3, uint8_t(reg >> 8), uint8_t(reg), 0, uint8_t(values.size()), 0, 0};
         std::vector<uint8_t> reply = {dev->station(), 3, uint8_t(2 * values.size())};
         for (uint16_t v : values) {
             reply.push_back(uint8_t(v >> 8));
@@ -206,7 +207,8 @@ TEST_P(FilesWindowsTest, ReadoutReadsMarksAndExportsTheTextFile) {
     dialogs.saveAnswer = dir.filePath("Data/set");
     readout->findChild<QPushButton*>("Btn_out")->click();
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
-    EXPECT_TRUE(dialogs.fileDialogs[0].startsWith(dir.filePath("Data/paramet_"))) << dialogs.fileDialogs[0].toStdString();
+    EXPECT_TRUE(dialogs.fileDialogs[0].startsWith(dir.filePath("Data/paramet_")))
+        << dialogs.fileDialogs[0].toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     initext::IniDocument doc;
     QString error;
@@ -241,11 +243,12 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     QString error;
     const QString file = dir.filePath("Data/three.txt");
     QDir().mkpath(dir.filePath("Data"));
-    ASSERT_TRUE(writeParamTextFile(file, deviceTypeName(*device()), QDateTime::currentDateTime(),
-                                   {{"a", QStringLiteral("06F008%1").arg(drive[0] + 7, 4, 16, QChar('0')).toUpper()},
-                                    {"b", QStringLiteral("06F009%1").arg(drive[1], 4, 16, QChar('0')).toUpper()},
-                                    {"c", QStringLiteral("06F00A%1").arg(drive[2], 4, 16, QChar('0')).toUpper()}},
-                                   &error));
+    ASSERT_TRUE(
+        writeParamTextFile(file, deviceTypeName(*device()), QDateTime::currentDateTime(),
+                           {{"a", QStringLiteral("06F008%1").arg(drive[0] + 7, 4, 16, QChar('0')).toUpper()},
+                            {"b", QStringLiteral("06F009%1").arg(drive[1], 4, 16, QChar('0')).toUpper()},
+                            {"c", QStringLiteral("06F00A%1").arg(drive[2], 4, 16, QChar('0')).toUpper()}},
+                           &error));
 
     w.onTreeDoubleClick(node(QString::fromUtf8(lang.importNode)));
     auto* batch = w.findChild<BatchWindow*>("DebugF");

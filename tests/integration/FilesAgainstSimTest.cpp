@@ -47,7 +47,8 @@ protected:
         resetLinkWorld();
         resetParamDb();
         QDir().mkpath(dir.filePath("Lst"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/InverterD.jpg"), dir.filePath("Lst/InverterD.jpg")));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(DD_TEST_LST "/InverterD.jpg"), dir.filePath("Lst/InverterD.jpg")));
         setParamDbProgramDir(dir.path() + '/');
         ASSERT_TRUE(openParamDb());
         sim = std::make_unique<DrivesimProcess>(QStringList{"--drive", "1:TB20", "--drive", "2:TB20"});
@@ -132,17 +133,19 @@ TEST_F(FilesAgainstSim, ReadOutExportAndBatchWriteMakeTheDrivesEqual) {
     // Export every row.
     std::vector<TextExportEntry> entries;
     for (const ReadoutRow& row : rows)
-        entries.push_back({row[rcol::Name] + row[rcol::FunctionNumber],
-                           writeCommand(row[rcol::Value], uint16_t(row[rcol::Address].toUInt()), row[rcol::Code].toInt())});
+        entries.push_back(
+            {row[rcol::Name] + row[rcol::FunctionNumber],
+             writeCommand(row[rcol::Value], uint16_t(row[rcol::Address].toUInt()), row[rcol::Code].toInt())});
     const QString file = dir.filePath("drive1.txt");
     QString error;
-    ASSERT_TRUE(writeParamTextFile(file, QStringLiteral("TB20"), QDateTime::currentDateTime(), entries, &error))
+    ASSERT_TRUE(
+        writeParamTextFile(file, QStringLiteral("TB20"), QDateTime::currentDateTime(), entries, &error))
         << error.toStdString();
 
     // Drive 2 differs in three parameters, one of them 32-bit (PB.05, written low word first).
-    const uint16_t kAccel = 0xF011;  // P0.17, one decimal
+    const uint16_t kAccel = 0xF011;   // P0.17, one decimal
     const uint16_t kCarrier = 0xF00F; // P0.15
-    const uint16_t kWide = 0xFB05;   // PB.05, code 50
+    const uint16_t kWide = 0xFB05;    // PB.05, code 50
     const int accel = readRegister(1, kAccel);
     const int carrier = readRegister(1, kCarrier);
     const int wide = readRegister(1, kWide);

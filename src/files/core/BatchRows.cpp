@@ -49,12 +49,14 @@ void takeDriveValues(BatchRow& row, Device& dev, uint16_t addr, uint16_t pos) {
 
 QStringList batchHeaders(bool english) {
     if (english)
-        return {QStringLiteral("F.Code"), QStringLiteral("Name"),   QStringLiteral("Command"), QStringLiteral("write"),
-                QStringLiteral("Value"),  QStringLiteral("Default"), QStringLiteral("State▼"),  QStringLiteral("Max"),
-                QStringLiteral("Min"),    QStringLiteral("Address")};
-    return {QStringLiteral("功能码"), QStringLiteral("名称"),   QStringLiteral("命令"),   QStringLiteral("写入值"),
-            QStringLiteral("当前值"), QStringLiteral("默认值"), QStringLiteral("状态▼"), QStringLiteral("最大值"),
-            QStringLiteral("最小值"), QStringLiteral("地址码")};
+        return {QStringLiteral("F.Code"), QStringLiteral("Name"),  QStringLiteral("Command"),
+                QStringLiteral("write"),  QStringLiteral("Value"), QStringLiteral("Default"),
+                QStringLiteral("State▼"), QStringLiteral("Max"),   QStringLiteral("Min"),
+                QStringLiteral("Address")};
+    return {QStringLiteral("功能码"), QStringLiteral("名称"),   QStringLiteral("命令"),
+            QStringLiteral("写入值"), QStringLiteral("当前值"), QStringLiteral("默认值"),
+            QStringLiteral("状态▼"),  QStringLiteral("最大值"), QStringLiteral("最小值"),
+            QStringLiteral("地址码")};
 }
 
 bool isWritable(const BatchRow& row) {
@@ -86,7 +88,8 @@ std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev) {
         row.cells[bcol::WriteValue] = sheet.cell(r, kColC);
         row.cells[bcol::Address] = sheet.cell(r, kColJ).trimmed();
         row.cells[bcol::Default] = sheet.cell(r, kColD);
-        row.cells[bcol::State] = row.cells[bcol::Default] == row.cells[bcol::WriteValue] ? kStateSkip : QString();
+        row.cells[bcol::State] =
+            row.cells[bcol::Default] == row.cells[bcol::WriteValue] ? kStateSkip : QString();
         uint16_t addr = 0;
         int code = 0;
         if (dev && addressOf(row, &addr)) code = std::max(0, codeAt(*dev, addr));
@@ -151,7 +154,8 @@ PassStep BatchPass::writeStep(std::vector<BatchRow>& rows) {
             return {PassStep::Refuse, m_row};
         }
         row.cells[bcol::State] = kStateWrite;
-        return {PassStep::Write, m_row, uint8_t(wide ? 16 : 6), addr, uint16_t(wide ? 2 : 1), uint32_t(row.fileValue)};
+        return {PassStep::Write,        m_row, uint8_t(wide ? 16 : 6), addr, uint16_t(wide ? 2 : 1),
+                uint32_t(row.fileValue)};
     }
     m_kind = Kind::Idle;
     return {};
@@ -177,8 +181,9 @@ std::vector<int> applyBatchReply(std::vector<BatchRow>& rows, Device& dev, uint1
     }
     BatchRow& row = rows[size_t(found)];
     // A two-register write echoes its address and quantity; a single write echoes the request.
-    const bool matches = request[1] == 16 ? sameBytes(request, reply, 1, 6)
-                                          : (sameBytes(request, reply, 4, 5) && sameBytes(request, reply, 6, 7));
+    const bool matches = request[1] == 16
+                             ? sameBytes(request, reply, 1, 6)
+                             : (sameBytes(request, reply, 4, 5) && sameBytes(request, reply, 6, 7));
     if (!matches)
         row.cells[bcol::State] = kStateFail;
     else if (dev.indexOfAddress(address) == kNotFound)
@@ -209,8 +214,7 @@ QString fileValueText(const BatchRow& row, Device& dev) {
     const int code = std::max(0, codeAt(dev, addr));
     if (row.cells[bcol::Command] == QLatin1String("10")) {
         const auto v = int32_t(uint32_t(row.fileValue));
-        if (code >= 51 && code <= 54)
-            return QString::number(v / std::pow(10.0, code - 50), 'f', code - 50);
+        if (code >= 51 && code <= 54) return QString::number(v / std::pow(10.0, code - 50), 'f', code - 50);
         return QString::number(v);
     }
     if (row.fileValue > 0xFFFF || row.fileValue == kNoValue) return QString::number(row.fileValue);

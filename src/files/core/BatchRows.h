@@ -72,11 +72,11 @@ std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev);
 // One tick of a pass.
 struct PassStep {
     enum Kind { Done, Nothing, Read, Write, Refuse } kind = Done;
-    int row = -1;            // row reached (0-based), -1 when done
-    uint8_t function = 0;    // 3, 6 or 16
+    int row = -1;         // row reached (0-based), -1 when done
+    uint8_t function = 0; // 3, 6 or 16
     uint16_t address = 0;
-    uint16_t count = 0;      // registers to read
-    uint32_t value = 0;      // value to write (both words for function 16)
+    uint16_t count = 0; // registers to read
+    uint32_t value = 0; // value to write (both words for function 16)
 };
 
 class BatchPass {

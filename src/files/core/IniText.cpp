@@ -129,7 +129,8 @@ QString IniDocument::value(const QString& section, const QString& key, const QSt
     if (!s) return defaultValue;
     for (const QString& line : s->lines) {
         QString k;
-        if (entryKey(line, &k) && sameName(k, key)) return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+        if (entryKey(line, &k) && sameName(k, key))
+            return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     }
     return defaultValue;
 }

@@ -39,8 +39,8 @@ public:
 
 private:
     struct Section {
-        QString name;       // as written; empty for lines before the first section
-        QStringList lines;  // the lines below the header, as written
+        QString name;      // as written; empty for lines before the first section
+        QStringList lines; // the lines below the header, as written
     };
     Section* find(const QString& name);
     const Section* find(const QString& name) const;

@@ -84,7 +84,8 @@ QString lineProblem(const QString& line, bool english) {
     if (command.size() < 2 || !isHexDigits(command))
         return english ? QStringLiteral("no command") : QStringLiteral("没有命令");
     if (!isHexDigits(line.mid(p + 3, 4)) || line.mid(p + 3, 4).size() < 4)
-        return english ? QStringLiteral("the address is not 4 hex digits") : QStringLiteral("地址不是4位十六进制数");
+        return english ? QStringLiteral("the address is not 4 hex digits")
+                       : QStringLiteral("地址不是4位十六进制数");
     if (command == QLatin1String("03")) return {};
     QString value = line.mid(p + 7, 8);
     if (value.startsWith(QLatin1Char('.'))) value.remove(0, 1);
@@ -106,7 +107,8 @@ QString writeCommand(const QString& valueText, uint16_t address, int code) {
     if (isHexCode(code) && valueText.startsWith(QLatin1String("H.")))
         return QStringLiteral("06") + addr + valueText.mid(1, 6);
     if (isBitsCode(code)) {
-        if (const auto bits = bitsOfText(valueText)) return QStringLiteral("06") + addr + hex(uint32_t(*bits), 4);
+        if (const auto bits = bitsOfText(valueText))
+            return QStringLiteral("06") + addr + hex(uint32_t(*bits), 4);
     }
     const auto v = integerOfText(valueText);
     if (!v) return QStringLiteral("06") + addr + kMinusOne;

@@ -22,15 +22,31 @@ bool rowAddress(const ReadoutRow& row, uint16_t* addr) {
 
 QStringList readoutHeaders(bool english) {
     if (english)
-        return {QStringLiteral("Rec"),       QStringLiteral("F.Code"),    QStringLiteral("ParameterName"),
-                QStringLiteral("Value▼"),    QStringLiteral("Default"),   QStringLiteral("Unit"),
-                QStringLiteral("Max value"), QStringLiteral("Min value"), QStringLiteral("Property"),
-                QStringLiteral("ParametType"), QStringLiteral("output▼"), QStringLiteral("address"),
+        return {QStringLiteral("Rec"),
+                QStringLiteral("F.Code"),
+                QStringLiteral("ParameterName"),
+                QStringLiteral("Value▼"),
+                QStringLiteral("Default"),
+                QStringLiteral("Unit"),
+                QStringLiteral("Max value"),
+                QStringLiteral("Min value"),
+                QStringLiteral("Property"),
+                QStringLiteral("ParametType"),
+                QStringLiteral("output▼"),
+                QStringLiteral("address"),
                 QString()};
-    return {QStringLiteral("序号"),   QStringLiteral("功能码"),   QStringLiteral("名称"),
-            QStringLiteral("当前值▼"), QStringLiteral("默认值"),   QStringLiteral("单位"),
-            QStringLiteral("最大值"), QStringLiteral("最小值"),   QStringLiteral("读写属性"),
-            QStringLiteral("参数类型"), QStringLiteral("导出▼"),    QStringLiteral("地址"),
+    return {QStringLiteral("序号"),
+            QStringLiteral("功能码"),
+            QStringLiteral("名称"),
+            QStringLiteral("当前值▼"),
+            QStringLiteral("默认值"),
+            QStringLiteral("单位"),
+            QStringLiteral("最大值"),
+            QStringLiteral("最小值"),
+            QStringLiteral("读写属性"),
+            QStringLiteral("参数类型"),
+            QStringLiteral("导出▼"),
+            QStringLiteral("地址"),
             QString()};
 }
 

@@ -5,7 +5,8 @@
 namespace {
 
 QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -19,7 +20,8 @@ bool appendWriteJournal(const QString& folder, const JournalLine& line) {
     const bool fresh = !f.exists() || f.size() == 0;
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     QByteArray out;
-    if (fresh) out += "\xEF\xBB\xBFtime,station,device,type,function,address,old value,new value,source,answer\r\n";
+    if (fresh)
+        out += "\xEF\xBB\xBFtime,station,device,type,function,address,old value,new value,source,answer\r\n";
     const QStringList fields = {line.when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                                 QString::number(line.station),
                                 line.deviceName,

@@ -16,8 +16,8 @@ struct JournalLine {
     uint16_t address = 0;
     QString oldValue; // empty when not known
     QString newValue;
-    QString source;   // the window that wrote
-    QString answer;   // "OK", "Fail", "over", "exception n", "time-out"
+    QString source; // the window that wrote
+    QString answer; // "OK", "Fail", "over", "exception n", "time-out"
 };
 
 // Appends one line to folder + "changes.csv" (the header first when the file is new).

@@ -46,8 +46,9 @@ QString tr2(const char* zh, const char* en) {
 }
 
 bool allDigits(const QString& text) {
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
 }
 
 QString hexValue(int64_t v, bool wide) {
@@ -72,7 +73,8 @@ void BatchWindow::buildLayout() {
     m_intervalLabel->setObjectName(QStringLiteral("Label1"));
     m_intervalEdit = new QLineEdit(QStringLiteral("400"), this);
     m_intervalEdit->setObjectName(QStringLiteral("Ed_Interval"));
-    m_intervalEdit->setMaximumWidth(m_intervalEdit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+    m_intervalEdit->setMaximumWidth(
+        m_intervalEdit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     m_executeButton = new QPushButton(this);
     m_executeButton->setObjectName(QStringLiteral("But_exe"));
     m_openButton = new QPushButton(this);
@@ -130,9 +132,8 @@ void BatchWindow::buildLayout() {
 
     connect(m_openButton, &QPushButton::clicked, this, &BatchWindow::onOpenFile);
     connect(m_executeButton, &QPushButton::clicked, this, &BatchWindow::onExecute);
-    connect(m_arrowButton, &QToolButton::pressed, this, [this] {
-        m_popup->popup(m_arrowButton->mapToGlobal(QPoint(-138, m_arrowButton->height())));
-    });
+    connect(m_arrowButton, &QToolButton::pressed, this,
+            [this] { m_popup->popup(m_arrowButton->mapToGlobal(QPoint(-138, m_arrowButton->height()))); });
     connect(m_deleteAction, &QAction::triggered, this, &BatchWindow::onDeleteRow);
     connect(m_clearAction, &QAction::triggered, this, &BatchWindow::onClearGrid);
     connect(m_repeatAction, &QAction::triggered, this, &BatchWindow::onRepeatRead);
@@ -142,7 +143,8 @@ void BatchWindow::buildLayout() {
     });
     connect(m_grid, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const int row = m_grid->rowAt(pos.y());
-        if (row < 0 || size_t(row) >= m_rows.size() || m_rows[size_t(row)].cells[bcol::Address].isEmpty()) return;
+        if (row < 0 || size_t(row) >= m_rows.size() || m_rows[size_t(row)].cells[bcol::Address].isEmpty())
+            return;
         m_grid->selectRow(row);
         m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
     });
@@ -208,7 +210,8 @@ bool BatchWindow::loadFile(const QString& path) {
                    QStringLiteral("  ") + name);
     // The kind goes by the name, with case; a workbook's own format by its first bytes.
     const bool text = name.contains(QLatin1String(".txt"));
-    const bool workbook = !text && (name.contains(QLatin1String(".xls")) || name.contains(QLatin1String(".bin")));
+    const bool workbook =
+        !text && (name.contains(QLatin1String(".xls")) || name.contains(QLatin1String(".bin")));
     if (!text && !workbook) {
         if (m_host) m_host->dialogs().inform(this, QStringLiteral("Illegal file!"));
         return false;
@@ -220,7 +223,8 @@ bool BatchWindow::loadFile(const QString& path) {
             if (m_host) m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
             return false;
         }
-        if (!load.problems.isEmpty() && m_host) m_host->dialogs().warn(this, load.problems.join(QLatin1Char('\n')));
+        if (!load.problems.isEmpty() && m_host)
+            m_host->dialogs().warn(this, load.problems.join(QLatin1Char('\n')));
         m_rows = std::move(load.rows);
         m_fileModel = load.modelType;
         m_fileIsWorkbook = false;
@@ -269,8 +273,8 @@ void BatchWindow::stopPass() {
 void BatchWindow::onTick() {
     if (!m_pass.running() || !m_dev) {
         if (m_host)
-            m_host->showStatus(kStatusWork,
-                               QStringLiteral("Timer ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+            m_host->showStatus(kStatusWork, QStringLiteral("Timer ") +
+                                                QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
         if (!m_dev) stopPass();
         return;
     }
@@ -304,7 +308,8 @@ void BatchWindow::onTick() {
 
 void BatchWindow::onReply(const ReplyEvent& event) {
     if (!m_dev || event.device != m_dev) return;
-    const std::vector<int> changed = applyBatchReply(m_rows, *m_dev, event.address, event.request, event.reply);
+    const std::vector<int> changed =
+        applyBatchReply(m_rows, *m_dev, event.address, event.request, event.reply);
     for (const int r : changed)
         showRow(r);
     if (changed.size() == 1 && event.reply.size() > 1 && event.reply[1] != 3)
@@ -328,11 +333,14 @@ void BatchWindow::journal(const BatchRow& row, const ReplyEvent& event) {
 bool BatchWindow::modelAccepted() {
     const QString driveModel = m_dev ? deviceTypeName(*m_dev) : QString();
     if (!m_fileIsWorkbook && m_fileModel.compare(driveModel, Qt::CaseInsensitive) == 0) return true;
-    const QString fileModel = m_fileIsWorkbook ? tr2("(工作簿不含机型)", "(a workbook names no model)") : m_fileModel;
+    const QString fileModel =
+        m_fileIsWorkbook ? tr2("(工作簿不含机型)", "(a workbook names no model)") : m_fileModel;
     const QString question =
-        english() ? QStringLiteral("The file is for model %1, the drive is a %2. Write the parameters anyway?")
-                        .arg(fileModel, driveModel)
-                  : QStringLiteral("文件的机型是 %1，变频器的机型是 %2。仍然写入参数吗？").arg(fileModel, driveModel);
+        english()
+            ? QStringLiteral("The file is for model %1, the drive is a %2. Write the parameters anyway?")
+                  .arg(fileModel, driveModel)
+            : QStringLiteral("文件的机型是 %1，变频器的机型是 %2。仍然写入参数吗？")
+                  .arg(fileModel, driveModel);
     return m_host->dialogs().confirm(this, question);
 }
 
@@ -341,9 +349,10 @@ bool BatchWindow::writeBackup() {
     for (const BatchRow& row : m_rows) {
         if (!isWritable(row) || !row.driveValue || *row.driveValue == row.fileValue) continue;
         const bool wide = row.cells[bcol::Command] == QLatin1String("10");
-        const QString command = (wide ? QStringLiteral("10") : QStringLiteral("06")) +
-                                hexValue(row.cells[bcol::Address].toUInt(), false) +
-                                hexValue(*row.driveValue, false).rightJustified(wide ? 4 : 4, QLatin1Char('0'));
+        const QString command =
+            (wide ? QStringLiteral("10") : QStringLiteral("06")) +
+            hexValue(row.cells[bcol::Address].toUInt(), false) +
+            hexValue(*row.driveValue, false).rightJustified(wide ? 4 : 4, QLatin1Char('0'));
         entries.push_back({row.cells[bcol::Name], command});
     }
     if (entries.empty()) {
@@ -352,7 +361,8 @@ bool BatchWindow::writeBackup() {
     }
     const QDateTime now = QDateTime::currentDateTime();
     m_backupFile = dataFolder(shellWorld().programDir) +
-                   proposedFileName(QStringLiteral("backup_st%1").arg(m_dev->station()), now) + QStringLiteral(".txt");
+                   proposedFileName(QStringLiteral("backup_st%1").arg(m_dev->station()), now) +
+                   QStringLiteral(".txt");
     QString error;
     if (!writeParamTextFile(m_backupFile, deviceTypeName(*m_dev), now, entries, &error)) {
         m_host->dialogs().warn(this, m_backupFile + QLatin1Char('\n') + error);
@@ -371,15 +381,17 @@ void BatchWindow::onExecute() {
     }
     const int n = countChanges(m_rows);
     if (n < 0) {
-        m_host->dialogs().inform(this, tr2("数据不合法，请检查输入的参数信息！", "Please check the data is illegal！"));
+        m_host->dialogs().inform(
+            this, tr2("数据不合法，请检查输入的参数信息！", "Please check the data is illegal！"));
         return;
     }
     if (n == 0) {
         m_host->dialogs().inform(this, tr2("没有需要修改的参数！", "There are no parameters to modify！"));
         return;
     }
-    const QString question = english() ? QStringLiteral("%1 parameters need to modified. you sure to change?").arg(n)
-                                        : QStringLiteral("总共有《%1》个参数需要修改  确定要改吗？").arg(n);
+    const QString question =
+        english() ? QStringLiteral("%1 parameters need to modified. you sure to change?").arg(n)
+                  : QStringLiteral("总共有《%1》个参数需要修改  确定要改吗？").arg(n);
     if (!m_host->dialogs().confirm(this, question)) return;
     if (!modelAccepted() || !writeBackup()) return;
     m_writeTotal = n;

@@ -28,7 +28,8 @@ class BatchWindow : public QWidget {
     Q_OBJECT
 public:
     // workbookIo null: the workbook library's own.
-    explicit BatchWindow(FilesHost* host, QWidget* parent = nullptr, std::unique_ptr<WorkbookIo> workbookIo = {});
+    explicit BatchWindow(FilesHost* host, QWidget* parent = nullptr,
+                         std::unique_ptr<WorkbookIo> workbookIo = {});
     ~BatchWindow() override;
 
     // Shows the window modally (without a nested event loop) for the device selected in the
@@ -79,7 +80,7 @@ private:
     bool m_firstShow = true;
     std::vector<BatchRow> m_rows;
     BatchPass m_pass;
-    QString m_fileModel;     // the loaded file's model; empty for a workbook
+    QString m_fileModel; // the loaded file's model; empty for a workbook
     bool m_fileIsWorkbook = false;
     QString m_backupFile;
     int m_writeTotal = 0;

@@ -62,7 +62,8 @@ void ReadoutWindow::buildLayout() {
     m_readLabel = new QLabel(this);
     m_readLabel->setObjectName(QStringLiteral("Lab_Read"));
     for (QLabel* label : {m_totalLabel, m_readLabel})
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Parameter total: 00000")));
+        label->setMinimumWidth(
+            label->fontMetrics().horizontalAdvance(QStringLiteral("Parameter total: 00000")));
     m_exportButton = new QPushButton(this);
     m_exportButton->setObjectName(QStringLiteral("Btn_out"));
     m_arrowButton = new QToolButton(this);
@@ -211,8 +212,9 @@ void ReadoutWindow::openFor(Device* dev) {
     }
     m_dev = dev;
     if (m_dev) {
-        setWindowTitle(deviceTypeName(*m_dev) + tr2(" 当读取数小于合计时，请等待",
-                                                    " When Read numbuer is less than the total, please wait"));
+        setWindowTitle(
+            deviceTypeName(*m_dev) +
+            tr2(" 当读取数小于合计时，请等待", " When Read numbuer is less than the total, please wait"));
         QPointer<ReadoutWindow> self(this);
         m_events.take(m_host ? m_host->scheduler() : nullptr, [self](const ReplyEvent& e) {
             if (self) self->onReply(e);
@@ -341,10 +343,11 @@ void ReadoutWindow::onExportText() {
     if (gridEmpty() || !m_host) return;
     if (const int bad = firstBadName(m_rows)) {
         m_host->dialogs().inform(
-            this, english() ? QStringLiteral("There is a space before and after the %1 line name or a carriage "
-                                             "return and line feed character in the middle")
-                                  .arg(bad)
-                            : QStringLiteral("%1行的名称前后有空格或中间有回车换行符！").arg(bad));
+            this, english()
+                      ? QStringLiteral("There is a space before and after the %1 line name or a carriage "
+                                       "return and line feed character in the middle")
+                            .arg(bad)
+                      : QStringLiteral("%1行的名称前后有空格或中间有回车换行符！").arg(bad));
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -376,7 +379,8 @@ void ReadoutWindow::onExportWorkbook() {
     const QString ext = workbookExtension();
     const QString chosen = m_host->dialogs().saveFileName(
         this, dataFolder(shellWorld().programDir),
-        proposedFileName(QStringLiteral("parameters"), QDateTime::currentDateTime()), QStringLiteral("*") + ext);
+        proposedFileName(QStringLiteral("parameters"), QDateTime::currentDateTime()),
+        QStringLiteral("*") + ext);
     shellWorld().setChanged(chg::Readout);
     if (chosen.isEmpty()) return;
     const QString file = chosen + ext;
@@ -418,7 +422,8 @@ void ReadoutWindow::onClearGrid() {
 void ReadoutWindow::onEditRecord() {
     ParamRecordEditor* editor = m_host ? m_host->recordEditor() : nullptr;
     const int row = m_grid->currentRow();
-    if (!editor || !m_dev || row < 0 || size_t(row) >= m_rows.size() || m_rows[size_t(row)][rcol::Rec].isEmpty())
+    if (!editor || !m_dev || row < 0 || size_t(row) >= m_rows.size() ||
+        m_rows[size_t(row)][rcol::Rec].isEmpty())
         return;
     const auto address = uint16_t(m_rows[size_t(row)][rcol::Address].toUInt());
     uint16_t newAddress = address;
@@ -443,8 +448,8 @@ void ReadoutWindow::onCellDoubleClicked(int row, int column) {
     } else if (column == rcol::Value && r[rcol::Value] != kNotRead && m_host) {
         // Changes only what is exported; the next read of the parameter replaces it.
         QString answer = r[rcol::Value];
-        if (!m_host->dialogs().prompt(this, QStringLiteral("modify parameters"), QStringLiteral("please enter a number"),
-                                      &answer) ||
+        if (!m_host->dialogs().prompt(this, QStringLiteral("modify parameters"),
+                                      QStringLiteral("please enter a number"), &answer) ||
             !handValueAccepted(answer))
             return;
         r[rcol::Value] = answer;

@@ -28,7 +28,8 @@ class ReadoutWindow : public QWidget {
     Q_OBJECT
 public:
     // workbookIo null: the workbook library's own.
-    explicit ReadoutWindow(FilesHost* host, QWidget* parent = nullptr, std::unique_ptr<WorkbookIo> workbookIo = {});
+    explicit ReadoutWindow(FilesHost* host, QWidget* parent = nullptr,
+                           std::unique_ptr<WorkbookIo> workbookIo = {});
     ~ReadoutWindow() override;
 
     // Shows the window modally (without a nested event loop) for a device.

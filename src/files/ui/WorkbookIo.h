@@ -17,7 +17,8 @@ public:
     // Fills worksheet 1 of the template from firstRow and saves it as outPath; progress gets
     // each sheet row written. Empty on success, else the error text.
     virtual QString exportRows(const QString& templatePath, const QString& outPath, int firstRow,
-                               const std::vector<QStringList>& cells, const std::function<void(int)>& progress) = 0;
+                               const std::vector<QStringList>& cells,
+                               const std::function<void(int)>& progress) = 0;
     // Worksheet 1 of an OOXML workbook or a legacy .xls, or none with *error.
     virtual std::optional<SheetText> readFirstSheet(const QString& path, QString* error) = 0;
 };

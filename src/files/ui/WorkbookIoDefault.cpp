@@ -6,7 +6,8 @@ namespace {
 class LibraryWorkbookIo : public WorkbookIo {
 public:
     QString exportRows(const QString& templatePath, const QString& outPath, int firstRow,
-                       const std::vector<QStringList>& cells, const std::function<void(int)>& progress) override {
+                       const std::vector<QStringList>& cells,
+                       const std::function<void(int)>& progress) override {
         return workbook::exportRows(templatePath, outPath, firstRow, cells, progress);
     }
     std::optional<SheetText> readFirstSheet(const QString& path, QString* error) override {

@@ -1,8 +1,8 @@
 #include "MainWindow.h"
 
+#include "BatchWindow.h"
 #include "DesktopItems.h"
 #include "DeviceList.h"
-#include "BatchWindow.h"
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
 #include "FaultNameEditor.h"
@@ -16,12 +16,12 @@
 #include "ParamDb.h"
 #include "ParamRecordEditorDialog.h"
 #include "ParameterListWindow.h"
-#include "ReadoutWindow.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
 #include "PortWatch.h"
 #include "Preferences.h"
 #include "QtCommPort.h"
+#include "ReadoutWindow.h"
 #include "SelectedDevice.h"
 #include "SelfLearningDialog.h"
 #include "SerialMonitorPanel.h"
@@ -33,10 +33,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
