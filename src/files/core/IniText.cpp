@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 
 namespace initext {
@@ -14,7 +15,7 @@ namespace {
 QByteArray convert(const char* to, const char* from, const QByteArray& in, bool* ok) {
     *ok = false;
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    if (reinterpret_cast<std::intptr_t>(cd) == -1) return {};
     QByteArray out;
     out.resize(in.size() * 4 + 16);
     // iconv takes non-const input pointers by its C interface.

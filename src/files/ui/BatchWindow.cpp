@@ -349,10 +349,9 @@ bool BatchWindow::writeBackup() {
     for (const BatchRow& row : m_rows) {
         if (!isWritable(row) || !row.driveValue || *row.driveValue == row.fileValue) continue;
         const bool wide = row.cells[bcol::Command] == QLatin1String("10");
-        const QString command =
-            (wide ? QStringLiteral("10") : QStringLiteral("06")) +
-            hexValue(row.cells[bcol::Address].toUInt(), false) +
-            hexValue(*row.driveValue, false).rightJustified(wide ? 4 : 4, QLatin1Char('0'));
+        const QString command = (wide ? QStringLiteral("10") : QStringLiteral("06")) +
+                                hexValue(row.cells[bcol::Address].toUInt(), false) +
+                                hexValue(*row.driveValue, false);
         entries.push_back({row.cells[bcol::Name], command});
     }
     if (entries.empty()) {
