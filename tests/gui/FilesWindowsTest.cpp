@@ -313,6 +313,42 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     EXPECT_FALSE(w.scheduler()->onReplyForWindow);
 }
 
+TEST_P(FilesWindowsTest, WorkbookRoundTripThroughTheWorkbookLibrary) {
+    const Lang& lang = GetParam();
+    if (!QFile::exists(QStringLiteral(DD_TEST_LST "/parametersStyle.bin"))) GTEST_SKIP() << "no workbook template";
+    writeSettings(QString::fromUtf8(lang.settings));
+    writeDevices({{"A", 1}});
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/parametersStyle.bin"), lst("parametersStyle.bin")));
+    MainWindow& w = start();
+    ASSERT_TRUE(openParamDb());
+    loadParamList(*device());
+    for (RegisterValue& v : device()->values) {
+        v.raw = v.defaultRaw;
+        v.stamp = 1;
+    }
+    device()->values[device()->indexOfAddress(0xF008)].raw += 5; // P0.08, two decimals
+    device()->values[device()->indexOfAddress(0xFB05)].raw += 3; // PB.05, 32-bit
+    ReadoutWindow* readout = openReadout(w, lang);
+    ASSERT_TRUE(readout);
+    dialogs.saveAnswer = dir.filePath("Data/book");
+    readout->onExportWorkbook();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_TRUE(QFile::exists(dir.filePath("Data/book.bin")));
+    EXPECT_TRUE(w.statusText(7).endsWith(dir.filePath("Data/book.bin")));
+    readout->close();
+
+    w.onTreeDoubleClick(node(QString::fromUtf8(lang.importNode)));
+    auto* batch = w.findChild<BatchWindow*>("DebugF");
+    ASSERT_TRUE(batch);
+    ASSERT_TRUE(batch->loadFile(dir.filePath("Data/book.bin")));
+    ASSERT_EQ(batch->rows().size(), 2U);
+    EXPECT_EQ(batch->rows()[0].cells[bcol::Address], "61448");
+    EXPECT_EQ(batch->rows()[0].fileValue, device()->values[device()->indexOfAddress(0xF008)].raw);
+    EXPECT_EQ(batch->rows()[1].cells[bcol::Command], "10");
+    EXPECT_EQ(batch->rows()[1].fileValue, driveRegisterValue(*device(), 0xFB05, true));
+    batch->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, FilesWindowsTest, ::testing::ValuesIn(kLanguages), [](const auto& info) {
     return info.param.english ? std::string("English") : std::string("Chinese");
 });
