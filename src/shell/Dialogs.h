@@ -13,6 +13,10 @@ public:
     virtual void warn(QWidget* parent, const QString& text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& question) = 0;
+    // A Yes/No question whose default button is No (a risky step); true for Yes.
+    virtual bool confirmDefaultNo(QWidget* parent, const QString& question) {
+        return confirm(parent, question);
+    }
     // A line of text, starting from *answer; false when cancelled.
     virtual bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) = 0;
     // A file name to save under or to open, starting in folder with the proposed name and a

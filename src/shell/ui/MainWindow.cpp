@@ -531,6 +531,11 @@ bool MainWindow::confirm(QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, QString(), question) == QMessageBox::Yes;
 }
 
+bool MainWindow::confirmDefaultNo(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QString(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool MainWindow::prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) {
     bool ok = false;
     *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, *answer, &ok);

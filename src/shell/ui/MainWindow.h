@@ -182,6 +182,7 @@ private:
     void inform(QWidget* parent, const QString& text) override;
     void warn(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& question) override;
+    bool confirmDefaultNo(QWidget* parent, const QString& question) override;
     bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) override;
     QString saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
                          const QString& filter) override;
