@@ -205,6 +205,17 @@ TEST_F(DeviceRules, SheetRowsFromRowFourToTheLastUsedRow) {
     EXPECT_EQ(batchRowsFromSheet(sheet, &dev).size(), 1U);
 }
 
+TEST(BatchFiles, KindByNameWithCase) {
+    const std::pair<const char*, ParamFileKind> cases[] = {
+        {"a.txt", ParamFileKind::Text},     {"a.TXT", ParamFileKind::Illegal},
+        {"a.txt.bin", ParamFileKind::Text}, {"a.xlsx", ParamFileKind::Workbook},
+        {"a.xls", ParamFileKind::Workbook}, {"a.bin", ParamFileKind::Workbook},
+        {"a.csv", ParamFileKind::Illegal},
+    };
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(paramFileKind(QString::fromUtf8(name)), kind) << name;
+}
+
 class BatchRules : public DeviceRules {
 protected:
     BatchRow batchRow(uint16_t addr, const char* command, int64_t value) {

@@ -59,6 +59,13 @@ QStringList batchHeaders(bool english) {
             QStringLiteral("地址码")};
 }
 
+ParamFileKind paramFileKind(const QString& fileName) {
+    if (fileName.contains(QLatin1String(".txt"))) return ParamFileKind::Text;
+    if (fileName.contains(QLatin1String(".xls")) || fileName.contains(QLatin1String(".bin")))
+        return ParamFileKind::Workbook;
+    return ParamFileKind::Illegal;
+}
+
 bool isWritable(const BatchRow& row) {
     const QString& command = row.cells[bcol::Command];
     return row.fileValue >= 0 && !row.cells[bcol::Address].isEmpty() &&

@@ -41,6 +41,11 @@ struct BatchRow {
 
 QStringList batchHeaders(bool english);
 
+// The kind of a parameter file by its name (without folder), by substring and with case:
+// ".txt" a text file, else ".xls" (also ".xlsx") or ".bin" a workbook.
+enum class ParamFileKind { Illegal, Text, Workbook };
+ParamFileKind paramFileKind(const QString& fileName);
+
 // The state texts of column 6.
 inline const QString kStateRead = QStringLiteral("read");
 inline const QString kStateWrite = QStringLiteral("write");

@@ -209,15 +209,13 @@ bool BatchWindow::loadFile(const QString& path) {
     setWindowTitle(tr2("批量修改变频器参数：", "Batch modification parameters：") + description() +
                    QStringLiteral("  ") + name);
     // The kind goes by the name, with case; a workbook's own format by its first bytes.
-    const bool text = name.contains(QLatin1String(".txt"));
-    const bool workbook =
-        !text && (name.contains(QLatin1String(".xls")) || name.contains(QLatin1String(".bin")));
-    if (!text && !workbook) {
+    const ParamFileKind kind = paramFileKind(name);
+    if (kind == ParamFileKind::Illegal) {
         if (m_host) m_host->dialogs().inform(this, QStringLiteral("Illegal file!"));
         return false;
     }
     QString error;
-    if (text) {
+    if (kind == ParamFileKind::Text) {
         TextLoad load;
         if (!loadParamTextFile(path, m_dev, english(), &load, &error)) {
             if (m_host) m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
@@ -341,7 +339,7 @@ bool BatchWindow::modelAccepted() {
                   .arg(fileModel, driveModel)
             : QStringLiteral("文件的机型是 %1，变频器的机型是 %2。仍然写入参数吗？")
                   .arg(fileModel, driveModel);
-    return m_host->dialogs().confirm(this, question);
+    return m_host->dialogs().confirmDefaultNo(this, question);
 }
 
 bool BatchWindow::writeBackup() {
