@@ -220,7 +220,11 @@ void ReadoutWindow::openFor(Device* dev) {
             if (self) self->onReply(e);
         });
         m_timer.start();
-        if (m_rows.size() < 2) fillGrid();
+        // Rows of another drive are never shown (nor exported) as this one's.
+        if (m_rows.size() < 2 || m_filledFor != m_dev) {
+            if (m_filledFor != m_dev) m_readCounter = 0;
+            fillGrid();
+        }
     }
     showModalWithoutLoop(this);
 }
@@ -233,6 +237,7 @@ MarkBoxes ReadoutWindow::boxes() const {
 void ReadoutWindow::fillGrid() {
     if (!m_dev) return;
     ReadoutFill fill = readoutRows(*m_dev, english(), boxes());
+    m_filledFor = m_dev;
     if (fill.rows.empty()) {
         m_rows.clear();
         showRows();

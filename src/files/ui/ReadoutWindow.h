@@ -76,6 +76,7 @@ private:
     FilesHost* m_host;
     std::unique_ptr<WorkbookIo> m_workbook;
     QPointer<Device> m_dev;
+    QPointer<Device> m_filledFor; // the device the rows were filled for
     WindowEventsLease m_events;
     bool m_firstShow = true;
     bool m_readOnlyWhenActive = true;
