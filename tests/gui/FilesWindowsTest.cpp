@@ -315,7 +315,8 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
 
 TEST_P(FilesWindowsTest, WorkbookRoundTripThroughTheWorkbookLibrary) {
     const Lang& lang = GetParam();
-    if (!QFile::exists(QStringLiteral(DD_TEST_LST "/parametersStyle.bin"))) GTEST_SKIP() << "no workbook template";
+    if (!QFile::exists(QStringLiteral(DD_TEST_LST "/parametersStyle.bin")))
+        GTEST_SKIP() << "no workbook template";
     writeSettings(QString::fromUtf8(lang.settings));
     writeDevices({{"A", 1}});
     ASSERT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/parametersStyle.bin"), lst("parametersStyle.bin")));
