@@ -288,6 +288,8 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     ASSERT_EQ(queued().size(), 1U);
     EXPECT_EQ(queued()[0], (Queued{6, 0xF008, uint16_t(drive[0] + 7)}));
     EXPECT_EQ(batch->rows()[0].cells[bcol::State], kStateWrite);
+    EXPECT_EQ(batch->findChild<QProgressBar*>("ProgressBar")->text(), lang.english ? "1 of 1" : "1 / 1");
+    saveScreenshot(batch, "batch_writing", lang.english);
     answerWrite(batch);
     EXPECT_EQ(batch->rows()[0].cells[bcol::State], kStateOk);
     batch->onTick();
