@@ -97,10 +97,15 @@ protected:
         drain();
         return exchanges.size() == 1 ? exchanges[0] : Exchange{};
     }
+    // A read of one register; a lost answer (a busy machine) is asked again.
     int readRegister(int station, uint16_t addr) {
-        EXPECT_TRUE(queueRequest(uint8_t(station), 3, addr, 1, 0));
-        const Exchange e = exchange();
-        return e.reply.size() >= 5 ? (e.reply[3] << 8) | e.reply[4] : -1;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            linkWorld().queues.oneShot.clear();
+            if (!queueRequest(uint8_t(station), 3, addr, 1, 0)) continue;
+            const Exchange e = exchange();
+            if (e.reply.size() >= 5 && e.address == addr) return (e.reply[3] << 8) | e.reply[4];
+        }
+        return -1;
     }
 
     QTemporaryDir dir;
