@@ -14,19 +14,21 @@ public:
     virtual void warn(QWidget* parent, const QString& text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& question) = 0;
-    // A line of text; false when cancelled.
+    // A Yes/No question whose default button is No (a risky step); true for Yes.
+    virtual bool confirmDefaultNo(QWidget* parent, const QString& question) {
+        return confirm(parent, question);
+    }
+    // A line of text, starting from *answer; false when cancelled.
     virtual bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) = 0;
     // A colour, starting from *colour; false when cancelled.
     virtual bool chooseColour(QWidget* parent, QColor* colour) = 0;
-    // A file to write or to read, starting in folder dir (proposed: the name offered; filter like
-    // "*.dll"); false when cancelled.
-    virtual bool saveFileName(QWidget* parent, const QString& dir, const QString& proposed,
-                              const QString& filter, QString* fileName) {
-        (void)parent, (void)dir, (void)proposed, (void)filter, (void)fileName;
-        return false;
+    // A file name to save under or to open, starting in folder with the proposed name and a
+    // filter such as "*.txt"; empty when cancelled. Without a file dialog: always cancelled.
+    virtual QString saveFileName(QWidget*, const QString& /*folder*/, const QString& /*proposed*/,
+                                 const QString& /*filter*/) {
+        return {};
     }
-    virtual bool openFileName(QWidget* parent, const QString& dir, const QString& filter, QString* fileName) {
-        (void)parent, (void)dir, (void)filter, (void)fileName;
-        return false;
+    virtual QString openFileName(QWidget*, const QString& /*folder*/, const QString& /*filter*/) {
+        return {};
     }
 };

@@ -42,35 +42,45 @@ QString deviceHex(const DevSpec& d);
 // With DD_SCREENSHOTS set, saves the widget as /tmp/<name>_<en|zh>.png for a look at its layout.
 void saveScreenshot(QWidget* w, const char* name, bool english);
 
-// Answers every box at once: messages and warnings are written down, questions are answered
-// Yes, prompts are cancelled, colour choices give nextColour.
+// Answers every box at once: messages and warnings are written down, questions are written
+// down and answered Yes, prompts are cancelled unless promptAnswer is set, colour choices give
+// nextColour, file dialogs give the next of fileAnswers, else saveAnswer and openAnswer (empty:
+// cancelled).
 class RecordingDialogs : public Dialogs {
 public:
     void inform(QWidget*, const QString& text) override { messages << text; }
     void warn(QWidget*, const QString& text) override { messages << text; }
-    bool confirm(QWidget*, const QString&) override { return true; }
-    bool prompt(QWidget*, const QString&, const QString&, QString*) override { return false; }
+    bool confirm(QWidget*, const QString& question) override {
+        questions << question;
+        return true;
+    }
+    bool prompt(QWidget*, const QString&, const QString&, QString* answer) override {
+        if (promptAnswer.isNull()) return false;
+        *answer = promptAnswer;
+        return true;
+    }
     // Chooses nextColour when one is set, else cancels.
     bool chooseColour(QWidget*, QColor* colour) override {
         if (!nextColour.isValid()) return false;
         *colour = nextColour;
         return true;
     }
-    QColor nextColour;
-    // File dialogs take the next of fileAnswers (cancelled when none is left).
-    bool saveFileName(QWidget*, const QString&, const QString&, const QString&, QString* name) override {
-        return nextFile(name);
+    QString saveFileName(QWidget*, const QString& folder, const QString& proposed, const QString&) override {
+        fileDialogs << folder + proposed;
+        return fileAnswers.isEmpty() ? saveAnswer : fileAnswers.takeFirst();
     }
-    bool openFileName(QWidget*, const QString&, const QString&, QString* name) override {
-        return nextFile(name);
-    }
-    bool nextFile(QString* name) {
-        if (fileAnswers.isEmpty()) return false;
-        *name = fileAnswers.takeFirst();
-        return true;
+    QString openFileName(QWidget*, const QString& folder, const QString&) override {
+        fileDialogs << folder;
+        return fileAnswers.isEmpty() ? openAnswer : fileAnswers.takeFirst();
     }
     QStringList messages;
-    QStringList fileAnswers;
+    QStringList questions;
+    QStringList fileDialogs; // the folder (and proposed name) each file dialog started with
+    QStringList fileAnswers; // answered first, in order
+    QString promptAnswer;
+    QString saveAnswer;
+    QString openAnswer;
+    QColor nextColour;
 };
 
 class SerialMonitorPanel;

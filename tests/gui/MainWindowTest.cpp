@@ -47,10 +47,9 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
     ASSERT_TRUE(node);
     EXPECT_EQ(childTexts(node), QStringList({"Real-time Monitoring", "Parameter List", "upload Parameters",
                                              "Operate Keyboard", "Oscilloscope", "Fault Log"}));
-    // Monitoring, the parameter list, the operation panel, the oscilloscope and the fault log have
-    // their windows; the import comes later.
+    // Every node has its window.
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(node->child(i)->data(0, Qt::UserRole).toBool(), i != 2) << i;
+        EXPECT_TRUE(node->child(i)->data(0, Qt::UserRole).toBool()) << i;
     EXPECT_EQ(w.findChild<QAction*>("N8")->text(), "Monitor Serial Port");
     EXPECT_EQ(w.findChild<QAction*>("N14")->text(), "Left Menu Bar");
     EXPECT_EQ(w.statusText(0), "serial send");
@@ -128,15 +127,19 @@ TEST_F(GuiTest, MonitorNodeTwiceShowsOnePanel) {
     EXPECT_EQ(w.panels().size(), 1);
     EXPECT_TRUE(p->isVisible());
 
-    // A node whose window does not exist yet (the import) opens nothing.
-    QTreeWidgetItem* later = nullptr;
+    // The import node opens the batch write window, once, for the selected device.
+    QTreeWidgetItem* import = nullptr;
     for (int i = 0; i < b->childCount(); ++i)
-        if (b->child(i)->text(0) == QStringLiteral("导入参数")) later = b->child(i);
-    ASSERT_TRUE(later);
-    EXPECT_FALSE(later->data(0, Qt::UserRole).toBool());
-    const qsizetype children = w.findChildren<QWidget*>().size();
-    w.onTreeDoubleClick(later);
-    EXPECT_EQ(w.findChildren<QWidget*>().size(), children);
+        if (b->child(i)->text(0) == QStringLiteral("导入参数")) import = b->child(i);
+    ASSERT_TRUE(import);
+    EXPECT_TRUE(import->data(0, Qt::UserRole).toBool());
+    w.onTreeDoubleClick(import);
+    auto* batch = w.findChild<QWidget*>(QStringLiteral("DebugF"));
+    ASSERT_TRUE(batch);
+    EXPECT_TRUE(batch->isVisible());
+    batch->close();
+    w.onTreeDoubleClick(import);
+    EXPECT_EQ(w.findChildren<QWidget*>(QStringLiteral("DebugF")).size(), 1);
     EXPECT_EQ(w.panels().size(), 1);
 }
 

@@ -148,7 +148,7 @@ TEST_P(ParamWindowsTest, ListShowsGroupsReadsAndEditsAValue) {
         kind->setCurrentIndex(6);
         list->findChild<QPushButton*>("But_Find")->click();
         EXPECT_GT(grid->rowCount(), 20);
-        EXPECT_FALSE(list->findChild<QPushButton*>("But_Paramt")->isEnabled());
+        EXPECT_TRUE(list->findChild<QPushButton*>("But_Paramt")->isEnabled());
         list->close();
         EXPECT_FALSE(w.scheduler()->onReplyForWindow);
     }

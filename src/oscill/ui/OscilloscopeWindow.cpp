@@ -687,7 +687,8 @@ void OscilloscopeWindow::onSaveWave() {
     }
     QString name;
     const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
-    if (!m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.dll"), &name)) return;
+    name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.dll"));
+    if (name.isEmpty()) return;
     name += QStringLiteral(".dll");
     std::array<bool, scope::kChannels> present{};
     for (int c = 0; c < scope::kChannels; ++c)
@@ -705,7 +706,8 @@ void OscilloscopeWindow::onOpenWave() {
         return;
     }
     QString name;
-    if (!m_host->dialogs().openFileName(this, dataFolder(), QStringLiteral("*.dll"), &name)) return;
+    name = m_host->dialogs().openFileName(this, dataFolder(), QStringLiteral("*.dll"));
+    if (name.isEmpty()) return;
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly)) {
         m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + f.errorString());
@@ -743,7 +745,8 @@ void OscilloscopeWindow::onExportCsv() {
     }
     QString name;
     const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
-    if (!m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.csv"), &name)) return;
+    name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.csv"));
+    if (name.isEmpty()) return;
     if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) name += QStringLiteral(".csv");
     std::array<const ChannelRecord*, scope::kChannels> shown{};
     for (int c = 0; c < scope::kChannels; ++c)
@@ -756,7 +759,8 @@ void OscilloscopeWindow::onExportCsv() {
 void OscilloscopeWindow::onSavePicture() {
     QString name;
     const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
-    if (!m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.png"), &name)) return;
+    name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.png"));
+    if (name.isEmpty()) return;
     if (!name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) name += QStringLiteral(".png");
     QSaveFile f(name);
     const QPixmap picture = m_chart->toPixmap();

@@ -35,4 +35,8 @@ public:
     virtual ParamRecordEditor* recordEditor() { return nullptr; }
     // The parameter list window closed.
     virtual void parameterListClosed() {}
+    // The parameter readout window for a device (button "导出参数"); without one the button
+    // stays disabled.
+    virtual bool canOpenReadout() const { return false; }
+    virtual void openReadout(Device*) {}
 };

@@ -63,7 +63,6 @@ void ParameterListWindow::buildLayout() {
     m_findButton->setObjectName(QStringLiteral("But_Find"));
     m_exportButton = new QPushButton(this);
     m_exportButton->setObjectName(QStringLiteral("But_Paramt"));
-    m_exportButton->setEnabled(false); // the readout window comes later
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("PGrid"));
@@ -111,6 +110,9 @@ void ParameterListWindow::buildLayout() {
         if (m_userSelecting) showGroup(groupKeyOf(text));
     });
     connect(m_findButton, &QPushButton::clicked, this, &ParameterListWindow::onFind);
+    connect(m_exportButton, &QPushButton::clicked, this, [this] {
+        if (m_host && m_dev) m_host->openReadout(m_dev);
+    });
     connect(m_findText, &QLineEdit::returnPressed, this, &ParameterListWindow::onFind);
     connect(m_editAction, &QAction::triggered, this, &ParameterListWindow::onEditRecord);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &ParameterListWindow::onCellDoubleClicked);
@@ -135,7 +137,7 @@ void ParameterListWindow::applyLanguage() {
     m_findLabel->setText(en ? QStringLiteral("QuerySelection") : QStringLiteral("查询条件："));
     m_findButton->setText(en ? QStringLiteral("Find") : QStringLiteral("查找"));
     m_exportButton->setText(en ? QStringLiteral("download data") : QStringLiteral("导出参数"));
-    m_exportButton->setToolTip(en ? QStringLiteral("not available yet") : QStringLiteral("暂不可用"));
+    m_exportButton->setEnabled(m_host && m_host->canOpenReadout());
     m_editAction->setText(en ? QStringLiteral("edit database▼2") : QStringLiteral("修改参数▼2"));
     // The record editor comes later.
     m_editAction->setEnabled(m_host && m_host->recordEditor());

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BatchWindow.h"
 #include "DesktopItems.h"
 #include "DeviceList.h"
 #include "FactoryDefaultsDialog.h"
@@ -21,6 +22,7 @@
 #include "PortWatch.h"
 #include "Preferences.h"
 #include "QtCommPort.h"
+#include "ReadoutWindow.h"
 #include "SelectedDevice.h"
 #include "SelfLearningDialog.h"
 #include "SerialMonitorPanel.h"
@@ -538,9 +540,14 @@ bool MainWindow::confirm(QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, QString(), question) == QMessageBox::Yes;
 }
 
+bool MainWindow::confirmDefaultNo(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QString(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool MainWindow::prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) {
     bool ok = false;
-    *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, *answer, &ok);
     return ok;
 }
 
@@ -576,17 +583,15 @@ void MainWindow::detachDevice(Device* dev) {
     removeCyclicOf(linkWorld().queues, station);
 }
 
-bool MainWindow::saveFileName(QWidget* parent, const QString& dir, const QString& proposed,
-                              const QString& filter, QString* fileName) {
-    if (!boxesAllowed()) return false;
-    *fileName = QFileDialog::getSaveFileName(parent, QString(), dir + proposed, filter);
-    return !fileName->isEmpty();
+QString MainWindow::saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
+                                 const QString& filter) {
+    if (!boxesAllowed()) return {};
+    return QFileDialog::getSaveFileName(parent, QString(), folder + proposed, filter);
 }
 
-bool MainWindow::openFileName(QWidget* parent, const QString& dir, const QString& filter, QString* fileName) {
-    if (!boxesAllowed()) return false;
-    *fileName = QFileDialog::getOpenFileName(parent, QString(), dir, filter);
-    return !fileName->isEmpty();
+QString MainWindow::openFileName(QWidget* parent, const QString& folder, const QString& filter) {
+    if (!boxesAllowed()) return {};
+    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
 void MainWindow::paintDesktop(int colour) {
@@ -625,7 +630,8 @@ void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     const NodeAction action = nodeActionFor(item->text(0));
     const bool enabled = action == NodeAction::Monitor || action == NodeAction::ParamList ||
                          action == NodeAction::Keyboard || action == NodeAction::FaultLog ||
-                         action == NodeAction::Oscilloscope;
+                         action == NodeAction::Oscilloscope ||
+                         action == NodeAction::ImportParams;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
@@ -720,6 +726,9 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     case NodeAction::Oscilloscope:
         openOscilloscope();
         break;
+    case NodeAction::ImportParams:
+        openBatchWindow();
+        break;
     default:
         break;
     }
@@ -771,6 +780,20 @@ Device* MainWindow::currentDevice() {
 
 void MainWindow::setCurrentDevice(Device* dev) {
     setSelectedDevice(dev);
+}
+
+void MainWindow::openReadout(Device* dev) {
+    if (!m_readout) m_readout = new ReadoutWindow(this, this);
+    m_readout->openFor(dev);
+}
+
+void MainWindow::openBatchWindow() {
+    if (!m_batchWindow) m_batchWindow = new BatchWindow(this, this);
+    m_batchWindow->open();
+}
+
+Device* MainWindow::workingDevice() {
+    return selectedDevice();
 }
 
 void MainWindow::openFaultLog() {

@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 #include "EditorHost.h"
+#include "FilesHost.h"
 #include "MaintenanceHost.h"
 #include "MonitorContext.h"
 #include "OscilloscopeHost.h"
@@ -47,6 +48,8 @@ class FactoryDefaultsDialog;
 class SelfLearningDialog;
 class ShellWindows;
 class OscilloscopeWindow;
+class ReadoutWindow;
+class BatchWindow;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -69,6 +72,7 @@ class MainWindow : public QMainWindow,
                    private MaintenanceHost,
                    private ShellWindowHost,
                    private OscilloscopeHost,
+                   private FilesHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -173,6 +177,12 @@ private:
     void openOscilloscope();
     Device* currentDevice() override;
     void setCurrentDevice(Device* dev) override;
+    // The parameter files' windows, created on first use and kept: the readout (from the
+    // parameter list) and the batch write window (from the tree, for the selected device).
+    bool canOpenReadout() const override { return true; }
+    void openReadout(Device* dev) override;
+    void openBatchWindow();
+    Device* workingDevice() override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -183,14 +193,15 @@ private:
     void inform(QWidget* parent, const QString& text) override;
     void warn(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& question) override;
+    bool confirmDefaultNo(QWidget* parent, const QString& question) override;
     bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) override;
     bool chooseColour(QWidget* parent, QColor* colour) override;
     void setBackgroundStretch(bool stretch) override;
     // A device leaving the list takes its node, panel, animation, selection and polling with it.
     void detachDevice(Device* dev);
-    bool saveFileName(QWidget* parent, const QString& dir, const QString& proposed, const QString& filter,
-                      QString* fileName) override;
-    bool openFileName(QWidget* parent, const QString& dir, const QString& filter, QString* fileName) override;
+    QString saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
+                         const QString& filter) override;
+    QString openFileName(QWidget* parent, const QString& folder, const QString& filter) override;
     // A box runs a nested event loop: none in unattended runs and none once closing began.
     bool boxesAllowed() const;
 
@@ -237,6 +248,8 @@ private:
     QPointer<FactoryDefaultsDialog> m_factoryDefaults;
     QPointer<SelfLearningDialog> m_selfLearning;
     QPointer<OscilloscopeWindow> m_oscilloscope;
+    QPointer<ReadoutWindow> m_readout;
+    QPointer<BatchWindow> m_batchWindow;
     DesktopItems* m_desktopItems = nullptr;
     ShellWindows* m_shellWindows = nullptr;
     QLabel* m_statusPanels[8]{};

@@ -1,0 +1,216 @@
+#include "ParamTextFile.h"
+
+#include "Device.h"
+#include "IniText.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kRecord = QStringLiteral("Record");
+const QString kSys = QStringLiteral("SYS");
+const QString kMinusOne = QStringLiteral("FFFFFFFF");
+
+QString hex(uint32_t value, int minDigits) {
+    return QStringLiteral("%1").arg(value, minDigits, 16, QLatin1Char('0')).toUpper();
+}
+
+// Non-empty and made of "-", ".", "/" and digits only.
+bool looksNumeric(const QString& text) {
+    if (text.isEmpty()) return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('/') || c.isDigit();
+    });
+}
+
+// The value text with every "." removed, as a decimal integer.
+std::optional<qlonglong> integerOfText(const QString& text) {
+    if (!looksNumeric(text)) return std::nullopt;
+    QString digits = text;
+    digits.remove(QLatin1Char('.'));
+    bool ok = false;
+    const qlonglong v = digits.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+// "0101 1100 ..." as the number of its bits.
+std::optional<qlonglong> bitsOfText(const QString& text) {
+    QString digits = text;
+    digits.remove(QLatin1Char(' '));
+    if (digits.isEmpty() || digits.size() > 16) return std::nullopt;
+    bool ok = false;
+    const qlonglong v = digits.toLongLong(&ok, 2);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+// "H.1A2B", ".1A2B" or "1A2B" as the number of its hex digits.
+std::optional<qlonglong> hexOfText(const QString& text) {
+    QString digits = text;
+    if (digits.startsWith(QLatin1Char('H'), Qt::CaseInsensitive)) digits.remove(0, 1);
+    if (digits.startsWith(QLatin1Char('.'))) digits.remove(0, 1);
+    if (digits.isEmpty() || digits.size() > 4) return std::nullopt;
+    bool ok = false;
+    const qlonglong v = digits.toLongLong(&ok, 16);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+int hexCharValue(uint8_t k, bool second) {
+    if (k < (second ? 59 : 58)) return k - 48;
+    if (k < (second ? 76 : 72)) return k - 55;
+    return k - 87;
+}
+
+bool isHexDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isDigit() || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'));
+    });
+}
+
+QString problemText(bool english, int line, const QString& text, const QString& why) {
+    return english ? QStringLiteral("Record line %1 \"%2\" was not loaded: %3").arg(line).arg(text, why)
+                   : QStringLiteral("Record 第%1行 \"%2\" 未载入：%3").arg(line).arg(text, why);
+}
+
+// Why a Record line cannot be loaded, or empty.
+QString lineProblem(const QString& line, bool english) {
+    const qsizetype p = line.indexOf(QLatin1Char('='));
+    if (p <= 0) return english ? QStringLiteral("no name") : QStringLiteral("没有名称");
+    const QString command = line.mid(p + 1, 2);
+    if (command.size() < 2 || !isHexDigits(command))
+        return english ? QStringLiteral("no command") : QStringLiteral("没有命令");
+    if (!isHexDigits(line.mid(p + 3, 4)) || line.mid(p + 3, 4).size() < 4)
+        return english ? QStringLiteral("the address is not 4 hex digits")
+                       : QStringLiteral("地址不是4位十六进制数");
+    if (command == QLatin1String("03")) return {};
+    QString value = line.mid(p + 7, 8);
+    if (value.startsWith(QLatin1Char('.'))) value.remove(0, 1);
+    if (!isHexDigits(value))
+        return english ? QStringLiteral("the value is not hex digits") : QStringLiteral("数值不是十六进制数");
+    return {};
+}
+
+} // namespace
+
+QString writeCommand(const QString& valueText, uint16_t address, int code) {
+    const QString addr = hex(address, 4);
+    if (isWideCode(code)) {
+        const auto v = integerOfText(valueText);
+        if (!v) return QStringLiteral("10") + addr + kMinusOne;
+        const auto word = uint32_t(int32_t(*v));
+        return QStringLiteral("10") + addr + hex(word, 4);
+    }
+    if (isHexCode(code) && valueText.startsWith(QLatin1String("H.")))
+        return QStringLiteral("06") + addr + valueText.mid(1, 6);
+    if (isBitsCode(code)) {
+        if (const auto bits = bitsOfText(valueText))
+            return QStringLiteral("06") + addr + hex(uint32_t(*bits), 4);
+    }
+    const auto v = integerOfText(valueText);
+    if (!v) return QStringLiteral("06") + addr + kMinusOne;
+    return QStringLiteral("06") + addr + hex(uint16_t(*v), 4);
+}
+
+std::optional<int64_t> registerValueOfText(const QString& textIn, int code) {
+    const QString text = textIn.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    if (isBitsCode(code)) return bitsOfText(text);
+    if (isHexCode(code)) return hexOfText(text);
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number)) return std::nullopt;
+    int decimals = 0;
+    bool isSigned = false;
+    if (code >= 1 && code <= 4) decimals = code;
+    if (code >= 51 && code <= 54) decimals = code - 50;
+    if (code >= 90 && code <= 94) decimals = code - 90;
+    if (isWideCode(code) || (code >= 90 && code <= 94)) isSigned = true;
+    const double scaled = std::round(number * std::pow(10.0, decimals));
+    if (!isSigned && scaled < 0) return std::nullopt;
+    if (std::fabs(scaled) > 4294967295.0) return std::nullopt;
+    const auto v = int64_t(scaled);
+    if (isWideCode(code)) return int64_t(uint32_t(int32_t(v)));
+    if (code >= 90 && code <= 94) return int64_t(uint16_t(int16_t(v)));
+    return v;
+}
+
+int32_t quirkHex(const QString& textIn) {
+    QString text = textIn;
+    if (text.size() % 2 == 1) text.prepend(QLatin1Char('0'));
+    uint32_t acc = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
+        const auto first = uint8_t(text[i].unicode() & 0xFF);
+        const auto second = uint8_t(text[i + 1].unicode() & 0xFF);
+        const int byte = (16 * hexCharValue(first, false) + hexCharValue(second, true)) & 0xFF;
+        acc = (acc << 8) | uint32_t(byte);
+    }
+    return int32_t(acc);
+}
+
+bool writeParamTextFile(const QString& path, const QString& modelName, const QDateTime& when,
+                        const std::vector<TextExportEntry>& entries, QString* error) {
+    initext::IniDocument doc;
+    if (QFileInfo::exists(path) && !initext::readFile(path, &doc, error)) return false;
+    doc.setValue(kSys, QStringLiteral("ModeType"), modelName);
+    doc.setValue(kSys, QStringLiteral("Date"), when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    std::vector<std::pair<QString, QString>> records;
+    records.reserve(entries.size());
+    for (const TextExportEntry& e : entries)
+        records.emplace_back(e.name, e.command);
+    doc.setValues(kRecord, records);
+    return initext::writeFile(path, doc, error);
+}
+
+TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
+    TextLoad out;
+    int lineNo = 0;
+    for (const QString& line : lines) {
+        ++lineNo;
+        const QString why = lineProblem(line, english);
+        if (!why.isEmpty()) {
+            out.problems << problemText(english, lineNo, line, why);
+            continue;
+        }
+        const qsizetype p = line.indexOf(QLatin1Char('='));
+        BatchRow row;
+        row.cells[bcol::Name] = line.left(p);
+        const QString command = line.mid(p + 1, 2);
+        row.cells[bcol::Command] = command;
+        const auto address = uint16_t(quirkHex(line.mid(p + 3, 4)) & 0xFFFF);
+        row.cells[bcol::Address] = QString::number(address);
+        if (dev) row.cells[bcol::FunctionNumber] = dev->functionNumber(address);
+        const QString valuePart = line.mid(p + 7, 8);
+        const int32_t v = quirkHex(valuePart);
+        row.cells[bcol::WriteValue] = QString::number(v);
+        if (command == QLatin1String("03")) {
+            row.cells[bcol::Value] = line.mid(p + 11, 4);
+            row.cells[bcol::Default] = line.mid(p + 15, 4);
+        } else if (v != -1) {
+            // A hex-shown value (".1A2B") reads with a junk high byte; its register is the low word.
+            if (command == QLatin1String("10"))
+                row.fileValue = int64_t(uint32_t(v));
+            else if (valuePart.startsWith(QLatin1Char('.')))
+                row.fileValue = v & 0xFFFF;
+            else if (v >= 0)
+                row.fileValue = v;
+        }
+        out.rows.push_back(std::move(row));
+    }
+    // Replies find their rows by address: keep the rows in ascending address order.
+    std::stable_sort(out.rows.begin(), out.rows.end(), [](const BatchRow& a, const BatchRow& b) {
+        return a.cells[bcol::Address].toInt() < b.cells[bcol::Address].toInt();
+    });
+    return out;
+}
+
+bool loadParamTextFile(const QString& path, Device* dev, bool english, TextLoad* out, QString* error) {
+    initext::IniDocument doc;
+    if (!initext::readFile(path, &doc, error)) return false;
+    *out = loadRecordLines(doc.sectionLines(kRecord), dev, english);
+    out->modelType = doc.value(kSys, QStringLiteral("ModeType"));
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The parameter text file: one write command per exported parameter in section Record
+// ("06"/"10" + address + value, upper-case hex), the model and the time in section SYS, and
+// the reading of those lines back into batch rows.
+
+#include "BatchRows.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class Device;
+
+// 32-bit parameters (written with function 16 as two registers, low word first).
+inline bool isWideCode(int code) {
+    return code >= 50 && code <= 58;
+}
+// Hex-shown parameters ("H.1A2B").
+inline bool isHexCode(int code) {
+    return code >= 70 && code <= 89;
+}
+// Bit-pattern parameters ("0000 0101 ...").
+inline bool isBitsCode(int code) {
+    return code >= 5 && code <= 19;
+}
+
+// The write command of one parameter from its value text, register address and
+// decimal-places code: "10"+address+value for 32-bit codes, "06"+address+value otherwise. A
+// value that is no number gives the value part of -1 (eight F digits), which is never written.
+QString writeCommand(const QString& valueText, uint16_t address, int code);
+
+// The register value a display text stands for under a decimal-places code (the inverse of
+// the device's value formatting), or nothing when the text is not such a value. A number
+// without decimals for a code with decimals is taken as the shown number (45 → 45.00).
+std::optional<int64_t> registerValueOfText(const QString& text, int code);
+
+// The spec-given hex reading of the loader: odd length gets a leading "0", each pair is one
+// byte, characters outside 0-9/A-F count by their code (so ".1A2B" reads as 0xFE1A2B); the
+// last four bytes form a signed 32-bit number.
+int32_t quirkHex(const QString& text);
+
+struct TextExportEntry {
+    QString name;
+    QString command;
+};
+
+// Writes (or updates) the parameter text file: SYS/ModeType, SYS/Date, then one Record entry
+// per parameter in order (a name already present, in any case, is replaced). The file's other
+// sections and entries stay. False with *error; the old file is then untouched.
+bool writeParamTextFile(const QString& path, const QString& modelName, const QDateTime& when,
+                        const std::vector<TextExportEntry>& entries, QString* error);
+
+struct TextLoad {
+    std::vector<BatchRow> rows;
+    QStringList problems; // one message per Record line that was not loaded
+    QString modelType;    // SYS/ModeType of the file
+};
+// Reads section Record of a parameter text file into batch rows (dev gives function numbers
+// and decimals; may be null). english selects the language of the problem messages.
+bool loadParamTextFile(const QString& path, Device* dev, bool english, TextLoad* out, QString* error);
+// The same from the Record lines themselves ("name=command").
+TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english);

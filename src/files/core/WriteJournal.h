@@ -1,0 +1,24 @@
+#pragma once
+// The write journal Data/changes.csv: one line per parameter write that left the program,
+// appended and flushed, never rewritten. Comma-separated with a header line, UTF-8 with a
+// byte-order mark so that spreadsheet programs show Chinese names.
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+struct JournalLine {
+    QDateTime when;
+    int station = 0;
+    QString deviceName;
+    QString deviceType;
+    int function = 0;
+    uint16_t address = 0;
+    QString oldValue; // empty when not known
+    QString newValue;
+    QString source; // the window that wrote
+    QString answer; // "OK", "Fail", "over", "exception n", "time-out"
+};
+
+// Appends one line to folder + "changes.csv" (the header first when the file is new).
+bool appendWriteJournal(const QString& folder, const JournalLine& line);

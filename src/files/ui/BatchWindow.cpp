@@ -1,0 +1,493 @@
+#include "BatchWindow.h"
+
+#include "DataFolder.h"
+#include "DevTypes.h"
+#include "Device.h"
+#include "Dialogs.h"
+#include "FilesHost.h"
+#include "GridWidths.h"
+#include "LinkWorld.h"
+#include "ModalWindow.h"
+#include "ParamDb.h"
+#include "ParamTextFile.h"
+#include "PollScheduler.h"
+#include "Preferences.h"
+#include "ShellWorld.h"
+#include "WorkbookIo.h"
+#include "WriteJournal.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+constexpr int kStatusWork = 7;
+constexpr int kStatusRow = 6;
+constexpr int kFirstInterval = 1000;
+const QList<int> kDesignedWidths = {75, 330, 43, 70, 68, 75, 54, 142, 116, 1};
+
+bool english() {
+    return preferences().english;
+}
+
+QString tr2(const char* zh, const char* en) {
+    return english() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+bool allDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+QString hexValue(int64_t v, bool wide) {
+    return QStringLiteral("%1").arg(uint32_t(v), wide ? 8 : 4, 16, QLatin1Char('0')).toUpper();
+}
+} // namespace
+
+BatchWindow::BatchWindow(FilesHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
+    : QWidget(parent, Qt::Window), m_host(host),
+      m_workbook(workbookIo ? std::move(workbookIo) : makeDefaultWorkbookIo()) {
+    setObjectName(QStringLiteral("DebugF"));
+    m_timer.setObjectName(QStringLiteral("Timer1"));
+    m_timer.setInterval(kFirstInterval);
+    connect(&m_timer, &QTimer::timeout, this, &BatchWindow::onTick);
+    buildLayout();
+}
+
+BatchWindow::~BatchWindow() = default;
+
+void BatchWindow::buildLayout() {
+    m_intervalLabel = new QLabel(this);
+    m_intervalLabel->setObjectName(QStringLiteral("Label1"));
+    m_intervalEdit = new QLineEdit(QStringLiteral("400"), this);
+    m_intervalEdit->setObjectName(QStringLiteral("Ed_Interval"));
+    m_intervalEdit->setMaximumWidth(
+        m_intervalEdit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+    m_executeButton = new QPushButton(this);
+    m_executeButton->setObjectName(QStringLiteral("But_exe"));
+    m_openButton = new QPushButton(this);
+    m_openButton->setObjectName(QStringLiteral("But_open"));
+    m_arrowButton = new QToolButton(this);
+    m_arrowButton->setObjectName(QStringLiteral("Button2"));
+    m_arrowButton->setText(QStringLiteral("▼"));
+    QFont small = m_arrowButton->font();
+    small.setPointSize(8);
+    m_arrowButton->setFont(small);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar"));
+    m_progress->setMinimumWidth(160);
+    m_progress->hide();
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("Lab_Note"));
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName(QStringLiteral("PGrid"));
+    m_grid->setColumnCount(bcol::Count);
+    m_grid->setRowCount(1);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->horizontalHeader()->setStretchLastSection(false);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int c = 0; c < bcol::Count; ++c)
+        m_grid->setColumnWidth(c, kDesignedWidths[c]);
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PMenu"));
+    m_deleteAction = m_popup->addAction(QString());
+    m_deleteAction->setObjectName(QStringLiteral("N1"));
+    m_clearAction = m_popup->addAction(QString());
+    m_clearAction->setObjectName(QStringLiteral("N2"));
+    m_repeatAction = m_popup->addAction(QString());
+    m_repeatAction->setObjectName(QStringLiteral("N3"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_intervalLabel);
+    top->addWidget(m_intervalEdit);
+    top->addSpacing(12);
+    top->addWidget(m_executeButton);
+    top->addWidget(m_openButton);
+    top->addWidget(m_arrowButton);
+    top->addSpacing(12);
+    top->addWidget(m_progress);
+    top->addWidget(m_note, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->addLayout(top);
+    outer->addWidget(m_grid, 1);
+
+    connect(m_openButton, &QPushButton::clicked, this, &BatchWindow::onOpenFile);
+    connect(m_executeButton, &QPushButton::clicked, this, &BatchWindow::onExecute);
+    connect(m_arrowButton, &QToolButton::pressed, this,
+            [this] { m_popup->popup(m_arrowButton->mapToGlobal(QPoint(-138, m_arrowButton->height()))); });
+    connect(m_deleteAction, &QAction::triggered, this, &BatchWindow::onDeleteRow);
+    connect(m_clearAction, &QAction::triggered, this, &BatchWindow::onClearGrid);
+    connect(m_repeatAction, &QAction::triggered, this, &BatchWindow::onRepeatRead);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &BatchWindow::onCellDoubleClicked);
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (m_host && row >= 0) m_host->showStatus(kStatusRow, QStringLiteral("Row %1").arg(row + 1));
+    });
+    connect(m_grid, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const int row = m_grid->rowAt(pos.y());
+        if (row < 0 || size_t(row) >= m_rows.size() || m_rows[size_t(row)].cells[bcol::Address].isEmpty())
+            return;
+        m_grid->selectRow(row);
+        m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
+    });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
+        if (!m_firstShow) shellWorld().setChanged(chg::BatchWrite);
+    });
+    connect(m_intervalEdit, &QLineEdit::textEdited, this, [] { shellWorld().setChanged(chg::BatchWrite); });
+}
+
+void BatchWindow::applyLanguage() {
+    m_grid->setHorizontalHeaderLabels(batchHeaders(english()));
+    m_intervalLabel->setText(tr2("间隔时间(ms)", "Interval(ms)"));
+    m_executeButton->setText(tr2("执 行", "execute"));
+    m_openButton->setText(tr2("打开文件", "open file"));
+    m_arrowButton->setToolTip(QStringLiteral("update all rows"));
+    m_deleteAction->setText(tr2("删除一条▼3", "Delete row"));
+    m_clearAction->setText(tr2("清空全部", "Clear grid"));
+    m_repeatAction->setText(tr2("复位重读▼5", "Repeat read"));
+}
+
+void BatchWindow::applyStoredLayout() {
+    reloadWindowSettings(QStringLiteral("Debug"));
+    const StoredSettings& set = shellWorld().set;
+    resize(set.DebugWid, set.DebugHei);
+    m_intervalEdit->setText(set.DebugTime);
+    const QList<int> widths = gridWidthsFromText(set.DebugGrid, kDesignedWidths);
+    // A stored width never cuts the column's caption (the English ones are longer).
+    const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
+    const QStringList headers = batchHeaders(english());
+    for (int c = 0; c < bcol::Address && c < widths.size(); ++c)
+        m_grid->setColumnWidth(c, std::max(widths[c], fm.horizontalAdvance(headers[c]) + 16));
+    m_grid->setColumnHidden(bcol::Address, true);
+}
+
+QString BatchWindow::description() const {
+    return m_dev ? deviceCaption(*m_dev) : QString();
+}
+
+void BatchWindow::open() {
+    if (m_firstShow) {
+        applyLanguage();
+        applyStoredLayout();
+        m_firstShow = false;
+    }
+    m_dev = m_host ? m_host->workingDevice() : nullptr;
+    if (m_dev) {
+        // The rows' function numbers, defaults and limits come from the full parameter list.
+        if (openParamDb()) loadParamList(*m_dev);
+        QPointer<BatchWindow> self(this);
+        m_events.take(m_host->scheduler(), [self](const ReplyEvent& e) {
+            if (self) self->onReply(e);
+        });
+    }
+    setWindowTitle(tr2("批量修改变频器参数：", "device management：") + description());
+    showRows();
+    showModalWithoutLoop(this);
+    onRepeatRead();
+}
+
+bool BatchWindow::loadFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(tr2("批量修改变频器参数：", "Batch modification parameters：") + description() +
+                   QStringLiteral("  ") + name);
+    // The kind goes by the name, with case; a workbook's own format by its first bytes.
+    const ParamFileKind kind = paramFileKind(name);
+    if (kind == ParamFileKind::Illegal) {
+        if (m_host) m_host->dialogs().inform(this, QStringLiteral("Illegal file!"));
+        return false;
+    }
+    QString error;
+    if (kind == ParamFileKind::Text) {
+        TextLoad load;
+        if (!loadParamTextFile(path, m_dev, english(), &load, &error)) {
+            if (m_host) m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
+            return false;
+        }
+        if (!load.problems.isEmpty() && m_host)
+            m_host->dialogs().warn(this, load.problems.join(QLatin1Char('\n')));
+        m_rows = std::move(load.rows);
+        m_fileModel = load.modelType;
+        m_fileIsWorkbook = false;
+    } else {
+        const std::optional<SheetText> sheet = m_workbook->readFirstSheet(path, &error);
+        if (!sheet) {
+            if (m_host) m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
+            return false;
+        }
+        m_rows = batchRowsFromSheet(*sheet, m_dev);
+        m_fileModel.clear();
+        m_fileIsWorkbook = true;
+    }
+    m_note->clear();
+    showRows();
+    startPass(BatchPass::Kind::Read);
+    return true;
+}
+
+void BatchWindow::onOpenFile() {
+    if (!m_host) return;
+    const QString path = m_host->dialogs().openFileName(
+        this, dataFolder(shellWorld().programDir),
+        tr2("参数文件", "Parameter files") + QStringLiteral(" (*.txt *.bin *.xls *.xlsx);;*.*"));
+    if (!path.isEmpty()) loadFile(path);
+}
+
+bool BatchWindow::startPass(BatchPass::Kind kind) {
+    if (m_rows.empty() || m_rows.front().cells[bcol::Address].isEmpty() ||
+        m_rows.front().cells[bcol::Name].isEmpty() || !m_dev)
+        return false;
+    const QString interval = m_intervalEdit->text();
+    if (allDigits(interval)) m_timer.setInterval(std::max(1, interval.toInt()));
+    m_pass.start(kind);
+    m_timer.start();
+    m_progress->setVisible(kind == BatchPass::Kind::Write);
+    return true;
+}
+
+void BatchWindow::stopPass() {
+    m_timer.stop();
+    m_pass.stop();
+    m_progress->hide();
+}
+
+void BatchWindow::onTick() {
+    if (!m_pass.running() || !m_dev) {
+        if (m_host)
+            m_host->showStatus(kStatusWork, QStringLiteral("Timer ") +
+                                                QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        if (!m_dev) stopPass();
+        return;
+    }
+    const PassStep step = m_pass.step(m_rows, *m_dev, shellWorld().set.MaxLen);
+    switch (step.kind) {
+    case PassStep::Done:
+        stopPass();
+        return;
+    case PassStep::Read:
+        queueRequest(m_dev->station(), 3, step.address, step.count, 0);
+        break;
+    case PassStep::Write:
+        // A request the queue refuses leaves its row at "write"; the pass goes on.
+        if (step.function == 16)
+            queueWrite32(m_dev->station(), step.address, step.value, 0);
+        else
+            queueRequest(m_dev->station(), step.function, step.address, uint16_t(step.value), 0);
+        [[fallthrough]];
+    case PassStep::Refuse:
+        ++m_writeDone;
+        m_progress->setValue(std::min(m_writeDone, m_progress->maximum()));
+        break;
+    case PassStep::Nothing:
+        break;
+    }
+    if (step.row >= 0) {
+        showRow(step.row);
+        m_grid->setCurrentCell(step.row, bcol::Name);
+    }
+}
+
+void BatchWindow::onReply(const ReplyEvent& event) {
+    if (!m_dev || event.device != m_dev) return;
+    const std::vector<int> changed =
+        applyBatchReply(m_rows, *m_dev, event.address, event.request, event.reply);
+    for (const int r : changed)
+        showRow(r);
+    if (changed.size() == 1 && event.reply.size() > 1 && event.reply[1] != 3)
+        journal(m_rows[size_t(changed.front())], event);
+}
+
+void BatchWindow::journal(const BatchRow& row, const ReplyEvent& event) {
+    JournalLine line;
+    line.when = QDateTime::currentDateTime();
+    line.station = m_dev->station();
+    line.deviceName = m_dev->name;
+    line.deviceType = deviceTypeName(*m_dev);
+    line.function = event.request.size() > 1 ? event.request[1] : 0;
+    line.address = event.address;
+    line.newValue = row.cells[bcol::WriteValue];
+    line.source = QStringLiteral("batch write");
+    line.answer = row.cells[bcol::State];
+    appendWriteJournal(dataFolder(shellWorld().programDir), line);
+}
+
+bool BatchWindow::modelAccepted() {
+    const QString driveModel = m_dev ? deviceTypeName(*m_dev) : QString();
+    if (!m_fileIsWorkbook && m_fileModel.compare(driveModel, Qt::CaseInsensitive) == 0) return true;
+    const QString fileModel =
+        m_fileIsWorkbook ? tr2("(工作簿不含机型)", "(a workbook names no model)") : m_fileModel;
+    const QString question =
+        english()
+            ? QStringLiteral("The file is for model %1, the drive is a %2. Write the parameters anyway?")
+                  .arg(fileModel, driveModel)
+            : QStringLiteral("文件的机型是 %1，变频器的机型是 %2。仍然写入参数吗？")
+                  .arg(fileModel, driveModel);
+    return m_host->dialogs().confirmDefaultNo(this, question);
+}
+
+bool BatchWindow::writeBackup() {
+    std::vector<TextExportEntry> entries;
+    for (const BatchRow& row : m_rows) {
+        if (!isWritable(row) || !row.driveValue || *row.driveValue == row.fileValue) continue;
+        const bool wide = row.cells[bcol::Command] == QLatin1String("10");
+        const QString command = (wide ? QStringLiteral("10") : QStringLiteral("06")) +
+                                hexValue(row.cells[bcol::Address].toUInt(), false) +
+                                hexValue(*row.driveValue, false);
+        entries.push_back({row.cells[bcol::Name], command});
+    }
+    if (entries.empty()) {
+        m_backupFile.clear();
+        return true;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    m_backupFile = dataFolder(shellWorld().programDir) +
+                   proposedFileName(QStringLiteral("backup_st%1").arg(m_dev->station()), now) +
+                   QStringLiteral(".txt");
+    QString error;
+    if (!writeParamTextFile(m_backupFile, deviceTypeName(*m_dev), now, entries, &error)) {
+        m_host->dialogs().warn(this, m_backupFile + QLatin1Char('\n') + error);
+        m_backupFile.clear();
+        return false;
+    }
+    m_note->setText(tr2("写入前的值已存到 ", "Values before writing saved to ") + m_backupFile);
+    return true;
+}
+
+void BatchWindow::onExecute() {
+    if (!m_host) return;
+    if (m_timer.isActive()) {
+        m_host->dialogs().inform(this, QStringLiteral("Please wait for operation end！"));
+        return;
+    }
+    const int n = countChanges(m_rows);
+    if (n < 0) {
+        m_host->dialogs().inform(
+            this, tr2("数据不合法，请检查输入的参数信息！", "Please check the data is illegal！"));
+        return;
+    }
+    if (n == 0) {
+        m_host->dialogs().inform(this, tr2("没有需要修改的参数！", "There are no parameters to modify！"));
+        return;
+    }
+    const QString question =
+        english() ? QStringLiteral("%1 parameters need to modified. you sure to change?").arg(n)
+                  : QStringLiteral("总共有《%1》个参数需要修改  确定要改吗？").arg(n);
+    if (!m_host->dialogs().confirm(this, question)) return;
+    if (!modelAccepted() || !writeBackup()) return;
+    m_writeTotal = n;
+    m_writeDone = 0;
+    m_progress->setRange(0, n);
+    m_progress->setValue(0);
+    m_progress->setFormat(english() ? QStringLiteral("%v of %m") : QStringLiteral("%v / %m"));
+    startPass(BatchPass::Kind::Write);
+}
+
+void BatchWindow::onRepeatRead() {
+    for (BatchRow& row : m_rows) {
+        row.cells[bcol::Value].clear();
+        row.cells[bcol::State].clear();
+        row.driveValue.reset();
+    }
+    showRows();
+    startPass(BatchPass::Kind::Read);
+}
+
+void BatchWindow::onDeleteRow() {
+    const int row = m_grid->currentRow();
+    if (row < 0 || size_t(row) >= m_rows.size()) return;
+    m_rows.erase(m_rows.begin() + row);
+    showRows();
+}
+
+void BatchWindow::onClearGrid() {
+    for (BatchRow& row : m_rows)
+        row = BatchRow{};
+    showRows();
+    m_grid->setCurrentCell(0, bcol::Name);
+}
+
+void BatchWindow::onCellDoubleClicked(int row, int column) {
+    if (row < 0 || size_t(row) >= m_rows.size() || m_rows[size_t(row)].cells[bcol::Address].isEmpty()) return;
+    if (column == bcol::State) {
+        QString& state = m_rows[size_t(row)].cells[bcol::State];
+        state = state == kStateSkip ? QString() : kStateSkip;
+        showRow(row);
+    } else if (column == bcol::Value) {
+        onRepeatRead();
+    } else if (column == bcol::Command) {
+        onDeleteRow();
+    }
+}
+
+void BatchWindow::showRows() {
+    m_grid->setUpdatesEnabled(false);
+    const int n = std::max<int>(1, int(m_rows.size()));
+    m_grid->setRowCount(n);
+    for (int r = 0; r < n; ++r)
+        showRow(r);
+    m_grid->setUpdatesEnabled(true);
+}
+
+void BatchWindow::showRow(int row) {
+    const BatchRow empty;
+    const BatchRow& data = size_t(row) < m_rows.size() ? m_rows[size_t(row)] : empty;
+    for (int c = 0; c < bcol::Count; ++c) {
+        QTableWidgetItem* item = m_grid->item(row, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            m_grid->setItem(row, c, item);
+        }
+        item->setText(data.cells[size_t(c)]);
+    }
+    const QString& state = data.cells[bcol::State];
+    QTableWidgetItem* stateItem = m_grid->item(row, bcol::State);
+    if (state == kStateFail || state == kStateOver)
+        stateItem->setForeground(Qt::red);
+    else if (state == kStateOk)
+        stateItem->setForeground(QColor(0, 128, 0));
+    else
+        stateItem->setForeground(m_grid->palette().text());
+}
+
+void BatchWindow::rememberLayout() {
+    StoredSettings& set = shellWorld().set;
+    if (set.DebugWid != width() || set.DebugHei != height() || set.DebugTime != m_intervalEdit->text())
+        shellWorld().setChanged(chg::BatchWrite);
+    set.DebugWid = width();
+    set.DebugHei = height();
+    set.DebugTime = m_intervalEdit->text();
+    QList<int> widths;
+    for (int c = 0; c < bcol::Count; ++c)
+        widths << (c == bcol::Address ? 1 : m_grid->columnWidth(c));
+    set.DebugGrid = gridWidthsToText(widths);
+}
+
+void BatchWindow::closeEvent(QCloseEvent* event) {
+    // Closing during a pass stops it; the rows keep their marks.
+    stopPass();
+    m_events.giveBack();
+    rememberLayout();
+    QWidget::closeEvent(event);
+}
+
+void BatchWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_firstShow && isVisible()) rememberLayout();
+}

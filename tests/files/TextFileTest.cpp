@@ -1,0 +1,201 @@
+// The parameter text file: write commands, the INI layer and its encodings, loading it back.
+
+#include "Device.h"
+#include "IniText.h"
+#include "LinkWorld.h"
+#include "ParamTextFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct CommandCase {
+    const char* value;
+    uint16_t address;
+    int code;
+    const char* command;
+};
+
+TEST(TextFile, WriteCommandsByDecimalCode) {
+    const CommandCase cases[] = {
+        {"50.00", 2, 2, "0600021388"},           // two decimals: 5000
+        {"100000.0", 0x0102, 51, "100102F4240"}, // 32-bit: 1000000 = 0xF4240
+        {"1.5", 0x10, 51, "100010000F"},         // 32-bit, at least 4 digits
+        {"-1.5", 0x10, 51, "100010FFFFFFF1"},    // 32-bit negative: 8 digits
+        {"H.1A2B", 0x20, 70, "060020.1A2B"},     // hex-shown: the text from its second character
+        {"-5.0", 0x30, 91, "060030FFCE"},        // negative 16-bit: two's complement
+        {"0000 0101 ", 0x40, 8, "0600400005"},   // bit pattern: its register value
+        {"abc", 0x50, 0, "060050FFFFFFFF"},      // no number: -1
+        {"", 0x50, 0, "060050FFFFFFFF"},         {"1/2", 0x50, 0, "060050FFFFFFFF"},
+        {"70000", 0x50, 0, "0600501170"}, // taken as an unsigned 16-bit number
+    };
+    for (const CommandCase& c : cases)
+        EXPECT_EQ(writeCommand(QString::fromUtf8(c.value), c.address, c.code), QLatin1String(c.command))
+            << c.value << " code " << c.code;
+}
+
+TEST(TextFile, QuirkHexReading) {
+    EXPECT_EQ(quirkHex(QStringLiteral("1388")), 0x1388);
+    EXPECT_EQ(quirkHex(QStringLiteral("F4240")), 0xF4240); // odd length gets a leading 0
+    EXPECT_EQ(quirkHex(QStringLiteral("FFFFFFFF")), -1);
+    EXPECT_EQ(quirkHex(QStringLiteral(".1A2B")), 0xFE1A2B);
+    EXPECT_EQ(quirkHex(QStringLiteral("1a2b")), 0x1A2B);
+}
+
+TEST(TextFile, RegisterValueOfShownText) {
+    EXPECT_EQ(registerValueOfText(QStringLiteral("50.00"), 2), 5000);
+    EXPECT_EQ(registerValueOfText(QStringLiteral("45"), 2), 4500); // a number stored without decimals
+    EXPECT_EQ(registerValueOfText(QStringLiteral("H.1A2B"), 70), 0x1A2B);
+    EXPECT_EQ(registerValueOfText(QStringLiteral("-5.0"), 91), 0xFFCE);
+    EXPECT_EQ(registerValueOfText(QStringLiteral("-1.5"), 51), 0xFFFFFFF1);
+    EXPECT_EQ(registerValueOfText(QStringLiteral("0000 0101"), 8), 5);
+    EXPECT_EQ(registerValueOfText(QStringLiteral("-3"), 0), std::nullopt);
+    EXPECT_EQ(registerValueOfText(QStringLiteral("x"), 0), std::nullopt);
+}
+
+class TextFileOnDisk : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+};
+
+TEST_F(TextFileOnDisk, WritesCrLfGb18030InOrderWithOneEntryPerName) {
+    const QString p = path("a.txt");
+    const std::vector<TextExportEntry> entries = {
+        {QStringLiteral("加速时间"), QStringLiteral("0600021388")},
+        {QStringLiteral("Speed"), QStringLiteral("0600030001")},
+        {QStringLiteral("SPEED"), QStringLiteral("0600040002")}, // same name in another case
+    };
+    QString error;
+    ASSERT_TRUE(writeParamTextFile(p, QStringLiteral("TB20"), QDateTime(QDate(2025, 1, 22), QTime(14, 30, 5)),
+                                   entries, &error))
+        << error.toStdString();
+    const QByteArray bytes = fileBytes(p);
+    const QByteArray expected = "[SYS]\r\nModeType=TB20\r\nDate=2025-01-22 14:30:05\r\n[Record]\r\n" +
+                                initext::encodeGb18030(QStringLiteral("加速时间")) +
+                                "=0600021388\r\nSpeed=0600040002\r\n";
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(initext::encodeGb18030(QStringLiteral("加")), QByteArray("\xBC\xD3"));
+}
+
+TEST_F(TextFileOnDisk, ExportingIntoAnExistingFileKeepsItsOtherEntries) {
+    const QString p = path("b.txt");
+    writeBytes(p, "[Note]\r\nby=hand\r\n[Record]\r\nold=0600010001\r\nspeed=0600030009\r\n");
+    QString error;
+    ASSERT_TRUE(writeParamTextFile(p, QStringLiteral("TB20"), QDateTime::currentDateTime(),
+                                   {{QStringLiteral("Speed"), QStringLiteral("0600030001")}}, &error));
+    initext::IniDocument doc;
+    ASSERT_TRUE(initext::readFile(p, &doc, &error));
+    EXPECT_EQ(doc.value(QStringLiteral("note"), QStringLiteral("BY")), QStringLiteral("hand"));
+    EXPECT_EQ(doc.sectionLines(QStringLiteral("Record")),
+              QStringList({QStringLiteral("old=0600010001"), QStringLiteral("speed=0600030001")}));
+    EXPECT_EQ(doc.value(QStringLiteral("SYS"), QStringLiteral("ModeType")), QStringLiteral("TB20"));
+}
+
+TEST_F(TextFileOnDisk, FailedWriteLeavesTheOldFile) {
+    const QString p = path("sub/c.txt"); // the folder does not exist
+    QString error;
+    EXPECT_FALSE(writeParamTextFile(p, QStringLiteral("TB20"), QDateTime::currentDateTime(), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(TextFile, DecodesGb18030AndUtf8WithOrWithoutBom) {
+    const QString text = QStringLiteral("[Record]\r\n加速时间=0600021388\r\n");
+    EXPECT_EQ(initext::decode(initext::encodeGb18030(text)), text);
+    EXPECT_EQ(initext::decode(text.toUtf8()), text);
+    EXPECT_EQ(initext::decode("\xEF\xBB\xBF" + text.toUtf8()), text);
+    EXPECT_EQ(initext::decode("A=1\r\n"), QStringLiteral("A=1\r\n"));
+}
+
+class TextLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetLinkWorld();
+        for (const auto& [a, code] : {std::pair{2, 2}, {0x20, 70}, {0x30, 51}, {0x31, 0}}) {
+            RegisterValue r;
+            r.address = uint16_t(a);
+            r.formatCode = uint8_t(code);
+            r.functionNumber = QStringLiteral("F0.%1").arg(a);
+            dev.values.push_back(r);
+        }
+        dev.sortValues();
+    }
+    Device dev;
+};
+
+TEST_F(TextLoadTest, RecordLinesGiveRowsWithRegisterValues) {
+    const QStringList lines = {
+        QStringLiteral("Speed=0600021388"),   QStringLiteral("Hex=060020.1A2B"),
+        QStringLiteral("Wide=100030F4240"),   QStringLiteral("Unset=060031FFFFFFFF"),
+        QStringLiteral("Old=03003112340005"),
+    };
+    const TextLoad load = loadRecordLines(lines, &dev, true);
+    ASSERT_EQ(load.rows.size(), 5U);
+    EXPECT_TRUE(load.problems.isEmpty());
+    const BatchRow& speed = load.rows[0];
+    EXPECT_EQ(speed.cells[bcol::Name], QStringLiteral("Speed"));
+    EXPECT_EQ(speed.cells[bcol::Command], QStringLiteral("06"));
+    EXPECT_EQ(speed.cells[bcol::Address], QStringLiteral("2"));
+    EXPECT_EQ(speed.cells[bcol::FunctionNumber], dev.functionNumber(2));
+    EXPECT_EQ(speed.cells[bcol::WriteValue], QStringLiteral("5000"));
+    EXPECT_EQ(speed.fileValue, 5000);
+    EXPECT_EQ(load.rows[1].fileValue, 0x1A2B);
+    EXPECT_EQ(load.rows[2].fileValue, 0xF4240);
+    EXPECT_EQ(load.rows[2].cells[bcol::Command], QStringLiteral("10"));
+    // Rows are ordered by address; -1 and the old "03" rows are never written.
+    EXPECT_EQ(load.rows[3].cells[bcol::Name], QStringLiteral("Unset"));
+    EXPECT_EQ(load.rows[3].cells[bcol::WriteValue], QStringLiteral("-1"));
+    EXPECT_FALSE(isWritable(load.rows[3]));
+    EXPECT_EQ(load.rows[4].cells[bcol::Value], QStringLiteral("0005")); // "03": columns as they stand
+    EXPECT_FALSE(isWritable(load.rows[4]));
+}
+
+TEST_F(TextLoadTest, BrokenLinesAreNamedAndSkipped) {
+    const QStringList lines = {QStringLiteral("Short=06"), QStringLiteral("BadAddr=06XY021388"),
+                               QStringLiteral("BadValue=060002ZZ"), QStringLiteral("NoValue=060002"),
+                               QStringLiteral("Good=0600021388")};
+    const TextLoad load = loadRecordLines(lines, &dev, true);
+    ASSERT_EQ(load.rows.size(), 1U);
+    EXPECT_EQ(load.rows[0].cells[bcol::Name], QStringLiteral("Good"));
+    ASSERT_EQ(load.problems.size(), 4);
+    EXPECT_TRUE(load.problems[1].contains(QStringLiteral("line 2"))) << load.problems[1].toStdString();
+}
+
+TEST_F(TextLoadTest, NameIsUpToTheFirstEqualsSign) {
+    const TextLoad load = loadRecordLines({QStringLiteral("a=b=0600021388")}, &dev, true);
+    // P is the first "=": the command part is then "b=" and the line is refused.
+    EXPECT_TRUE(load.rows.empty());
+    EXPECT_EQ(load.problems.size(), 1);
+}
+
+TEST_F(TextFileOnDisk, ExportThenLoadGivesTheSameValues) {
+    Device dev;
+    const QString p = path("round.txt");
+    QString error;
+    ASSERT_TRUE(writeParamTextFile(p, QStringLiteral("TB20"), QDateTime::currentDateTime(),
+                                   {{QStringLiteral("加速时间"), writeCommand(QStringLiteral("50.00"), 2, 2)},
+                                    {QStringLiteral("Hex"), writeCommand(QStringLiteral("H.1A2B"), 3, 70)}},
+                                   &error));
+    TextLoad load;
+    ASSERT_TRUE(loadParamTextFile(p, &dev, false, &load, &error));
+    ASSERT_EQ(load.rows.size(), 2U);
+    EXPECT_EQ(load.rows[0].cells[bcol::Name], QStringLiteral("加速时间"));
+    EXPECT_EQ(load.rows[0].fileValue, 5000);
+    EXPECT_EQ(load.rows[1].fileValue, 0x1A2B);
+    EXPECT_EQ(load.modelType, QStringLiteral("TB20"));
+}
+
+} // namespace
