@@ -64,6 +64,8 @@ bool BusSession::open(const BusOptions& o, QString* error) {
     if (o.stopBits == 1) m_port->stopBits = StopBits::One;
     if (o.timeoutMs > 0) m_scheduler->pollIntervalMs = static_cast<uint16_t>(std::clamp(o.timeoutMs, 10, 65535));
     m_retries = o.retries;
+    // One request after the other as fast as the line allows: a script waits for each answer.
+    m_scheduler->fastSend = true;
     linkWorld().queues.cyclic.clear(); // this run asks only what it is told to
     QString why;
     if (!m_port->open(&why)) {

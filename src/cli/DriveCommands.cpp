@@ -3,6 +3,7 @@
 #include "BusScan.h"
 #include "BusSession.h"
 #include "Device.h"
+#include "FileCommands.h"
 #include "ParamDb.h"
 #include "ParamValues.h"
 #include "ProgramFolder.h"
@@ -261,6 +262,22 @@ const QList<CommandSpec>& commands() {
          {{"STATION", "Station number 1-247."}},
          1,
          onMonitor},
+        {"export",
+         "Reads the drive's parameters and writes them as a parameter text file (.txt) or workbook "
+         "(.xlsx, .bin), marked as the readout window marks them.",
+         {QCommandLineOption(QStringLiteral("all"),
+                             QStringLiteral("Every parameter, not only those the readout's filters mark."))},
+         {{"STATION", "Station number 1-247."}, {"FILE", "The file to write."}},
+         2,
+         onExport},
+        {"apply",
+         "Writes a parameter file into the drive: reads each value, writes only what differs, reads it back.",
+         {QCommandLineOption(QStringLiteral("dry-run"), QStringLiteral("Only print what would be written.")),
+          QCommandLineOption(QStringLiteral("force"),
+                             QStringLiteral("Write a text file exported from another drive model too."))},
+         {{"STATION", "Station number 1-247."}, {"FILE", "A parameter text file or workbook."}},
+         2,
+         onApply},
     };
     return list;
 }

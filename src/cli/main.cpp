@@ -19,6 +19,8 @@ constexpr const char* kUsage =
     "  read STATION FUNCNO...    read parameters by function number (P0.02)\n"
     "  write STATION FUNCNO=VALUE...  write parameters (function 16 for 32-bit ones)\n"
     "  monitor STATION           live values of the monitoring grid, one line per refresh\n"
+    "  export STATION FILE       the drive's parameters to a text file or workbook\n"
+    "  apply STATION FILE        a parameter file into the drive (only what differs)\n"
     "\n"
     "drivectl COMMAND --help shows the options of a command.\n";
 

@@ -4,6 +4,7 @@
 #include "DrivesimProcess.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,6 +82,48 @@ TEST_F(DrivectlAgainstSim, MonitorOverATcpGateway) {
     ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
     EXPECT_TRUE(lines[0].contains("=50.00")) << lines[0].toStdString(); // the set frequency
     EXPECT_FALSE(lines[0].contains("-.-")) << lines[0].toStdString();
+}
+
+// A production line: program drive 1, export it, and write the set into drive 2: only what
+// differs is written (function 16 for the 32-bit parameter), verified by reading back.
+TEST_F(DrivectlAgainstSim, ExportAndApplyCopyAParameterSet) {
+    // Station 4 is not in the device list: its type is given.
+    sim = std::make_unique<DrivesimProcess>(QStringList{"--drive", "1:TB20", "--drive", "4:TB20", "--drive", "2:KR31E"});
+    ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
+    ASSERT_EQ(drivectl({"write", "1", "P0.08=12.50", "PB.05=100000"}).status, 0);
+    const QStringList to4 = {"--type", "TB20"};
+    for (const char* name : {"set.txt", "set.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString file = home.filePath(name);
+        const CtlRun exported = drivectl({"export", "1", file, "--all"});
+        ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(file));
+
+        const CtlRun dry = drivectl(QStringList{"apply", "4", file, "--dry-run", "--json"} + to4);
+        ASSERT_EQ(dry.status, 0) << dry.err.toStdString();
+        // The text file is applied first; the workbook then finds drive 4 equal already.
+        const bool first = QString(name) == "set.txt";
+        QStringList planned;
+        for (const auto& c : QJsonDocument::fromJson(dry.out.toUtf8()).object()["changes"].toArray())
+            planned << c.toObject()["function"].toString();
+        if (first) {
+            EXPECT_TRUE(planned.contains("P0.08") && planned.contains("PB.05")) << dry.out.toStdString();
+        } else {
+            EXPECT_TRUE(planned.isEmpty()) << dry.out.toStdString();
+        }
+        const CtlRun applied = drivectl(QStringList{"apply", "4", file, "--json"} + to4);
+        ASSERT_EQ(applied.status, 0) << applied.err.toStdString();
+        const QJsonObject summary = QJsonDocument::fromJson(applied.out.toUtf8()).object();
+        EXPECT_EQ(summary["failed"].toInt(), 0);
+        EXPECT_EQ(summary["written"].toInt() > 0, first) << applied.out.toStdString();
+        const CtlRun read = drivectl(QStringList{"read", "4", "P0.08", "PB.05"} + to4);
+        EXPECT_TRUE(read.out.contains("12.50")) << read.out.toStdString();
+        EXPECT_TRUE(read.out.contains("100000")) << read.out.toStdString();
+    }
+    // A set of another model is refused unless forced.
+    const CtlRun foreign = drivectl({"apply", "2", home.filePath("set.txt")});
+    EXPECT_EQ(foreign.status, 2);
+    EXPECT_TRUE(foreign.err.contains("--force")) << foreign.err.toStdString();
 }
 
 TEST_F(DrivectlAgainstSim, ExitStatus) {

@@ -1,5 +1,7 @@
 #include "ReadoutRows.h"
 
+#include "ParamTextFile.h"
+
 #include "Device.h"
 
 #include <algorithm>
@@ -214,4 +216,14 @@ int firstBadName(const std::vector<ReadoutRow>& rows) {
             return int(i) + 1;
     }
     return 0;
+}
+
+std::vector<TextExportEntry> textEntries(const std::vector<ReadoutRow>& rows) {
+    std::vector<TextExportEntry> entries;
+    for (const ReadoutRow& r : rows) {
+        if (r[rcol::Mark] != kMarkOut) continue;
+        entries.push_back({r[rcol::Name], writeCommand(r[rcol::Value], static_cast<uint16_t>(r[rcol::Address].toUInt()),
+                                                       r[rcol::Code].toInt())});
+    }
+    return entries;
 }

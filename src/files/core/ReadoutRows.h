@@ -3,6 +3,8 @@
 // default, the export mark each row gets from the four filter boxes, the choice of the next
 // read (oldest value first, none younger than 10 seconds) and the taking of read replies.
 
+#include "ParamTextFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -98,3 +100,5 @@ std::vector<QStringList> workbookCells(const std::vector<ReadoutRow>& rows, uint
 // Rows whose name cannot be a key of the text file (empty, spaces around, a line break after
 // its first character): the 1-based number of the first such marked row, or 0.
 int firstBadName(const std::vector<ReadoutRow>& rows);
+// Text export: the Record entries of the marked rows, top to bottom.
+std::vector<TextExportEntry> textEntries(const std::vector<ReadoutRow>& rows);

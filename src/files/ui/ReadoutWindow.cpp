@@ -361,12 +361,7 @@ void ReadoutWindow::onExportText() {
                                                           QStringLiteral("*.txt"));
     if (chosen.isEmpty()) return;
     const QString file = chosen + QStringLiteral(".txt");
-    std::vector<TextExportEntry> entries;
-    for (const ReadoutRow& r : m_rows) {
-        if (r[rcol::Mark] != kMarkOut) continue;
-        entries.push_back({r[rcol::Name], writeCommand(r[rcol::Value], uint16_t(r[rcol::Address].toUInt()),
-                                                       r[rcol::Code].toInt())});
-    }
+    const std::vector<TextExportEntry> entries = textEntries(m_rows);
     const QString model = m_dev ? deviceTypeName(*m_dev) : QString();
     QString error;
     if (!writeParamTextFile(file, model.isEmpty() ? QStringLiteral("TB20") : model, now, entries, &error)) {

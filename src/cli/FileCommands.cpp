@@ -1,0 +1,279 @@
+#include "FileCommands.h"
+
+#include "BatchRows.h"
+#include "BusSession.h"
+#include "DevTypes.h"
+#include "Device.h"
+#include "DriveCommands.h"
+#include "ParamTextFile.h"
+#include "ReadoutRows.h"
+#include "ShellWorld.h"
+#include "Workbook.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <unistd.h>
+
+namespace drivectl {
+
+namespace {
+
+void say(const QString& text) {
+    std::fprintf(stderr, "drivectl: %s\n", qPrintable(text));
+}
+
+void print(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+bool stationOf(const QString& text, uint8_t* station) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 1 || v > 247) {
+        say(QStringLiteral("station must be a number from 1 to 247, not '%1'").arg(text));
+        return false;
+    }
+    *station = static_cast<uint8_t>(v);
+    return true;
+}
+
+// Reads every parameter the readout shows into the device, a run of consecutive registers per
+// request; returns the number of runs that were not answered.
+int readWritableParameters(BusSession& bus, Device& dev, uint8_t station) {
+    const int maxLen = std::clamp(shellWorld().set.MaxLen, 1, 30);
+    const bool progress = ::isatty(STDERR_FILENO) != 0;
+    int failed = 0;
+    int nextFree = -1; // addresses below this were covered by an earlier run
+    for (size_t i = 0; i < dev.values.size(); ++i) {
+        const RegisterValue& v = dev.values[i];
+        if (v.writeProperty >= 16 || v.functionNumber.isEmpty() || int(v.address) < nextFree) continue;
+        const int len = std::max(1, dev.readRunLength(maxLen, v.address));
+        if (progress) std::fprintf(stderr, "\rreading %zu of %zu   ", i + 1, dev.values.size());
+        if (bus.ask(station, 3, v.address, static_cast<uint16_t>(len)).kind != BusAnswer::Kind::Reply)
+            ++failed;
+        nextFree = v.address + len;
+    }
+    if (progress) std::fputs("\r\033[K", stderr);
+    return failed;
+}
+
+// The register value of a row as the drive holds it now, or nothing.
+std::optional<int64_t> driveValueOf(BusSession& bus, uint8_t station, const BatchRow& row) {
+    const bool wide = row.cells[bcol::Command] == QLatin1String("10");
+    const auto address = static_cast<uint16_t>(row.cells[bcol::Address].toUInt());
+    const BusAnswer a = bus.ask(station, 3, address, wide ? 2 : 1);
+    if (a.kind != BusAnswer::Kind::Reply || a.words() < (wide ? 2 : 1)) return std::nullopt;
+    return wide ? int64_t(a.word(0)) | (int64_t(a.word(1)) << 16) : int64_t(a.word(0));
+}
+
+bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QString* model) {
+    QString error;
+    switch (paramFileKind(QFileInfo(path).fileName())) {
+    case ParamFileKind::Text: {
+        TextLoad load;
+        if (!loadParamTextFile(path, dev, true, &load, &error)) break;
+        for (const QString& p : load.problems)
+            say(p);
+        *rows = std::move(load.rows);
+        *model = load.modelType;
+        return true;
+    }
+    case ParamFileKind::Workbook: {
+        const auto sheet = workbook::readFirstSheet(path, &error);
+        if (!sheet) break;
+        SheetText text;
+        text.usedRows = sheet->usedRows;
+        text.firstUsedRow = sheet->firstUsedRow;
+        text.cells = sheet->cells;
+        *rows = batchRowsFromSheet(text, dev);
+        return true;
+    }
+    case ParamFileKind::Illegal:
+        error = QStringLiteral("Illegal file! (the name must contain .txt, .xls or .bin)");
+        break;
+    }
+    say(QStringLiteral("%1: %2").arg(path, error));
+    return false;
+}
+
+struct ApplyTotals {
+    int written = 0;
+    int unchanged = 0;
+    int failed = 0;
+    int skipped = 0;
+};
+
+// One row of a parameter file: read the drive's value, and write the file's when it differs
+// (then read it back), or with dryRun only say so.
+void applyRow(Invocation& in, uint8_t station, BatchRow& row, bool dryRun, ApplyTotals* totals,
+              QJsonArray* changes) {
+    if (!isWritable(row)) {
+        ++totals->skipped;
+        return;
+    }
+    const QString& function = row.cells[bcol::FunctionNumber];
+    const QString& name = row.cells[bcol::Name];
+    row.driveValue = driveValueOf(in.bus, station, row);
+    if (!row.driveValue) {
+        say(QStringLiteral("%1 (%2): no answer to the read").arg(function, name));
+        ++totals->failed;
+        return;
+    }
+    if (*row.driveValue == row.fileValue) {
+        ++totals->unchanged;
+        return;
+    }
+    QJsonObject change{{"function", function},
+                       {"name", name},
+                       {"address", row.cells[bcol::Address].toInt()},
+                       {"from", qint64(*row.driveValue)},
+                       {"to", qint64(row.fileValue)}};
+    const QString line =
+        QStringLiteral("%1\t%2\t%3 -> %4").arg(function, name).arg(*row.driveValue).arg(row.fileValue);
+    if (dryRun) {
+        ++totals->written;
+        changes->append(change);
+        if (!in.json) print(line + QStringLiteral("\t(dry run)"));
+        return;
+    }
+    const auto address = static_cast<uint16_t>(row.cells[bcol::Address].toUInt());
+    const BusAnswer a = row.cells[bcol::Command] == QLatin1String("10")
+                            ? in.bus.askWrite32(station, address, static_cast<uint32_t>(row.fileValue))
+                            : in.bus.ask(station, 6, address, static_cast<uint16_t>(row.fileValue));
+    // Verified by reading back, not only by the echo.
+    const auto after = a.kind == BusAnswer::Kind::Reply ? driveValueOf(in.bus, station, row) : std::nullopt;
+    const bool ok = after && *after == row.fileValue;
+    change.insert("written", ok);
+    changes->append(change);
+    if (ok) {
+        ++totals->written;
+        if (!in.json) print(line);
+    } else {
+        ++totals->failed;
+        say(QStringLiteral("%1 (%2): write failed").arg(function, name));
+    }
+}
+
+} // namespace
+
+int onExport(Invocation& in) {
+    const QStringList pos = in.args.positionalArguments();
+    uint8_t station = 0;
+    if (!stationOf(pos[0], &station)) return kUsageError;
+    const QString& file = pos[1];
+    const bool text = file.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
+    if (!text && paramFileKind(QFileInfo(file).fileName()) != ParamFileKind::Workbook) {
+        say(QStringLiteral("%1: name a .txt (text file) or .xlsx/.bin (workbook)").arg(file));
+        return kUsageError;
+    }
+    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    const int failed = readWritableParameters(in.bus, *dev, station);
+    // The readout's filter boxes as the user left them, or every parameter with --all.
+    const StoredSettings& set = shellWorld().set;
+    MarkBoxes boxes{set.SerialShow, set.SerialStudy, set.SerialFactory, set.SerialPower};
+    if (in.args.isSet(QStringLiteral("all"))) boxes = {false, true, true, true};
+    const ReadoutFill fill = readoutRows(*dev, false, boxes);
+    if (fill.rows.empty()) {
+        say(QStringLiteral("NULL can not save！ (type %1 has no parameters to export)").arg(dev->typeCode));
+        return kDriveFailed;
+    }
+    if (const int bad = firstBadName(fill.rows)) {
+        say(QStringLiteral("row %1: a parameter name with spaces around it or a line break").arg(bad));
+        return kDriveFailed;
+    }
+    QString error;
+    int exported = 0;
+    if (text) {
+        const std::vector<TextExportEntry> entries = textEntries(fill.rows);
+        const QString model = deviceTypeName(*dev);
+        if (!writeParamTextFile(file, model.isEmpty() ? QStringLiteral("TB20") : model,
+                                QDateTime::currentDateTime(), entries, &error)) {
+            say(QStringLiteral("%1: %2").arg(file, error));
+            return kDriveFailed;
+        }
+        exported = static_cast<int>(entries.size());
+    } else {
+        const auto word = static_cast<uint32_t>(set.SerialPrint);
+        const std::vector<QStringList> cells = workbookCells(fill.rows, word);
+        error = workbook::exportRows(shellWorld().lstPath(QStringLiteral("parametersStyle.bin")), file,
+                                     firstSheetRow(word), cells);
+        if (!error.isEmpty()) {
+            say(error);
+            return kDriveFailed;
+        }
+        exported = static_cast<int>(cells.size());
+    }
+    if (in.json)
+        print(QString::fromUtf8(QJsonDocument(QJsonObject{{"station", station},
+                                                          {"file", file},
+                                                          {"exported", exported},
+                                                          {"parameters", int(fill.rows.size())},
+                                                          {"unread", failed}})
+                                    .toJson(QJsonDocument::Compact)));
+    else
+        print(QStringLiteral("%1 of %2 parameters exported to %3")
+                  .arg(exported)
+                  .arg(fill.rows.size())
+                  .arg(file));
+    if (failed > 0)
+        say(QStringLiteral("%1 reads were not answered; those parameters were not exported").arg(failed));
+    return failed > 0 ? kDriveFailed : kOk;
+}
+
+int onApply(Invocation& in) {
+    const QStringList pos = in.args.positionalArguments();
+    uint8_t station = 0;
+    if (!stationOf(pos[0], &station)) return kUsageError;
+    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    std::vector<BatchRow> rows;
+    QString model;
+    if (!loadRows(pos[1], dev, &rows, &model)) return kUsageError;
+    // A parameter set of another model would program the drive with foreign values.
+    const QString driveModel = deviceTypeName(*dev);
+    if (!model.isEmpty() && !driveModel.isEmpty() && model != driveModel &&
+        !in.args.isSet(QStringLiteral("force"))) {
+        say(QStringLiteral(
+                "%1 was exported from a %2, station %3 is a %4 (give --type, or --force to write anyway)")
+                .arg(pos[1], model)
+                .arg(station)
+                .arg(driveModel));
+        return kUsageError;
+    }
+    if (rows.empty()) {
+        say(QStringLiteral("%1 holds no parameters").arg(pos[1]));
+        return kUsageError;
+    }
+    const bool dryRun = in.args.isSet(QStringLiteral("dry-run"));
+    ApplyTotals totals;
+    QJsonArray changes;
+    for (BatchRow& row : rows)
+        applyRow(in, station, row, dryRun, &totals, &changes);
+    const int written = totals.written;
+    const int unchanged = totals.unchanged;
+    const int failed = totals.failed;
+    const int skipped = totals.skipped;
+    if (in.json)
+        print(QString::fromUtf8(QJsonDocument(QJsonObject{{"station", station},
+                                                          {"dryRun", dryRun},
+                                                          {"written", written},
+                                                          {"unchanged", unchanged},
+                                                          {"failed", failed},
+                                                          {"skipped", skipped},
+                                                          {"changes", changes}})
+                                    .toJson(QJsonDocument::Compact)));
+    else
+        say(QStringLiteral("%1 %2, %3 unchanged, %4 failed%5")
+                .arg(written)
+                .arg(dryRun ? QStringLiteral("to write") : QStringLiteral("written"))
+                .arg(unchanged)
+                .arg(failed)
+                .arg(skipped ? QStringLiteral(", %1 not writable").arg(skipped) : QString()));
+    return failed > 0 ? kDriveFailed : kOk;
+}
+
+} // namespace drivectl
