@@ -130,7 +130,10 @@ bool LineServer::listenTcp(const QString& host, quint16 port, QString* error) {
     if (address.isNull() || !tcpServer_->listen(address, port)) {
         if (error)
             *error = address.isNull() ? QStringLiteral("%1: not an IP address").arg(host)
-                                      : QStringLiteral("listen on %1:%2: %3").arg(host).arg(port).arg(tcpServer_->errorString());
+                                      : QStringLiteral("listen on %1:%2: %3")
+                                            .arg(host)
+                                            .arg(port)
+                                            .arg(tcpServer_->errorString());
         return false;
     }
     const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol
@@ -149,7 +152,8 @@ void LineServer::onClientConnected() {
         pending_.clear(); // replies meant for the previous master are not sent to the new one
         connect(client_, &QTcpSocket::readyRead, this, [this, socket = client_] {
             const QByteArray bytes = socket->readAll();
-            if (socket == client_) feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+            if (socket == client_)
+                feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
         });
         connect(client_, &QTcpSocket::disconnected, this, [this, socket = client_] {
             if (socket == client_) client_ = nullptr;

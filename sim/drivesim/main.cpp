@@ -167,7 +167,8 @@ std::pair<QString, quint16> listenAddress(const QString& text) {
     if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
     bool ok = false;
     const uint port = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || port > 65535 || host.isEmpty()) fail(QStringLiteral("--listen %1: give PORT or HOST:PORT").arg(text));
+    if (!ok || port > 65535 || host.isEmpty())
+        fail(QStringLiteral("--listen %1: give PORT or HOST:PORT").arg(text));
     return {host, static_cast<quint16>(port)};
 }
 

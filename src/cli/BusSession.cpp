@@ -1,7 +1,7 @@
 #include "BusSession.h"
 
-#include "Device.h"
 #include "DevTypes.h"
+#include "Device.h"
 #include "DeviceList.h"
 #include "LinkSettings.h"
 #include "LinkWorld.h"
@@ -27,7 +27,8 @@ BusSession::~BusSession() {
 namespace {
 
 std::unique_ptr<CommPort> portFor(const QString& name, const QString& programDir) {
-    if (name.trimmed().compare(QStringLiteral("SIM"), Qt::CaseInsensitive) == 0) return makeSimPort(programDir);
+    if (name.trimmed().compare(QStringLiteral("SIM"), Qt::CaseInsensitive) == 0)
+        return makeSimPort(programDir);
     if (TcpCommPort::isTcpName(name)) return std::make_unique<TcpCommPort>();
     return std::make_unique<QtCommPort>();
 }
@@ -57,12 +58,13 @@ bool BusSession::open(const BusOptions& o, QString* error) {
     m_port->portName = name;
     if (o.baudRate > 0) m_port->baudRate = o.baudRate;
     if (!o.parity.isEmpty())
-        m_port->parity = o.parity == QStringLiteral("even") ? Parity::Even
+        m_port->parity = o.parity == QStringLiteral("even")  ? Parity::Even
                          : o.parity == QStringLiteral("odd") ? Parity::Odd
-                                                              : Parity::None;
+                                                             : Parity::None;
     if (o.stopBits == 2) m_port->stopBits = StopBits::Two;
     if (o.stopBits == 1) m_port->stopBits = StopBits::One;
-    if (o.timeoutMs > 0) m_scheduler->pollIntervalMs = static_cast<uint16_t>(std::clamp(o.timeoutMs, 10, 65535));
+    if (o.timeoutMs > 0)
+        m_scheduler->pollIntervalMs = static_cast<uint16_t>(std::clamp(o.timeoutMs, 10, 65535));
     m_retries = o.retries;
     // One request after the other as fast as the line allows: a script waits for each answer.
     m_scheduler->fastSend = true;
@@ -121,21 +123,20 @@ BusAnswer BusSession::await() {
     m_done = false;
     m_answer = {};
     // Good replies and exception replies alike end the wait; a drive that refused is there.
-    const auto connection = QObject::connect(m_scheduler.get(), &PollScheduler::answered,
-                                             [this](const ReplyEvent& e, bool exception) {
-                                                 if (m_done) return;
-                                                 m_answer.kind = exception ? BusAnswer::Kind::Exception
-                                                                           : BusAnswer::Kind::Reply;
-                                                 m_answer.reply.assign(e.reply.begin(), e.reply.end());
-                                                 if (exception) {
-                                                     m_answer.exceptionCode = e.reply[2];
-                                                     // A drive that refused refuses again: no retry
-                                                     // (the scheduler drops a record with none left).
-                                                     auto& q = linkWorld().queues.oneShot;
-                                                     if (!q.empty()) q.front().control() = 0;
-                                                 }
-                                                 m_done = true;
-                                             });
+    const auto connection = QObject::connect(
+        m_scheduler.get(), &PollScheduler::answered, [this](const ReplyEvent& e, bool exception) {
+            if (m_done) return;
+            m_answer.kind = exception ? BusAnswer::Kind::Exception : BusAnswer::Kind::Reply;
+            m_answer.reply.assign(e.reply.begin(), e.reply.end());
+            if (exception) {
+                m_answer.exceptionCode = e.reply[2];
+                // A drive that refused refuses again: no retry
+                // (the scheduler drops a record with none left).
+                auto& q = linkWorld().queues.oneShot;
+                if (!q.empty()) q.front().control() = 0;
+            }
+            m_done = true;
+        });
     // Generous: every attempt may take a poll interval to time out and one more of quiet.
     const int budget = (m_retries + 2) * 2 * m_scheduler->pollIntervalMs + 2000;
     const QDeadlineTimer deadline(budget);

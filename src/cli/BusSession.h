@@ -18,12 +18,12 @@ class Device;
 class DeviceList;
 
 struct BusOptions {
-    QString programDir;   // with or without trailing separator
-    QString port;         // empty: the port stored in the settings file
-    int baudRate = 0;     // 0: stored
-    QString parity;       // "none", "even", "odd"; empty: stored
-    int stopBits = 0;     // 1 or 2; 0: stored
-    int timeoutMs = 0;    // 0: the stored poll interval
+    QString programDir; // with or without trailing separator
+    QString port;       // empty: the port stored in the settings file
+    int baudRate = 0;   // 0: stored
+    QString parity;     // "none", "even", "odd"; empty: stored
+    int stopBits = 0;   // 1 or 2; 0: stored
+    int timeoutMs = 0;  // 0: the stored poll interval
     int retries = 2;
 };
 

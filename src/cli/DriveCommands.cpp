@@ -98,14 +98,19 @@ int onScan(Invocation& in) {
     QObject::connect(&scan, &BusScan::stationFound, [&](const ScanHit& hit) {
         Device* dev = in.bus.device(static_cast<uint8_t>(hit.station));
         const bool listed = dev->name != QStringLiteral("Station %1").arg(hit.station);
-        const QString answer = hit.exceptionCode < 0 ? QStringLiteral("reply")
-                                                     : QStringLiteral("exception %1").arg(hit.exceptionCode, 2, 16, QLatin1Char('0'));
+        const QString answer =
+            hit.exceptionCode < 0
+                ? QStringLiteral("reply")
+                : QStringLiteral("exception %1").arg(hit.exceptionCode, 2, 16, QLatin1Char('0'));
         QJsonObject o{{"station", hit.station}, {"answer", answer}};
         if (listed) o.insert("name", dev->name), o.insert("type", dev->typeCode);
         if (in.json)
             found.append(o);
         else
-            print(QStringLiteral("%1\t%2%3").arg(hit.station).arg(answer, listed ? QStringLiteral("\t%1 (%2)").arg(dev->name, dev->typeCode) : QString()));
+            print(QStringLiteral("%1\t%2%3")
+                      .arg(hit.station)
+                      .arg(answer,
+                           listed ? QStringLiteral("\t%1 (%2)").arg(dev->name, dev->typeCode) : QString()));
     });
     scan.start(stations, address);
     if (scan.running()) loop.exec();
@@ -138,8 +143,12 @@ int onRead(Invocation& in) {
         }
         const QString text = readBackText(*rb, code, true);
         if (in.json)
-            out.append(QJsonObject{{"function", p->functionNumber}, {"address", p->address}, {"name", p->name},
-                                   {"value", text}, {"unit", p->unit}, {"raw", static_cast<qint64>(rb->value)}});
+            out.append(QJsonObject{{"function", p->functionNumber},
+                                   {"address", p->address},
+                                   {"name", p->name},
+                                   {"value", text},
+                                   {"unit", p->unit},
+                                   {"raw", static_cast<qint64>(rb->value)}});
         else
             print(QStringLiteral("%1\t%2\t%3\t%4").arg(p->functionNumber, text, p->unit, p->name));
     }
@@ -184,12 +193,17 @@ int onWrite(Invocation& in) {
         const bool ok = a.kind == BusAnswer::Kind::Reply;
         if (!ok) rc = kDriveFailed;
         if (in.json)
-            out.append(QJsonObject{{"function", w.param->functionNumber}, {"value", w.text}, {"written", ok},
+            out.append(QJsonObject{{"function", w.param->functionNumber},
+                                   {"value", w.text},
+                                   {"written", ok},
                                    {"answer", answerText(a)}});
         else if (ok)
             print(QStringLiteral("%1\t%2\twritten").arg(w.param->functionNumber, w.text));
         else
-            say(QStringLiteral("%1 at station %2: %3").arg(w.param->functionNumber).arg(station).arg(answerText(a)));
+            say(QStringLiteral("%1 at station %2: %3")
+                    .arg(w.param->functionNumber)
+                    .arg(station)
+                    .arg(answerText(a)));
     }
     if (in.json) printJson(QJsonObject{{"station", station}, {"writes", out}});
     return rc;
@@ -243,21 +257,25 @@ const QList<CommandSpec>& commands() {
          {},
          0,
          onScan},
-        {"read", "Reads parameters by function number, scaled by their display format.",
+        {"read",
+         "Reads parameters by function number, scaled by their display format.",
          {},
          {{"STATION", "Station number 1-247."}, {"FUNCNO...", "Function numbers, e.g. P0.02."}},
          2,
          onRead},
         {"write",
-         "Writes parameters by function number: checked like the operation panel, 32-bit ones with function 16.",
+         "Writes parameters by function number: checked like the operation panel, 32-bit ones with function "
+         "16.",
          {},
          {{"STATION", "Station number 1-247."}, {"FUNCNO=VALUE...", "Assignments, e.g. P0.02=50.00."}},
          2,
          onWrite},
-        {"monitor", "Prints the live values of the drive's monitoring grid, one line per refresh.",
+        {"monitor",
+         "Prints the live values of the drive's monitoring grid, one line per refresh.",
          {QCommandLineOption(QStringLiteral("count"), QStringLiteral("Refreshes (default: until stopped)."),
                              QStringLiteral("N"), QStringLiteral("0")),
-          QCommandLineOption(QStringLiteral("interval"), QStringLiteral("Time between refreshes in ms (default 1000)."),
+          QCommandLineOption(QStringLiteral("interval"),
+                             QStringLiteral("Time between refreshes in ms (default 1000)."),
                              QStringLiteral("MS"), QStringLiteral("1000"))},
          {{"STATION", "Station number 1-247."}},
          1,
@@ -318,8 +336,8 @@ int run(const CommandSpec& spec, const QCommandLineParser& args) {
         say(QStringLiteral("--dir %1: no such folder").arg(args.value(QStringLiteral("dir"))));
         return kUsageError;
     }
-    const ProgramFolderChoice folder =
-        chooseProgramFolder(args.value(QStringLiteral("dir")), exeDir, shippedDataDir(exeDir), userProgramDir());
+    const ProgramFolderChoice folder = chooseProgramFolder(args.value(QStringLiteral("dir")), exeDir,
+                                                           shippedDataDir(exeDir), userProgramDir());
     if (!folder.problem.isEmpty()) say(folder.problem);
     o.programDir = folder.path;
     o.port = args.value(QStringLiteral("port"));
@@ -328,7 +346,7 @@ int run(const CommandSpec& spec, const QCommandLineParser& args) {
     o.stopBits = args.value(QStringLiteral("stop-bits")).toInt();
     o.timeoutMs = args.isSet(QStringLiteral("timeout")) ? args.value(QStringLiteral("timeout")).toInt()
                   : QLatin1String(spec.name) == QLatin1String("scan") ? 100
-                                                                       : 0;
+                                                                      : 0;
     if ((args.isSet(QStringLiteral("baud")) && o.baudRate <= 0) ||
         (!o.parity.isEmpty() && o.parity != "none" && o.parity != "even" && o.parity != "odd") ||
         (args.isSet(QStringLiteral("stop-bits")) && o.stopBits != 1 && o.stopBits != 2) ||

@@ -5,8 +5,10 @@
 #include "DevTypes.h"
 #include "Device.h"
 #include "DriveCommands.h"
+#include "LinkWorld.h"
 #include "ParamTextFile.h"
 #include "ReadoutRows.h"
+#include "RegisterValue.h"
 #include "ShellWorld.h"
 #include "Workbook.h"
 
@@ -15,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -71,6 +74,39 @@ std::optional<int64_t> driveValueOf(BusSession& bus, uint8_t station, const Batc
     return wide ? int64_t(a.word(0)) | (int64_t(a.word(1)) << 16) : int64_t(a.word(0));
 }
 
+// Reads the registers of the rows into the device in runs of consecutive addresses, as the
+// readout does (one request per run of up to MaxLen registers instead of one per parameter).
+void prereadRows(BusSession& bus, Device& dev, uint8_t station, const std::vector<BatchRow>& rows) {
+    const int maxLen = std::clamp(shellWorld().set.MaxLen, 1, 30);
+    std::vector<uint16_t> addresses;
+    for (const BatchRow& row : rows) {
+        if (!isWritable(row)) continue;
+        const auto a = static_cast<uint16_t>(row.cells[bcol::Address].toUInt());
+        addresses.push_back(a);
+        if (row.cells[bcol::Command] == QLatin1String("10"))
+            addresses.push_back(static_cast<uint16_t>(a + 1));
+    }
+    std::sort(addresses.begin(), addresses.end());
+    int nextFree = -1;
+    for (uint16_t a : addresses) {
+        if (int(a) < nextFree || dev.indexOfAddress(a) == kNotFound) continue;
+        const int len = std::max(1, dev.readRunLength(maxLen, a));
+        bus.ask(station, 3, a, static_cast<uint16_t>(len));
+        nextFree = a + len;
+    }
+}
+
+// The row's register value as the pre-read left it in the device, or nothing.
+std::optional<int64_t> prereadValue(Device& dev, const BatchRow& row) {
+    const auto a = static_cast<uint16_t>(row.cells[bcol::Address].toUInt());
+    const uint16_t low = dev.valueOf(a);
+    if (low == kNoValue) return std::nullopt;
+    if (row.cells[bcol::Command] != QLatin1String("10")) return low;
+    const uint16_t high = dev.valueOf(static_cast<uint16_t>(a + 1));
+    if (high == kNoValue) return std::nullopt;
+    return int64_t(low) | (int64_t(high) << 16);
+}
+
 bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QString* model) {
     QString error;
     switch (paramFileKind(QFileInfo(path).fileName())) {
@@ -110,7 +146,7 @@ struct ApplyTotals {
 
 // One row of a parameter file: read the drive's value, and write the file's when it differs
 // (then read it back), or with dryRun only say so.
-void applyRow(Invocation& in, uint8_t station, BatchRow& row, bool dryRun, ApplyTotals* totals,
+void applyRow(Invocation& in, uint8_t station, Device& dev, BatchRow& row, bool dryRun, ApplyTotals* totals,
               QJsonArray* changes) {
     if (!isWritable(row)) {
         ++totals->skipped;
@@ -118,7 +154,8 @@ void applyRow(Invocation& in, uint8_t station, BatchRow& row, bool dryRun, Apply
     }
     const QString& function = row.cells[bcol::FunctionNumber];
     const QString& name = row.cells[bcol::Name];
-    row.driveValue = driveValueOf(in.bus, station, row);
+    row.driveValue = prereadValue(dev, row);
+    if (!row.driveValue) row.driveValue = driveValueOf(in.bus, station, row);
     if (!row.driveValue) {
         say(QStringLiteral("%1 (%2): no answer to the read").arg(function, name));
         ++totals->failed;
@@ -251,8 +288,11 @@ int onApply(Invocation& in) {
     const bool dryRun = in.args.isSet(QStringLiteral("dry-run"));
     ApplyTotals totals;
     QJsonArray changes;
+    const uint16_t sentBefore = linkWorld().counters.sent;
+    prereadRows(in.bus, *dev, station, rows);
     for (BatchRow& row : rows)
-        applyRow(in, station, row, dryRun, &totals, &changes);
+        applyRow(in, station, *dev, row, dryRun, &totals, &changes);
+    const int requests = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore);
     const int written = totals.written;
     const int unchanged = totals.unchanged;
     const int failed = totals.failed;
@@ -264,15 +304,17 @@ int onApply(Invocation& in) {
                                                           {"unchanged", unchanged},
                                                           {"failed", failed},
                                                           {"skipped", skipped},
+                                                          {"requests", requests},
                                                           {"changes", changes}})
                                     .toJson(QJsonDocument::Compact)));
     else
-        say(QStringLiteral("%1 %2, %3 unchanged, %4 failed%5")
+        say(QStringLiteral("%1 %2, %3 unchanged, %4 failed%5 (%6 requests)")
                 .arg(written)
                 .arg(dryRun ? QStringLiteral("to write") : QStringLiteral("written"))
                 .arg(unchanged)
                 .arg(failed)
-                .arg(skipped ? QStringLiteral(", %1 not writable").arg(skipped) : QString()));
+                .arg(skipped ? QStringLiteral(", %1 not writable").arg(skipped) : QString())
+                .arg(requests));
     return failed > 0 ? kDriveFailed : kOk;
 }
 

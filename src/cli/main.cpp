@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "drivectl COMMAND --help shows the options of a command.\n";
 
 QCommandLineOption opt(const char* name, const char* help, const char* value = nullptr) {
-    return value ? QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value))
+    return value ? QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help),
+                                      QString::fromLatin1(value))
                  : QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help));
 }
 
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     p.setApplicationDescription(QString::fromLatin1(spec->description));
     p.addHelpOption();
     p.addOptions({
-        opt("port", "Serial device, \"SIM\" (built-in simulated bus) or tcp:HOST:PORT (default: the stored port).",
+        opt("port",
+            "Serial device, \"SIM\" (built-in simulated bus) or tcp:HOST:PORT (default: the stored port).",
             "NAME"),
         opt("baud", "Baud rate (default: stored).", "N"),
         opt("parity", "none, even or odd (default: stored).", "P"),
@@ -74,7 +76,8 @@ int main(int argc, char** argv) {
         return drivectl::kUsageError;
     }
     if (p.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(p.helpText().replace(QStringLiteral("[options]"), command + QStringLiteral(" [options]"))),
+        std::fputs(qPrintable(p.helpText().replace(QStringLiteral("[options]"),
+                                                   command + QStringLiteral(" [options]"))),
                    stdout);
         return 0;
     }

@@ -16,7 +16,8 @@ QString portPermissionAdvice(const QString& portName) {
     struct stat st {};
     if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &st) != 0) return {};
     QString group = QString::number(st.st_gid);
-    if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) group = QString::fromLocal8Bit(g->gr_name);
+    if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name)
+        group = QString::fromLocal8Bit(g->gr_name);
     return QStringLiteral("%1 belongs to group \"%2\": add your user to it (sudo usermod -aG %2 $USER), "
                           "then log out and in again")
         .arg(path, group);

@@ -4,9 +4,8 @@
 
 TcpCommPort::TcpCommPort(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpCommPort::onReadyRead);
-    connect(&m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
-        m_pendingBytes = std::max<qint64>(0, m_pendingBytes - n);
-    });
+    connect(&m_socket, &QTcpSocket::bytesWritten, this,
+            [this](qint64 n) { m_pendingBytes = std::max<qint64>(0, m_pendingBytes - n); });
     connect(&m_socket, &QTcpSocket::disconnected, this, &TcpCommPort::onDisconnected);
 }
 
@@ -47,7 +46,8 @@ bool TcpCommPort::open(QString* error) {
     m_socket.connectToHost(address->host, address->port);
     if (!m_socket.waitForConnected(kConnectTimeoutMs)) {
         if (error)
-            *error = QStringLiteral("Error opening serial port (%1: %2)").arg(portName, m_socket.errorString());
+            *error =
+                QStringLiteral("Error opening serial port (%1: %2)").arg(portName, m_socket.errorString());
         m_socket.abort();
         return false;
     }

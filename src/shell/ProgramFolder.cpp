@@ -11,28 +11,30 @@ QString shippedDataDir(const QString& executableDir) {
 }
 
 QString userProgramDir() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/DriveDesk");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/DriveDesk");
 }
 
 QStringList seedMissingFiles(const QString& from, const QString& to, QString* problem) {
     QStringList copied;
     const QDir source(from);
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         const QString relative = source.relativeFilePath(file);
         const QString target = QDir(to).filePath(relative);
         if (QFileInfo::exists(target)) continue;
         if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            if (problem && problem->isEmpty()) *problem = QStringLiteral("Cannot create the folder of %1").arg(target);
+            if (problem && problem->isEmpty())
+                *problem = QStringLiteral("Cannot create the folder of %1").arg(target);
             continue;
         }
         const QString part = target + QStringLiteral(".part");
         QFile::remove(part);
         if (!QFile::copy(file, part) || !QFile::rename(part, target)) {
             QFile::remove(part);
-            if (problem && problem->isEmpty()) *problem = QStringLiteral("Cannot copy %1 to %2").arg(file, target);
+            if (problem && problem->isEmpty())
+                *problem = QStringLiteral("Cannot copy %1 to %2").arg(file, target);
             continue;
         }
         // Shipped files are read-only in the package; the user's copies must be writable.

@@ -7,9 +7,9 @@
 #include <QStringList>
 
 struct ProgramFolderChoice {
-    QString path;         // the program folder to run in
-    QStringList copied;   // shipped files copied into it on this start (relative paths)
-    QString problem;      // non-empty when the per-user folder could not be prepared fully
+    QString path;       // the program folder to run in
+    QStringList copied; // shipped files copied into it on this start (relative paths)
+    QString problem;    // non-empty when the per-user folder could not be prepared fully
 };
 
 // The folder an installed program's shipped files live in: <prefix>/share/drivedesk beside

@@ -31,9 +31,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 

@@ -31,9 +31,8 @@ protected:
             QFile::copy(QDir(DD_TEST_LST).filePath(f), home.filePath("Lst/" + f));
     }
     void startSim(const QStringList& extra = {}) {
-        sim = std::make_unique<DrivesimProcess>(QStringList{"--drive", "1:TB20", "--drive", "2:KR31E", "--drive",
-                                                            "3:AC60E"} +
-                                                extra);
+        sim = std::make_unique<DrivesimProcess>(
+            QStringList{"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E"} + extra);
         ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
     }
     CtlRun drivectl(QStringList args) {
@@ -88,7 +87,8 @@ TEST_F(DrivectlAgainstSim, MonitorOverATcpGateway) {
 // differs is written (function 16 for the 32-bit parameter), verified by reading back.
 TEST_F(DrivectlAgainstSim, ExportAndApplyCopyAParameterSet) {
     // Station 4 is not in the device list: its type is given.
-    sim = std::make_unique<DrivesimProcess>(QStringList{"--drive", "1:TB20", "--drive", "4:TB20", "--drive", "2:KR31E"});
+    sim = std::make_unique<DrivesimProcess>(
+        QStringList{"--drive", "1:TB20", "--drive", "4:TB20", "--drive", "2:KR31E"});
     ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
     ASSERT_EQ(drivectl({"write", "1", "P0.08=12.50", "PB.05=100000"}).status, 0);
     const QStringList to4 = {"--type", "TB20"};
@@ -116,6 +116,8 @@ TEST_F(DrivectlAgainstSim, ExportAndApplyCopyAParameterSet) {
         const QJsonObject summary = QJsonDocument::fromJson(applied.out.toUtf8()).object();
         EXPECT_EQ(summary["failed"].toInt(), 0);
         EXPECT_EQ(summary["written"].toInt() > 0, first) << applied.out.toStdString();
+        // The drive's values are read in runs of consecutive registers, not one request each.
+        EXPECT_LT(summary["requests"].toInt(), summary["unchanged"].toInt() / 2) << applied.out.toStdString();
         const CtlRun read = drivectl(QStringList{"read", "4", "P0.08", "PB.05"} + to4);
         EXPECT_TRUE(read.out.contains("12.50")) << read.out.toStdString();
         EXPECT_TRUE(read.out.contains("100000")) << read.out.toStdString();

@@ -108,7 +108,8 @@ TEST_F(LinkAgainstSim, CyclicPollingOfSeveralStations) {
 // The same frames through a TCP connection, as to an Ethernet-to-RS-485 gateway; a lost
 // connection is logged, closes the port, and the next open connects again.
 TEST_F(LinkAgainstSim, OverATcpGateway) {
-    start(QStringList(kBus) << "--listen" << "0");
+    start(QStringList(kBus) << "--listen"
+                            << "0");
     ASSERT_TRUE(port->portName.startsWith("tcp:127.0.0.1:"));
     EXPECT_FALSE(port->needsSilentInterval());
     queueRequest(1, 3, 0x3000, 1, 89);
@@ -141,10 +142,14 @@ TEST(TcpPortName, Parsing) {
         const char* name;
         const char* host;
         int port; // 0: refused
-    } cases[] = {{"tcp:192.168.1.50:4001", "192.168.1.50", 4001}, {"TCP:gw.local:502", "gw.local", 502},
-                 {"tcp:[fe80::1]:502", "fe80::1", 502},          {"tcp:host", "", 0},
-                 {"tcp::502", "", 0},                              {"tcp:host:70000", "", 0},
-                 {"tcp:host:0", "", 0},                            {"/dev/ttyUSB0", "", 0}};
+    } cases[] = {{"tcp:192.168.1.50:4001", "192.168.1.50", 4001},
+                 {"TCP:gw.local:502", "gw.local", 502},
+                 {"tcp:[fe80::1]:502", "fe80::1", 502},
+                 {"tcp:host", "", 0},
+                 {"tcp::502", "", 0},
+                 {"tcp:host:70000", "", 0},
+                 {"tcp:host:0", "", 0},
+                 {"/dev/ttyUSB0", "", 0}};
     for (const Case& c : cases) {
         const auto a = TcpCommPort::parse(QString::fromLatin1(c.name));
         EXPECT_EQ(a.has_value(), c.port != 0) << c.name;

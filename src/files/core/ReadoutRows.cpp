@@ -222,8 +222,9 @@ std::vector<TextExportEntry> textEntries(const std::vector<ReadoutRow>& rows) {
     std::vector<TextExportEntry> entries;
     for (const ReadoutRow& r : rows) {
         if (r[rcol::Mark] != kMarkOut) continue;
-        entries.push_back({r[rcol::Name], writeCommand(r[rcol::Value], static_cast<uint16_t>(r[rcol::Address].toUInt()),
-                                                       r[rcol::Code].toInt())});
+        entries.push_back(
+            {r[rcol::Name], writeCommand(r[rcol::Value], static_cast<uint16_t>(r[rcol::Address].toUInt()),
+                                         r[rcol::Code].toInt())});
     }
     return entries;
 }

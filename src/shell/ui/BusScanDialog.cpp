@@ -104,7 +104,8 @@ void BusScanDialog::onStart() {
         return;
     }
     if (m_fromBox->value() > m_toBox->value()) {
-        m_host.dialogs().warn(this, tr2("起始站号不能大于结束站号", "The first station must not be above the last"));
+        m_host.dialogs().warn(
+            this, tr2("起始站号不能大于结束站号", "The first station must not be above the last"));
         return;
     }
     QList<int> stations;
@@ -124,12 +125,15 @@ void BusScanDialog::onFound(const ScanHit& hit) {
     m_table->insertRow(row);
     auto* station = new QTableWidgetItem(QString::number(hit.station));
     m_table->setItem(row, StationColumn, station);
-    m_table->setItem(row, AnswerColumn,
-                     new QTableWidgetItem(hit.exceptionCode < 0
-                                              ? tr2("正常应答", "reply")
-                                              : tr2("异常应答 %1", "exception %1").arg(hit.exceptionCode, 2, 10, QLatin1Char('0'))));
+    m_table->setItem(
+        row, AnswerColumn,
+        new QTableWidgetItem(
+            hit.exceptionCode < 0
+                ? tr2("正常应答", "reply")
+                : tr2("异常应答 %1", "exception %1").arg(hit.exceptionCode, 2, 10, QLatin1Char('0'))));
     const DeviceList* list = m_host.devices();
-    const Device* dev = list ? const_cast<DeviceList*>(list)->byStation(static_cast<uint8_t>(hit.station)) : nullptr;
+    const Device* dev =
+        list ? const_cast<DeviceList*>(list)->byStation(static_cast<uint8_t>(hit.station)) : nullptr;
     auto* device = new QTableWidgetItem(dev ? dev->name : tr2("新设备", "new"));
     if (!dev) device->setCheckState(Qt::Checked); // a new station: offered for adding
     device->setData(kNewRole, !dev);
@@ -140,9 +144,10 @@ void BusScanDialog::onFinished() {
     int fresh = 0;
     for (int r = 0; r < m_table->rowCount(); ++r)
         fresh += m_table->item(r, DeviceColumn)->data(kNewRole).toBool() ? 1 : 0;
-    QString text = tr2("找到 %1 个站号，其中 %2 个不在设备列表中", "%1 stations answered, %2 not in the device list")
-                       .arg(m_table->rowCount())
-                       .arg(fresh);
+    QString text =
+        tr2("找到 %1 个站号，其中 %2 个不在设备列表中", "%1 stations answered, %2 not in the device list")
+            .arg(m_table->rowCount())
+            .arg(fresh);
     if (!m_scan->problem().isEmpty()) text += QStringLiteral(" (") + m_scan->problem() + QLatin1Char(')');
     m_summary->setText(text);
     m_addButton->setEnabled(fresh > 0);
@@ -170,10 +175,11 @@ void BusScanDialog::onAddSelected() {
     list->changed = true;
     m_addButton->setEnabled(false);
     emit devicesAdded(added);
-    m_host.dialogs().inform(this, tr2("已添加 %1 个设备，重新启动软件生效。请在设备管理中修改名称和类型。",
-                                      "%1 devices added; they appear after a restart. Set their names and types "
-                                      "in the device management window.")
-                                      .arg(added));
+    m_host.dialogs().inform(this,
+                            tr2("已添加 %1 个设备，重新启动软件生效。请在设备管理中修改名称和类型。",
+                                "%1 devices added; they appear after a restart. Set their names and types "
+                                "in the device management window.")
+                                .arg(added));
 }
 
 void BusScanDialog::closeEvent(QCloseEvent* event) {

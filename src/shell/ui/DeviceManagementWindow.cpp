@@ -111,7 +111,8 @@ DeviceManagementWindow::DeviceManagementWindow(ShellWindowHost& host, QWidget* p
     options->addWidget(m_dragBox);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_addButton, m_modifyButton, m_deleteButton, m_nextButton, m_debugButton, m_scanButton})
+    for (QPushButton* b :
+         {m_addButton, m_modifyButton, m_deleteButton, m_nextButton, m_debugButton, m_scanButton})
         buttons->addWidget(b);
 
     auto* columns = new QHBoxLayout;

@@ -630,8 +630,7 @@ void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
     const NodeAction action = nodeActionFor(item->text(0));
     const bool enabled = action == NodeAction::Monitor || action == NodeAction::ParamList ||
                          action == NodeAction::Keyboard || action == NodeAction::FaultLog ||
-                         action == NodeAction::Oscilloscope ||
-                         action == NodeAction::ImportParams;
+                         action == NodeAction::Oscilloscope || action == NodeAction::ImportParams;
     item->setData(0, Qt::UserRole, enabled);
     item->setForeground(0, enabled ? m_tree->palette().text()
                                    : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
