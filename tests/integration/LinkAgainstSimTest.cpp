@@ -135,6 +135,19 @@ TEST_F(LinkAgainstSim, OverATcpGateway) {
     QString err;
     EXPECT_FALSE(port->open(&err));
     EXPECT_TRUE(err.contains(address)) << err.toStdString();
+
+    // The gateway comes back at the same address: the next open connects and polling goes on.
+    const QString portNumber = address.section(':', -1);
+    sim = std::make_unique<DrivesimProcess>(QStringList(kBus) << "--listen" << portNumber);
+    ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
+    ASSERT_TRUE(port->open(&err)) << err.toStdString();
+    const int goodBefore = counters().good;
+    ASSERT_TRUE(queueRequest(1, 3, 0x3000, 1, 2));
+    for (int i = 0; i < 3 && counters().good == goodBefore; ++i) {
+        dueTick();
+        awaitReply();
+    }
+    EXPECT_EQ(counters().good, goodBefore + 1);
 }
 
 TEST(TcpPortName, Parsing) {
