@@ -246,8 +246,8 @@ int onMonitor(Invocation& in) {
     return rc;
 }
 
-const QList<CommandSpec>& commands() {
-    static const QList<CommandSpec> list = {
+const QList<CommandEntry>& commands() {
+    static const QList<CommandEntry> list = {
         {"scan",
          "Lists the stations that answer on the bus (an exception reply counts: a drive is there).",
          {QCommandLineOption(QStringLiteral("stations"), QStringLiteral("Stations to try (default 1-247)."),
@@ -302,8 +302,8 @@ const QList<CommandSpec>& commands() {
 
 } // namespace
 
-const CommandSpec* findCommand(const QString& name) {
-    for (const CommandSpec& c : commands())
+const CommandEntry* findCommand(const QString& name) {
+    for (const CommandEntry& c : commands())
         if (name == QLatin1String(c.name)) return &c;
     return nullptr;
 }
@@ -323,9 +323,9 @@ QList<int> parseStations(const QString& text) {
     return out;
 }
 
-int run(const CommandSpec& spec, const QCommandLineParser& args) {
-    if (args.positionalArguments().size() < spec.minPositional) {
-        say(QStringLiteral("%1: missing arguments (drivectl %1 --help)").arg(QLatin1String(spec.name)));
+int run(const CommandEntry& entry, const QCommandLineParser& args) {
+    if (args.positionalArguments().size() < entry.minPositional) {
+        say(QStringLiteral("%1: missing arguments (drivectl %1 --help)").arg(QLatin1String(entry.name)));
         return kUsageError;
     }
     BusOptions o;
@@ -345,14 +345,14 @@ int run(const CommandSpec& spec, const QCommandLineParser& args) {
     o.parity = args.value(QStringLiteral("parity")).toLower();
     o.stopBits = args.value(QStringLiteral("stop-bits")).toInt();
     o.timeoutMs = args.isSet(QStringLiteral("timeout")) ? args.value(QStringLiteral("timeout")).toInt()
-                  : QLatin1String(spec.name) == QLatin1String("scan") ? 100
-                                                                      : 0;
+                  : QLatin1String(entry.name) == QLatin1String("scan") ? 100
+                                                                       : 0;
     if ((args.isSet(QStringLiteral("baud")) && o.baudRate <= 0) ||
         (!o.parity.isEmpty() && o.parity != "none" && o.parity != "even" && o.parity != "odd") ||
         (args.isSet(QStringLiteral("stop-bits")) && o.stopBits != 1 && o.stopBits != 2) ||
         (args.isSet(QStringLiteral("timeout")) && o.timeoutMs <= 0)) {
         say(QStringLiteral("bad --baud, --parity, --stop-bits or --timeout (see drivectl %1 --help)")
-                .arg(QLatin1String(spec.name)));
+                .arg(QLatin1String(entry.name)));
         return kUsageError;
     }
     BusSession bus;
@@ -362,7 +362,7 @@ int run(const CommandSpec& spec, const QCommandLineParser& args) {
         return kDriveFailed;
     }
     Invocation in{args, bus, args.isSet(QStringLiteral("json"))};
-    return spec.handler(in);
+    return entry.handler(in);
 }
 
 } // namespace drivectl

@@ -20,7 +20,7 @@ struct Invocation {
     bool json = false;
 };
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* description;
     QList<QCommandLineOption> options;
@@ -29,9 +29,9 @@ struct CommandSpec {
     int (*handler)(Invocation&);
 };
 
-const CommandSpec* findCommand(const QString& name);
+const CommandEntry* findCommand(const QString& name);
 // Checks the common options, opens the bus and runs the command.
-int run(const CommandSpec& spec, const QCommandLineParser& args);
+int run(const CommandEntry& entry, const QCommandLineParser& args);
 
 // "1-32", "5", "1,3,7-9" → stations; empty when the text is not such a list of 1..247.
 QList<int> parseStations(const QString& text);

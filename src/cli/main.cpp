@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QString command = args.takeAt(1);
-    const drivectl::CommandSpec* spec = drivectl::findCommand(command);
-    if (!spec) {
+    const drivectl::CommandEntry* entry = drivectl::findCommand(command);
+    if (!entry) {
         std::fprintf(stderr, "drivectl: unknown command '%s'\n\n%s", qPrintable(command), kUsage);
         return drivectl::kUsageError;
     }
 
     QCommandLineParser p;
-    p.setApplicationDescription(QString::fromLatin1(spec->description));
+    p.setApplicationDescription(QString::fromLatin1(entry->description));
     p.addHelpOption();
     p.addOptions({
         opt("port",
@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
         opt("type", "Drive type code when the device list does not hold the station (e.g. TB20).", "CODE"),
         opt("json", "Machine-readable output (JSON)."),
     });
-    for (const auto& extra : spec->options)
+    for (const auto& extra : entry->options)
         p.addOption(extra);
-    for (const auto& [name, help] : spec->positional)
+    for (const auto& [name, help] : entry->positional)
         p.addPositionalArgument(QString::fromLatin1(name), QString::fromLatin1(help));
     if (!p.parse(args)) {
         std::fprintf(stderr, "drivectl %s: %s\n", qPrintable(command), qPrintable(p.errorText()));
@@ -81,5 +81,5 @@ int main(int argc, char** argv) {
                    stdout);
         return 0;
     }
-    return drivectl::run(*spec, p);
+    return drivectl::run(*entry, p);
 }

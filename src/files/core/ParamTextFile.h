@@ -35,7 +35,7 @@ QString writeCommand(const QString& valueText, uint16_t address, int code);
 // without decimals for a code with decimals is taken as the shown number (45 → 45.00).
 std::optional<int64_t> registerValueOfText(const QString& text, int code);
 
-// The spec-given hex reading of the loader: odd length gets a leading "0", each pair is one
+// The hex reading of the loader, kept for the files in use: odd length gets a leading "0", each pair is one
 // byte, characters outside 0-9/A-F count by their code (so ".1A2B" reads as 0xFE1A2B); the
 // last four bytes form a signed 32-bit number.
 int32_t quirkHex(const QString& text);
