@@ -26,6 +26,7 @@ constexpr int kMaxLen = 12;
 
 std::vector<TextExportEntry> thousandEntries() {
     std::vector<TextExportEntry> out;
+    out.reserve(1000);
     for (int i = 0; i < 1000; ++i)
         out.push_back({QStringLiteral("参数名称%1").arg(i),
                        writeCommand(QString::number(i * 7 % 5000) + ".00", uint16_t(0xF000 + i), 2)});

@@ -137,6 +137,7 @@ TEST_F(FilesAgainstSim, ReadOutExportAndBatchWriteMakeTheDrivesEqual) {
 
     // Export every row.
     std::vector<TextExportEntry> entries;
+    entries.reserve(rows.size());
     for (const ReadoutRow& row : rows)
         entries.push_back(
             {row[rcol::Name] + row[rcol::FunctionNumber],
