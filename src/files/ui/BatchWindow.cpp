@@ -4,6 +4,7 @@
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
+#include "FileGrid.h"
 #include "FilesHost.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
@@ -93,18 +94,7 @@ void BatchWindow::buildLayout() {
     m_note->setObjectName(QStringLiteral("Lab_Note"));
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("PGrid"));
-    m_grid->setColumnCount(bcol::Count);
-    m_grid->setRowCount(1);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
-    m_grid->horizontalHeader()->setStretchLastSection(false);
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (int c = 0; c < bcol::Count; ++c)
-        m_grid->setColumnWidth(c, kDesignedWidths[c]);
+    m_grid = makeFileGrid(this, QStringLiteral("PGrid"), kDesignedWidths);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PMenu"));
