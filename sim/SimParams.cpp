@@ -1,5 +1,7 @@
 #include "SimParams.h"
 
+#include "SimDriveRegs.h"
+
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,13 +13,6 @@ namespace {
 
 bool occursIn(const QString& type, const char* list) {
     return !type.isEmpty() && QString::fromLatin1(list).contains(type);
-}
-
-int decimalsOf(uint8_t dot) {
-    if (dot <= 4) return dot;
-    if (dot >= 50 && dot <= 54) return dot - 50;
-    if (dot >= 90 && dot <= 94) return dot - 90;
-    return 0;
 }
 
 bool hasNumericForm(uint8_t dot) {
@@ -113,7 +108,7 @@ std::optional<int64_t> simRawLimit(const QString& text, uint8_t dot) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
-    return std::llround(v * std::pow(10.0, decimalsOf(dot)));
+    return std::llround(v * std::pow(10.0, simreg::decimalsOf(dot)));
 }
 
 SimParamMap loadSimParams(const QString& dbPath, const QString& type, QString* errorText) {

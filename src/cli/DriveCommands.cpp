@@ -2,6 +2,7 @@
 
 #include "BusScan.h"
 #include "BusSession.h"
+#include "CliOutput.h"
 #include "Device.h"
 #include "FileCommands.h"
 #include "ParamDb.h"
@@ -23,15 +24,6 @@
 namespace drivectl {
 
 namespace {
-
-void say(const QString& text) {
-    std::fprintf(stderr, "drivectl: %s\n", qPrintable(text));
-}
-
-void print(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
 
 void printJson(const QJsonValue& v) {
     const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());

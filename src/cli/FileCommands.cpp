@@ -2,6 +2,7 @@
 
 #include "BatchRows.h"
 #include "BusSession.h"
+#include "CliOutput.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "DriveCommands.h"
@@ -24,15 +25,6 @@
 namespace drivectl {
 
 namespace {
-
-void say(const QString& text) {
-    std::fprintf(stderr, "drivectl: %s\n", qPrintable(text));
-}
-
-void print(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
 
 bool stationOf(const QString& text, uint8_t* station) {
     bool ok = false;

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <span>
 
+// The Modbus function codes the program uses.
+inline constexpr uint8_t kReadHoldingRegisters = 3;
+inline constexpr uint8_t kWriteSingleRegister = 6;
+inline constexpr uint8_t kWriteMultipleRegisters = 16;
+
 uint16_t modbusCrc(const uint8_t* data, size_t n);
 
 // CRC over frame[0..n-1], stored at n (low byte) and n+1 (high byte). Returns the length with

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "QStringPrinting.h"
+
 class DeviceWorld : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +62,3 @@ protected:
         return n;
     }
 };
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}

@@ -591,8 +591,6 @@ TEST_F(SchedulerTest, NormalModeWaitsForTheNextDueTick) {
     EXPECT_EQ(port.written.size(), 2u);
 }
 
-} // namespace
-
 TEST_F(SchedulerTest, IdleLinkStopsCountingTimeOutsOnceNothingIsLeftToSend) {
     queueRequest(1, 3, 0x10, 1, 0);
     dueTick(); // start-up time-out, then the request is sent
@@ -950,3 +948,5 @@ TEST_F(SchedulerTest, OneShotRequestThatWaitedTooLongIsDroppedNeverSentLate) {
         }
     }
 }
+
+} // namespace

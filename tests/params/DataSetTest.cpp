@@ -22,9 +22,7 @@
 #include <map>
 #include <ostream>
 
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
+#include "QStringPrinting.h"
 
 namespace {
 

@@ -12,9 +12,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
+#include "QStringPrinting.h"
 
 namespace {
 

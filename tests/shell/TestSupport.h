@@ -17,9 +17,7 @@
 #include <ostream>
 
 // Readable QStrings in test messages and failures.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
+#include "QStringPrinting.h"
 
 inline void resetAllWorlds() {
     resetLinkWorld();

@@ -100,7 +100,7 @@ std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev) {
         uint16_t addr = 0;
         int code = 0;
         if (dev && addressOf(row, &addr)) code = std::max(0, codeAt(*dev, addr));
-        row.cells[bcol::Command] = isWideCode(code) ? QStringLiteral("10") : QStringLiteral("06");
+        row.cells[bcol::Command] = isFileWideCode(code) ? QStringLiteral("10") : QStringLiteral("06");
         if (const auto v = registerValueOfText(row.cells[bcol::WriteValue], code)) row.fileValue = *v;
         rows.push_back(std::move(row));
     }

@@ -98,7 +98,7 @@ QString lineProblem(const QString& line, bool english) {
 
 QString writeCommand(const QString& valueText, uint16_t address, int code) {
     const QString addr = hex(address, 4);
-    if (isWideCode(code)) {
+    if (isFileWideCode(code)) {
         const auto v = integerOfText(valueText);
         if (!v) return QStringLiteral("10") + addr + kMinusOne;
         const auto word = uint32_t(int32_t(*v));
@@ -128,12 +128,12 @@ std::optional<int64_t> registerValueOfText(const QString& textIn, int code) {
     if (code >= 1 && code <= 4) decimals = code;
     if (code >= 51 && code <= 54) decimals = code - 50;
     if (code >= 90 && code <= 94) decimals = code - 90;
-    if (isWideCode(code) || (code >= 90 && code <= 94)) isSigned = true;
+    if (isFileWideCode(code) || (code >= 90 && code <= 94)) isSigned = true;
     const double scaled = std::round(number * std::pow(10.0, decimals));
     if (!isSigned && scaled < 0) return std::nullopt;
     if (std::fabs(scaled) > 4294967295.0) return std::nullopt;
     const auto v = int64_t(scaled);
-    if (isWideCode(code)) return int64_t(uint32_t(int32_t(v)));
+    if (isFileWideCode(code)) return int64_t(uint32_t(int32_t(v)));
     if (code >= 90 && code <= 94) return int64_t(uint16_t(int16_t(v)));
     return v;
 }

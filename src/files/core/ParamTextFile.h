@@ -12,8 +12,9 @@
 
 class Device;
 
-// 32-bit parameters (written with function 16 as two registers, low word first).
-inline bool isWideCode(int code) {
+// 32-bit parameters as parameter files write them (function 16, two registers, low word first):
+// codes 50-58.
+inline bool isFileWideCode(int code) {
     return code >= 50 && code <= 58;
 }
 // Hex-shown parameters ("H.1A2B").

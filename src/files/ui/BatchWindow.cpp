@@ -33,18 +33,12 @@
 #include <algorithm>
 
 namespace {
-constexpr int kStatusWork = 7;
-constexpr int kStatusRow = 6;
+using filesui::english;
+using filesui::kStatusRow;
+using filesui::kStatusWork;
+using filesui::tr2;
 constexpr int kFirstInterval = 1000;
-const QList<int> kDesignedWidths = {75, 330, 43, 70, 68, 75, 54, 142, 116, 1};
-
-bool english() {
-    return preferences().english;
-}
-
-QString tr2(const char* zh, const char* en) {
-    return english() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
+const QList<int> kBatchGridWidths = {75, 330, 43, 70, 68, 75, 54, 142, 116, 1};
 
 bool allDigits(const QString& text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
@@ -94,7 +88,7 @@ void BatchWindow::buildLayout() {
     m_note->setObjectName(QStringLiteral("Lab_Note"));
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_grid = makeFileGrid(this, QStringLiteral("PGrid"), kDesignedWidths);
+    m_grid = makeFileGrid(this, QStringLiteral("PGrid"), kBatchGridWidths);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PMenu"));
@@ -160,7 +154,7 @@ void BatchWindow::applyStoredLayout() {
     const StoredSettings& set = shellWorld().set;
     resize(set.DebugWid, set.DebugHei);
     m_intervalEdit->setText(set.DebugTime);
-    const QList<int> widths = gridWidthsFromText(set.DebugGrid, kDesignedWidths);
+    const QList<int> widths = gridWidthsFromText(set.DebugGrid, kBatchGridWidths);
     // A stored width never cuts the column's caption (the English ones are longer).
     const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
     const QStringList headers = batchHeaders(english());

@@ -1,5 +1,7 @@
 #include "FileGrid.h"
 
+#include "Preferences.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -18,3 +20,15 @@ QTableWidget* makeFileGrid(QWidget* parent, const QString& objectName, const QLi
         grid->setColumnWidth(c, widths[c]);
     return grid;
 }
+
+namespace filesui {
+
+bool english() {
+    return preferences().english;
+}
+
+QString tr2(const char* zh, const char* en) {
+    return english() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+} // namespace filesui

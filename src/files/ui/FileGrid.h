@@ -8,4 +8,14 @@
 class QTableWidget;
 class QWidget;
 
+namespace filesui {
+// The status-bar cells the two windows write to.
+inline constexpr int kStatusRow = 6;
+inline constexpr int kStatusWork = 7;
+// The user's language (preferences).
+bool english();
+// The Chinese or English text, in the user's language.
+QString tr2(const char* zh, const char* en);
+} // namespace filesui
+
 QTableWidget* makeFileGrid(QWidget* parent, const QString& objectName, const QList<int>& widths);

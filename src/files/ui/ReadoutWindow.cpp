@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "FileGrid.h"
 #include "FilesHost.h"
+#include "Frames.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
 #include "ModalWindow.h"
@@ -31,18 +32,12 @@
 
 namespace {
 constexpr int kReadTickMs = 200;
-constexpr int kStatusRow = 6;
-constexpr int kStatusWork = 7;
-constexpr uint8_t kReadFunction = 3;
-const QList<int> kDesignedWidths = {40, 60, 210, 80, 80, 50, 70, 70, 80, 130, 60, 1, 1};
+using filesui::english;
+using filesui::kStatusRow;
+using filesui::kStatusWork;
+using filesui::tr2;
+const QList<int> kReadoutGridWidths = {40, 60, 210, 80, 80, 50, 70, 70, 80, 130, 60, 1, 1};
 
-bool english() {
-    return preferences().english;
-}
-
-QString tr2(const char* zh, const char* en) {
-    return english() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
 } // namespace
 
 ReadoutWindow::ReadoutWindow(FilesHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
@@ -86,7 +81,7 @@ void ReadoutWindow::buildLayout() {
         connect(box, &QCheckBox::clicked, this, &ReadoutWindow::onBoxClicked);
     }
 
-    m_grid = makeFileGrid(this, QStringLiteral("Grid"), kDesignedWidths);
+    m_grid = makeFileGrid(this, QStringLiteral("Grid"), kReadoutGridWidths);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopM"));
@@ -178,7 +173,7 @@ void ReadoutWindow::applyStoredLayout() {
     reloadWindowSettings(QStringLiteral("Serial"));
     const StoredSettings& set = shellWorld().set;
     resize(set.SerialWidth, set.SerialHeight);
-    const QList<int> widths = gridWidthsFromText(set.SerialGrid, kDesignedWidths);
+    const QList<int> widths = gridWidthsFromText(set.SerialGrid, kReadoutGridWidths);
     // A stored width never cuts the column's caption (the English ones are longer).
     const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
     const QStringList headers = readoutHeaders(english());
@@ -286,14 +281,14 @@ void ReadoutWindow::onReadTick() {
     const auto request = readoutRequest(*m_dev, shellWorld().set.MaxLen, linkWorld().counters.secondsTick);
     if (!request) return;
     // A refused read is chosen again on a later tick: its values keep their age.
-    queueRequest(m_dev->station(), kReadFunction, request->address, uint16_t(request->count), 0);
+    queueRequest(m_dev->station(), kReadHoldingRegisters, request->address, uint16_t(request->count), 0);
     if (m_host)
         m_host->debugLine(QString::asprintf("Cmd_Addr %.4x Len %d", request->address, request->count));
 }
 
 void ReadoutWindow::onReply(const ReplyEvent& event) {
     if (!m_dev || event.device != m_dev || event.request.size() < 6 || event.reply.size() < 2 ||
-        event.reply[1] != kReadFunction)
+        event.reply[1] != kReadHoldingRegisters)
         return;
     const int count = event.request[5];
     const std::vector<int> changed = applyReadoutReply(*m_dev, m_rows, event.address, count, boxes());

@@ -10,9 +10,6 @@ namespace workbook {
 
 namespace {
 
-constexpr int kMaxRow = 1048576;
-constexpr int kMaxCol = 16384;
-
 // The text of a string item (<si> or <is>): its plain <t> or the <t> of its rich-text runs;
 // phonetic runs (<rPh>) are not part of the text shown.
 QString readStringItem(QXmlStreamReader& reader) {

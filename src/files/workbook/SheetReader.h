@@ -12,6 +12,10 @@
 
 namespace workbook {
 
+// A worksheet's size limits (rows, columns), as spreadsheet programs have them.
+inline constexpr int kMaxRow = 1048576;
+inline constexpr int kMaxCol = 16384;
+
 bool parseSharedStrings(const QByteArray& xml, QStringList* strings, QString* error);
 // The number format of every cell format (index = the cells' s attribute).
 bool parseCellFormats(const QByteArray& xml, std::vector<NumberFormat>* formats, QString* error);

@@ -22,8 +22,6 @@ namespace workbook {
 
 namespace {
 
-constexpr int kMaxRow = 1048576;
-constexpr int kMaxCol = 16384;
 constexpr qint64 kCopyChunk = 256LL * 1024;
 constexpr qint64 kMaxXlsBytes = 256LL * 1024 * 1024;
 

@@ -3,15 +3,14 @@
 #include "CommandNotices.h"
 #include "Device.h"
 #include "Dialogs.h"
+#include "Frames.h"
 #include "LinkWorld.h"
 #include "MaintenanceHost.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ui_FactoryDefaultsDialog.h"
 
-namespace {
-constexpr uint8_t kWriteFunction = 6;
-} // namespace
+namespace {} // namespace
 
 FactoryDefaultsDialog::FactoryDefaultsDialog(MaintenanceHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::FactoryDefaultsDialog>()) {
@@ -58,7 +57,7 @@ void FactoryDefaultsDialog::send(FactoryJob job) {
     }
     for (size_t i = 0; i < cmd.writes.size(); ++i) {
         const RegisterWrite& w = cmd.writes[i];
-        if (!queueRequest(m_dev->station(), kWriteFunction, w.address, w.value, 0)) {
+        if (!queueRequest(m_dev->station(), kWriteSingleRegister, w.address, w.value, 0)) {
             // Never report a job as done that did not reach the drive; the window stays open.
             m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
             return;

@@ -5,6 +5,7 @@
 #include "Device.h"
 #include "Dialogs.h"
 #include "FaultLogRows.h"
+#include "Frames.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
 #include "MaintenanceHost.h"
@@ -20,8 +21,7 @@
 #include <QTableWidget>
 
 namespace {
-constexpr uint8_t kReadFunction = 3;
-const QList<int> kDesignedWidths = {40, 110, 160, 110, 50, 80, 60, 70, 110, 60, 70, 80, 45};
+const QList<int> kFaultGridWidths = {40, 110, 160, 110, 50, 80, 60, 70, 110, 60, 70, 80, 45};
 } // namespace
 
 FaultLogWindow::FaultLogWindow(MaintenanceHost* host, QWidget* parent)
@@ -29,7 +29,7 @@ FaultLogWindow::FaultLogWindow(MaintenanceHost* host, QWidget* parent)
     m_ui->setupUi(this);
     m_ui->SGrid->setColumnCount(faultlog::kColumns);
     for (int c = 0; c < faultlog::kColumns; ++c)
-        m_ui->SGrid->setColumnWidth(c, kDesignedWidths[c]);
+        m_ui->SGrid->setColumnWidth(c, kFaultGridWidths[c]);
     connect(m_ui->SBut_Clear, &QPushButton::clicked, this, &FaultLogWindow::onClearAll);
     connect(m_ui->SBut_Find, &QPushButton::clicked, this, &FaultLogWindow::onReadFaults);
     connect(m_ui->SGrid, &QTableWidget::cellDoubleClicked, this, &FaultLogWindow::onCellDoubleClicked);
@@ -59,7 +59,7 @@ void FaultLogWindow::applyStoredLayout() {
     reloadWindowSettings(QStringLiteral("fault"));
     const StoredSettings& set = shellWorld().set;
     resize(set.faultWid, set.faultHei);
-    const QList<int> widths = gridWidthsFromText(set.faultGrid, kDesignedWidths);
+    const QList<int> widths = gridWidthsFromText(set.faultGrid, kFaultGridWidths);
     for (int c = 0; c < faultlog::kColumns && c < widths.size(); ++c)
         m_ui->SGrid->setColumnWidth(c, widths[c]);
     m_columnDragged = false;
@@ -137,7 +137,8 @@ void FaultLogWindow::onReadFaults() {
 }
 
 bool FaultLogWindow::queueRead(const FaultRead& read) {
-    if (!queueRequest(m_dev->station(), kReadFunction, read.address, uint16_t(read.count), 0)) return false;
+    if (!queueRequest(m_dev->station(), kReadHoldingRegisters, read.address, uint16_t(read.count), 0))
+        return false;
     m_pendingAddress = read.address;
     return true;
 }
@@ -147,7 +148,7 @@ void FaultLogWindow::onAttemptFailed() {
     // answer: the drive gives no history, so the chain ends instead of holding the events.
     if (!m_dev || !m_events.held()) return;
     for (const CommandRecord& rec : linkWorld().queues.oneShot)
-        if (rec.station() == m_dev->station() && rec.function() == kReadFunction &&
+        if (rec.station() == m_dev->station() && rec.function() == kReadHoldingRegisters &&
             rec.address() == m_pendingAddress)
             return;
     endChain();
@@ -155,7 +156,7 @@ void FaultLogWindow::onAttemptFailed() {
 
 void FaultLogWindow::onReply(const ReplyEvent& event) {
     if (!m_dev || event.reply.size() < 2 || event.reply[0] != m_dev->station() ||
-        event.reply[1] != kReadFunction)
+        event.reply[1] != kReadHoldingRegisters)
         return;
     const std::vector<uint16_t> regs = readReplyRegisters(event.reply);
     const FaultChainStep step = m_chain.onReply(event.address, regs);

@@ -3,6 +3,7 @@
 #include "CommandNotices.h"
 #include "DevTypes.h"
 #include "Device.h"
+#include "Frames.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamValues.h"
@@ -23,8 +24,6 @@
 
 namespace {
 constexpr int kRereadMs = 2000;
-constexpr uint8_t kReadFunction = 3;
-constexpr uint8_t kWriteFunction = 6;
 
 QLabel* namedLabel(const char* name, QWidget* parent) {
     auto* l = new QLabel(parent);
@@ -264,7 +263,7 @@ void OperationPanel::readCurrent() {
     if (!reg) return;
     m_target = *reg;
     // A refused read is not told: the next tick or step reads again.
-    queueRequest(m_dev->station(), kReadFunction, m_target, uint16_t(registersOf(m_code)), 0);
+    queueRequest(m_dev->station(), kReadHoldingRegisters, m_target, uint16_t(registersOf(m_code)), 0);
 }
 
 void OperationPanel::step(int direction) {
@@ -336,7 +335,7 @@ void OperationPanel::onReadTick() {
 
 void OperationPanel::onReply(const ReplyEvent& event) {
     if (!m_dev || event.device != m_dev || event.address != m_target) return;
-    if (event.request.size() < 2 || event.request[1] != kReadFunction) return;
+    if (event.request.size() < 2 || event.request[1] != kReadHoldingRegisters) return;
     const auto rb = decodeReadBack(event.reply, m_code);
     if (!rb) return;
     m_valueEdit->setText(readBackText(*rb, m_code, !m_defaultStatus->text().isEmpty()));
@@ -353,7 +352,7 @@ void OperationPanel::onWrite() {
         return;
     }
     const bool queued = w->wide ? queueWrite32(m_dev->station(), m_target, w->wideValue, 0)
-                                : queueRequest(m_dev->station(), kWriteFunction, m_target, w->word, 0);
+                                : queueRequest(m_dev->station(), kWriteSingleRegister, m_target, w->word, 0);
     if (!queued) {
         if (m_host) m_host->showMessage(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
         return;

@@ -2,6 +2,7 @@
 
 #include "DevTypes.h"
 #include "Device.h"
+#include "Frames.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
 #include "OperationPanel.h"
@@ -26,9 +27,8 @@
 namespace {
 constexpr int kReadTickMs = 200;
 constexpr int kStatusNotice = 6; // seventh panel of the main status bar
-constexpr uint8_t kReadFunction = 3;
 // Wide enough for the longest TB20 name and the longest kind ("factory corrected").
-const QList<int> kDesignedWidths = {70, 210, 80, 50, 70, 70, 70, 70, 130, 1, 1};
+const QList<int> kParamGridWidths = {70, 210, 80, 50, 70, 70, 70, 70, 130, 1, 1};
 
 QString clockPrefix() {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss "));
@@ -75,7 +75,7 @@ void ParameterListWindow::buildLayout() {
     m_grid->horizontalHeader()->setStretchLastSection(false);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int c = 0; c < plcol::Count; ++c)
-        m_grid->setColumnWidth(c, kDesignedWidths[c]);
+        m_grid->setColumnWidth(c, kParamGridWidths[c]);
     m_grid->setColumnHidden(plcol::Code, true);
     m_grid->setColumnHidden(plcol::Address, true);
 
@@ -151,7 +151,7 @@ void ParameterListWindow::applyStoredLayout() {
     reloadWindowSettings(QStringLiteral("Keyboard"));
     const StoredSettings& set = shellWorld().set;
     resize(set.DlgWidth, set.DlgHeight);
-    const QList<int> widths = gridWidthsFromText(set.DlgGrid, kDesignedWidths);
+    const QList<int> widths = gridWidthsFromText(set.DlgGrid, kParamGridWidths);
     for (int c = 0; c < plcol::Code && c < widths.size(); ++c)
         m_grid->setColumnWidth(c, widths[c]);
 }
@@ -287,11 +287,12 @@ void ParameterListWindow::onReadTick() {
     if (!m_dev || m_rows.empty()) return;
     const auto run = m_pass.next(*m_dev, m_rowAddresses, shellWorld().set.MaxLen);
     // A refused read is not told: its rows come round again in the next pass.
-    if (run) queueRequest(m_dev->station(), kReadFunction, run->address, uint16_t(run->count), 0);
+    if (run) queueRequest(m_dev->station(), kReadHoldingRegisters, run->address, uint16_t(run->count), 0);
 }
 
 void ParameterListWindow::onReply(const ReplyEvent& event) {
-    if (!m_dev || event.device != m_dev || event.request.size() < 6 || event.request[1] != kReadFunction)
+    if (!m_dev || event.device != m_dev || event.request.size() < 6 ||
+        event.request[1] != kReadHoldingRegisters)
         return;
     const int count = event.request[5];
     for (const int row : applyReadReply(*m_dev, m_rows, event.address, count)) {

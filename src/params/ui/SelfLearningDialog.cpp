@@ -4,6 +4,7 @@
 #include "Device.h"
 #include "Dialogs.h"
 #include "FaultRecordChain.h"
+#include "Frames.h"
 #include "LinkWorld.h"
 #include "MaintenanceHost.h"
 #include "ModalWindow.h"
@@ -18,8 +19,6 @@
 #include <QFont>
 
 namespace {
-constexpr uint8_t kReadFunction = 3;
-constexpr uint8_t kWriteFunction = 6;
 constexpr int kWarningPointSize = 13;
 // Register of each nameplate box, relative to the base.
 constexpr int kBoxOffset = 1;
@@ -99,7 +98,7 @@ void SelfLearningDialog::prepare(Device* dev) {
     loadParamList(*m_dev);
     m_base = motorDataBase(*m_dev);
     const int count = m_dev->readRunLength(shellWorld().set.MaxLen, m_base);
-    if (count > 0) queueRequest(m_dev->station(), kReadFunction, m_base, uint16_t(count), 0);
+    if (count > 0) queueRequest(m_dev->station(), kReadHoldingRegisters, m_base, uint16_t(count), 0);
     QPointer<SelfLearningDialog> self(this);
     m_events.take(m_host->scheduler(), [self](const ReplyEvent& e) {
         if (self) self->onReply(e);
@@ -114,7 +113,7 @@ void SelfLearningDialog::openFor(Device* dev) {
 
 void SelfLearningDialog::onReply(const ReplyEvent& event) {
     if (!m_dev || event.address != m_base || event.reply.size() < 2 || event.reply[0] != m_dev->station() ||
-        event.reply[1] != kReadFunction)
+        event.reply[1] != kReadHoldingRegisters)
         return;
     Device& dev = *m_dev;
     const uint16_t basePos = dev.indexOfAddress(m_base);
@@ -152,7 +151,8 @@ void SelfLearningDialog::choose(SelfLearningMode mode) {
                  : (en ? QStringLiteral("The motor must be unloaded! Determine dynamic self-learning？")
                        : QStringLiteral("电机必须空载！确定要动态自学习吗？"));
     if (!m_host->dialogs().confirm(this, question)) return;
-    if (!queueRequest(m_dev->station(), kWriteFunction, selfLearningRegister(m_base), uint16_t(mode), 0)) {
+    if (!queueRequest(m_dev->station(), kWriteSingleRegister, selfLearningRegister(m_base), uint16_t(mode),
+                      0)) {
         // The drive did not get the selection: running now would not self-learn.
         m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
         return;

@@ -4,6 +4,7 @@
 #include "DeviceList.h"
 #include "LinkWorld.h"
 #include "ShellWorld.h"
+#include "WidgetHelpers.h"
 
 #include <QFile>
 #include <QGraphicsColorizeEffect>
@@ -16,6 +17,8 @@
 #include <algorithm>
 
 namespace {
+using shellui::fromWindowsColour;
+using shellui::toWindowsColour;
 const char* const kTagProperty = "ddTag";
 const char* const kDeviceProperty = "ddDevice";
 const QString kNoValueText = QStringLiteral("-.-");
@@ -41,12 +44,6 @@ void setLabelText(QLabel* l, const QString& text) {
     l->adjustSize();
 }
 
-QColor fromWindows(int c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-int toWindows(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 } // namespace
 
 DesktopItems::DesktopItems(QWidget* desktop, QObject* parent) : QObject(parent), m_desktop(desktop) {}
@@ -59,7 +56,7 @@ QLabel* DesktopItems::makeLabel(const DesktopLabel& rec) {
     f.setBold(rec.bold);
     l->setFont(f);
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, fromWindows(rec.color));
+    pal.setColor(QPalette::WindowText, fromWindowsColour(rec.color));
     l->setPalette(pal);
     if (rec.isStatic()) {
         l->setText(rec.text);
@@ -81,7 +78,7 @@ DesktopLabel DesktopItems::recordOf(const QLabel* l) {
     r.text = r.isStatic() ? l->text() : l->toolTip();
     r.left = l->x();
     r.top = l->y();
-    r.color = toWindows(l->palette().color(QPalette::WindowText));
+    r.color = toWindowsColour(l->palette().color(QPalette::WindowText));
     r.size = l->font().pointSize();
     r.bold = l->font().bold() && !l->font().italic();
     return r;
@@ -117,7 +114,7 @@ void DesktopItems::updateLabel(QLabel* l, const DesktopLabel& rec) {
     f.setItalic(false);
     l->setFont(f);
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, fromWindows(rec.color));
+    pal.setColor(QPalette::WindowText, fromWindowsColour(rec.color));
     l->setPalette(pal);
     markLabelOffline(l, false);
     if (rec.isStatic()) {

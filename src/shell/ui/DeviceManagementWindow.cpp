@@ -10,6 +10,7 @@
 #include "SelectedDevice.h"
 #include "ShellWindowHost.h"
 #include "ShellWorld.h"
+#include "WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,14 +24,10 @@
 #include <algorithm>
 
 namespace {
+using shellui::named;
 // The place fields' image words, in the order of the fields: left, top, height, width.
 constexpr std::array<int, 4> kPlaceWords = {devdata::kPicLeft, devdata::kPicTop, devdata::kPicHeight,
                                             devdata::kPicWidth};
-
-template <typename T> T* named(T* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QString text(const char* chinese, const char* english) {
     return preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese);

@@ -9,6 +9,7 @@
 #include "ShellWindowHost.h"
 #include "ShellWindowRules.h"
 #include "ShellWorld.h"
+#include "WidgetHelpers.h"
 #include "ddversion.h"
 
 #include <QFile>
@@ -23,10 +24,7 @@
 #include <array>
 
 namespace {
-template <typename T> T* named(T* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
+using shellui::named;
 
 // With a byte-order mark the mark decides the encoding; without one the text is taken in the
 // system's 8-bit encoding.

@@ -9,6 +9,7 @@
 #include "ShellWindowHost.h"
 #include "ShellWindowRules.h"
 #include "ShellWorld.h"
+#include "WidgetHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,21 +25,12 @@
 #include <algorithm>
 
 namespace {
+using shellui::fromWindowsColour;
+using shellui::named;
+using shellui::toWindowsColour;
 // The style entry that stands for bold; the file keeps only bold or normal, so every other
 // entry gives a normal label.
 constexpr int kBoldStyle = 2;
-
-QColor fromWindows(int c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-int toWindows(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
-template <typename T> T* named(T* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 // A field's caption as used in messages: without its colon.
 QString fieldName(const QLabel* caption) {
@@ -209,7 +201,7 @@ void LabelsWindow::fillFrom(QLabel* label) {
     m_codeEdit->setText(QString::number(rec.code()));
     m_stationEdit->setText(QString::number(rec.station()));
     m_sizeEdit->setText(QString::number(rec.size));
-    m_colour = fromWindows(rec.color);
+    m_colour = fromWindowsColour(rec.color);
     showColour();
     m_styleList->setCurrentIndex(rec.bold ? kBoldStyle : 0);
 }
@@ -265,7 +257,7 @@ std::optional<DesktopLabel> LabelsWindow::labelFromEntries() {
         return std::nullopt;
     }
     rec.text = m_textEdit->text();
-    rec.color = toWindows(m_colour);
+    rec.color = toWindowsColour(m_colour);
     rec.bold = m_styleList->currentIndex() == kBoldStyle;
     if (staticChosen()) {
         rec.tag = kStaticLabelTag;

@@ -7,6 +7,7 @@
 #include "ShellWindowHost.h"
 #include "ShellWindowRules.h"
 #include "ShellWorld.h"
+#include "WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -20,16 +21,10 @@
 #include <algorithm>
 
 namespace {
-constexpr int kSilver = 0xC0C0C0;
+using shellui::fromWindowsColour;
+using shellui::named;
+constexpr int kSilverRgb = 0xC0C0C0;
 
-QColor fromWindows(int c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-template <typename T> T* named(T* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 } // namespace
 
 LayoutWindow::LayoutWindow(ShellWindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
@@ -153,8 +148,8 @@ void LayoutWindow::fill() {
 }
 
 void LayoutWindow::showColour() {
-    const int c = shellWorld().set.colorBG > 0 ? shellWorld().set.colorBG : kSilver;
-    const QColor colour = fromWindows(c);
+    const int c = shellWorld().set.colorBG > 0 ? shellWorld().set.colorBG : kSilverRgb;
+    const QColor colour = fromWindowsColour(c);
     const QColor text = colour.lightness() < 128 ? Qt::white : Qt::black;
     m_colourButton->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; padding: 3px 8px; }")
@@ -174,7 +169,7 @@ void LayoutWindow::onStretchToggled(bool on) {
 
 void LayoutWindow::onChooseColour() {
     StoredSettings& set = shellWorld().set;
-    QColor c = fromWindows(set.colorBG > 0 ? set.colorBG : kSilver);
+    QColor c = fromWindowsColour(set.colorBG > 0 ? set.colorBG : kSilverRgb);
     if (!m_host.dialogs().chooseColour(this, &c) || !c.isValid()) return;
     // 0 means "no colour of its own" in the settings file: pure black is kept as the nearest
     // colour that is stored.

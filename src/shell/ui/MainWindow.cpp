@@ -30,6 +30,7 @@
 #include "ShellWindows.h"
 #include "ShellWorld.h"
 #include "TreeRules.h"
+#include "WidgetHelpers.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -57,12 +58,9 @@
 #include <algorithm>
 
 namespace {
+using shellui::fromWindowsColour;
 const int kStatusWidths[8] = {80, 60, 90, 60, 90, 100, 300, 50};
 const QColor kSilver(0xC0, 0xC0, 0xC0);
-
-QColor fromWindowsColour(int c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 int countNodes(QTreeWidgetItem* item) {
     int n = 1;
