@@ -51,7 +51,9 @@ struct LinkCounters {
     uint16_t good = 0;
     uint16_t timeouts = 0;
     uint16_t secondsTick = 0;
-    void zero() { sent = received = good = timeouts = 0; }
+    uint16_t lateReplies = 0; // answers that came after their request had timed out
+    uint16_t dupReplies = 0;  // frames that answered nothing outstanding otherwise (repeats, strays)
+    void zero() { sent = received = good = timeouts = lateReplies = dupReplies = 0; }
 };
 
 struct LinkWorld {

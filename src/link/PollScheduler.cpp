@@ -128,6 +128,7 @@ void PollScheduler::advanceCyclic() {
 void PollScheduler::onTick() {
     try {
         advanceSecondsTick();
+        m_lineMs += 10;
         if (idleWhilePaused()) return;
         auto& line = linkWorld().line;
         if (fastSendPending()) runPendingFastSend();
@@ -136,17 +137,9 @@ void PollScheduler::onTick() {
         // scheduler wait another pollIntervalMs before the next attempt.
         msSinceSend = static_cast<uint16_t>(std::min<int>(msSinceSend + 10, 0xFFFF));
         if (msSinceSend < pollIntervalMs) return;
-        if (line.awaiting) {
-            const bool timedOut = line.unanswered;
-            handleTimeout();
-            if (timedOut && m_port && m_port->isOpen()) {
-                // A quiet poll interval: a late reply to the request that just timed out must
-                // arrive while nothing is outstanding, not be taken for the next one's answer.
-                line.awaiting = false;
-                msSinceSend = 0;
-                return;
-            }
-        }
+        // A time-out keeps its station quiet for its late-reply horizon (handleTimeout); the
+        // next request, to another station, may go at once.
+        if (line.awaiting) handleTimeout();
         sendNextRequest();
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("DoTimer"), 0, 100);
@@ -166,29 +159,20 @@ bool PollScheduler::sendNextRequest() {
     // because no exchange is open.
     std::stable_partition(q.oneShot.begin(), q.oneShot.end(),
                           [](const CommandRecord& r) { return r.urgent; });
+    // An urgent request (stop) does not wait for its station to be quiet: it is sent again as
+    // it was, so a late echo of the earlier try answers it truthfully.
     const CommandRecord* rec = nullptr;
-    if (!q.oneShot.empty() && (m_pollingEnabled || q.oneShot.front().urgent)) {
+    if (!q.oneShot.empty() && (m_pollingEnabled || q.oneShot.front().urgent) &&
+        (q.oneShot.front().urgent || stationReady(q.oneShot.front().bytes[0])))
         rec = &q.oneShot.front();
-    } else {
-        if (q.cyclic.empty() || !m_pollingEnabled) {
-            // Nothing left to ask: the link is idle, so later due ticks must not keep counting
-            // time-outs for a request that was answered, dropped or never sent.
-            w.line.awaiting = false;
-            w.line.unanswered = false;
-            return false;
-        }
-        if (q.cyclicIndex < 0 || q.cyclicIndex >= static_cast<int32_t>(q.cyclic.size())) q.cyclicIndex = 0;
-        // Spaced records wait for a cycle number divisible by (control - 100). Every spacing
-        // divides some cycle number in 1..10000 (and cycle 0 qualifies all), so this ends.
-        for (;;) {
-            const CommandRecord& r = q.cyclic[static_cast<size_t>(q.cyclicIndex)];
-            const uint8_t c = r.control();
-            if (c < kSpacedControl || cycleCount % (c - 100) == 0) {
-                rec = &r;
-                break;
-            }
-            advanceCyclic();
-        }
+    else if (m_pollingEnabled)
+        rec = nextCyclicRecord();
+    if (!rec) {
+        // Nothing to ask now: the link is idle, so later due ticks must not keep counting
+        // time-outs for a request that was answered, dropped or never sent.
+        w.line.awaiting = false;
+        w.line.unanswered = false;
+        return false;
     }
 
     // The frame length comes from the record itself, so a malformed record can never make the
@@ -200,6 +184,33 @@ bool PollScheduler::sendNextRequest() {
     m_rawOutstanding = false;
     if (onRequestSent) onRequestSent(w.line.requestFrame());
     return true;
+}
+
+const CommandRecord* PollScheduler::nextCyclicRecord() {
+    auto& q = linkWorld().queues;
+    if (q.cyclic.empty()) return nullptr;
+    if (q.cyclicIndex < 0 || q.cyclicIndex >= static_cast<int32_t>(q.cyclic.size())) q.cyclicIndex = 0;
+    // Spaced records wait for a cycle number divisible by (control - 100). Every spacing divides
+    // some cycle number in 1..10000 (and cycle 0 qualifies all), so this ends. A record of a
+    // station that must stay quiet is passed over for this cycle; when no due record can go, the
+    // cyclic position stays where it was and the line waits (the next tick tries again).
+    const int records = static_cast<int>(q.cyclic.size());
+    const int32_t startIndex = q.cyclicIndex;
+    const uint16_t startCycle = cycleCount;
+    int passedOver = 0;
+    for (;;) {
+        const CommandRecord& r = q.cyclic[static_cast<size_t>(q.cyclicIndex)];
+        const uint8_t c = r.control();
+        if (c < kSpacedControl || cycleCount % (c - 100) == 0) {
+            if (stationReady(r.bytes[0])) return &r;
+            if (++passedOver > records) {
+                q.cyclicIndex = startIndex;
+                cycleCount = startCycle;
+                return nullptr;
+            }
+        }
+        advanceCyclic();
+    }
 }
 
 bool PollScheduler::setRequest(const uint8_t* frame, int len, bool addCrc, uint8_t control, bool urgent) {
@@ -222,6 +233,7 @@ bool PollScheduler::writeRequest() {
     }
     cancelFastSend();
     msSinceSend = 0;
+    m_stations[w.line.request[0]].lastSentMs = m_lineMs;
     w.line.awaiting = true;
     w.line.unanswered = true;
     ++w.counters.sent;
@@ -277,7 +289,13 @@ void PollScheduler::handleTimeout() {
     // written and not answered: a one-shot request queued meanwhile is never dropped unsent.
     const bool unanswered = w.line.unanswered;
     w.line.unanswered = false;
-    if (unanswered) failAttempt();
+    if (unanswered) {
+        failAttempt();
+        StationLine& st = m_stations[w.line.request[0]];
+        st.timedOut = true;
+        st.cleanReplies = 0;
+        st.quietUntilMs = std::max(st.quietUntilMs, m_lineMs + lateHorizonMs(w.line.request[0]));
+    }
     ++w.counters.timeouts;
 
     const QString frame = toLoggedHex(w.line.request.data(), w.line.requestSize);
@@ -324,37 +342,41 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
         appendChunk(data, len);
 
         bool processed = false;
-        const int n = line.gathered;
-        if (n >= 3) {
-            switch (line.reply[1]) {
-            case 3: {
-                const int byteCount = line.reply[2];
-                if (n >= byteCount + 5)
-                    processed = processReply(byteCount + 5);
-                else if (byteCount >= 128)
-                    processed = processReply(n);
-                break;
+        int noise = 0;
+        for (;;) {
+            const int frameLen = frameLengthAt(0);
+            if (frameLen < 0) {
+                // No frame of ours starts here (noise on the line, or the tail of a frame that
+                // was cut): drop up to the next byte where one could start, all at once.
+                int k = 1;
+                while (k < line.gathered && frameLengthAt(k) < 0)
+                    ++k;
+                noise += k;
+                dropGathered(k);
+                continue;
             }
-            case 6:
-            case 16:
-                if (n >= 8) processed = processReply(8);
-                break;
-            default:
-                if ((line.reply[1] & 0x80) != 0) {
-                    // A Modbus exception reply: station, function + 0x80, code, CRC.
-                    if (n >= 5) processed = processReply(5);
-                    break;
+            // Junk in front may look like the start of a frame: a complete answer further on wins.
+            if (frameLen == 0 || !crcMatches(line.reply.data(), frameLen)) {
+                const int k = resyncOffset();
+                if (k > 0) {
+                    noise += k;
+                    dropGathered(k);
+                    continue;
                 }
-                logMessage(toLoggedHex(line.reply.data(), n), QStringLiteral("noFindCMD"), 0, 25);
-                line.lastReplySize = n;
-                line.gathered = 0;
-                break;
+                if (frameLen == 0) break;
             }
+            processed = processReply(frameLen);
+            break;
         }
+        if (noise > 0)
+            logMessage(QString::asprintf("%d bytes dropped", noise), QStringLiteral("noFindCMD"), 0, 25);
 
         // Only a reply that ended the exchange (answered it, or failed it: exception, bad CRC)
         // releases the bus early; a discarded frame leaves the request waiting for its own reply.
-        if (processed && fastSend && line.gathered == 0 && m_pollingEnabled) scheduleFastSend(arrivedUs);
+        // Fast send only for a station whose line has proven clean (see the top of the header).
+        if (processed && fastSend && line.gathered == 0 && m_pollingEnabled &&
+            m_stations[line.request[0]].cleanReplies >= cleanRepliesBeforeFastSend)
+            scheduleFastSend(arrivedUs);
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
     }
@@ -371,11 +393,15 @@ bool PollScheduler::processReply(int len) {
     const std::span<const uint8_t> request = line.requestFrame();
 
     if (!crcMatches(reply.data(), L)) {
+        if (!line.unanswered) {
+            noteStray(reply, false, QString());
+            return false;
+        }
         logMessage(toLoggedHex(reply.data(), L), QStringLiteral("CRCErr"), 0, 20);
+        m_stations[line.request[0]].cleanReplies = 0;
         // A damaged reply is a failed attempt, exactly like a time-out: a one-shot request uses
         // a retry, a cyclic one moves on. Sending the same record again at once for ever would
         // stall the bus.
-        if (!line.unanswered) return false;
         endExchange();
         failAttempt();
         raiseAttemptFailed();
@@ -383,7 +409,7 @@ bool PollScheduler::processReply(int len) {
     }
     if (!line.unanswered) {
         // Nothing is outstanding (the request timed out, or this frame was never asked for).
-        logMessage(toLoggedHex(reply.data(), L), QStringLiteral("LateReply"), 0, 20);
+        noteStray(reply, true, QString());
         return false;
     }
     const ReplyMatch match = matchReply(request, reply);
@@ -393,6 +419,7 @@ bool PollScheduler::processReply(int len) {
         logMessage(toLoggedHex(reply.data(), L) + QStringLiteral("for ") +
                        toLoggedHex(request.data(), int(request.size())),
                    QStringLiteral("ReplyMismatch"), 0, 20);
+        noteStray(reply, true, QStringLiteral("while another request was outstanding"));
         return false;
     }
     const bool raw = m_rawOutstanding;
@@ -411,6 +438,7 @@ bool PollScheduler::processReply(int len) {
 
 void PollScheduler::handleExceptionReply(ReplyEvent& event, bool raw) {
     const uint8_t code = event.reply[2];
+    m_stations[event.request[0]].timedOut = false; // it answers, in time
     logMessage(toLoggedHex(event.reply.data(), int(event.reply.size())) +
                    QString::asprintf("exception %02X ", code) + exceptionMeaning(code),
                QStringLiteral("Exception"), 0, 20);
@@ -429,6 +457,9 @@ void PollScheduler::handleExceptionReply(ReplyEvent& event, bool raw) {
 void PollScheduler::acceptReply(ReplyEvent& event) {
     auto& w = linkWorld();
     ++w.counters.good;
+    StationLine& st = m_stations[event.request[0]];
+    st.timedOut = false;
+    st.cleanReplies = std::min(st.cleanReplies + 1, 1 << 20);
     auto& q = w.queues;
     if (q.oneShot.empty() || w.line.requestControl >= kCyclicControl)
         advanceCyclic();
@@ -500,4 +531,97 @@ void PollScheduler::runPendingFastSend() {
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
     }
+}
+
+int PollScheduler::lateHorizonMs(uint8_t station) const {
+    const int fromTimeOut = kLateHorizonFactor * std::max<int>(pollIntervalMs, 10);
+    return std::min(kMaxLateHorizonMs, std::max(fromTimeOut, m_stations[station].horizonMs));
+}
+
+bool PollScheduler::stationReady(uint8_t station) const {
+    return m_lineMs >= m_stations[station].quietUntilMs;
+}
+
+void PollScheduler::noteStray(std::span<const uint8_t> frame, bool crcOk, const QString& why) {
+    auto& w = linkWorld();
+    const QString hex = toLoggedHex(frame.data(), int(frame.size()));
+    if (!crcOk || frame.empty()) {
+        logMessage(hex, QStringLiteral("CRCErr"), 0, 20);
+        return;
+    }
+    const uint8_t station = frame[0];
+    StationLine& st = m_stations[station];
+    if (st.timedOut && st.lastSentMs >= 0) {
+        // The answer to a request that already timed out: the station answers later than the
+        // time-out. The horizon grows to cover it (half as much again), within its bound.
+        ++w.counters.lateReplies;
+        const int lateMs = int(std::min<int64_t>(m_lineMs - st.lastSentMs, kMaxLateHorizonMs));
+        st.horizonMs = std::min(kMaxLateHorizonMs, std::max(st.horizonMs, lateMs + lateMs / 2));
+        st.timedOut = false;
+        logMessage(hex + why + QString::asprintf(" %d ms after its request", lateMs),
+                   QStringLiteral("LateReply"), 0, 20);
+        if (!st.lateReported) {
+            st.lateReported = true;
+            logMessage(QStringLiteral("Station %1 answers %2 ms after its request, later than the time-out "
+                                      "(%3 ms): raise TimeMs/OutTimeMs in the settings")
+                           .arg(station)
+                           .arg(lateMs)
+                           .arg(pollIntervalMs),
+                       QStringLiteral("LateStation"), 1, 100);
+            if (onLateStation) onLateStation(station, lateMs);
+        }
+        st.quietUntilMs = std::max(st.quietUntilMs, m_lineMs + lateHorizonMs(station));
+    } else {
+        // A repeated reply, or one nobody asked for: the station is asked again only once the
+        // line has stayed quiet for a time-out, and fast send waits for clean answers again.
+        ++w.counters.dupReplies;
+        logMessage(hex + why, QStringLiteral("DupReply"), 0, 20);
+        st.quietUntilMs = std::max(st.quietUntilMs, m_lineMs + std::max<int>(pollIntervalMs, 10));
+    }
+    st.cleanReplies = 0;
+}
+
+int PollScheduler::frameLengthAt(int k) {
+    const LinkState& line = linkWorld().line;
+    const int n = line.gathered - k;
+    if (n <= 0) return 0;
+    // Station 0 is a broadcast, which is never answered.
+    if (line.reply[k] == 0) return -1;
+    if (n < 2) return 0;
+    const uint8_t func = line.reply[k + 1];
+    if (func != 3 && func != 6 && func != 16 && (func & 0x80) == 0) return -1;
+    if (n < 3) return 0;
+    switch (func) {
+    case 3: {
+        const int byteCount = line.reply[k + 2];
+        if (n >= byteCount + 5) return byteCount + 5;
+        // A frame longer than the buffer cannot be a reply: no frame starts here.
+        return byteCount + 5 > linkframe::kMaxReply ? -1 : 0;
+    }
+    case 6:
+    case 16:
+        return n >= 8 ? 8 : 0;
+    default: // a Modbus exception reply: station, function + 0x80, code, CRC
+        return n >= 5 ? 5 : 0;
+    }
+}
+
+void PollScheduler::dropGathered(int k) {
+    LinkState& line = linkWorld().line;
+    k = std::clamp(k, 0, line.gathered);
+    std::memmove(line.reply.data(), line.reply.data() + k, static_cast<size_t>(line.gathered - k));
+    line.gathered -= k;
+}
+
+int PollScheduler::resyncOffset() const {
+    const LinkState& line = linkWorld().line;
+    if (!line.unanswered || line.requestSize < 2) return -1;
+    const uint8_t station = line.request[0];
+    const uint8_t func = line.request[1];
+    for (int k = 1; k + 4 < line.gathered; ++k) {
+        if (line.reply[k] != station || (line.reply[k + 1] & 0x7F) != func) continue;
+        const int len = frameLengthAt(k);
+        if (len > 0 && crcMatches(line.reply.data() + k, len)) return k;
+    }
+    return -1;
 }

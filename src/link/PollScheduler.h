@@ -8,9 +8,21 @@
 // instead of being sent, so no command reaches a drive long after the user gave it. Urgent
 // requests (stop, free stop) go out while polling is paused.
 //
-// Never misattributed: after a time-out the line stays quiet for one poll interval before the
-// next request, so a late reply to the timed-out request arrives while nothing is outstanding
-// and is discarded ("LateReply") instead of being taken for the answer to the next request.
+// Never misattributed: a reply carries no register address, so a late or repeated reply of the
+// same shape as the next request would pass for its answer. The scheduler keeps the line settled
+// per station instead:
+// - After a time-out of station S, the next request to S waits until nothing stray has arrived
+//   for S's late-reply horizon (kLateHorizonFactor x the time-out, raised to cover the latest
+//   reply seen from S, at most kMaxLateHorizonMs). Requests to other stations go on at once: a
+//   late reply of S arriving meanwhile is rejected by its station byte.
+// - A frame that arrives while nothing is outstanding, or that does not answer the outstanding
+//   request, is stray: "LateReply" when its station had timed out, "DupReply" otherwise (a
+//   repeated reply). Either way the station must be quiet again before it is asked again.
+// - Fast send waits for the station to prove its line clean (cleanRepliesBeforeFastSend answers
+//   in a row with nothing stray after them, at the normal pace), so that a gateway or drive that
+//   repeats its replies is caught while the pace still leaves room to see the copies.
+// - Bytes that cannot start a frame are dropped one by one (noise before a reply), and a frame
+//   that fails its CRC is looked for again further on in what was gathered.
 //
 // The device list itself (loading, saving, look-ups, decoding replies into a device)
 // belongs to the device layer; the scheduler reaches it through DeviceDirectory.
@@ -21,6 +33,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -102,6 +115,19 @@ public:
     // Monotonic clock in microseconds; tests replace it with a fake one.
     std::function<int64_t()> clock;
 
+    // Late and repeated replies (see the top of this file).
+    static constexpr int kLateHorizonFactor = 5;
+    // At most 2 s: a one-shot request waiting for its station is still sent within its 3 s expiry.
+    static constexpr int kMaxLateHorizonMs = 2000;
+    static constexpr int kCleanRepliesBeforeFastSend = 3;
+    int cleanRepliesBeforeFastSend = kCleanRepliesBeforeFastSend;
+    // The late-reply horizon of a station now, in ms.
+    int lateHorizonMs(uint8_t station) const;
+    // A station is not asked before this much line time (ms, the scheduler's tick clock) has passed.
+    bool stationReady(uint8_t station) const;
+    // Once per station that answered after its time-out: how late (ms after its request).
+    std::function<void(uint8_t station, int lateMs)> onLateStation;
+
     uint16_t msSinceSend = 0;
     uint16_t pollIntervalMs = 80;
     uint16_t cycleCount = 0;
@@ -131,7 +157,29 @@ public:
     static constexpr uint8_t kRawControl = 0xFF;
 
 private:
+    // What the scheduler knows of one station's line.
+    struct StationLine {
+        int64_t lastSentMs = -1;  // line time of the last request to it
+        int64_t quietUntilMs = 0; // not asked before this line time
+        int horizonMs = 0;        // raised from the latest reply seen; 0: the default
+        int cleanReplies = 0;     // answers in a row with nothing stray after them
+        bool timedOut = false;    // its last request timed out and no answer came since
+        bool lateReported = false;
+    };
+    // A frame that answers nothing (late, repeated, or for another request): counted, logged and
+    // its station kept quiet. crcOk: the frame's CRC was right (its station byte can be trusted).
+    void noteStray(std::span<const uint8_t> frame, bool crcOk, const QString& why);
+    // Length of a complete frame starting at offset k of what was gathered: > 0 complete, 0 not
+    // complete yet, -1 when no frame of ours can start there.
+    static int frameLengthAt(int k);
+    // Drops the first k gathered bytes.
+    static void dropGathered(int k);
+    // Offset of a later complete frame with a good CRC from the station and function of the
+    // outstanding request, or -1.
+    int resyncOffset() const;
     void advanceCyclic();
+    // The cyclic record due now whose station may be asked, or nullptr.
+    const CommandRecord* nextCyclicRecord();
     // Drops (and logs "CmdExpired") every one-shot record that waited longer than kOneShotExpiryMs.
     void dropExpiredOneShots();
     // The outstanding request failed (time-out, bad CRC, exception): a one-shot request uses a
@@ -164,4 +212,6 @@ private:
     bool m_pollingEnabled = true;
     int64_t m_fastSendDueUs = -1;
     bool m_rawOutstanding = false; // the last request written was a raw frame (sendRaw)
+    std::array<StationLine, 256> m_stations{};
+    int64_t m_lineMs = 0; // the scheduler's own clock: 10 ms per tick
 };

@@ -178,8 +178,8 @@ TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
     const QString log = tmp.filePath("traffic.log");
     start({"--drive", "1:TB20", "--drop", "1", "--log", log});
     ASSERT_TRUE(queueRequest(1, 6, 0xF011, 123, 2)); // two retries
-    // Sent, timed out, a quiet interval before the next try.
-    for (int i = 0; i < 6; ++i)
+    // Sent, timed out, the station's late-reply horizon before the next try.
+    for (int i = 0; i < 40 && !linkWorld().queues.oneShot.empty(); ++i)
         dueTick();
     EXPECT_EQ(counters().sent, 3);
     EXPECT_EQ(counters().timeouts, kStartupTimeout + 3);
@@ -196,7 +196,7 @@ TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
 TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
     start({"--drive", "1:TB20", "--drop", "0.5", "--seed", "7"});
     ASSERT_TRUE(queueRequest(1, 6, 0xF011, 321, 10));
-    for (int i = 0; i < 22 && !linkWorld().queues.oneShot.empty(); ++i) {
+    for (int i = 0; i < 80 && !linkWorld().queues.oneShot.empty(); ++i) {
         dueTick();
         awaitReply(300);
     }
@@ -204,7 +204,7 @@ TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
     EXPECT_EQ(counters().good, 1);
     // The value arrived: read it back.
     ASSERT_TRUE(queueRequest(1, 3, 0xF011, 1, 10));
-    for (int i = 0; i < 22 && !linkWorld().queues.oneShot.empty(); ++i) {
+    for (int i = 0; i < 80 && !linkWorld().queues.oneShot.empty(); ++i) {
         dueTick();
         awaitReply(300);
     }
@@ -340,6 +340,9 @@ TEST_F(LinkAgainstSim, FastSendGoesOnAfterTheSilentIntervalNotThePollInterval) {
     start({"--drive", "1:TB20", "--baud", "115200", "--emulate-line"});
     port->baudRate = 115200;
     list->fastSend = true;
+    // Fast send from the first answer: the clean answers it otherwise waits for are the
+    // scheduler tests' business.
+    list->cleanRepliesBeforeFastSend = 0;
     list->pollIntervalMs = 1000; // would hold the next request for a second without fast send
     queueRequest(1, 3, 0x3000, 1, 89);
     for (int i = 0; i < 100; ++i)

@@ -22,6 +22,9 @@ protected:
         dir = FakeDirectory{};
         list = std::make_unique<PollScheduler>(&port, &dir, false);
         list->clock = [this] { return nowUs; };
+        // Most tests look at one exchange at a time; the clean answers fast send waits for are
+        // tested on their own (LateAndRepeatedReplies).
+        list->cleanRepliesBeforeFastSend = 0;
         list->onReplyForMain = [this](const ReplyEvent& e) {
             mainEvents.push_back({stationOf(e.device), e.address});
         };
@@ -75,7 +78,7 @@ TEST_F(SchedulerTest, OneShotQueuedWhileIdleAfterATimeOutIsSentNotDropped) {
     dueTick(); // timed out with no retry left: removed, nothing else to send
     ASSERT_TRUE(w().queues.oneShot.empty());
     queueRequest(1, 6, 0x2001, 1, 0);
-    dueTick(); // counts a time-out again, but the new request was never sent
+    tick(list->lateHorizonMs(1) / 10); // station 1 is asked again once its late-reply horizon passed
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(port.written[1][3], 0x01);
 }
@@ -126,7 +129,7 @@ TEST_F(SchedulerTest, OneShotWithTwoRetriesIsSentThreeTimesThenDropped) {
     queueRequest(1, 3, 0x10, 1, 2);
     std::vector<int> sendTicks;
     int timeOutsAtFirstSend = -1, timeOutsAtDrop = -1;
-    for (int t = 1; t <= 64; ++t) {
+    for (int t = 1; t <= 140; ++t) {
         const size_t before = port.written.size();
         tick();
         if (port.written.size() > before) {
@@ -135,8 +138,8 @@ TEST_F(SchedulerTest, OneShotWithTwoRetriesIsSentThreeTimesThenDropped) {
         }
         if (timeOutsAtDrop < 0 && w().queues.oneShot.empty()) timeOutsAtDrop = counters().timeouts;
     }
-    // Each time-out is followed by a quiet poll interval before the retry.
-    EXPECT_EQ(sendTicks, (std::vector<int>{8, 24, 40}));
+    // Each time-out keeps the station quiet for its late-reply horizon (5 x 80 ms) before the retry.
+    EXPECT_EQ(sendTicks, (std::vector<int>{8, 56, 104}));
     EXPECT_EQ(port.written[0], port.written[2]);
     EXPECT_EQ(timeOutsAtDrop - timeOutsAtFirstSend, 3);
 }
@@ -157,7 +160,7 @@ TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
     EXPECT_EQ(lines[1], "out time buf255=0 buf254=0,80Ms," + frame);
     EXPECT_FALSE(logged("outTimePro"));
     visible = false;
-    dueTick(); // sent again after the quiet interval
+    tick(list->lateHorizonMs(1) / 10); // sent again once the station's late-reply horizon passed
     dueTick();
     EXPECT_EQ(lines.size(), 2);
     ASSERT_TRUE(logged("outTimePro"));
@@ -196,9 +199,9 @@ TEST_F(SchedulerTest, SpacedCyclicRecordIsSentOnlyInCyclesDivisibleByItsSpacing)
         restart();
         queueRequest(1, 3, 0x0001, 1, 89);
         queueRequest(1, 3, 0x0002, 1, control);
-        // A frame on every second due tick: each time-out is followed by a quiet interval.
-        const auto sends = sendsOverTimeOuts(*list, port, 80);
-        ASSERT_EQ(sends.size(), 40u);
+        // A frame every 480 ms: each time-out (80 ms) keeps the station quiet for 400 ms.
+        const auto sends = sendsOverTimeOuts(*list, port, 300);
+        ASSERT_EQ(sends.size(), 50u);
         std::set<uint16_t> cyclesA, cyclesB;
         for (const auto& [addr, cycle] : sends)
             (addr == 1 ? cyclesA : cyclesB).insert(cycle);
@@ -216,7 +219,7 @@ TEST_F(SchedulerTest, OnlySpacedRecordsStillSendOnEveryDueTurn) {
     queueRequest(1, 3, 0x0003, 1, 103);
     queueRequest(1, 3, 0x0004, 1, 104);
     list->cycleCount = 1;
-    const auto sends = sendsOverTimeOuts(*list, port, 60);
+    const auto sends = sendsOverTimeOuts(*list, port, 180);
     ASSERT_EQ(sends.size(), 30u);
     for (const auto& [addr, cycle] : sends)
         EXPECT_EQ(cycle % (addr == 3 ? 3 : 4), 0) << addr << "@" << cycle;
@@ -284,7 +287,7 @@ TEST_F(SchedulerTest, LeftoverOfAnUnfinishedReplyDoesNotSpoilTheNextOne) {
     const Bytes reply = readReply(1, 1);
     port.receive(Bytes(reply.begin(), reply.begin() + 4)); // the rest never comes
     dueTick();                                             // time-out
-    dueTick();                                             // sent again after the quiet interval
+    tick(list->lateHorizonMs(1) / 10);                     // sent again after the station's horizon
     ASSERT_EQ(port.written.size(), 2u);
     port.receive(reply);
     EXPECT_EQ(counters().received, 1);
@@ -346,7 +349,8 @@ TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
         {"exactly 251 bytes of garbage", {Bytes(251, 0x00)}, 0, 0, "noFindCMD"},
         {"overflowing chunk restarts the buffer", {Bytes{1, 3, 127}, Bytes(250, 0x03)}, 0, 1, "CRCErr"},
         {"short garbage waits", {Bytes{0x55, 0x03}}, 2, 0, nullptr},
-        {"impossible byte count", {Bytes{1, 3, 200, 1, 2, 3, 4, 5, 6, 7}}, 0, 1, "CRCErr"},
+        {"large byte count waits for more", {Bytes{1, 3, 200, 1, 2, 3, 4, 5, 6, 7}}, 10, 0, nullptr},
+        {"impossible byte count", {Bytes{1, 3, 250, 1, 2, 3, 4, 5, 6, 7}}, 0, 1, "CRCErr"},
         {"exception reply", {exceptionReply}, 0, 1, "Exception"},
         {"bytes after a complete reply are dropped", {goodWithTail}, 0, 1, nullptr},
         {"byte count waits for more", {Bytes{1, 3, 127}, Bytes(100, 0)}, 103, 0, nullptr},
@@ -472,9 +476,10 @@ TEST_F(SchedulerTest, PausedPollingKeepsTheSecondsTickAndTimesOutAnUrgentRequest
     ASSERT_TRUE(queueRequest(1, 6, 0x2000, 6, 1, Urgency::Urgent));
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
-    dueTick(); // time-out: a retry is left
-    dueTick(); // quiet
-    dueTick(); // sent again
+    dueTick(); // time-out: a retry is left, and a stop goes again at once
+    EXPECT_EQ(port.written.size(), 2u);
+    dueTick(); // the retry's time-out: removed
+    dueTick();
     EXPECT_EQ(port.written.size(), 2u);
     EXPECT_EQ(port.written[1], port.written[0]);
 }
@@ -708,18 +713,22 @@ TEST_F(SchedulerTest, LateReplyIsNeverTakenForTheAnswerOfAnotherRequest) {
         EXPECT_FALSE(list->fastSendPending());
 
         // A late reply of the very shape of the next request (same station, function and count)
-        // arrives in the quiet interval after the time-out, before the next request goes out.
+        // arrives while the station is kept quiet after its time-out.
         restart();
         list->fastSend = fast;
         queueRequest(1, 3, 0x10, 2, 89);
         queueRequest(1, 3, 0x20, 2, 89);
         dueTick(); // 0x10 asked
-        dueTick(); // 0x10 timed out; the line stays quiet
+        dueTick(); // 0x10 timed out; station 1 stays quiet
         ASSERT_EQ(port.written.size(), 1u);
         port.receive(readReply(1, 2)); // late answer to 0x10
         EXPECT_TRUE(logged("LateReply"));
-        dueTick(); // 0x20 asked
-        ASSERT_EQ(port.written.size(), 2u);
+        EXPECT_EQ(counters().lateReplies, 1);
+        dueTick();
+        EXPECT_EQ(port.written.size(), 1u); // still within the late-reply horizon
+        for (int i = 0; i < 100 && port.written.size() < 2; ++i)
+            tick();
+        ASSERT_EQ(port.written.size(), 2u); // 0x20 asked
         port.receive(readReply(1, 2));
         ASSERT_EQ(dir.decoded.size(), 1u);
         EXPECT_EQ(dir.decoded[0].addr, 0x20);
@@ -730,8 +739,7 @@ TEST_F(SchedulerTest, LateReplyIsNeverTakenForTheAnswerOfAnotherRequest) {
         queueRequest(1, 3, 0x10, 2, 89);
         queueRequest(2, 3, 0x20, 1, 89);
         dueTick(); // station 1 asked
-        dueTick(); // station 1 timed out
-        dueTick(); // station 2 asked after the quiet interval
+        dueTick(); // station 1 timed out; station 2 is asked at once
         ASSERT_EQ(port.written.size(), 2u);
         ASSERT_EQ(port.written[1][0], 2);
         port.receive(readReply(1, 2)); // late
@@ -945,6 +953,188 @@ TEST_F(SchedulerTest, OneShotRequestThatWaitedTooLongIsDroppedNeverSentLate) {
             EXPECT_EQ(port.written[0][1], 3) << c.name; // the cyclic request; the commands are gone
             EXPECT_TRUE(w().queues.oneShot.empty()) << c.name;
             EXPECT_TRUE(logged("CmdExpired")) << c.name;
+        }
+    }
+}
+
+} // namespace
+
+// ---- Late and repeated replies, noise before a reply: a drive on the fake port, run in
+// simulated time. Nothing is ever decoded as the answer to another request. ----
+
+namespace {
+
+class LineTest : public SchedulerTest {
+protected:
+    // The drive answers every read with the register address as the first value, delayMs after
+    // the request (late: beyond the time-out), and once more repeatMs after that (< 0: never).
+    // repliesLateUntilMs: only requests sent before this line time are answered late.
+    struct Drive {
+        uint8_t station = 1;
+        int delayMs = 3;
+        int repeatMs = -1;
+    };
+
+    void SetUp() override {
+        SchedulerTest::SetUp();
+        answers.clear();
+        lateReports.clear();
+        due.clear();
+        seen = 0;
+        elapsedMs = 0;
+        list->cleanRepliesBeforeFastSend = PollScheduler::kCleanRepliesBeforeFastSend;
+        list->onReplyForMain = [this](const ReplyEvent& e) {
+            answers.push_back({e.reply[0], e.address, uint16_t((e.reply[3] << 8) | e.reply[4])});
+        };
+        list->onLateStation = [this](uint8_t station, int) { lateReports.push_back(station); };
+    }
+
+    static Bytes answerTo(const Bytes& request) {
+        const int count = request[5];
+        Bytes f{request[0], 3, static_cast<uint8_t>(count * 2), request[2], request[3]};
+        for (int i = 1; i < count; ++i) {
+            f.push_back(0);
+            f.push_back(0);
+        }
+        return withCrc(f);
+    }
+
+    // Runs the bus for ms milliseconds of simulated time, 1 ms at a time.
+    void run(int ms, const std::vector<Drive>& drives) {
+        for (int i = 0; i < ms; ++i) {
+            nowUs += 1000;
+            ++elapsedMs;
+            for (; seen < port.written.size(); ++seen) {
+                const Bytes& request = port.written[seen];
+                for (const Drive& d : drives) {
+                    if (d.station != request[0]) continue;
+                    due.push_back({elapsedMs + d.delayMs, answerTo(request)});
+                    if (d.repeatMs >= 0)
+                        due.push_back({elapsedMs + d.delayMs + d.repeatMs, answerTo(request)});
+                }
+            }
+            for (size_t k = 0; k < due.size();) {
+                if (due[k].first <= elapsedMs) {
+                    const Bytes bytes = due[k].second;
+                    due.erase(due.begin() + static_cast<std::ptrdiff_t>(k));
+                    port.receive(bytes);
+                } else {
+                    ++k;
+                }
+            }
+            list->runPendingFastSend();
+            if (elapsedMs % 10 == 0) list->onTick();
+        }
+    }
+
+    int answersFrom(uint8_t station) const {
+        return int(std::count_if(answers.begin(), answers.end(),
+                                 [&](const Answer& a) { return a.station == station; }));
+    }
+    void expectEveryAnswerTrue(const std::string& name) const {
+        for (const Answer& a : answers)
+            EXPECT_EQ(a.value, a.address)
+                << name << ": station " << int(a.station) << " register " << a.address;
+    }
+
+    struct Answer {
+        uint8_t station;
+        uint16_t address;
+        uint16_t value;
+    };
+    std::vector<Answer> answers;
+    std::vector<uint8_t> lateReports;
+    std::vector<std::pair<int64_t, Bytes>> due;
+    size_t seen = 0;
+    int64_t elapsedMs = 0;
+};
+
+TEST_F(LineTest, LateRepliesAreNeverTakenForTheNextAnswer) {
+    // Station 1 answers late (a multiple of the 80 ms time-out); station 2 answers at once. Both
+    // registers of station 1 have the same shape, so only the station's quiet keeps them apart.
+    for (const double factor : {1.5, 2.5, 5.0}) {
+        for (const bool fast : {false, true}) {
+            const std::string name = "late x" + std::to_string(factor) + (fast ? " fast" : "");
+            restart();
+            SetUp();
+            list->fastSend = fast;
+            queueRequest(1, 3, 0x10, 2, 89);
+            queueRequest(1, 3, 0x20, 2, 89);
+            queueRequest(2, 3, 0x30, 2, 89);
+            run(5000, {{1, int(factor * list->pollIntervalMs), -1}, {2, 3, -1}});
+            expectEveryAnswerTrue(name);
+            EXPECT_EQ(answersFrom(1), 0) << name;
+            EXPECT_GT(answersFrom(2), 10) << name; // the bus goes on
+            EXPECT_GT(counters().lateReplies, 0) << name;
+            EXPECT_EQ(lateReports, std::vector<uint8_t>{1}) << name; // said once
+        }
+    }
+}
+
+TEST_F(LineTest, ADriveThatAnsweredLateOnceIsBelievedAgainWhenItIsPrompt) {
+    queueRequest(1, 3, 0x10, 2, 89);
+    queueRequest(1, 3, 0x20, 2, 89);
+    run(100, {{1, 200, -1}}); // the first request's answer comes 200 ms late
+    run(3000, {{1, 3, -1}});
+    expectEveryAnswerTrue("late, then prompt");
+    EXPECT_GT(answersFrom(1), 10);
+    EXPECT_EQ(counters().lateReplies, 1);
+}
+
+TEST_F(LineTest, RepeatedRepliesAreNeverTakenForTheNextAnswer) {
+    for (const int repeatMs : {1, 5, 20}) {
+        for (const bool fast : {false, true}) {
+            const std::string name =
+                "repeat after " + std::to_string(repeatMs) + " ms" + (fast ? " fast" : "");
+            restart();
+            SetUp();
+            list->fastSend = fast;
+            queueRequest(1, 3, 0x10, 2, 89);
+            queueRequest(1, 3, 0x20, 2, 89);
+            run(3000, {{1, 3, repeatMs}});
+            expectEveryAnswerTrue(name);
+            EXPECT_GT(answersFrom(1), 5) << name; // the bus goes on
+            EXPECT_GT(counters().dupReplies, 0) << name;
+            EXPECT_FALSE(list->fastSendPending()) << name;
+        }
+    }
+}
+
+TEST_F(LineTest, FastSendStartsOnceTheStationsAnswersAreClean) {
+    list->fastSend = true;
+    queueRequest(1, 3, 0x10, 2, 89);
+    queueRequest(1, 3, 0x20, 2, 89);
+    run(1000, {{1, 3, -1}});
+    expectEveryAnswerTrue("clean");
+    // Three answers at the normal pace (80 ms each), then one every few milliseconds.
+    EXPECT_GT(answersFrom(1), 50); // at the normal pace it would be 12
+    EXPECT_EQ(counters().dupReplies, 0);
+}
+
+TEST_F(LineTest, NoiseBeforeAReplyIsDroppedAndTheReplyTaken) {
+    const std::vector<Bytes> junk = {
+        {0x55}, {0x00}, {0x01}, {0x03}, {0x01, 0x03, 0xF0}, {0xFF, 0xFF, 0x01, 0x86}};
+    for (const bool separate : {false, true}) {
+        for (const Bytes& noise : junk) {
+            restart();
+            SetUp();
+            queueRequest(1, 3, 0x10, 2, 0);
+            dueTick();
+            ASSERT_EQ(port.written.size(), 1u);
+            const Bytes reply = answerTo(port.written[0]);
+            if (separate) {
+                port.receive(noise); // then 10 ms of silence
+                tick();
+                port.receive(reply);
+            } else {
+                Bytes both = noise;
+                both.insert(both.end(), reply.begin(), reply.end());
+                port.receive(both);
+            }
+            const std::string name = toSpacedHex(noise.data(), int(noise.size())).toStdString();
+            ASSERT_EQ(answers.size(), 1u) << name << (separate ? " apart" : " together");
+            EXPECT_EQ(answers[0].value, 0x10) << name;
+            EXPECT_EQ(counters().good, 1) << name;
         }
     }
 }
