@@ -29,7 +29,12 @@ namespace {
 std::unique_ptr<CommPort> portFor(const QString& name, const QString& programDir) {
     if (name.trimmed().compare(QStringLiteral("SIM"), Qt::CaseInsensitive) == 0)
         return makeSimPort(programDir);
-    if (TcpCommPort::isTcpName(name)) return std::make_unique<TcpCommPort>();
+    if (TcpCommPort::isTcpName(name)) {
+        // A script may wait for its connection: nothing else runs meanwhile.
+        auto tcp = std::make_unique<TcpCommPort>();
+        tcp->connectWaitMs = TcpCommPort::kConnectTimeoutMs;
+        return tcp;
+    }
     return std::make_unique<QtCommPort>();
 }
 

@@ -2,6 +2,8 @@
 
 #include "LinkWorld.h"
 
+#include <algorithm>
+
 TcpCommPort::TcpCommPort(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpCommPort::onReadyRead);
     connect(&m_socket, &QTcpSocket::bytesWritten, this,
@@ -33,6 +35,28 @@ std::optional<TcpAddress> TcpCommPort::parse(const QString& name) {
 }
 
 bool TcpCommPort::open(QString* error) {
+    if (m_connecting.isValid()) {
+        // A connection started by an earlier call.
+        if (m_socket.state() == QAbstractSocket::ConnectedState) {
+            takeConnection();
+            return true;
+        }
+        if (m_socket.state() != QAbstractSocket::UnconnectedState &&
+            !m_connecting.hasExpired(kConnectTimeoutMs)) {
+            if (error) *error = QStringLiteral("%1: connecting…").arg(portName);
+            return false;
+        }
+        if (error)
+            *error =
+                QStringLiteral("Error opening serial port (%1: %2)")
+                    .arg(portName,
+                         m_socket.state() == QAbstractSocket::UnconnectedState
+                             ? m_socket.errorString()
+                             : QStringLiteral("no connection within %1 s").arg(kConnectTimeoutMs / 1000));
+        m_socket.abort();
+        m_connecting.invalidate();
+        return false;
+    }
     if (isOpen()) {
         if (error) *error = QStringLiteral("This serial port already opened");
         return false;
@@ -43,21 +67,34 @@ bool TcpCommPort::open(QString* error) {
         return false;
     }
     m_socket.abort();
+    m_connecting.start();
     m_socket.connectToHost(address->host, address->port);
-    if (!m_socket.waitForConnected(kConnectTimeoutMs)) {
+    if (m_socket.waitForConnected(std::clamp(connectWaitMs, 0, kConnectTimeoutMs))) {
+        takeConnection();
+        return true;
+    }
+    if (m_socket.state() == QAbstractSocket::UnconnectedState || connectWaitMs >= kConnectTimeoutMs) {
+        // Refused at once, or the caller waited the whole time-out.
         if (error)
             *error =
                 QStringLiteral("Error opening serial port (%1: %2)").arg(portName, m_socket.errorString());
         m_socket.abort();
+        m_connecting.invalidate();
         return false;
     }
+    if (error) *error = QStringLiteral("%1: connecting…").arg(portName);
+    return false;
+}
+
+void TcpCommPort::takeConnection() {
+    m_connecting.invalidate();
     // Requests are a few bytes: without this the stack may hold one back waiting for more.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_pendingBytes = 0;
-    return true;
 }
 
 void TcpCommPort::close() {
+    m_connecting.invalidate();
     if (m_socket.state() == QAbstractSocket::UnconnectedState) return;
     m_closing = true;
     m_socket.abort();

@@ -4,9 +4,15 @@
 // ("tcp:192.168.1.50:4001", "tcp:[fe80::1]:502"). Baud rate and framing belong to the gateway's
 // serial side and are not used here. A lost connection is logged and closes the port; the next
 // open connects again, as a vanished serial adapter is reopened.
+//
+// Connecting never holds the caller longer than connectWaitMs (the desktop program's event loop
+// must not stall on a gateway that does not answer): a connection not made by then goes on in
+// the background, open() says "connecting…" and returns false, and a later open() takes the
+// connection once it is made (or reports the failure, or gives up after kConnectTimeoutMs).
 
 #include "CommPort.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpSocket>
 #include <optional>
@@ -21,6 +27,8 @@ class TcpCommPort : public QObject, public CommPort {
 public:
     static constexpr int kMaxChunk = 250;
     static constexpr int kConnectTimeoutMs = 3000;
+    // How long open() may wait for the connection; a command-line tool sets kConnectTimeoutMs.
+    int connectWaitMs = 20;
 
     explicit TcpCommPort(QObject* parent = nullptr);
     ~TcpCommPort() override;
@@ -42,7 +50,11 @@ private:
     void onReadyRead();
     void onDisconnected();
 
+    // The connection is up: socket options, fresh counters.
+    void takeConnection();
+
     QTcpSocket m_socket;
+    QElapsedTimer m_connecting; // since connectToHost, while a connection is being made
     qint64 m_pendingBytes = 0;
     bool m_closing = false;
 };
