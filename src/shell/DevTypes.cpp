@@ -63,7 +63,7 @@ QString requestSectionFor(const QString& typeCode) {
     return QStringLiteral("MV3");
 }
 
-bool queueCyclicRequests(const QString& typeCode, uint8_t station) {
+bool queueCyclicRequests(const QString& typeCode, uint8_t station, SectionRequests which) {
     SettingsFile& f = shellWorld().file;
     f.open();
     const QStringList lines = f.ini().sectionLines(requestSectionFor(typeCode));
@@ -81,6 +81,9 @@ bool queueCyclicRequests(const QString& typeCode, uint8_t station) {
             logMessage(QStringLiteral("error input ") + line, QStringLiteral("LoadIdleCmds"), 0, 5);
             continue;
         }
+        const bool cyclic = b[5] >= kCyclicControl;
+        if ((which == SectionRequests::Cyclic && !cyclic) || (which == SectionRequests::OneShot && cyclic))
+            continue;
         queueRequest(station, b[0], uint16_t(b[1] * 256 + b[2]), uint16_t(b[3] * 256 + b[4]), b[5]);
     }
     return true;
@@ -93,7 +96,16 @@ void assignDeviceTypes(DeviceList& devices) {
         Device* dev = devices.at(i);
         const int index = dev->imageByte(devdata::kTypeIndex);
         if (index < w.deviceTypeCodes->size()) dev->typeCode = w.deviceTypeCodes->at(index);
-        if (dev->imageByte(devdata::kOptions) & 0x01) queueCyclicRequests(dev->typeCode, dev->station());
+        if (dev->imageByte(devdata::kOptions) & 0x01)
+            queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::Cyclic);
+    }
+}
+
+void queueStartCommands(DeviceList& devices) {
+    for (int i = 0; i < devices.count(); ++i) {
+        Device* dev = devices.at(i);
+        if (dev->imageByte(devdata::kOptions) & 0x01)
+            queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::OneShot);
     }
 }
 

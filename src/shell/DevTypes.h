@@ -29,9 +29,17 @@ QString deviceCaption(const Device& dev);
 QString requestSectionFor(const QString& typeCode);
 // Queues the requests of the type's section (or its family's) for one station. False (and the
 // log "serials Count = 0 default = TB20") when neither section has lines.
-bool queueCyclicRequests(const QString& typeCode, uint8_t station);
-// At start: every device takes the type code of its type index and, when enabled, its requests.
+// Which lines: the cyclic ones (control byte 89 and above), the one-shot commands, or both.
+enum class SectionRequests { All, Cyclic, OneShot };
+bool queueCyclicRequests(const QString& typeCode, uint8_t station,
+                         SectionRequests which = SectionRequests::All);
+// At start: every device takes the type code of its type index and, when enabled, its cyclic
+// requests. Its one-shot commands wait for the port (queueStartCommands).
 void assignDeviceTypes(DeviceList& devices);
+// Whenever the port has opened (at start, after a port switch or an automatic reconnect, when
+// the drives may have been powered anew): the one-shot commands of every enabled device's
+// section.
+void queueStartCommands(DeviceList& devices);
 // Re-reads the stored size, grid widths and options of one window into shellWorld().set.
 // False for an unknown selector.
 bool reloadWindowSettings(const QString& selector);

@@ -144,6 +144,21 @@ TEST_F(DevTypesTest, AssignGivesTypesAndQueuesEnabledDevicesOnly) {
     EXPECT_EQ(idle()[1].address(), 0x7000);
 }
 
+TEST_F(DevTypesTest, OneShotCommandsWaitForThePortAndGoToEnabledDevices) {
+    settings("[TB20]\n037000=000C59\n060100=00010A\n");
+    DeviceList list(dir.path() + '/', false);
+    list.addDevice(device("a", 1, 0, true));
+    list.addDevice(device("b", 2, 0, false));
+    loadDeviceTypes({"通用变频器=TB20"});
+    assignDeviceTypes(list); // at start, before the port opened: the cyclic requests only
+    ASSERT_EQ(idle().size(), 1u);
+    EXPECT_TRUE(once().empty());
+    queueStartCommands(list); // the port opened
+    ASSERT_EQ(once().size(), 1u);
+    EXPECT_EQ(once()[0].bytes, (std::vector<uint8_t>{1, 0x06, 0x01, 0x00, 0x00, 0x01, 10}));
+    EXPECT_EQ(idle().size(), 1u);
+}
+
 TEST_F(DevTypesTest, LoadFormSetReadsTheFileAgain) {
     settings("[LayOut]\nSerialHeight=444\nSerialBut=导出\n[SYS]\nSerialPower=0\n");
     EXPECT_TRUE(reloadWindowSettings("Serial"));

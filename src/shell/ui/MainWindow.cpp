@@ -2,6 +2,7 @@
 
 #include "BatchWindow.h"
 #include "DesktopItems.h"
+#include "DevTypes.h"
 #include "DeviceList.h"
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
@@ -95,6 +96,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     };
     connect(m_serialPanel, &SerialMonitorPanel::portOpened, this, [this] {
         m_portWatch->setOpened();
+        if (devices()) queueStartCommands(*devices());
         updateLinkStatus();
     });
     connect(m_serialPanel, &SerialMonitorPanel::portOpenFailed, this, [this] {
@@ -344,7 +346,11 @@ void MainWindow::updateLinkStatus() {
 
 void MainWindow::checkPort() {
     if (!m_portWatch || m_shutDown) return;
+    const bool wasOpen = m_port->isOpen();
     if (m_portWatch->check(english())) {
+        // Reopened on its own: the drives may have been powered anew, so they get their
+        // start-up commands again.
+        if (!wasOpen && m_port->isOpen() && devices()) queueStartCommands(*devices());
         m_serialPanel->setOpenState(m_port->isOpen());
         updateLinkStatus();
     }
@@ -355,6 +361,12 @@ void MainWindow::bindEvents(PollScheduler& s) {
     s.onRequestSent = [this](std::span<const uint8_t> request) { m_serialPanel->onRequestSent(request); };
     s.onTimeoutForMain = [this](std::span<const uint8_t> request) { m_serialPanel->onTimeout(request); };
     s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
+    s.onLateStation = [this](uint8_t station, int lateMs) {
+        setStatusText(
+            6, english()
+                   ? QStringLiteral("Station %1 answers late (%2 ms): raise TimeMs").arg(station).arg(lateMs)
+                   : QStringLiteral("站号%1 应答迟到 (%2 ms)：请加大 TimeMs").arg(station).arg(lateMs));
+    };
     s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
     m_serialPanel->bind(m_port.get(), &s);
 }
