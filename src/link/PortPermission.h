@@ -5,6 +5,7 @@
 #include <QString>
 
 // The advice for the device file behind `portName` ("/dev/ttyUSB0", "ttyUSB0"): names the group
-// that owns the file and the command that adds the user to it. Empty when the file does not
-// exist or the platform has no such rule.
+// that owns the file and the command that adds the user to it; when this user may open the file
+// after all, the port is locked by another program, and the advice says so. Empty when the file
+// does not exist or the platform has no such rule.
 QString portPermissionAdvice(const QString& portName);

@@ -19,6 +19,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -185,8 +186,9 @@ TEST(PortList, ListingDoesNotNeedAnOpenPort) {
 
 } // namespace
 
-// A port refused for lack of permission: the advice names the group that owns the device file
-// (through a symbolic link, as udev's /dev/serial/by-id names are) and the command that fixes it.
+// A port refused "for lack of permission": the advice names the group that owns the device file
+// (through a symbolic link, as udev's /dev/serial/by-id names are) and the command that fixes it,
+// or, when this user may open the device after all, says that another program holds it.
 TEST(PortPermission, AdviceNamesTheOwningGroup) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -203,10 +205,23 @@ TEST(PortPermission, AdviceNamesTheOwningGroup) {
 
     const QString link = dir.filePath(QStringLiteral("by-id-link"));
     ASSERT_TRUE(QFile::link(device, link));
+    // A device this user may not open: the group to join (root may open anything).
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0), 0);
+    if (::geteuid() != 0) {
+        for (const QString& name : {device, link}) {
+            const QString advice = portPermissionAdvice(name);
+            EXPECT_TRUE(advice.contains(QStringLiteral("group \"%1\"").arg(groupName)))
+                << advice.toStdString();
+            EXPECT_TRUE(advice.contains(QStringLiteral("usermod -aG %1").arg(groupName)))
+                << advice.toStdString();
+            EXPECT_TRUE(advice.startsWith(name)) << advice.toStdString();
+        }
+    }
+    // One it may open: the port was locked by another program.
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0600), 0);
     for (const QString& name : {device, link}) {
         const QString advice = portPermissionAdvice(name);
-        EXPECT_TRUE(advice.contains(QStringLiteral("group \"%1\"").arg(groupName))) << advice.toStdString();
-        EXPECT_TRUE(advice.contains(QStringLiteral("usermod -aG %1").arg(groupName))) << advice.toStdString();
+        EXPECT_TRUE(advice.contains(QStringLiteral("in use by another program"))) << advice.toStdString();
         EXPECT_TRUE(advice.startsWith(name)) << advice.toStdString();
     }
     EXPECT_TRUE(portPermissionAdvice(dir.filePath(QStringLiteral("absent"))).isEmpty());
