@@ -5,9 +5,11 @@
 #include "CliOutput.h"
 #include "Device.h"
 #include "FileCommands.h"
+#include "Frames.h"
 #include "ParamDb.h"
 #include "ParamValues.h"
 #include "ProgramFolder.h"
+#include "TcpCommPort.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -35,13 +38,52 @@ QString answerText(const BusAnswer& a) {
     case BusAnswer::Kind::Reply:
         return QStringLiteral("reply");
     case BusAnswer::Kind::Exception:
-        return QStringLiteral("exception %1").arg(a.exceptionCode, 2, 16, QLatin1Char('0'));
+        return QStringLiteral("exception %1 (%2)")
+            .arg(a.exceptionCode, 2, 16, QLatin1Char('0'))
+            .arg(exceptionMeaning(uint8_t(a.exceptionCode)));
     case BusAnswer::Kind::Refused:
         return QStringLiteral("not sent (queue refused)");
     case BusAnswer::Kind::NoAnswer:
         break;
     }
     return QStringLiteral("no answer");
+}
+
+// A whole number option (decimal, or hex with 0x when hex is allowed); a missing option gives
+// fallback. False, with a message, for anything else ("abc", "12x", "").
+bool numberOption(const QCommandLineParser& args, const char* name, int fallback, int* value, int base = 10) {
+    const QString option = QLatin1String(name);
+    const QString text = args.value(option).trimmed(); // the option's default when not given
+    if (!args.isSet(option) && text.isEmpty()) {
+        *value = fallback;
+        return true;
+    }
+    bool ok = false;
+    *value = text.toInt(&ok, base);
+    if (!ok) say(QStringLiteral("--%1: '%2' is not a number").arg(option, args.value(option)));
+    return ok;
+}
+
+// A value typed for a parameter: digits with at most one sign in front and one decimal point,
+// and no more decimals than the parameter shows. Anything else ("-", ".", "12-5", "1,5", "45.678"
+// for two decimals) is refused rather than read as something the user did not type.
+bool strictValueText(const QString& text, int code, QString* why) {
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!number.match(text).hasMatch()) {
+        *why = QStringLiteral("not a number");
+        return false;
+    }
+    const int decimals = code <= 4                    ? code
+                         : (code >= 50 && code <= 54) ? code - 50
+                         : (code >= 90 && code <= 94) ? code - 90
+                                                      : 0;
+    const qsizetype point = text.indexOf(u'.');
+    const qsizetype given = point < 0 ? 0 : text.size() - point - 1;
+    if (given > decimals) {
+        *why = QStringLiteral("at most %1 decimals").arg(decimals);
+        return false;
+    }
+    return true;
 }
 
 // Station argument: 1..247 (0 would be a broadcast, which no drive answers).
@@ -68,6 +110,11 @@ const RegisterValue* parameterOf(Device& dev, const QString& function) {
         say(QStringLiteral("%1: type %2 has no such parameter").arg(function, dev.typeCode));
         return nullptr;
     }
+    // Exactly the function number typed: "P0.089" is not P0.08.
+    if (dev.values[pos].functionNumber.compare(function.trimmed(), Qt::CaseInsensitive) != 0) {
+        say(QStringLiteral("%1: not a function number of type %2").arg(function, dev.typeCode));
+        return nullptr;
+    }
     return &dev.values[pos];
 }
 
@@ -78,7 +125,13 @@ int onScan(Invocation& in) {
         return kUsageError;
     }
     const bool progress = ::isatty(STDERR_FILENO) != 0;
-    const auto address = static_cast<uint16_t>(in.args.value(QStringLiteral("address")).toUInt(nullptr, 0));
+    int addressOption = 0;
+    if (!numberOption(in.args, "address", 0, &addressOption, 0) || addressOption < 0 ||
+        addressOption > 0xFFFF) {
+        say(QStringLiteral("--address: give a register address from 0 to 0xFFFF"));
+        return kUsageError;
+    }
+    const auto address = static_cast<uint16_t>(addressOption);
     BusScan scan(in.bus.scheduler());
     QEventLoop loop;
     QObject::connect(&scan, &BusScan::finished, &loop, &QEventLoop::quit);
@@ -90,15 +143,14 @@ int onScan(Invocation& in) {
     QObject::connect(&scan, &BusScan::stationFound, [&](const ScanHit& hit) {
         Device* dev = in.bus.device(static_cast<uint8_t>(hit.station));
         const bool listed = dev->name != QStringLiteral("Station %1").arg(hit.station);
-        const QString answer =
-            hit.exceptionCode < 0
-                ? QStringLiteral("reply")
-                : QStringLiteral("exception %1").arg(hit.exceptionCode, 2, 16, QLatin1Char('0'));
+        const QString answer = hit.exceptionCode < 0 ? QStringLiteral("reply")
+                                                     : QStringLiteral("exception %1 (%2)")
+                                                           .arg(hit.exceptionCode, 2, 16, QLatin1Char('0'))
+                                                           .arg(exceptionMeaning(uint8_t(hit.exceptionCode)));
         QJsonObject o{{"station", hit.station}, {"answer", answer}};
         if (listed) o.insert("name", dev->name), o.insert("type", dev->typeCode);
-        if (in.json)
-            found.append(o);
-        else
+        found.append(o);
+        if (!in.json)
             print(QStringLiteral("%1\t%2%3")
                       .arg(hit.station)
                       .arg(answer,
@@ -110,6 +162,10 @@ int onScan(Invocation& in) {
     if (in.json) printJson(found);
     if (!scan.problem().isEmpty()) {
         say(QStringLiteral("scan ended early: %1").arg(scan.problem()));
+        return kDriveFailed;
+    }
+    if (found.isEmpty()) {
+        say(QStringLiteral("no station answered"));
         return kDriveFailed;
     }
     return kOk;
@@ -169,6 +225,11 @@ int onWrite(Invocation& in) {
         }
         const RegisterValue* p = parameterOf(*dev, item.left(eq));
         if (!p) return kUsageError;
+        QString bad;
+        if (!strictValueText(item.mid(eq + 1).trimmed(), p->formatCode, &bad)) {
+            say(QStringLiteral("%1: %2").arg(item, bad));
+            return kUsageError;
+        }
         WriteRefusal why = WriteRefusal::None;
         const auto w = planWrite(item.mid(eq + 1).trimmed(), QString(), p->formatCode, &why);
         if (!w) {
@@ -201,6 +262,16 @@ int onWrite(Invocation& in) {
     return rc;
 }
 
+// --count and --interval: whole numbers, not negative.
+bool monitorOptions(const QCommandLineParser& args, int* count, int* interval) {
+    if (!numberOption(args, "count", 0, count) || !numberOption(args, "interval", 0, interval)) return false;
+    if (*count < 0 || *interval < 0) {
+        say(QStringLiteral("--count and --interval cannot be negative"));
+        return false;
+    }
+    return true;
+}
+
 int onMonitor(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
@@ -212,8 +283,8 @@ int onMonitor(Invocation& in) {
         say(QStringLiteral("type %1 has no monitoring rows in the database").arg(dev->typeCode));
         return kUsageError;
     }
-    const int count = in.args.value(QStringLiteral("count")).toInt();
-    const int interval = std::max(0, in.args.value(QStringLiteral("interval")).toInt());
+    int count = 0, interval = 0;
+    if (!monitorOptions(in.args, &count, &interval)) return kUsageError;
     int rc = kOk;
     for (int i = 0; count <= 0 || i < count; ++i) {
         QElapsedTimer t;
@@ -276,7 +347,11 @@ const QList<CommandEntry>& commands() {
          "Reads the drive's parameters and writes them as a parameter text file (.txt) or workbook "
          "(.xlsx, .bin), marked as the readout window marks them.",
          {QCommandLineOption(QStringLiteral("all"),
-                             QStringLiteral("Every parameter, not only those the readout's filters mark."))},
+                             QStringLiteral("Every parameter, not only those the readout's filters mark.")),
+          QCommandLineOption(
+              QStringLiteral("merge"),
+              QStringLiteral("Text file: keep the entries an existing file holds (default: a fresh "
+                             "file)."))},
          {{"STATION", "Station number 1-247."}, {"FILE", "The file to write."}},
          2,
          onExport},
@@ -333,12 +408,21 @@ int run(const CommandEntry& entry, const QCommandLineParser& args) {
     if (!folder.problem.isEmpty()) say(folder.problem);
     o.programDir = folder.path;
     o.port = args.value(QStringLiteral("port"));
-    o.baudRate = args.value(QStringLiteral("baud")).toInt();
+    // The built-in simulator only when it is named: an empty name is a mistake, not "SIM".
+    if (args.isSet(QStringLiteral("port")) && o.port.trimmed().isEmpty()) {
+        say(QStringLiteral(
+            "--port: give a port name (/dev/ttyUSB0, tcp:HOST:PORT, or SIM for the simulator)"));
+        return kUsageError;
+    }
+    if (TcpCommPort::isTcpName(o.port) && !TcpCommPort::parse(o.port)) {
+        say(QStringLiteral("--port %1: not a TCP address of the form tcp:HOST:PORT").arg(o.port));
+        return kUsageError;
+    }
     o.parity = args.value(QStringLiteral("parity")).toLower();
-    o.stopBits = args.value(QStringLiteral("stop-bits")).toInt();
-    o.timeoutMs = args.isSet(QStringLiteral("timeout")) ? args.value(QStringLiteral("timeout")).toInt()
-                  : QLatin1String(entry.name) == QLatin1String("scan") ? 100
-                                                                       : 0;
+    if (!numberOption(args, "baud", 0, &o.baudRate) || !numberOption(args, "stop-bits", 0, &o.stopBits) ||
+        !numberOption(args, "timeout", QLatin1String(entry.name) == QLatin1String("scan") ? 100 : 0,
+                      &o.timeoutMs))
+        return kUsageError;
     if ((args.isSet(QStringLiteral("baud")) && o.baudRate <= 0) ||
         (!o.parity.isEmpty() && o.parity != "none" && o.parity != "even" && o.parity != "odd") ||
         (args.isSet(QStringLiteral("stop-bits")) && o.stopBits != 1 && o.stopBits != 2) ||

@@ -68,7 +68,9 @@ std::optional<int64_t> driveValueOf(BusSession& bus, uint8_t station, const Batc
 
 // Reads the registers of the rows into the device in runs of consecutive addresses, as the
 // readout does (one request per run of up to MaxLen registers instead of one per parameter).
-void prereadRows(BusSession& bus, Device& dev, uint8_t station, const std::vector<BatchRow>& rows) {
+// False when the very first read is not answered at all: the drive is not there, and asking
+// for every parameter in turn would only take minutes to say so.
+bool prereadRows(BusSession& bus, Device& dev, uint8_t station, const std::vector<BatchRow>& rows) {
     const int maxLen = std::clamp(shellWorld().set.MaxLen, 1, 30);
     std::vector<uint16_t> addresses;
     for (const BatchRow& row : rows) {
@@ -83,9 +85,11 @@ void prereadRows(BusSession& bus, Device& dev, uint8_t station, const std::vecto
     for (uint16_t a : addresses) {
         if (int(a) < nextFree || dev.indexOfAddress(a) == kNotFound) continue;
         const int len = std::max(1, dev.readRunLength(maxLen, a));
-        bus.ask(station, 3, a, static_cast<uint16_t>(len));
+        const BusAnswer answer = bus.ask(station, 3, a, static_cast<uint16_t>(len));
+        if (nextFree < 0 && answer.kind == BusAnswer::Kind::NoAnswer) return false;
         nextFree = a + len;
     }
+    return true;
 }
 
 // The row's register value as the pre-read left it in the device, or nothing.
@@ -134,6 +138,7 @@ struct ApplyTotals {
     int unchanged = 0;
     int failed = 0;
     int skipped = 0;
+    int refused = 0;
 };
 
 // One row of a parameter file: read the drive's value, and write the file's when it differs
@@ -146,6 +151,19 @@ void applyRow(Invocation& in, uint8_t station, Device& dev, BatchRow& row, bool 
     }
     const QString& function = row.cells[bcol::FunctionNumber];
     const QString& name = row.cells[bcol::Name];
+    if (!fitsItsRegisters(row)) {
+        // The batch window's rule: refused before anything is sent, in a dry run as well.
+        say(QStringLiteral("%1 (%2): %3 does not fit its register; refused")
+                .arg(function, name)
+                .arg(row.fileValue));
+        ++totals->refused;
+        changes->append(QJsonObject{{"function", function},
+                                    {"name", name},
+                                    {"address", row.cells[bcol::Address].toInt()},
+                                    {"to", qint64(row.fileValue)},
+                                    {"error", "value does not fit its register"}});
+        return;
+    }
     row.driveValue = prereadValue(dev, row);
     if (!row.driveValue) row.driveValue = driveValueOf(in.bus, station, row);
     if (!row.driveValue) {
@@ -220,8 +238,17 @@ int onExport(Invocation& in) {
     if (text) {
         const std::vector<TextExportEntry> entries = textEntries(fill.rows);
         const QString model = deviceTypeName(*dev);
+        if (entries.empty()) {
+            say(QStringLiteral(
+                    "the readout's filters mark none of the %1 parameters; nothing exported (give --all)")
+                    .arg(fill.rows.size()));
+            return kDriveFailed;
+        }
+        // A script gets the file it asked for: a fresh one, unless --merge keeps the entries of an
+        // existing file (as the readout window does).
         if (!writeParamTextFile(file, model.isEmpty() ? QStringLiteral("TB20") : model,
-                                QDateTime::currentDateTime(), entries, &error)) {
+                                QDateTime::currentDateTime(), entries, &error,
+                                in.args.isSet(QStringLiteral("merge")))) {
             say(QStringLiteral("%1: %2").arg(file, error));
             return kDriveFailed;
         }
@@ -229,6 +256,12 @@ int onExport(Invocation& in) {
     } else {
         const auto word = static_cast<uint32_t>(set.SerialPrint);
         const std::vector<QStringList> cells = workbookCells(fill.rows, word);
+        if (cells.empty()) {
+            say(QStringLiteral(
+                    "the readout's filters mark none of the %1 parameters; nothing exported (give --all)")
+                    .arg(fill.rows.size()));
+            return kDriveFailed;
+        }
         error = workbook::exportRows(shellWorld().lstPath(QStringLiteral("parametersStyle.bin")), file,
                                      firstSheetRow(word), cells);
         if (!error.isEmpty()) {
@@ -262,10 +295,24 @@ int onApply(Invocation& in) {
     std::vector<BatchRow> rows;
     QString model;
     if (!loadRows(pos[1], dev, &rows, &model)) return kUsageError;
-    // A parameter set of another model would program the drive with foreign values.
+    // A parameter set of another model would program the drive with foreign values. A text
+    // file names its model by type code ("TB20") or display name; a workbook names none, so it
+    // is only applied with --force (the batch window asks, with No as the default).
+    const bool force = in.args.isSet(QStringLiteral("force"));
+    if (paramFileKind(QFileInfo(pos[1]).fileName()) == ParamFileKind::Workbook && !force) {
+        say(QStringLiteral("%1: a workbook does not say which model it was exported from; check that it "
+                           "belongs to station %2 (%3) and give --force")
+                .arg(pos[1])
+                .arg(station)
+                .arg(dev->typeCode));
+        return kUsageError;
+    }
     const QString driveModel = deviceTypeName(*dev);
-    if (!model.isEmpty() && !driveModel.isEmpty() && model != driveModel &&
-        !in.args.isSet(QStringLiteral("force"))) {
+    const auto sameModel = [&](const QString& m) {
+        return m.compare(driveModel, Qt::CaseInsensitive) == 0 ||
+               m.compare(dev->typeCode, Qt::CaseInsensitive) == 0;
+    };
+    if (!model.isEmpty() && !driveModel.isEmpty() && !sameModel(model.trimmed()) && !force) {
         say(QStringLiteral(
                 "%1 was exported from a %2, station %3 is a %4 (give --type, or --force to write anyway)")
                 .arg(pos[1], model)
@@ -281,7 +328,12 @@ int onApply(Invocation& in) {
     ApplyTotals totals;
     QJsonArray changes;
     const uint16_t sentBefore = linkWorld().counters.sent;
-    prereadRows(in.bus, *dev, station, rows);
+    if (!prereadRows(in.bus, *dev, station, rows)) {
+        say(QStringLiteral("station %1 does not answer on %2; nothing written")
+                .arg(station)
+                .arg(in.bus.portName()));
+        return kDriveFailed;
+    }
     for (BatchRow& row : rows)
         applyRow(in, station, *dev, row, dryRun, &totals, &changes);
     const int requests = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore);
@@ -289,25 +341,28 @@ int onApply(Invocation& in) {
     const int unchanged = totals.unchanged;
     const int failed = totals.failed;
     const int skipped = totals.skipped;
+    const int refused = totals.refused;
     if (in.json)
         print(QString::fromUtf8(QJsonDocument(QJsonObject{{"station", station},
                                                           {"dryRun", dryRun},
                                                           {"written", written},
                                                           {"unchanged", unchanged},
                                                           {"failed", failed},
+                                                          {"refused", refused},
                                                           {"skipped", skipped},
                                                           {"requests", requests},
                                                           {"changes", changes}})
                                     .toJson(QJsonDocument::Compact)));
     else
-        say(QStringLiteral("%1 %2, %3 unchanged, %4 failed%5 (%6 requests)")
+        say(QStringLiteral("%1 %2, %3 unchanged, %4 refused, %5 failed%6 (%7 requests)")
                 .arg(written)
                 .arg(dryRun ? QStringLiteral("to write") : QStringLiteral("written"))
                 .arg(unchanged)
+                .arg(refused)
                 .arg(failed)
                 .arg(skipped ? QStringLiteral(", %1 not writable").arg(skipped) : QString())
                 .arg(requests));
-    return failed > 0 ? kDriveFailed : kOk;
+    return failed > 0 || refused > 0 ? kDriveFailed : kOk;
 }
 
 } // namespace drivectl

@@ -22,7 +22,10 @@ constexpr const char* kUsage =
     "  export STATION FILE       the drive's parameters to a text file or workbook\n"
     "  apply STATION FILE        a parameter file into the drive (only what differs)\n"
     "\n"
-    "drivectl COMMAND --help shows the options of a command.\n";
+    "drivectl COMMAND --help shows the options of a command.\n"
+    "\n"
+    "Exit status: 0 success; 1 a drive refused, did not answer, or nothing was found;\n"
+    "2 bad usage (unknown command or option, a value that is not a number, a bad file).\n";
 
 QCommandLineOption opt(const char* name, const char* help, const char* value = nullptr) {
     return value ? QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help),
@@ -76,9 +79,12 @@ int main(int argc, char** argv) {
         return drivectl::kUsageError;
     }
     if (p.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(p.helpText().replace(QStringLiteral("[options]"),
-                                                   command + QStringLiteral(" [options]"))),
-                   stdout);
+        std::fputs(
+            qPrintable(
+                p.helpText().replace(QStringLiteral("[options]"), command + QStringLiteral(" [options]")) +
+                QStringLiteral("\nExit status: 0 success; 1 a drive refused, did not answer, or "
+                               "nothing was found; 2 bad usage.\n")),
+            stdout);
         return 0;
     }
     return drivectl::run(*entry, p);

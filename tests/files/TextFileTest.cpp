@@ -174,6 +174,31 @@ TEST_F(TextLoadTest, BrokenLinesAreNamedAndSkipped) {
     EXPECT_TRUE(load.problems[1].contains(QStringLiteral("line 2"))) << load.problems[1].toStdString();
 }
 
+TEST_F(TextLoadTest, ARegisterSetTwiceKeepsItsFirstLineAndReportsTheOther) {
+    // The same parameter under its name in another case, and under another name.
+    const QStringList lines = {QStringLiteral("PA.00=0600020001"), QStringLiteral("pa.00=0600020002"),
+                               QStringLiteral("Other=0600020003"), QStringLiteral("Next=0600030004")};
+    const TextLoad load = loadRecordLines(lines, &dev, true);
+    ASSERT_EQ(load.rows.size(), 2U);
+    EXPECT_EQ(load.rows[0].fileValue, 1);
+    EXPECT_EQ(load.rows[1].fileValue, 4);
+    ASSERT_EQ(load.problems.size(), 2);
+    EXPECT_TRUE(load.problems[0].contains(QStringLiteral("line 2"))) << load.problems[0].toStdString();
+    EXPECT_TRUE(load.problems[0].contains(QStringLiteral("line 1"))) << load.problems[0].toStdString();
+}
+
+TEST_F(TextFileOnDisk, AFileTooLargeForAParameterFileIsRefusedBeforeItIsRead) {
+    QFile f(path("huge.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(40LL * 1024 * 1024 * 1024)); // sparse: no disk space taken
+    f.close();
+    TextLoad load;
+    QString error;
+    EXPECT_FALSE(loadParamTextFile(path("huge.txt"), nullptr, true, &load, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("huge.txt"))) << error.toStdString();
+}
+
 TEST_F(TextLoadTest, NameIsUpToTheFirstEqualsSign) {
     const TextLoad load = loadRecordLines({QStringLiteral("a=b=0600021388")}, &dev, true);
     // P is the first "=": the command part is then "b=" and the line is refused.

@@ -37,7 +37,7 @@ protected:
     }
     CtlRun drivectl(QStringList args) {
         if (!args.contains("--dir")) args << "--dir" << home.path();
-        if (sim) args << "--port" << sim->path();
+        if (sim && !args.contains("--port")) args << "--port" << sim->path();
         QProcess p;
         p.start(DRIVECTL_PATH, args);
         CtlRun r;
@@ -91,9 +91,11 @@ TEST_F(DrivectlAgainstSim, ExportAndApplyCopyAParameterSet) {
         QStringList{"--drive", "1:TB20", "--drive", "4:TB20", "--drive", "2:KR31E"});
     ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
     ASSERT_EQ(drivectl({"write", "1", "P0.08=12.50", "PB.05=100000"}).status, 0);
-    const QStringList to4 = {"--type", "TB20"};
     for (const char* name : {"set.txt", "set.xlsx"}) {
         SCOPED_TRACE(name);
+        // A workbook names no model: it is applied only when the user says it belongs.
+        const QStringList to4 = QString(name).endsWith(".xlsx") ? QStringList{"--type", "TB20", "--force"}
+                                                                : QStringList{"--type", "TB20"};
         const QString file = home.filePath(name);
         const CtlRun exported = drivectl({"export", "1", file, "--all"});
         ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
@@ -118,7 +120,7 @@ TEST_F(DrivectlAgainstSim, ExportAndApplyCopyAParameterSet) {
         EXPECT_EQ(summary["written"].toInt() > 0, first) << applied.out.toStdString();
         // The drive's values are read in runs of consecutive registers, not one request each.
         EXPECT_LT(summary["requests"].toInt(), summary["unchanged"].toInt() / 2) << applied.out.toStdString();
-        const CtlRun read = drivectl(QStringList{"read", "4", "P0.08", "PB.05"} + to4);
+        const CtlRun read = drivectl({"read", "4", "P0.08", "PB.05", "--type", "TB20"});
         EXPECT_TRUE(read.out.contains("12.50")) << read.out.toStdString();
         EXPECT_TRUE(read.out.contains("100000")) << read.out.toStdString();
     }
@@ -139,7 +141,19 @@ TEST_F(DrivectlAgainstSim, ExitStatus) {
         {{"read", "1"}, 2, "missing arguments"},
         {{"read", "0", "P0.08"}, 2, "from 1 to 247"},
         {{"read", "1", "Q9.99"}, 2, "not a function number"},
-        {{"write", "1", "P0.08=abc"}, 2, "Illegal input value"},
+        {{"write", "1", "P0.08=abc"}, 2, "not a number"},
+        {{"write", "1", "P0.08=-"}, 2, "not a number"},
+        {{"write", "1", "P0.08=."}, 2, "not a number"},
+        {{"write", "1", "P0.08=12-5"}, 2, "not a number"},
+        {{"write", "1", "P0.08=1,5"}, 2, "not a number"},
+        {{"write", "1", "P0.08=45.678"}, 2, "at most 2 decimals"},
+        {{"write", "1", "P0.089=44"}, 2, "not a function number"},
+        {{"write", "1", "P0.08=45.00", "--port", ""}, 2, "--port"},
+        {{"read", "1", "P0.08", "--port", "tcp:nohost"}, 2, "not a TCP address"},
+        {{"monitor", "1", "--count", "abc"}, 2, "not a number"},
+        {{"monitor", "1", "--interval", "5x"}, 2, "not a number"},
+        {{"scan", "--stations", "1", "--address", "zz"}, 2, "--address"},
+        {{"scan", "--stations", "9-10", "--timeout", "30"}, 1, "no station answered"},
         {{"write", "1", "P0.08"}, 2, "FUNCNO=VALUE"},
         {{"scan", "--stations", "0-300"}, 2, "--stations"},
         {{"read", "1", "P0.08", "--dir", "/nonexistent/folder"}, 2, "no such folder"},
@@ -150,10 +164,73 @@ TEST_F(DrivectlAgainstSim, ExitStatus) {
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
     }
+    // An export that the stored filters leave empty is an error, not "0 of 204 exported".
+    const CtlRun none = drivectl({"export", "1", home.filePath("none.txt")});
+    if (!none.out.contains(" 0 of")) {
+        EXPECT_TRUE(none.status == 0 || none.err.contains("--all")) << none.err.toStdString();
+    }
+    EXPECT_FALSE(none.out.contains(" 0 of")) << none.out.toStdString();
+    EXPECT_TRUE(drivectl({"--help"}).out.contains("Exit status"));
+    EXPECT_TRUE(drivectl({"read", "--help"}).out.contains("Exit status"));
     // Nothing is written when one assignment of several is wrong.
     EXPECT_EQ(drivectl({"write", "1", "P0.08=20.00", "P0.08=x"}).status, 2);
     const CtlRun read = drivectl({"read", "1", "P0.08"});
     EXPECT_TRUE(read.out.contains("50.00")) << read.out.toStdString();
+}
+
+TEST_F(DrivectlAgainstSim, ApplyWritesWhatTheBatchWindowWouldOrRefuses) {
+    startSim();
+    // P0.08 (register 0xF008, two decimals) of a TB20 at station 1; it holds 50.00.
+    struct Case {
+        const char* name;
+        QStringList lines;
+        bool dryRun;
+        int status;
+        const char* says;
+        const char* p008; // P0.08 afterwards
+    } cases[] = {
+        {"too large for 16 bits, dry run", {"P0.08=06F0080186A0"}, true, 1, "does not fit", "50.00"},
+        {"too large for 16 bits", {"P0.08=06F0080186A0"}, false, 1, "does not fit", "50.00"},
+        {"named twice: the first wins",
+         {"P0.08=06F0081194", "p0.08=06F00807D0"},
+         false,
+         0,
+         "line 1",
+         "45.00"},
+        {"an old read line is not written", {"P0.08=03F008000007D0"}, false, 0, "", "45.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = home.filePath("case.txt");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("[SYS]\r\nModeType=TB20\r\n[Record]\r\n" + c.lines.join("\r\n") + "\r\n").toUtf8());
+        f.close();
+        QStringList args{"apply", "1", file};
+        if (c.dryRun) args << "--dry-run";
+        const CtlRun r = drivectl(args);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        const CtlRun read = drivectl({"read", "1", "P0.08"});
+        EXPECT_TRUE(read.out.contains(c.p008)) << read.out.toStdString();
+    }
+    // A workbook is applied only with --force, in a dry run too.
+    const QString book = home.filePath("set.xlsx");
+    ASSERT_EQ(drivectl({"export", "1", book, "--all"}).status, 0);
+    const CtlRun unforced = drivectl({"apply", "1", book, "--dry-run"});
+    EXPECT_EQ(unforced.status, 2);
+    EXPECT_TRUE(unforced.err.contains("--force")) << unforced.err.toStdString();
+    // A text file that names its model by type code is accepted for that type.
+    const QString text = home.filePath("code.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[SYS]\r\nModeType=TB20\r\n[Record]\r\nP0.08=06F0081194\r\n");
+    f.close();
+    EXPECT_EQ(drivectl({"apply", "1", text, "--dry-run"}).status, 0);
+    // A drive that is not there: one line and exit 1 after the first unanswered read.
+    const CtlRun absent = drivectl({"apply", "9", text, "--type", "TB20", "--timeout", "50"});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_TRUE(absent.err.contains("does not answer")) << absent.err.toStdString();
 }
 
 } // namespace

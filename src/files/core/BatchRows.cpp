@@ -72,6 +72,11 @@ bool isWritable(const BatchRow& row) {
            (command == QLatin1String("06") || command == QLatin1String("10"));
 }
 
+bool fitsItsRegisters(const BatchRow& row) {
+    const bool wide = row.cells[bcol::Command] == QLatin1String("10");
+    return row.fileValue >= 0 && row.fileValue <= (wide ? int64_t(0xFFFFFFFF) : int64_t(0xFFFF));
+}
+
 int countChanges(const std::vector<BatchRow>& rows) {
     if (rows.empty()) return -1;
     int n = 0;
@@ -155,7 +160,7 @@ PassStep BatchPass::writeStep(std::vector<BatchRow>& rows) {
         if (!isWritable(row) || !addressOf(row, &addr)) continue;
         if (row.driveValue && *row.driveValue == row.fileValue) continue;
         const bool wide = row.cells[bcol::Command] == QLatin1String("10");
-        if (row.fileValue > (wide ? int64_t(0xFFFFFFFF) : int64_t(0xFFFF))) {
+        if (!fitsItsRegisters(row)) {
             // Does not fit its register(s): never cut to the low bits.
             row.cells[bcol::State] = kStateFail;
             return {PassStep::Refuse, m_row};

@@ -55,6 +55,9 @@ inline const QString kStateFail = QStringLiteral("Fail");
 inline const QString kStateSkip = QStringLiteral("×");
 
 bool isWritable(const BatchRow& row);
+// The row's file value fits the register(s) it is written to (16 bits, 32 for "10"): a value
+// that does not is refused, never cut to its low bits.
+bool fitsItsRegisters(const BatchRow& row);
 // Rows to write: -1 when a row has no address, else the writable rows whose file value differs
 // from the drive's (or whose drive value is unknown).
 int countChanges(const std::vector<BatchRow>& rows);

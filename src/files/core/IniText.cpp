@@ -206,7 +206,22 @@ bool readFile(const QString& path, IniDocument* doc, QString* error) {
         if (error) *error = f.errorString();
         return false;
     }
-    *doc = IniDocument::parse(decode(f.readAll()));
+    // Refused before a byte is read: a parameter file is kilobytes, and reading a huge file
+    // whole would exhaust the memory (a sequential device reports no size and is read bounded).
+    if (f.size() > kMaxFileBytes) {
+        if (error)
+            *error = QStringLiteral("%1 is %2 MB, too large for a parameter file (at most %3 MB); not read")
+                         .arg(path)
+                         .arg(f.size() >> 20)
+                         .arg(kMaxFileBytes >> 20);
+        return false;
+    }
+    const QByteArray bytes = f.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes) {
+        if (error) *error = QStringLiteral("%1 is too large for a parameter file; not read").arg(path);
+        return false;
+    }
+    *doc = IniDocument::parse(decode(bytes));
     return true;
 }
 

@@ -48,6 +48,8 @@ private:
 };
 
 // Reads a file into a document; false with *error (file missing counts as an error).
+// Largest file readFile reads (a parameter file is a few kilobytes).
+inline constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
 bool readFile(const QString& path, IniDocument* doc, QString* error);
 // Writes the document as GB18030 CR LF through a temporary file and a rename; a failure
 // leaves the old file and gives false with *error.

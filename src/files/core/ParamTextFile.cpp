@@ -1,5 +1,7 @@
 #include "ParamTextFile.h"
 
+#include <map>
+
 #include "Device.h"
 #include "IniText.h"
 
@@ -152,9 +154,9 @@ int32_t quirkHex(const QString& textIn) {
 }
 
 bool writeParamTextFile(const QString& path, const QString& modelName, const QDateTime& when,
-                        const std::vector<TextExportEntry>& entries, QString* error) {
+                        const std::vector<TextExportEntry>& entries, QString* error, bool merge) {
     initext::IniDocument doc;
-    if (QFileInfo::exists(path) && !initext::readFile(path, &doc, error)) return false;
+    if (merge && QFileInfo::exists(path) && !initext::readFile(path, &doc, error)) return false;
     doc.setValue(kSys, QStringLiteral("ModeType"), modelName);
     doc.setValue(kSys, QStringLiteral("Date"), when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     std::vector<std::pair<QString, QString>> records;
@@ -168,6 +170,9 @@ bool writeParamTextFile(const QString& path, const QString& modelName, const QDa
 TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
     TextLoad out;
     int lineNo = 0;
+    // Register -> the line that set it first: a register named twice (under another name or
+    // in another case) keeps its first line; the later one is reported, never written.
+    std::map<uint16_t, int> firstLineOf;
     for (const QString& line : lines) {
         ++lineNo;
         const QString why = lineProblem(line, english);
@@ -176,11 +181,11 @@ TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
             continue;
         }
         const qsizetype p = line.indexOf(QLatin1Char('='));
+        const auto address = uint16_t(quirkHex(line.mid(p + 3, 4)) & 0xFFFF);
         BatchRow row;
         row.cells[bcol::Name] = line.left(p);
         const QString command = line.mid(p + 1, 2);
         row.cells[bcol::Command] = command;
-        const auto address = uint16_t(quirkHex(line.mid(p + 3, 4)) & 0xFFFF);
         row.cells[bcol::Address] = QString::number(address);
         if (dev) row.cells[bcol::FunctionNumber] = dev->functionNumber(address);
         const QString valuePart = line.mid(p + 7, 8);
@@ -197,6 +202,17 @@ TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
                 row.fileValue = v & 0xFFFF;
             else if (v >= 0)
                 row.fileValue = v;
+        }
+        if (isWritable(row)) {
+            if (const auto [it, fresh] = firstLineOf.emplace(address, lineNo); !fresh) {
+                out.problems << problemText(
+                    english, lineNo, line,
+                    english ? QStringLiteral("its register was already set in line %1, "
+                                             "which is kept")
+                                  .arg(it->second)
+                            : QStringLiteral("其寄存器已由第%1行设置，保留第%1行").arg(it->second));
+                continue;
+            }
         }
         out.rows.push_back(std::move(row));
     }

@@ -49,8 +49,9 @@ struct TextExportEntry {
 // Writes (or updates) the parameter text file: SYS/ModeType, SYS/Date, then one Record entry
 // per parameter in order (a name already present, in any case, is replaced). The file's other
 // sections and entries stay. False with *error; the old file is then untouched.
+// merge=false writes a fresh file, whatever the path held before.
 bool writeParamTextFile(const QString& path, const QString& modelName, const QDateTime& when,
-                        const std::vector<TextExportEntry>& entries, QString* error);
+                        const std::vector<TextExportEntry>& entries, QString* error, bool merge = true);
 
 struct TextLoad {
     std::vector<BatchRow> rows;
