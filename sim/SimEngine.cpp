@@ -297,6 +297,15 @@ std::vector<SimEmission> SimEngine::shape(std::vector<uint8_t> reply, size_t req
         from = to;
         ++piece;
     }
+    if (faults_.duplicateUs >= 0) {
+        // A gateway or drive that repeats itself: the whole reply once more, later.
+        SimEmission copy;
+        copy.bytes = reply;
+        copy.atUs = out.back().atUs + faults_.duplicateUs +
+                    (line_.emulateLine ? line_.wireUs(static_cast<int64_t>(reply.size())) : 0);
+        out.push_back(std::move(copy));
+        log(nowUs, "DUP", reply.data(), reply.size());
+    }
     if (line_.emulateLine) busyUntilUs_ = out.back().atUs;
     ++stats_.replies;
     log(nowUs, "TX", reply.data(), reply.size(), note);

@@ -28,9 +28,10 @@ struct SimLineConfig {
 };
 
 struct SimFaultConfig {
-    double drop = 0;    // fraction of replies not sent
-    double corrupt = 0; // fraction of replies sent with a wrong CRC
-    bool split = false; // replies leave in random chunks
-    int delayUs = 0;    // extra delay before every reply
-    double noise = 0;   // fraction of replies preceded by a few random bytes
+    double drop = 0;      // fraction of replies not sent
+    double corrupt = 0;   // fraction of replies sent with a wrong CRC
+    bool split = false;   // replies leave in random chunks
+    int delayUs = 0;      // extra delay before every reply
+    double noise = 0;     // fraction of replies preceded by a few random bytes
+    int duplicateUs = -1; // every reply sent a second time this long after the first (-1: never)
 };

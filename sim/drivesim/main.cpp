@@ -87,6 +87,7 @@ SimFaultConfig faultOptions(const QCommandLineParser& p) {
     faults.noise = fraction(p, "noise");
     faults.split = p.isSet("split");
     faults.delayUs = number(p, "delay", 0, 0, 60000) * 1000;
+    if (p.isSet(QStringLiteral("duplicate"))) faults.duplicateUs = number(p, "duplicate", 0, 0, 60000) * 1000;
     return faults;
 }
 
@@ -221,7 +222,9 @@ int main(int argc, char** argv) {
         {"drop", "Fraction of replies not sent (0 to 1).", "P"},
         {"corrupt", "Fraction of replies sent with a wrong CRC (0 to 1).", "P"},
         {"split", "Send replies in random chunks."},
-        {"delay", "Extra delay before every reply, in ms.", "MS"},
+        {"delay", "Extra delay before every reply, in ms (later than the master's time-out: late replies).",
+         "MS"},
+        {"duplicate", "Send every reply twice, the copy this many ms after the first.", "MS"},
         {"noise", "Fraction of replies preceded by random noise bytes (0 to 1).", "P"},
         {"fault", "Give the drive at this station a fault with this code at start (repeatable).",
          "STATION:CODE"},

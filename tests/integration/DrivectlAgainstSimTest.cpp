@@ -233,4 +233,44 @@ TEST_F(DrivectlAgainstSim, ApplyWritesWhatTheBatchWindowWouldOrRefuses) {
     EXPECT_TRUE(absent.err.contains("does not answer")) << absent.err.toStdString();
 }
 
+TEST_F(DrivectlAgainstSim, LateAndRepeatedRepliesNeverGiveAWrongValue) {
+    // Parameters of one shape (one register each) whose values differ, read in one run.
+    const QStringList params = {"P0.08", "P0.17", "P0.18", "P0.03", "P0.02", "P0.10"};
+    startSim();
+    const CtlRun truth = drivectl(QStringList{"read", "1", "--json"} + params);
+    ASSERT_EQ(truth.status, 0) << truth.err.toStdString();
+    const QJsonArray expected = QJsonDocument::fromJson(truth.out.toUtf8()).object()["values"].toArray();
+    ASSERT_EQ(expected.size(), params.size());
+    sim.reset();
+    struct Case {
+        const char* name;
+        QStringList faults;
+    } cases[] = {
+        {"late 200 ms, time-out 80 ms", {"--delay", "200"}},
+        {"late 130 ms, time-out 80 ms", {"--delay", "130"}},
+        {"every reply twice, 5 ms apart", {"--duplicate", "5"}},
+        {"every reply twice, 20 ms apart", {"--duplicate", "20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startSim(c.faults);
+        const CtlRun r = drivectl(QStringList{"read", "1", "--json", "--timeout", "80"} + params);
+        sim.reset();
+        const QJsonArray got = QJsonDocument::fromJson(r.out.toUtf8()).object()["values"].toArray();
+        // Right values, or an honest failure: never a wrong value with exit status 0.
+        for (int i = 0; i < got.size() && i < expected.size(); ++i) {
+            const QJsonObject v = got[i].toObject();
+            if (v.contains("value") && !v["value"].toString().isEmpty() && v["value"].toString() != "-.-") {
+                EXPECT_EQ(v["value"].toString(), expected[i].toObject()["value"].toString())
+                    << params[i].toStdString() << ": " << r.out.toStdString();
+            }
+        }
+        if (r.status == 0) {
+            EXPECT_EQ(got.size(), expected.size()) << r.out.toStdString();
+        } else {
+            EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        }
+    }
+}
+
 } // namespace
