@@ -9,7 +9,9 @@ bugprone-suspicious-include is left out there and checked here instead, over the
 own files.
 Its result is keyed by everything that can change what clang-tidy says about it: the
 clang-tidy version, the .clang-tidy file, the compile command, and the contents of the
-source and of every header the build recorded for it (ninja's dependency log). A unit that
+source and of every header the build recorded for it (ninja's dependency log), with the
+clone's own folder taken out of paths and contents, so that a clone elsewhere (CI's) finds the
+results of this one. A unit that
 was clean under the same key is not checked again; findings are never cached, so they show
 on every run until they are mended.
 
@@ -44,13 +46,18 @@ def main():
     with open(os.path.join(root, ".clang-tidy"), "rb") as f:
         config = f.read()
     file_hashes = {}
+    root_bytes = root.encode()
+
+    def local(text):
+        return text.replace(root, "<root>")
 
     def content_hash(p):
         h = file_hashes.get(p)
         if h is None:
             try:
                 with open(p, "rb") as f:
-                    h = hashlib.sha256(f.read()).hexdigest()
+                    # Generated files (unity sources, moc output) name the clone's folder.
+                    h = hashlib.sha256(f.read().replace(root_bytes, b"<root>")).hexdigest()
             except OSError:
                 h = "missing"
             file_hashes[p] = h
@@ -63,7 +70,7 @@ def main():
         key = hashlib.sha256()
         key.update(version.encode())
         key.update(config)
-        key.update("\0".join(args).encode())
+        key.update(local("\0".join(args)).encode())
         key.update(content_hash(path).encode())
         recorded = deps.get(out)
         if recorded is None:
@@ -71,7 +78,7 @@ def main():
             todo.append((path, None))
             continue
         for d in sorted(recorded):
-            key.update(d.encode())
+            key.update(local(d).encode())
             key.update(content_hash(d).encode())
         digest = key.hexdigest()
         if os.path.exists(os.path.join(cache, digest)):
