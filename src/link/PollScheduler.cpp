@@ -309,6 +309,7 @@ void PollScheduler::handleTimeout() {
     }
     if (onTimeoutForWindow) onTimeoutForWindow();
     if (onTimeoutForMain) onTimeoutForMain(w.line.requestFrame());
+    if (unanswered) emit timedOut(w.line.requestFrame());
 }
 
 void PollScheduler::appendChunk(const uint8_t* data, int len) {

@@ -150,6 +150,9 @@ signals:
     // station (listed or not), before it is dispatched. The frames are valid during the call
     // only. The bus scan listens here: an exception reply also says that a drive is there.
     void answered(const ReplyEvent& event, bool exception);
+    // A request that was written timed out (after its retry was counted or it was removed). A
+    // request queued from here goes out in the same tick: the bus scan moves on at once.
+    void timedOut(std::span<const uint8_t> request);
 
 public:
     // Control byte recorded for a raw frame: cyclic range, so its reply or failure only moves the

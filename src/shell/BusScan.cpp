@@ -11,7 +11,10 @@ constexpr int kMaxRefusals = 300; // 3 s of a queue that takes nothing: give up
 BusScan::BusScan(PollScheduler* scheduler, QObject* parent) : QObject(parent), m_scheduler(scheduler) {
     m_check.setInterval(kCheckMs);
     connect(&m_check, &QTimer::timeout, this, &BusScan::onCheck);
-    if (m_scheduler) connect(m_scheduler, &PollScheduler::answered, this, &BusScan::onAnswered);
+    if (m_scheduler) {
+        connect(m_scheduler, &PollScheduler::answered, this, &BusScan::onAnswered);
+        connect(m_scheduler, &PollScheduler::timedOut, this, &BusScan::onTimedOut);
+    }
 }
 
 BusScan::~BusScan() = default;
@@ -88,6 +91,18 @@ void BusScan::onAnswered(const ReplyEvent& event, bool exception) {
     });
     m_sent = true;
     m_waitedChecks = -2; // the singleShot above queues the next probe
+}
+
+void BusScan::onTimedOut(std::span<const uint8_t> request) {
+    if (!running() || m_waitedChecks < 0 || request.size() < 4) return;
+    const auto address = static_cast<uint16_t>((request[2] << 8) | request[3]);
+    if (request[0] != m_stations[m_next] || request[1] != 3 || address != m_address || probeStillQueued())
+        return;
+    // The probe timed out (it has no retries): the next one is queued now and leaves in this tick,
+    // so a scan costs one time-out per silent station.
+    emit progress(m_next + 1, static_cast<int>(m_stations.size()));
+    ++m_next;
+    probeNext();
 }
 
 void BusScan::onCheck() {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <span>
 
 class PollScheduler;
 struct ReplyEvent;
@@ -42,6 +43,7 @@ signals:
 
 private:
     void onAnswered(const ReplyEvent& event, bool exception);
+    void onTimedOut(std::span<const uint8_t> request);
     void onCheck();
     void probeNext();
     void finish(const QString& problem = {});
