@@ -213,8 +213,12 @@ QString Device::valueText(int pos, const QString& nullText, bool useDefault) con
     int32_t value32 = x;
     if (rec.formatCode >= 50 && rec.formatCode <= 54) {
         // The next register holds the high word. Without a next entry the value is 16-bit;
-        // with an unread high word the value is not known.
-        const uint16_t high = size_t(pos) + 1 < values.size() ? values[size_t(pos) + 1].raw : 0;
+        // with an unread high word the value is not known. A default takes both words from the
+        // database records, never the drive's current high word.
+        const bool hasHigh = size_t(pos) + 1 < values.size();
+        const uint16_t high = !hasHigh     ? 0
+                              : useDefault ? values[size_t(pos) + 1].defaultRaw
+                                           : values[size_t(pos) + 1].raw;
         if (high == kNoValue) return nullText;
         value32 = int32_t((uint32_t(high) << 16) | x);
     }

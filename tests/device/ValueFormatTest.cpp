@@ -66,6 +66,22 @@ TEST_F(DeviceWorld, GetValStrOfDefaultAndOutOfRange) {
     EXPECT_EQ(d.valueText(-1, QStringLiteral("-"), false), QString());
 }
 
+TEST_F(DeviceWorld, DefaultOfA32BitParameterTakesBothWordsFromTheDatabase) {
+    // PB.05 (code 50, default 1000) and its high-word register: the drive holds 5 + 15 x 65536,
+    // or its high word was never read. The default stays 1000 either way.
+    Device d;
+    RegisterValue low = entry(0xFB05, 5, 50);
+    low.defaultRaw = 1000;
+    RegisterValue high = entry(0xFB06, 15, 0);
+    high.defaultRaw = 0;
+    d.values = {low, high};
+    EXPECT_EQ(d.valueText(0, QStringLiteral("-"), true), QStringLiteral("1000"));
+    EXPECT_EQ(d.valueText(0, QStringLiteral("-"), false), QStringLiteral("983045"));
+    d.values[1].raw = kNoValue;
+    EXPECT_EQ(d.valueText(0, QStringLiteral("-"), true), QStringLiteral("1000"));
+    EXPECT_EQ(d.valueText(0, QStringLiteral("-"), false), QStringLiteral("-"));
+}
+
 struct ValToStrCase {
     uint16_t value;
     uint8_t code;
