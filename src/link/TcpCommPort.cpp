@@ -90,7 +90,10 @@ void TcpCommPort::takeConnection() {
     m_connecting.invalidate();
     // Requests are a few bytes: without this the stack may hold one back waiting for more.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Unread bytes are bounded: a flooding peer is held back by TCP instead of filling memory.
+    m_socket.setReadBufferSize(4 * kMaxReadPerPass);
     m_pendingBytes = 0;
+    m_window.invalidate();
 }
 
 void TcpCommPort::close() {
@@ -110,18 +113,50 @@ bool TcpCommPort::write(const uint8_t* data, int len) {
     if (!isOpen() || !data || len <= 0) return false;
     const qint64 n = m_socket.write(reinterpret_cast<const char*>(data), len);
     if (n != len) return false;
+    ++m_windowRequests;
     m_pendingBytes += n;
     m_socket.flush();
     return true;
 }
 
 void TcpCommPort::onReadyRead() {
+    m_readScheduled = false;
     uint8_t chunk[kMaxChunk];
+    qint64 thisPass = 0;
     while (isOpen() && m_socket.bytesAvailable() > 0) {
+        if (thisPass >= kMaxReadPerPass) {
+            // More than a pass may take: the rest after the events that wait (paint, input).
+            if (!m_readScheduled) {
+                m_readScheduled = true;
+                QMetaObject::invokeMethod(this, &TcpCommPort::onReadyRead, Qt::QueuedConnection);
+            }
+            return;
+        }
         const qint64 n = m_socket.read(reinterpret_cast<char*>(chunk), kMaxChunk);
         if (n <= 0) break;
+        thisPass += n;
+        if (floodedOut(n)) return;
         if (onData) onData(chunk, static_cast<int>(n));
     }
+}
+
+bool TcpCommPort::floodedOut(qint64 received) {
+    if (!m_window.isValid() || m_window.hasExpired(kFloodWindowMs)) {
+        m_window.start();
+        m_windowReceived = 0;
+        m_windowRequests = 0;
+    }
+    m_windowReceived += received;
+    if (m_windowReceived <= 256 * (m_windowRequests + 1) + kFloodAllowance) return false;
+    logMessage(QStringLiteral("%1 sent %2 bytes in %3 ms for %4 requests: not a Modbus peer, disconnected")
+                   .arg(portName)
+                   .arg(m_windowReceived)
+                   .arg(m_window.elapsed())
+                   .arg(m_windowRequests),
+               QStringLiteral("spcomm"), 1, 100);
+    m_window.invalidate();
+    close();
+    return true;
 }
 
 void TcpCommPort::onDisconnected() {

@@ -9,6 +9,11 @@
 // must not stall on a gateway that does not answer): a connection not made by then goes on in
 // the background, open() says "connecting…" and returns false, and a later open() takes the
 // connection once it is made (or reports the failure, or gives up after kConnectTimeoutMs).
+//
+// A peer that floods the line never takes the event loop: at most kMaxReadPerPass bytes are
+// handed on per pass (the rest waits for the next pass, and TCP's flow control holds the peer
+// back), and a peer that sends far more than any answers could explain within
+// kFloodWindowMs is disconnected and reported.
 
 #include "CommPort.h"
 
@@ -27,6 +32,10 @@ class TcpCommPort : public QObject, public CommPort {
 public:
     static constexpr int kMaxChunk = 250;
     static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr qint64 kMaxReadPerPass = 16 * 1024;
+    static constexpr int kFloodWindowMs = 3000;
+    // Bytes a window may bring beyond what its requests explain (a reply is at most 256 bytes).
+    static constexpr qint64 kFloodAllowance = 64 * 1024;
     // How long open() may wait for the connection; a command-line tool sets kConnectTimeoutMs.
     int connectWaitMs = 20;
 
@@ -48,6 +57,8 @@ public:
 
 private:
     void onReadyRead();
+    // True (and the connection dropped, with a log entry) when the peer floods the line.
+    bool floodedOut(qint64 received);
     void onDisconnected();
 
     // The connection is up: socket options, fresh counters.
@@ -55,6 +66,10 @@ private:
 
     QTcpSocket m_socket;
     QElapsedTimer m_connecting; // since connectToHost, while a connection is being made
+    QElapsedTimer m_window;     // the current flood window
+    qint64 m_windowReceived = 0;
+    qint64 m_windowRequests = 0;
+    bool m_readScheduled = false;
     qint64 m_pendingBytes = 0;
     bool m_closing = false;
 };

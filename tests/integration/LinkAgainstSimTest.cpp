@@ -9,8 +9,11 @@
 #include "TcpCommPort.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -171,6 +174,42 @@ TEST(TcpPortName, Parsing) {
             EXPECT_EQ(a->port, c.port) << c.name;
         }
     }
+}
+
+// A peer that sends nothing but junk, as fast as it can: it is disconnected and reported, and
+// what was read meanwhile never took more than a bounded share of each event-loop pass.
+TEST(TcpFlood, APeerThatOnlyFloodsIsDisconnectedAndReported) {
+    resetLinkWorld();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const QByteArray junk(64 * 1024, '\x55');
+    QTimer pump;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = server.nextPendingConnection();
+        QObject::connect(&pump, &QTimer::timeout, peer, [peer, &junk] {
+            if (peer->bytesToWrite() < 1024 * 1024) peer->write(junk);
+        });
+        QObject::connect(peer, &QTcpSocket::disconnected, &pump, &QTimer::stop);
+        pump.start(1);
+    });
+    TcpCommPort port;
+    port.portName = QStringLiteral("tcp:127.0.0.1:%1").arg(server.serverPort());
+    port.connectWaitMs = TcpCommPort::kConnectTimeoutMs;
+    qint64 received = 0;
+    int largestPass = 0;
+    port.onData = [&](const uint8_t*, int len) {
+        received += len;
+        largestPass = std::max(largestPass, len);
+    };
+    ASSERT_TRUE(port.open());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port.isOpen(); }, 2 * TcpCommPort::kFloodWindowMs + 2000));
+    pump.stop();
+    bool reported = false;
+    for (const auto& m : linkWorld().log.entries)
+        reported = reported || m->text.contains(QStringLiteral("not a Modbus peer"));
+    EXPECT_TRUE(reported);
+    EXPECT_LE(received, 256 + TcpCommPort::kFloodAllowance + TcpCommPort::kMaxReadPerPass);
+    EXPECT_LE(largestPass, TcpCommPort::kMaxChunk);
 }
 
 TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
