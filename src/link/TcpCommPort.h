@@ -32,10 +32,10 @@ class TcpCommPort : public QObject, public CommPort {
 public:
     static constexpr int kMaxChunk = 250;
     static constexpr int kConnectTimeoutMs = 3000;
-    static constexpr qint64 kMaxReadPerPass = 16 * 1024;
+    static constexpr qint64 kMaxReadPerPass = 16LL * 1024;
     static constexpr int kFloodWindowMs = 3000;
     // Bytes a window may bring beyond what its requests explain (a reply is at most 256 bytes).
-    static constexpr qint64 kFloodAllowance = 64 * 1024;
+    static constexpr qint64 kFloodAllowance = 64LL * 1024;
     // How long open() may wait for the connection; a command-line tool sets kConnectTimeoutMs.
     int connectWaitMs = 20;
 

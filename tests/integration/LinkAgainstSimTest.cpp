@@ -182,12 +182,12 @@ TEST(TcpFlood, APeerThatOnlyFloodsIsDisconnectedAndReported) {
     resetLinkWorld();
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    const QByteArray junk(64 * 1024, '\x55');
+    const QByteArray junk(qsizetype(64) * 1024, '\x55');
     QTimer pump;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         QTcpSocket* peer = server.nextPendingConnection();
         QObject::connect(&pump, &QTimer::timeout, peer, [peer, &junk] {
-            if (peer->bytesToWrite() < 1024 * 1024) peer->write(junk);
+            if (peer->bytesToWrite() < qint64(1024) * 1024) peer->write(junk);
         });
         QObject::connect(peer, &QTcpSocket::disconnected, &pump, &QTimer::stop);
         pump.start(1);
