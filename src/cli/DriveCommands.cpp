@@ -187,6 +187,12 @@ int onRead(Invocation& in) {
         if (!rb || rb->empty) {
             say(QStringLiteral("%1 at station %2: %3").arg(function).arg(station).arg(answerText(a)));
             rc = kDriveFailed;
+            // Every requested item appears in the JSON, a failed one with its error.
+            if (in.json)
+                out.append(QJsonObject{{"station", station},
+                                       {"function", p->functionNumber},
+                                       {"address", p->address},
+                                       {"error", answerText(a)}});
             continue;
         }
         const QString text = readBackText(*rb, code, true);

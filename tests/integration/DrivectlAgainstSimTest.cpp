@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -257,19 +258,21 @@ TEST_F(DrivectlAgainstSim, LateAndRepeatedRepliesNeverGiveAWrongValue) {
         const CtlRun r = drivectl(QStringList{"read", "1", "--json", "--timeout", "80"} + params);
         sim.reset();
         const QJsonArray got = QJsonDocument::fromJson(r.out.toUtf8()).object()["values"].toArray();
-        // Right values, or an honest failure: never a wrong value with exit status 0.
-        for (int i = 0; i < got.size() && i < expected.size(); ++i) {
+        // Every item appears, in order. Right values, or an honest failure (an error object and
+        // exit status 1): never a wrong value.
+        ASSERT_EQ(got.size(), expected.size()) << r.out.toStdString();
+        for (int i = 0; i < got.size(); ++i) {
             const QJsonObject v = got[i].toObject();
+            EXPECT_EQ(v["function"].toString(), params[i]);
+            EXPECT_TRUE(v.contains("value") != v.contains("error")) << r.out.toStdString();
             if (v.contains("value") && !v["value"].toString().isEmpty() && v["value"].toString() != "-.-") {
                 EXPECT_EQ(v["value"].toString(), expected[i].toObject()["value"].toString())
                     << params[i].toStdString() << ": " << r.out.toStdString();
             }
         }
-        if (r.status == 0) {
-            EXPECT_EQ(got.size(), expected.size()) << r.out.toStdString();
-        } else {
-            EXPECT_EQ(r.status, 1) << r.err.toStdString();
-        }
+        const bool anyError = std::any_of(got.begin(), got.end(),
+                                          [](const QJsonValue& v) { return v.toObject().contains("error"); });
+        EXPECT_EQ(r.status, anyError ? 1 : 0) << r.err.toStdString();
     }
 }
 
