@@ -19,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -62,28 +61,6 @@ bool numberOption(const QCommandLineParser& args, const char* name, int fallback
     *value = text.toInt(&ok, base);
     if (!ok) say(QStringLiteral("--%1: '%2' is not a number").arg(option, args.value(option)));
     return ok;
-}
-
-// A value typed for a parameter: digits with at most one sign in front and one decimal point,
-// and no more decimals than the parameter shows. Anything else ("-", ".", "12-5", "1,5", "45.678"
-// for two decimals) is refused rather than read as something the user did not type.
-bool strictValueText(const QString& text, int code, QString* why) {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    if (!number.match(text).hasMatch()) {
-        *why = QStringLiteral("not a number");
-        return false;
-    }
-    const int decimals = code <= 4                    ? code
-                         : (code >= 50 && code <= 54) ? code - 50
-                         : (code >= 90 && code <= 94) ? code - 90
-                                                      : 0;
-    const qsizetype point = text.indexOf(u'.');
-    const qsizetype given = point < 0 ? 0 : text.size() - point - 1;
-    if (given > decimals) {
-        *why = QStringLiteral("at most %1 decimals").arg(decimals);
-        return false;
-    }
-    return true;
 }
 
 // Station argument: 1..247 (0 would be a broadcast, which no drive answers).
@@ -232,7 +209,7 @@ int onWrite(Invocation& in) {
         const RegisterValue* p = parameterOf(*dev, item.left(eq));
         if (!p) return kUsageError;
         QString bad;
-        if (!strictValueText(item.mid(eq + 1).trimmed(), p->formatCode, &bad)) {
+        if (!isStrictValueText(item.mid(eq + 1).trimmed(), p->formatCode, &bad)) {
             say(QStringLiteral("%1: %2").arg(item, bad));
             return kUsageError;
         }

@@ -208,6 +208,17 @@ void applyRow(Invocation& in, uint8_t station, Device& dev, BatchRow& row, bool 
 
 } // namespace
 
+namespace {
+
+// An export that the readout's stored filters leave empty is an error, not "0 of N exported".
+int nothingExported(size_t parameters) {
+    say(QStringLiteral("the readout's filters mark none of the %1 parameters; nothing exported (give --all)")
+            .arg(parameters));
+    return kDriveFailed;
+}
+
+} // namespace
+
 int onExport(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
@@ -239,10 +250,7 @@ int onExport(Invocation& in) {
         const std::vector<TextExportEntry> entries = textEntries(fill.rows);
         const QString model = deviceTypeName(*dev);
         if (entries.empty()) {
-            say(QStringLiteral(
-                    "the readout's filters mark none of the %1 parameters; nothing exported (give --all)")
-                    .arg(fill.rows.size()));
-            return kDriveFailed;
+            return nothingExported(fill.rows.size());
         }
         // A script gets the file it asked for: a fresh one, unless --merge keeps the entries of an
         // existing file (as the readout window does).
@@ -257,10 +265,7 @@ int onExport(Invocation& in) {
         const auto word = static_cast<uint32_t>(set.SerialPrint);
         const std::vector<QStringList> cells = workbookCells(fill.rows, word);
         if (cells.empty()) {
-            say(QStringLiteral(
-                    "the readout's filters mark none of the %1 parameters; nothing exported (give --all)")
-                    .arg(fill.rows.size()));
-            return kDriveFailed;
+            return nothingExported(fill.rows.size());
         }
         error = workbook::exportRows(shellWorld().lstPath(QStringLiteral("parametersStyle.bin")), file,
                                      firstSheetRow(word), cells);

@@ -22,9 +22,10 @@ constexpr const char* kUsage =
     "  export STATION FILE       the drive's parameters to a text file or workbook\n"
     "  apply STATION FILE        a parameter file into the drive (only what differs)\n"
     "\n"
-    "drivectl COMMAND --help shows the options of a command.\n"
-    "\n"
-    "Exit status: 0 success; 1 a drive refused, did not answer, or nothing was found;\n"
+    "drivectl COMMAND --help shows the options of a command.\n";
+
+constexpr const char* kExitStatus =
+    "\nExit status: 0 success; 1 a drive refused, did not answer, or nothing was found;\n"
     "2 bad usage (unknown command or option, a value that is not a number, a bad file).\n";
 
 QCommandLineOption opt(const char* name, const char* help, const char* value = nullptr) {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
         std::fputs(kUsage, args.size() < 2 ? stderr : stdout);
+        std::fputs(kExitStatus, args.size() < 2 ? stderr : stdout);
         return args.size() < 2 ? drivectl::kUsageError : 0;
     }
     if (args[1] == "--version") {
@@ -79,12 +81,10 @@ int main(int argc, char** argv) {
         return drivectl::kUsageError;
     }
     if (p.isSet(QStringLiteral("help"))) {
-        std::fputs(
-            qPrintable(
-                p.helpText().replace(QStringLiteral("[options]"), command + QStringLiteral(" [options]")) +
-                QStringLiteral("\nExit status: 0 success; 1 a drive refused, did not answer, or "
-                               "nothing was found; 2 bad usage.\n")),
-            stdout);
+        std::fputs(qPrintable(p.helpText().replace(QStringLiteral("[options]"),
+                                                   command + QStringLiteral(" [options]"))),
+                   stdout);
+        std::fputs(kExitStatus, stdout);
         return 0;
     }
     return drivectl::run(*entry, p);

@@ -31,6 +31,8 @@ public:
     virtual bool allWritten() const = 0;
     // A serial line needs 3.5 character times of silence between frames; a stream does not.
     virtual bool needsSilentInterval() const { return true; }
+    // A connection is being made in the background (a network port): a later open() takes it.
+    virtual bool connecting() const { return false; }
 
     // Raised on the UI thread for every chunk read (at most 250 bytes per chunk).
     std::function<void(const uint8_t* data, int len)> onData;

@@ -590,17 +590,19 @@ int PollScheduler::frameLengthAt(int k) {
     if (line.reply[k] == 0) return -1;
     if (n < 2) return 0;
     const uint8_t func = line.reply[k + 1];
-    if (func != 3 && func != 6 && func != 16 && (func & 0x80) == 0) return -1;
+    if (func != kReadHoldingRegisters && func != kWriteSingleRegister && func != kWriteMultipleRegisters &&
+        (func & 0x80) == 0)
+        return -1;
     if (n < 3) return 0;
     switch (func) {
-    case 3: {
+    case kReadHoldingRegisters: {
         const int byteCount = line.reply[k + 2];
         if (n >= byteCount + 5) return byteCount + 5;
         // A frame longer than the buffer cannot be a reply: no frame starts here.
         return byteCount + 5 > linkframe::kMaxReply ? -1 : 0;
     }
-    case 6:
-    case 16:
+    case kWriteSingleRegister:
+    case kWriteMultipleRegisters:
         return n >= 8 ? 8 : 0;
     default: // a Modbus exception reply: station, function + 0x80, code, CRC
         return n >= 5 ? 5 : 0;

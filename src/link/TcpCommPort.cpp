@@ -86,6 +86,10 @@ bool TcpCommPort::open(QString* error) {
     return false;
 }
 
+bool TcpCommPort::connecting() const {
+    return m_connecting.isValid() && m_socket.state() != QAbstractSocket::UnconnectedState;
+}
+
 void TcpCommPort::takeConnection() {
     m_connecting.invalidate();
     // Requests are a few bytes: without this the stack may hold one back waiting for more.

@@ -54,6 +54,7 @@ public:
     bool allWritten() const override { return m_pendingBytes <= 0; }
     // Frames arrive whole or in chunks over the stream; no line needs to fall silent.
     bool needsSilentInterval() const override { return false; }
+    bool connecting() const override;
 
 private:
     void onReadyRead();

@@ -68,6 +68,43 @@ TEST(PortFailure, ReasonsInBothLanguages) {
 
 // A pty behind a fixed path (a symbolic link) stands for a USB adapter: closing the master
 // makes the port vanish, a new pty behind the same path brings it back.
+// A network port that did not connect at once: the watch takes it once the connection is made;
+// a port that failed for good is not tried again on its own.
+TEST(PortWatchRetry, APortStillConnectingIsTakenOnceItConnects) {
+    class ConnectingPort : public CommPort {
+    public:
+        bool inProgress = true;
+        bool ready = false;
+        bool opened = false;
+        int opens = 0;
+        bool open(QString* = nullptr) override {
+            ++opens;
+            opened = ready;
+            return opened;
+        }
+        void close() override { opened = false; }
+        bool isOpen() const override { return opened; }
+        bool write(const uint8_t*, int) override { return false; }
+        bool allWritten() const override { return true; }
+        bool connecting() const override { return inProgress && !opened; }
+    };
+    ConnectingPort port;
+    PortWatch watch(&port);
+    watch.setFailed(QStringLiteral("connecting"));
+    EXPECT_FALSE(watch.check(true)); // tried, still connecting
+    EXPECT_EQ(port.opens, 1);
+    port.ready = true;
+    EXPECT_TRUE(watch.check(true));
+    EXPECT_TRUE(port.isOpen());
+
+    port.close();
+    port.inProgress = false;
+    watch.setFailed(QStringLiteral("refused"));
+    const int opens = port.opens;
+    EXPECT_FALSE(watch.check(true));
+    EXPECT_EQ(port.opens, opens);
+}
+
 class VanishingPort {
 public:
     explicit VanishingPort(const QString& path) : m_path(path) { plugIn(); }

@@ -3,6 +3,7 @@
 #include "Device.h"
 #include "ParseDecimal.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 int64_t scaleToRaw(double value, int code) {
@@ -24,6 +25,29 @@ bool rawFits(int64_t raw, int code) {
     if (isWideCode(code)) return raw >= 0 && raw <= 0xFFFFFFFFLL;
     if (isSignedCode(code)) return raw >= -32768 && raw <= 32767;
     return raw >= 0 && raw <= 0xFFFF;
+}
+
+int shownDecimals(int code) {
+    if (code >= 0 && code <= 4) return code;
+    if (code >= 50 && code <= 54) return code - 50;
+    if (code >= 90 && code <= 94) return code - 90;
+    return 0;
+}
+
+bool isStrictValueText(const QString& text, int code, QString* why) {
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!number.match(text).hasMatch()) {
+        *why = QStringLiteral("not a number");
+        return false;
+    }
+    const int decimals = shownDecimals(code);
+    const qsizetype point = text.indexOf(u'.');
+    const qsizetype given = point < 0 ? 0 : text.size() - point - 1;
+    if (given > decimals) {
+        *why = QStringLiteral("at most %1 decimals").arg(decimals);
+        return false;
+    }
+    return true;
 }
 
 std::optional<ParamWrite> planWrite(const QString& text, const QString& lastRead, int code,

@@ -51,7 +51,9 @@ bool PortWatch::check(bool en) {
                       : QStringLiteral("串口 %1 已断开，每 %2 秒重试打开").arg(name).arg(kRetryMs / 1000),
                    QStringLiteral("spcomm"), 0, 19);
         changed = true;
-    } else if (m_state != State::Lost) {
+    } else if (m_state != State::Lost && !(m_state == State::Failed && m_port->connecting())) {
+        // A port that failed is not tried again on its own, unless its connection is still
+        // being made (a network port that did not connect at once).
         return false;
     }
     if ((present && !present()) || !m_port->open()) return changed;
