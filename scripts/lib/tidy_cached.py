@@ -77,7 +77,9 @@ def main():
             # No dependency record (never built): always check.
             todo.append((path, None))
             continue
-        for d in sorted(recorded):
+        # In the order of the clone-free names: a clone under /tmp sorts before /usr, one under
+        # /work after it.
+        for d in sorted(recorded, key=local):
             key.update(local(d).encode())
             key.update(content_hash(d).encode())
         digest = key.hexdigest()
