@@ -124,6 +124,9 @@ public:
     QString name;
     QString typeCode = QStringLiteral("TB20");
     uint16_t lastReplyTick = 0; // secondsTick at the last decoded reply
+    // Set when the port was lost: the values held are from before, maybe from another bus
+    // after the reconnect, and are shown off-line until a reply is decoded again.
+    bool awaitingFreshReply = false;
     uint16_t fault = 0;
     uint16_t state = kStateOffline;
     uint16_t runningValue = 0;

@@ -235,6 +235,7 @@ QString Device::formatValue(uint16_t value, uint8_t code) {
 void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {
     const uint16_t now = linkWorld().counters.secondsTick;
     lastReplyTick = now;
+    awaitingFreshReply = false;
     if (len < 3) return;
     switch (frame[1]) {
     case 3: {

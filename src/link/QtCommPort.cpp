@@ -3,6 +3,8 @@
 #include "LinkWorld.h"
 #include "PortPermission.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #ifdef Q_OS_LINUX
@@ -122,6 +124,24 @@ QStringList QtCommPort::availablePortNames() {
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         names << info.portName();
     return names;
+}
+
+QStringList QtCommPort::stablePortNames(const QString& byIdDir) {
+    QStringList names;
+    const QDir dir(byIdDir);
+    for (const QString& entry : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        names << dir.filePath(entry);
+    return names;
+}
+
+QString QtCommPort::stableNameOf(const QString& name, const QString& byIdDir) {
+    if (name.isEmpty() || name.startsWith(byIdDir + u'/')) return name;
+    const QString path = name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty()) return name;
+    for (const QString& link : stablePortNames(byIdDir))
+        if (QFileInfo(link).canonicalFilePath() == target) return link;
+    return name;
 }
 
 void QtCommPort::onReadyRead() {

@@ -28,6 +28,12 @@ public:
 
     // Names of the serial ports present on this machine, as open accepts them.
     static QStringList availablePortNames();
+    // The stable names of USB adapters (links in /dev/serial/by-id, full paths, sorted): they
+    // keep leading to the same adapter when it comes back under another number.
+    static QStringList stablePortNames(const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));
+    // The stable name of the port a bare name or path leads to, or name itself when it has none.
+    static QString stableNameOf(const QString& name,
+                                const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));
 
     QSerialPort& serialPort() { return m_port; }
     // The cause of the last failed open or of the last port error (NoError after a good open).

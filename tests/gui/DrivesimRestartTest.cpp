@@ -4,7 +4,9 @@
 #include "GuiFixture.h"
 
 #include "../integration/DrivesimProcess.h"
+#include "DeviceList.h"
 #include "LinkWorld.h"
+#include "OfflineMarks.h"
 #include "QtCommPort.h"
 
 #include <QFile>
@@ -51,7 +53,8 @@ TEST_F(DrivesimRestartTest, PollingResumesWhenTheDriveComesBackOnTheSamePath) {
     const int before = good();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->port()->isOpen() && good() >= before + 3; }, 10000))
         << "open " << window->port()->isOpen() << ", good " << good() - before;
-    EXPECT_TRUE(window->portStatusText().contains("已打开")) << window->portStatusText().toStdString();
+    EXPECT_TRUE(window->portStatusText().contains("已重新连接")) << window->portStatusText().toStdString();
+    EXPECT_FALSE(deviceOffline(window->devices()->at(0), window->scheduler())); // fresh replies
 }
 
 } // namespace

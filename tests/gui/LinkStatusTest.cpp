@@ -2,7 +2,10 @@
 // port's name and state, a vanished port shown closed and reopened when it comes back.
 #include "GuiFixture.h"
 
+#include "Device.h"
+#include "DeviceList.h"
 #include "LinkWorld.h"
+#include "OfflineMarks.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
 #include "PortWatch.h"
@@ -160,8 +163,14 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
     pty.plugIn();
     window->checkPort();
     EXPECT_TRUE(window->port()->isOpen());
-    EXPECT_EQ(window->portStatusText(), "串口 " + path + " 已打开");
+    // The path may now lead to another bus: said, and the drive is off-line until it answers.
+    EXPECT_EQ(window->portStatusText(), "串口 " + path + " 已重新连接");
     EXPECT_EQ(window->serialPanel()->findChild<QPushButton*>("But_Open")->text(), "关闭");
+    Device* dev = window->devices()->at(0);
+    EXPECT_TRUE(deviceOffline(dev, window->scheduler()));
+    const uint8_t reply[] = {1, 3, 2, 0, 7, 0, 0};
+    dev->decodeReply(0x3000, reply, sizeof reply);
+    EXPECT_FALSE(deviceOffline(dev, window->scheduler()));
 }
 
 } // namespace

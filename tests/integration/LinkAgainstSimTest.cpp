@@ -8,6 +8,7 @@
 #include "QtCommPort.h"
 #include "TcpCommPort.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,6 +19,11 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,6 +216,56 @@ TEST(TcpFlood, APeerThatOnlyFloodsIsDisconnectedAndReported) {
     EXPECT_TRUE(reported);
     EXPECT_LE(received, 256 + TcpCommPort::kFloodAllowance + TcpCommPort::kMaxReadPerPass);
     EXPECT_LE(largestPass, TcpCommPort::kMaxChunk);
+}
+
+// A gateway that never completes the handshake: a listening socket whose accept queue is full
+// drops every further SYN, as an unreachable host does. Reconnecting as the port watch does
+// (open() every 200 ms) must never hold the event loop: the longest gap of a 5 ms ticker is
+// measured while the connection is tried and given up.
+TEST(TcpConnect, AGatewayThatNeverAnswersNeverHoldsTheEventLoop) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0); // takes the one place in the queue
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&addr), len), 0);
+
+    TcpCommPort port;
+    port.portName = QStringLiteral("tcp:127.0.0.1:%1").arg(ntohs(addr.sin_port));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    int attempts = 0;
+    bool everOpen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++attempts;
+        everOpen = everOpen || port.open();
+    });
+    ticker.start(5);
+    watch.start(200);
+    QTest::qWait(TcpCommPort::kConnectTimeoutMs + 1000);
+    ticker.stop();
+    watch.stop();
+    port.close();
+    ::close(filler);
+    ::close(listener);
+    EXPECT_FALSE(everOpen);
+    EXPECT_GE(attempts, 15);
+    RecordProperty("longest_stall_ms", static_cast<int>(longest));
+    // The port waits connectWaitMs (20 ms) at most per attempt; the rest is scheduling noise.
+    EXPECT_LT(longest, 100) << "longest stall " << longest << " ms";
 }
 
 TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -182,6 +183,31 @@ TEST(PortList, ListingDoesNotNeedAnOpenPort) {
     const QStringList names = QtCommPort::availablePortNames();
     for (const QString& n : names)
         EXPECT_FALSE(n.isEmpty());
+}
+
+// udev's by-id links are listed as full paths, and a port chosen by its bare number or path is
+// known under its stable name; a port without one keeps the name it was given.
+TEST(PortList, StableNamesFollowTheByIdLinks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString byId = dir.filePath(QStringLiteral("by-id"));
+    ASSERT_TRUE(QDir().mkpath(byId));
+    for (const char* dev : {"ttyUSB0", "ttyUSB1", "ttyS9"}) {
+        QFile f(dir.filePath(QString::fromLatin1(dev)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString b = byId + QStringLiteral("/usb-FTDI_B-if00-port0");
+    const QString a = byId + QStringLiteral("/usb-CH340_A-if00-port0");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("ttyUSB1")), b));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("ttyUSB0")), a));
+
+    EXPECT_EQ(QtCommPort::stablePortNames(byId), (QStringList{a, b}));
+    EXPECT_EQ(QtCommPort::stableNameOf(dir.filePath(QStringLiteral("ttyUSB1")), byId), b);
+    EXPECT_EQ(QtCommPort::stableNameOf(a, byId), a);
+    const QString plain = dir.filePath(QStringLiteral("ttyS9"));
+    EXPECT_EQ(QtCommPort::stableNameOf(plain, byId), plain);
+    EXPECT_EQ(QtCommPort::stableNameOf(QStringLiteral("ttyNone7"), byId), QStringLiteral("ttyNone7"));
+    EXPECT_TRUE(QtCommPort::stablePortNames(dir.filePath(QStringLiteral("absent"))).isEmpty());
 }
 
 } // namespace

@@ -348,6 +348,16 @@ void MainWindow::checkPort() {
     if (!m_portWatch || m_shutDown) return;
     const bool wasOpen = m_port->isOpen();
     if (m_portWatch->check(english())) {
+        const bool lostOrBack =
+            m_portWatch->state() == PortWatch::State::Lost || m_portWatch->reconnected();
+        if (lostOrBack && devices()) {
+            // Lost (and maybe back at once): what the screens hold is from before and, after a reconnect, possibly
+            // from another bus; off-line until each drive answers again.
+            for (int i = 0; i < devices()->count(); ++i)
+                devices()->at(i)->awaitingFreshReply = true;
+            markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree,
+                               preferences().english);
+        }
         // Reopened on its own: the drives may have been powered anew, so they get their
         // start-up commands again.
         if (!wasOpen && m_port->isOpen() && devices()) queueStartCommands(*devices());
@@ -518,7 +528,13 @@ QString MainWindow::diagnostics(const QString& sendText) {
 }
 
 QStringList MainWindow::portNames() {
-    return QtCommPort::availablePortNames();
+    // Stable names first: stored, they follow the adapter wherever it comes back.
+    return QtCommPort::stablePortNames() + QtCommPort::availablePortNames();
+}
+
+QString MainWindow::stablePortName(const QString& name) {
+    if (PortSwitch::kindOf(name) != PortSwitch::Kind::Serial) return name;
+    return QtCommPort::stableNameOf(name);
 }
 
 Dialogs& MainWindow::dialogs() {

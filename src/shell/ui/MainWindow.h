@@ -187,6 +187,7 @@ private:
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
     QStringList portNames() override;
+    QString stablePortName(const QString& name) override;
 
     // The options' dialogs when given, else the main window's own boxes below.
     Dialogs& dialogs() override;

@@ -28,6 +28,7 @@ int stationTimeoutSeconds(uint8_t station, const PollScheduler* scheduler) {
 
 bool deviceOffline(const Device* dev, const PollScheduler* scheduler) {
     if (!dev) return false;
+    if (dev->awaitingFreshReply) return true;
     return stationOffline(dev->lastReplyTick, linkWorld().counters.secondsTick,
                           stationTimeoutSeconds(dev->station(), scheduler));
 }

@@ -275,7 +275,10 @@ void SerialMonitorPanel::onOpenClose() {
         emit portClosed();
     } else {
         const LinkSettings chosen = linkSettings();
-        m_port->portName = chosen.portName;
+        // A USB adapter is opened and stored under its stable name, so that a reconnect
+        // reaches the same adapter even when it comes back under another number.
+        m_port->portName = m_context.stablePortName(chosen.portName);
+        if (m_port->portName != chosen.portName) portBox->setEditText(m_port->portName);
         m_port->baudRate = chosen.baudRate;
         m_port->parity = chosen.parity;
         m_port->stopBits = chosen.stopBits;

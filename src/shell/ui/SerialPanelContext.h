@@ -13,5 +13,7 @@ public:
     // address typed in the send box, the sizes of the tree and of the device list.
     virtual QString diagnostics(const QString& sendText) = 0;
     virtual QStringList portNames() = 0; // the machine's serial ports
+    // The name to open and store for a port the user chose: its stable name when it has one.
+    virtual QString stablePortName(const QString& name) { return name; }
     virtual Dialogs& dialogs() = 0;
 };

@@ -23,17 +23,20 @@ QString portFailureText(QSerialPort::SerialPortError error, bool en) {
 
 void PortWatch::setOpened() {
     m_state = State::Open;
+    m_reconnected = false;
     m_reason.clear();
 }
 
 void PortWatch::setFailed(const QString& reason) {
     m_state = State::Failed;
     m_reason = reason;
+    m_reconnected = false;
 }
 
 void PortWatch::setClosed() {
     m_state = State::Closed;
     m_reason.clear();
+    m_reconnected = false;
 }
 
 bool PortWatch::check(bool en) {
@@ -57,6 +60,7 @@ bool PortWatch::check(bool en) {
         return false;
     }
     if ((present && !present()) || !m_port->open()) return changed;
+    m_reconnected = m_state == State::Lost;
     m_state = State::Open;
     m_reason.clear();
     logMessage(en ? QStringLiteral("Port %1 reopened").arg(name)
@@ -70,7 +74,8 @@ QString PortWatch::statusText(bool en) const {
     QString state;
     switch (m_state) {
     case State::Open:
-        state = en ? QStringLiteral("open") : QStringLiteral("已打开");
+        state = m_reconnected ? (en ? QStringLiteral("reconnected") : QStringLiteral("已重新连接"))
+                              : (en ? QStringLiteral("open") : QStringLiteral("已打开"));
         break;
     case State::Closed:
         state = en ? QStringLiteral("closed") : QStringLiteral("已关闭");

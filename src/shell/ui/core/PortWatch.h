@@ -32,6 +32,10 @@ public:
     bool check(bool english);
 
     State state() const { return m_state; }
+    // Open again on its own after a loss: the port name may now lead to another bus (a pty, an
+    // adapter that came back under another number), so the status bar says "reconnected"
+    // until the user opens or closes the port.
+    bool reconnected() const { return m_reconnected; }
     QString reason() const { return m_reason; }
     // "串口 COM3 已打开" / "Port COM3 open", ... with the reason of a failure.
     QString statusText(bool english) const;
@@ -45,4 +49,5 @@ private:
     CommPort* m_port = nullptr;
     State m_state = State::Closed;
     QString m_reason;
+    bool m_reconnected = false;
 };
