@@ -187,10 +187,12 @@ TEST_F(DeviceRules, SheetRowsFromRowFourToTheLastUsedRow) {
             sheet.cells[{r, c + 1}] = abcd[c];
         sheet.cells[{r, 10}] = j;
     };
-    put(4, {"F0.02", "Accel", "45", "10.00"}, "2"); // a spreadsheet stored 45.00 as a number
-    put(5, {"F0.48", "Wide", "1.5", "1.5"}, "48");
-    put(6, {"F1.00", "Plain", "7", "1"}, "256");
-    put(7, {"F1.01", "Last", "8", "1"}, "257");
+    add(256);
+    add(257);
+    put(4, {"F2", "Accel", "45", "10.00"}, "2"); // a spreadsheet stored 45.00 as a number
+    put(5, {"F48", "Wide", "1.5", "1.5"}, "48");
+    put(6, {"F256", "Plain", "7", "1"}, "256");
+    put(7, {"F257", "Last", "8", "1"}, "257");
     sheet.cells[{8, 2}] = QStringLiteral("beyond the used range");
     const auto rows = batchRowsFromSheet(sheet, &dev);
     ASSERT_EQ(rows.size(), 4U);
@@ -203,6 +205,51 @@ TEST_F(DeviceRules, SheetRowsFromRowFourToTheLastUsedRow) {
     EXPECT_EQ(rows[3].cells[bcol::Name], QStringLiteral("Last"));
     sheet.cells.erase({5, 2}); // stops at the first empty name
     EXPECT_EQ(batchRowsFromSheet(sheet, &dev).size(), 1U);
+}
+
+// A workbook names no model: a row that does not fit this drive's own record is reported and
+// never written, rather than written scaled by another model's decimals.
+TEST_F(DeviceRules, WorkbookRowsThatDoNotFitTheDriveAreRefused) {
+    add(2, 0, 2);  // two decimals
+    add(3, 0, 0);  // none
+    add(4, 0, 51); // 32-bit, one decimal
+    struct Case {
+        const char* function;
+        const char* value;
+        const char* address;
+        int64_t fileValue; // -1: refused
+        const char* why;
+    } cases[] = {
+        {"F2", "45.00", "2", 4500, ""},
+        {"F2", "45", "2", 4500, ""},   // fewer decimals: the number as shown
+        {"F2", "45.5", "2", 4550, ""}, // fewer decimals: the number as shown
+        {"F3", "45.00", "3", -1, "more decimals"}, // from a model that shows 45.00 here
+        {"F2", "45.678", "2", -1, "more decimals"},
+        {"P0.08", "45.00", "2", -1, "is F2 on this drive"},
+        {"", "7", "3", 7, ""}, // no function number in the file: the address decides
+        {"F9", "7", "9", -1, "no parameter"},
+        {"F4", "-1.5", "4", int64_t(uint32_t(-15)), ""},
+    };
+    for (const Case& c : cases) {
+        SheetText sheet;
+        sheet.usedRows = 4;
+        sheet.cells[{4, 1}] = QString::fromUtf8(c.function);
+        sheet.cells[{4, 2}] = QStringLiteral("Name");
+        sheet.cells[{4, 3}] = QString::fromUtf8(c.value);
+        sheet.cells[{4, 10}] = QString::fromUtf8(c.address);
+        QStringList problems;
+        const auto rows = batchRowsFromSheet(sheet, &dev, &problems, true);
+        ASSERT_EQ(rows.size(), 1U) << c.value;
+        EXPECT_EQ(rows[0].fileValue, c.fileValue) << c.function << " " << c.value;
+        EXPECT_EQ(isWritable(rows[0]), c.fileValue >= 0) << c.value;
+        if (c.fileValue >= 0) {
+            EXPECT_TRUE(problems.isEmpty()) << problems.join('|').toStdString();
+        } else {
+            ASSERT_EQ(problems.size(), 1) << c.value;
+            EXPECT_TRUE(problems[0].contains(QString::fromUtf8(c.why))) << problems[0].toStdString();
+            EXPECT_TRUE(problems[0].startsWith(QStringLiteral("Row 4 (Name)"))) << problems[0].toStdString();
+        }
+    }
 }
 
 TEST(BatchFiles, KindByNameWithCase) {

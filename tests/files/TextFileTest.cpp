@@ -120,6 +120,33 @@ TEST(TextFile, DecodesGb18030AndUtf8WithOrWithoutBom) {
     EXPECT_EQ(initext::decode("A=1\r\n"), QStringLiteral("A=1\r\n"));
 }
 
+// Damage is said, never silent: a UTF-8 file with one bad byte keeps its names, bytes that are
+// neither encoding are reported, a clean file of either encoding says nothing.
+TEST(TextFile, DamagedBytesAreReported) {
+    const QString text = QStringLiteral("[Record]\r\n加速时间=0600021388\r\n减速时间=0600031388\r\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* damage; // "" when clean
+        bool namesKept;
+    } cases[] = {
+        {"clean UTF-8", text.toUtf8(), "", true},
+        {"clean GB18030", initext::encodeGb18030(text), "", true},
+        {"UTF-8 with one bad byte", text.toUtf8().replace("0600031388", "06000\xff" "1388"), "not UTF-8", true},
+        {"GB18030 with a byte that is neither", initext::encodeGb18030(text) + "\x81\r\n", "neither", true},
+    };
+    for (const Case& c : cases) {
+        QString damage = QStringLiteral("stale");
+        const QString got = initext::decode(c.bytes, &damage);
+        if (*c.damage == 0)
+            EXPECT_TRUE(damage.isEmpty()) << c.name << ": " << damage.toStdString();
+        else
+            EXPECT_TRUE(damage.contains(QString::fromUtf8(c.damage))) << c.name << ": " << damage.toStdString();
+        EXPECT_EQ(got.contains(QStringLiteral("加速时间")) && got.contains(QStringLiteral("减速时间")), c.namesKept)
+            << c.name;
+    }
+}
+
 class TextLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -185,6 +212,33 @@ TEST_F(TextLoadTest, ARegisterSetTwiceKeepsItsFirstLineAndReportsTheOther) {
     ASSERT_EQ(load.problems.size(), 2);
     EXPECT_TRUE(load.problems[0].contains(QStringLiteral("line 2"))) << load.problems[0].toStdString();
     EXPECT_TRUE(load.problems[0].contains(QStringLiteral("line 1"))) << load.problems[0].toStdString();
+}
+
+// A file with no entries, and one with thousands of broken lines (one of them megabytes
+// long): each is said in a message a box can show.
+TEST_F(TextFileOnDisk, EmptyAndBrokenFilesAreSaidReadably) {
+    QFile empty(path("empty.txt"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("[SYS]\r\nModeType=TB20\r\n");
+    empty.close();
+    TextLoad load;
+    QString error;
+    ASSERT_TRUE(loadParamTextFile(path("empty.txt"), nullptr, true, &load, &error));
+    ASSERT_EQ(load.problems.size(), 1);
+    EXPECT_TRUE(load.problems[0].contains(QStringLiteral("no parameter entries"))) << load.problems[0].toStdString();
+
+    QFile broken(path("broken.txt"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("[Record]\r\nlong=06" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n");
+    for (int i = 0; i < 10000; ++i)
+        broken.write("junk" + QByteArray::number(i) + "=06XY\r\n");
+    broken.close();
+    ASSERT_TRUE(loadParamTextFile(path("broken.txt"), nullptr, true, &load, &error));
+    EXPECT_EQ(load.problems.size(), 10001);
+    EXPECT_LT(load.problems[0].size(), 200); // the long line is named, not repeated
+    const QString box = summarisedProblems(load.problems, true);
+    EXPECT_TRUE(box.startsWith(QStringLiteral("10001 entries could not be loaded"))) << box.left(80).toStdString();
+    EXPECT_EQ(box.count(QLatin1Char('\n')), 20);
 }
 
 TEST_F(TextFileOnDisk, AFileTooLargeForAParameterFileIsRefusedBeforeItIsRead) {

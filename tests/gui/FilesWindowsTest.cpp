@@ -294,7 +294,10 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     EXPECT_EQ(batch->rows()[0].cells[bcol::State], kStateOk);
     batch->onTick();
     EXPECT_FALSE(batch->passRunning());
-    EXPECT_TRUE(dataFile("changes.csv").contains(",6,61448,"));
+    // The journal has the value the drive held before the write, and the one written.
+    const QString before = batch->rows()[0].cells[bcol::Default];
+    EXPECT_TRUE(dataFile("changes.csv").contains((",6,61448," + before + "," + batch->rows()[0].cells[bcol::WriteValue]).toUtf8()))
+        << dataFile("changes.csv").toStdString();
     saveScreenshot(batch, "batch", lang.english);
 
     messages.clear();

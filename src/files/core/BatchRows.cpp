@@ -87,7 +87,34 @@ int countChanges(const std::vector<BatchRow>& rows) {
     return n;
 }
 
-std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev) {
+namespace {
+
+// Why a workbook row is not written to dev, or empty. code: dev's decimal-places code at the
+// row's address, -1 when dev has no parameter there.
+QString sheetRowProblem(const BatchRow& row, Device& dev, uint16_t addr, int code, bool english) {
+    if (code < 0)
+        return english ? QStringLiteral("address %1 is no parameter of this drive").arg(addr)
+                       : QStringLiteral("地址%1不是该设备的参数").arg(addr);
+    const QString ours = dev.values[dev.indexOfAddress(addr)].functionNumber.trimmed();
+    const QString& theirs = row.cells[bcol::FunctionNumber];
+    if (!theirs.trimmed().isEmpty() && !ours.isEmpty() && theirs.trimmed().compare(ours, Qt::CaseInsensitive) != 0)
+        return english ? QStringLiteral("address %1 is %2 on this drive, not %3").arg(addr).arg(ours, theirs)
+                       : QStringLiteral("地址%1在该设备上是%2，不是%3").arg(addr).arg(ours, theirs);
+    if (isBitsCode(code) || isHexCode(code)) return QString();
+    const QString text = row.cells[bcol::WriteValue].trimmed();
+    const qsizetype point = text.indexOf(u'.');
+    const qsizetype shown = point < 0 ? 0 : text.size() - point - 1;
+    if (shown > decimalsOfCode(code))
+        return english ? QStringLiteral("%1 has more decimals than the parameter (%2)")
+                             .arg(text)
+                             .arg(decimalsOfCode(code))
+                       : QStringLiteral("%1 的小数位多于参数的小数位（%2）").arg(text).arg(decimalsOfCode(code));
+    return QString();
+}
+
+} // namespace
+
+std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QStringList* problems, bool english) {
     std::vector<BatchRow> rows;
     // The last used row holds a parameter too (the template's used range starts at row 1).
     const int last = sheet.firstUsedRow + sheet.usedRows - 1;
@@ -104,9 +131,23 @@ std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev) {
             row.cells[bcol::Default] == row.cells[bcol::WriteValue] ? kStateSkip : QString();
         uint16_t addr = 0;
         int code = 0;
-        if (dev && addressOf(row, &addr)) code = std::max(0, codeAt(*dev, addr));
+        QString problem;
+        if (dev && addressOf(row, &addr)) {
+            const int found = codeAt(*dev, addr);
+            code = std::max(0, found);
+            problem = sheetRowProblem(row, *dev, addr, found, english);
+        }
         row.cells[bcol::Command] = isFileWideCode(code) ? QStringLiteral("10") : QStringLiteral("06");
-        if (const auto v = registerValueOfText(row.cells[bcol::WriteValue], code)) row.fileValue = *v;
+        if (!problem.isEmpty()) {
+            row.refused = true;
+            if (problems)
+                *problems << (english ? QStringLiteral("Row %1 (%2): %3; not written")
+                                      : QStringLiteral("第%1行（%2）：%3；不写入"))
+                                 .arg(r)
+                                 .arg(name, problem);
+        } else if (const auto v = registerValueOfText(row.cells[bcol::WriteValue], code)) {
+            row.fileValue = *v;
+        }
         rows.push_back(std::move(row));
     }
     return rows;

@@ -37,6 +37,9 @@ struct BatchRow {
     int64_t fileValue = -1;
     // The drive's register value as last read or written; none before.
     std::optional<int64_t> driveValue;
+    // Reported when the file was loaded and never written (a workbook row that does not fit
+    // the drive).
+    bool refused = false;
 };
 
 QStringList batchHeaders(bool english);
@@ -75,7 +78,12 @@ struct SheetText {
 // Sheet rows from 4 to the last used row (stopping at the first empty column B) into batch
 // rows: A function number, B name, C value, D default, J address; "06" (or "10" for a 32-bit
 // parameter of dev), "×" when the default equals the value.
-std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev);
+// A workbook names no model, so each row is checked against dev's own record: a value is
+// never written (and the reason goes to problems) when its address is no parameter of dev,
+// when dev has another function number there, or when the value shows more decimals than
+// the parameter has (a set from another model would otherwise be written scaled wrongly).
+std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QStringList* problems = nullptr,
+                                         bool english = false);
 
 // One tick of a pass.
 struct PassStep {

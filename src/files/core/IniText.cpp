@@ -65,13 +65,30 @@ bool entryKey(const QString& line, QString* key) {
 
 } // namespace
 
-QString decode(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+QString decode(const QByteArray& bytes, QString* damage) {
+    if (damage) damage->clear();
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
+    QString text = utf8.decode(bom ? bytes.mid(3) : bytes);
     if (!utf8.hasError()) return text;
+    // Mostly good UTF-8 with a few bad bytes (or a byte-order mark): read as UTF-8, since
+    // reading it as GB18030 would garble every name. GB18030 text is almost never valid UTF-8.
+    qsizetype replaced = 0;
+    qsizetype wide = 0;
+    for (const QChar c : std::as_const(text)) {
+        if (c == QChar::ReplacementCharacter)
+            ++replaced;
+        else if (c.unicode() >= 0x80)
+            ++wide;
+    }
+    if (bom || (wide > 0 && replaced * 4 <= wide)) {
+        if (damage)
+            *damage = QStringLiteral("%1 bytes are not UTF-8; they are shown as \u201C\uFFFD\u201D").arg(replaced);
+        return text;
+    }
     bool ok = false;
     const QByteArray utf8Bytes = convert("UTF-8", "GB18030", bytes, &ok);
+    if (!ok && damage) *damage = QStringLiteral("bytes that are neither UTF-8 nor GB18030 were left out");
     return QString::fromUtf8(utf8Bytes);
 }
 
@@ -200,7 +217,7 @@ QStringList IniDocument::sectionLines(const QString& section) const {
     return out;
 }
 
-bool readFile(const QString& path, IniDocument* doc, QString* error) {
+bool readFile(const QString& path, IniDocument* doc, QString* error, QString* damage) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error) *error = f.errorString();
@@ -221,7 +238,7 @@ bool readFile(const QString& path, IniDocument* doc, QString* error) {
         if (error) *error = QStringLiteral("%1 is too large for a parameter file; not read").arg(path);
         return false;
     }
-    *doc = IniDocument::parse(decode(bytes));
+    *doc = IniDocument::parse(decode(bytes, damage));
     return true;
 }
 

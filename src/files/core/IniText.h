@@ -15,7 +15,10 @@ namespace initext {
 
 // Bytes to text: UTF-8 when the bytes start with its byte-order mark or are valid UTF-8,
 // otherwise GB18030.
-QString decode(const QByteArray& bytes);
+// damage, when given, is set to a message when bytes were lost or replaced (a UTF-8 file with a
+// few bad bytes keeps its UTF-8 names and shows "�" for them; bytes that are neither UTF-8 nor
+// GB18030 are dropped), and left empty otherwise.
+QString decode(const QByteArray& bytes, QString* damage = nullptr);
 // Text to GB18030 bytes.
 QByteArray encodeGb18030(const QString& text);
 
@@ -50,7 +53,8 @@ private:
 // Reads a file into a document; false with *error (file missing counts as an error).
 // Largest file readFile reads (a parameter file is a few kilobytes).
 inline constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
-bool readFile(const QString& path, IniDocument* doc, QString* error);
+// damage: as for decode.
+bool readFile(const QString& path, IniDocument* doc, QString* error, QString* damage = nullptr);
 // Writes the document as GB18030 CR LF through a temporary file and a rename; a failure
 // leaves the old file and gives false with *error.
 bool writeFile(const QString& path, const IniDocument& doc, QString* error);

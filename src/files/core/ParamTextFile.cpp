@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "DataFolder.h"
 #include "Device.h"
 #include "IniText.h"
 
@@ -73,7 +74,10 @@ bool isHexDigits(const QString& text) {
     });
 }
 
-QString problemText(bool english, int line, const QString& text, const QString& why) {
+QString problemText(bool english, int line, const QString& textIn, const QString& why) {
+    // A message names the line, it does not repeat a line of megabytes.
+    constexpr qsizetype kShown = 60;
+    const QString text = textIn.size() > kShown ? textIn.left(kShown) + QStringLiteral("…") : textIn;
     return english ? QStringLiteral("Record line %1 \"%2\" was not loaded: %3").arg(line).arg(text, why)
                    : QStringLiteral("Record 第%1行 \"%2\" 未载入：%3").arg(line).arg(text, why);
 }
@@ -117,6 +121,13 @@ QString writeCommand(const QString& valueText, uint16_t address, int code) {
     return QStringLiteral("06") + addr + hex(uint16_t(*v), 4);
 }
 
+int decimalsOfCode(int code) {
+    if (code >= 1 && code <= 4) return code;
+    if (code >= 51 && code <= 54) return code - 50;
+    if (code >= 90 && code <= 94) return code - 90;
+    return 0;
+}
+
 std::optional<int64_t> registerValueOfText(const QString& textIn, int code) {
     const QString text = textIn.trimmed();
     if (text.isEmpty()) return std::nullopt;
@@ -125,11 +136,8 @@ std::optional<int64_t> registerValueOfText(const QString& textIn, int code) {
     bool ok = false;
     const double number = text.toDouble(&ok);
     if (!ok || !std::isfinite(number)) return std::nullopt;
-    int decimals = 0;
+    const int decimals = decimalsOfCode(code);
     bool isSigned = false;
-    if (code >= 1 && code <= 4) decimals = code;
-    if (code >= 51 && code <= 54) decimals = code - 50;
-    if (code >= 90 && code <= 94) decimals = code - 90;
     if (isFileWideCode(code) || (code >= 90 && code <= 94)) isSigned = true;
     const double scaled = std::round(number * std::pow(10.0, decimals));
     if (!isSigned && scaled < 0) return std::nullopt;
@@ -225,8 +233,51 @@ TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
 
 bool loadParamTextFile(const QString& path, Device* dev, bool english, TextLoad* out, QString* error) {
     initext::IniDocument doc;
-    if (!initext::readFile(path, &doc, error)) return false;
+    QString damage;
+    if (!initext::readFile(path, &doc, error, &damage)) return false;
     *out = loadRecordLines(doc.sectionLines(kRecord), dev, english);
     out->modelType = doc.value(kSys, QStringLiteral("ModeType"));
+    if (!damage.isEmpty()) out->problems.prepend(QFileInfo(path).fileName() + QStringLiteral(": ") + damage);
+    if (out->rows.empty() && out->problems.isEmpty())
+        out->problems << (english ? QStringLiteral("%1 holds no parameter entries (section [Record] is missing or "
+                                                   "empty)")
+                                        .arg(QFileInfo(path).fileName())
+                                  : QStringLiteral("%1 不含参数条目（缺少 [Record] 段或该段为空）")
+                                        .arg(QFileInfo(path).fileName()));
     return true;
+}
+
+QString summarisedProblems(const QStringList& problems, bool english, int shown) {
+    if (problems.size() <= shown) return problems.join(QLatin1Char('\n'));
+    const QString head =
+        english ? QStringLiteral("%1 entries could not be loaded (all of them are in the message log); the first %2:")
+                      .arg(problems.size())
+                      .arg(shown)
+                : QStringLiteral("%1 个条目未能载入（全部列在信息记录中）；前 %2 个：").arg(problems.size()).arg(shown);
+    return head + QLatin1Char('\n') + problems.mid(0, shown).join(QLatin1Char('\n'));
+}
+
+QString writeBackupFile(const QString& folder, int station, const QString& modelName,
+                        const std::vector<BatchRow>& rows, const QDateTime& when, QString* error) {
+    std::vector<TextExportEntry> entries;
+    for (const BatchRow& row : rows) {
+        if (!isWritable(row) || !fitsItsRegisters(row) || !row.driveValue || *row.driveValue == row.fileValue)
+            continue;
+        const bool wide = row.cells[bcol::Command] == QLatin1String("10");
+        const auto hex = [](int64_t v) {
+            return QStringLiteral("%1").arg(uint32_t(v), 4, 16, QLatin1Char('0')).toUpper();
+        };
+        entries.push_back({row.cells[bcol::Name], (wide ? QStringLiteral("10") : QStringLiteral("06")) +
+                                                      hex(row.cells[bcol::Address].toUInt()) +
+                                                      hex(*row.driveValue)});
+    }
+    if (entries.empty()) return QString();
+    const QString path =
+        folder + proposedFileName(QStringLiteral("backup_st%1").arg(station), when) + QStringLiteral(".txt");
+    QString why;
+    if (!writeParamTextFile(path, modelName, when, entries, &why)) {
+        *error = path + QLatin1Char('\n') + why;
+        return QString();
+    }
+    return path;
 }

@@ -35,6 +35,8 @@ QString writeCommand(const QString& valueText, uint16_t address, int code);
 // the device's value formatting), or nothing when the text is not such a value. A number
 // without decimals for a code with decimals is taken as the shown number (45 → 45.00).
 std::optional<int64_t> registerValueOfText(const QString& text, int code);
+// The decimal places a numeric decimal-places code shows (0 for the others).
+int decimalsOfCode(int code);
 
 // The hex reading of the loader, kept for the files in use: odd length gets a leading "0", each pair is one
 // byte, characters outside 0-9/A-F count by their code (so ".1A2B" reads as 0xFE1A2B); the
@@ -52,6 +54,17 @@ struct TextExportEntry {
 // merge=false writes a fresh file, whatever the path held before.
 bool writeParamTextFile(const QString& path, const QString& modelName, const QDateTime& when,
                         const std::vector<TextExportEntry>& entries, QString* error, bool merge = true);
+
+// Saves the drive's values of the rows about to be written (writable, read, differing from the
+// file) as the parameter text file folder + "backup_st<station>_yymmdd_hhmmss.txt", so that a
+// batch write can be undone. The path; empty when nothing is to be written (no file made) or
+// when the file could not be written (*error set).
+QString writeBackupFile(const QString& folder, int station, const QString& modelName,
+                        const std::vector<BatchRow>& rows, const QDateTime& when, QString* error);
+
+// Problems of a load as one message for a message box: all of them when there are few,
+// otherwise their number and the first ones (the caller logs the full list).
+QString summarisedProblems(const QStringList& problems, bool english, int shown = 20);
 
 struct TextLoad {
     std::vector<BatchRow> rows;

@@ -46,9 +46,6 @@ bool allDigits(const QString& text) {
     });
 }
 
-QString hexValue(int64_t v, bool wide) {
-    return QStringLiteral("%1").arg(uint32_t(v), wide ? 8 : 4, 16, QLatin1Char('0')).toUpper();
-}
 } // namespace
 
 BatchWindow::BatchWindow(FilesHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
@@ -205,8 +202,7 @@ bool BatchWindow::loadFile(const QString& path) {
             if (m_host) m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
             return false;
         }
-        if (!load.problems.isEmpty() && m_host)
-            m_host->dialogs().warn(this, load.problems.join(QLatin1Char('\n')));
+        reportProblems(load.problems);
         m_rows = std::move(load.rows);
         m_fileModel = load.modelType;
         m_fileIsWorkbook = false;
@@ -216,7 +212,12 @@ bool BatchWindow::loadFile(const QString& path) {
             if (m_host) m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
             return false;
         }
-        m_rows = batchRowsFromSheet(*sheet, m_dev);
+        QStringList problems;
+        m_rows = batchRowsFromSheet(*sheet, m_dev, &problems, english());
+        reportProblems(problems);
+        if (m_rows.empty() && m_host)
+            m_host->dialogs().warn(this, path + QLatin1Char('\n') +
+                                             tr2("工作簿第4行起没有参数", "The workbook holds no parameters from row 4 on"));
         m_fileModel.clear();
         m_fileIsWorkbook = true;
     }
@@ -224,6 +225,15 @@ bool BatchWindow::loadFile(const QString& path) {
     showRows();
     startPass(BatchPass::Kind::Read);
     return true;
+}
+
+void BatchWindow::reportProblems(const QStringList& problems) {
+    if (problems.isEmpty()) return;
+    // Every problem goes to the message log; the box stays readable however many there are.
+    if (problems.size() > 20)
+        for (const QString& p : problems)
+            logMessage(p, QStringLiteral("Batch"), 0, 20);
+    if (m_host) m_host->dialogs().warn(this, summarisedProblems(problems, english()));
 }
 
 void BatchWindow::onOpenFile() {
@@ -290,15 +300,18 @@ void BatchWindow::onTick() {
 
 void BatchWindow::onReply(const ReplyEvent& event) {
     if (!m_dev || event.device != m_dev) return;
+    // The value the drive held before a write, for the journal: the reply replaces it.
+    const int at = findBatchRow(m_rows, event.address);
+    const QString before = at >= 0 ? m_rows[size_t(at)].cells[bcol::Value] : QString();
     const std::vector<int> changed =
         applyBatchReply(m_rows, *m_dev, event.address, event.request, event.reply);
     for (const int r : changed)
         showRow(r);
     if (changed.size() == 1 && event.reply.size() > 1 && event.reply[1] != 3)
-        journal(m_rows[size_t(changed.front())], event);
+        journal(m_rows[size_t(changed.front())], event, before);
 }
 
-void BatchWindow::journal(const BatchRow& row, const ReplyEvent& event) {
+void BatchWindow::journal(const BatchRow& row, const ReplyEvent& event, const QString& oldValue) {
     JournalLine line;
     line.when = QDateTime::currentDateTime();
     line.station = m_dev->station();
@@ -306,6 +319,7 @@ void BatchWindow::journal(const BatchRow& row, const ReplyEvent& event) {
     line.deviceType = deviceTypeName(*m_dev);
     line.function = event.request.size() > 1 ? event.request[1] : 0;
     line.address = event.address;
+    line.oldValue = oldValue;
     line.newValue = row.cells[bcol::WriteValue];
     line.source = QStringLiteral("batch write");
     line.answer = row.cells[bcol::State];
@@ -327,30 +341,15 @@ bool BatchWindow::modelAccepted() {
 }
 
 bool BatchWindow::writeBackup() {
-    std::vector<TextExportEntry> entries;
-    for (const BatchRow& row : m_rows) {
-        if (!isWritable(row) || !row.driveValue || *row.driveValue == row.fileValue) continue;
-        const bool wide = row.cells[bcol::Command] == QLatin1String("10");
-        const QString command = (wide ? QStringLiteral("10") : QStringLiteral("06")) +
-                                hexValue(row.cells[bcol::Address].toUInt(), false) +
-                                hexValue(*row.driveValue, false);
-        entries.push_back({row.cells[bcol::Name], command});
-    }
-    if (entries.empty()) {
-        m_backupFile.clear();
-        return true;
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    m_backupFile = dataFolder(shellWorld().programDir) +
-                   proposedFileName(QStringLiteral("backup_st%1").arg(m_dev->station()), now) +
-                   QStringLiteral(".txt");
     QString error;
-    if (!writeParamTextFile(m_backupFile, deviceTypeName(*m_dev), now, entries, &error)) {
-        m_host->dialogs().warn(this, m_backupFile + QLatin1Char('\n') + error);
-        m_backupFile.clear();
+    m_backupFile = writeBackupFile(dataFolder(shellWorld().programDir), m_dev->station(), deviceTypeName(*m_dev),
+                                   m_rows, QDateTime::currentDateTime(), &error);
+    if (!error.isEmpty()) {
+        m_host->dialogs().warn(this, error);
         return false;
     }
-    m_note->setText(tr2("写入前的值已存到 ", "Values before writing saved to ") + m_backupFile);
+    if (!m_backupFile.isEmpty())
+        m_note->setText(tr2("写入前的值已存到 ", "Values before writing saved to ") + m_backupFile);
     return true;
 }
 

@@ -71,7 +71,9 @@ private:
     QString description() const;
     bool modelAccepted();
     bool writeBackup();
-    void journal(const BatchRow& row, const ReplyEvent& event);
+    // Says what could not be loaded from a file: a summary in a box, the whole list logged.
+    void reportProblems(const QStringList& problems);
+    void journal(const BatchRow& row, const ReplyEvent& event, const QString& oldValue);
 
     FilesHost* m_host;
     std::unique_ptr<WorkbookIo> m_workbook;
