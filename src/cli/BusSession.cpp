@@ -102,6 +102,10 @@ Device* BusSession::device(uint8_t station, const QString& typeOverride) {
     return slot.get();
 }
 
+bool BusSession::isListed(uint8_t station) const {
+    return m_devices && m_devices->byStation(station);
+}
+
 Device* BusSession::findStation(uint8_t station) {
     if (auto it = m_unlisted.find(station); it != m_unlisted.end()) return it->second.get();
     if (Device* listed = m_devices ? m_devices->byStation(station) : nullptr) return listed;

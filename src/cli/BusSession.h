@@ -49,6 +49,8 @@ public:
     // The listed device of this station; otherwise (or with typeOverride) a device of that type
     // known only to this run. Its value list holds the type's parameters from the database.
     Device* device(uint8_t station, const QString& typeOverride = {});
+    // Whether the device list has this station (and so knows its model).
+    bool isListed(uint8_t station) const;
 
     // One request through the one-shot queue: function 03 (value = count), 06 (value = data).
     BusAnswer ask(uint8_t station, uint8_t function, uint16_t address, uint16_t value);

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -95,13 +96,32 @@ const RegisterValue* parameterOf(Device& dev, const QString& function) {
     return &dev.values[pos];
 }
 
+} // namespace
+
+Device* deviceOf(Invocation& in, uint8_t station) {
+    const QString type = in.args.value(QStringLiteral("type")).trimmed();
+    if (type.isEmpty() && !in.bus.isListed(station)) {
+        say(QStringLiteral("station %1 is not in the device list, so its model is unknown; give it with "
+                           "--type (e.g. --type TB20)")
+                .arg(station));
+        return nullptr;
+    }
+    Device* dev = in.bus.device(station, type);
+    if (dev->values.empty()) {
+        say(QStringLiteral("type %1 has no parameters in the database").arg(dev->typeCode));
+        return nullptr;
+    }
+    return dev;
+}
+
+namespace {
+
 int onScan(Invocation& in) {
     const QList<int> stations = parseStations(in.args.value(QStringLiteral("stations")));
     if (stations.isEmpty()) {
         say(QStringLiteral("--stations: give stations from 1 to 247, e.g. 1-32 or 1,5,9-12"));
         return kUsageError;
     }
-    const bool progress = ::isatty(STDERR_FILENO) != 0;
     int addressOption = 0;
     if (!numberOption(in.args, "address", 0, &addressOption, 0) || addressOption < 0 ||
         addressOption > 0xFFFF) {
@@ -112,10 +132,9 @@ int onScan(Invocation& in) {
     BusScan scan(in.bus.scheduler());
     QEventLoop loop;
     QObject::connect(&scan, &BusScan::finished, &loop, &QEventLoop::quit);
-    if (progress)
-        QObject::connect(&scan, &BusScan::progress, [](int done, int total) {
-            std::fprintf(stderr, "\rscanning: %d of %d stations   ", done, total);
-        });
+    QObject::connect(&scan, &BusScan::progress, [](int done, int total) {
+        progress(QStringLiteral("scanning: %1 of %2 stations").arg(done).arg(total));
+    });
     QJsonArray found;
     QObject::connect(&scan, &BusScan::stationFound, [&](const ScanHit& hit) {
         Device* dev = in.bus.device(static_cast<uint8_t>(hit.station));
@@ -124,18 +143,20 @@ int onScan(Invocation& in) {
                                                      : QStringLiteral("exception %1 (%2)")
                                                            .arg(hit.exceptionCode, 2, 16, QLatin1Char('0'))
                                                            .arg(exceptionMeaning(uint8_t(hit.exceptionCode)));
+        // The drive does not tell its model: name and type come from the device list, and
+        // are said to.
         QJsonObject o{{"station", hit.station}, {"answer", answer}};
-        if (listed) o.insert("name", dev->name), o.insert("type", dev->typeCode);
+        if (listed) o.insert("name", dev->name), o.insert("type", dev->typeCode), o.insert("typeFrom", "device list");
         found.append(o);
         if (!in.json)
-            print(QStringLiteral("%1\t%2%3")
+            print(QStringLiteral("%1\t%2\t%3")
                       .arg(hit.station)
-                      .arg(answer,
-                           listed ? QStringLiteral("\t%1 (%2)").arg(dev->name, dev->typeCode) : QString()));
+                      .arg(answer, listed ? QStringLiteral("(listed as %1, %2)").arg(dev->name, dev->typeCode)
+                                          : QStringLiteral("(not in the device list; model unknown)")));
     });
     scan.start(stations, address);
     if (scan.running()) loop.exec();
-    if (progress) std::fputs("\r\033[K", stderr);
+    clearProgress();
     if (in.json) printJson(found);
     if (!scan.problem().isEmpty()) {
         say(QStringLiteral("scan ended early: %1").arg(scan.problem()));
@@ -152,7 +173,8 @@ int onRead(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
     if (!stationArg(pos[0], &station)) return kUsageError;
-    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    Device* dev = deviceOf(in, station);
+    if (!dev) return kUsageError;
     QJsonArray out;
     int rc = kOk;
     for (const QString& function : pos.mid(1)) {
@@ -191,7 +213,8 @@ int onWrite(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
     if (!stationArg(pos[0], &station)) return kUsageError;
-    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    Device* dev = deviceOf(in, station);
+    if (!dev) return kUsageError;
     // Every assignment is checked before the first one goes out: a typo never leaves a drive
     // half-programmed.
     struct Planned {
@@ -228,12 +251,14 @@ int onWrite(Invocation& in) {
                                          : in.bus.ask(station, 6, w.param->address, w.write.word);
         const bool ok = a.kind == BusAnswer::Kind::Reply;
         if (!ok) rc = kDriveFailed;
-        if (in.json)
-            out.append(QJsonObject{{"function", w.param->functionNumber},
-                                   {"value", w.text},
-                                   {"written", ok},
-                                   {"answer", answerText(a)}});
-        else if (ok)
+        if (in.json) {
+            QJsonObject o{{"function", w.param->functionNumber},
+                          {"value", w.text},
+                          {"written", ok},
+                          {"answer", answerText(a)}};
+            if (!ok) o.insert("error", answerText(a));
+            out.append(o);
+        } else if (ok)
             print(QStringLiteral("%1\t%2\twritten").arg(w.param->functionNumber, w.text));
         else
             say(QStringLiteral("%1 at station %2: %3")
@@ -259,7 +284,8 @@ int onMonitor(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
     if (!stationArg(pos[0], &station)) return kUsageError;
-    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    Device* dev = deviceOf(in, station);
+    if (!dev) return kUsageError;
     bool ok = false;
     const QList<GridRow> rows = monitorRows(dev->typeCode, &ok);
     if (!ok || rows.isEmpty()) {
@@ -273,17 +299,31 @@ int onMonitor(Invocation& in) {
         QElapsedTimer t;
         t.start();
         QStringList line;
-        QJsonObject values;
+        QJsonArray values;
+        const QString when = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
         for (const GridRow& r : rows) {
             const BusAnswer a = in.bus.ask(station, 3, r.Ind, static_cast<uint16_t>(registersOf(r.dot)));
             const auto rb = a.kind == BusAnswer::Kind::Reply ? decodeReadBack(a.reply, r.dot) : std::nullopt;
-            const QString text = rb && !rb->empty ? readBackText(*rb, r.dot, true) : QStringLiteral("-.-");
+            const bool read = rb && !rb->empty;
+            const QString text = read ? readBackText(*rb, r.dot, true) : QStringLiteral("-.-");
             if (!rb) rc = kDriveFailed;
             line << r.Name + QLatin1Char('=') + text;
-            values.insert(r.Name, text);
+            const uint16_t pos = dev->indexOfAddress(r.Ind);
+            const RegisterValue* rec = pos == kNotFound ? nullptr : &dev->values[pos];
+            QJsonObject v{{"function", rec ? rec->functionNumber : QString()},
+                          {"name", r.Name},
+                          {"address", r.Ind},
+                          {"unit", rec ? rec->unit.trimmed() : QString()}};
+            if (read) {
+                v.insert("value", text);
+                v.insert("raw", static_cast<qint64>(rb->value));
+            } else {
+                v.insert("error", answerText(a));
+            }
+            values.append(v);
         }
         if (in.json)
-            printJson(values);
+            printJson(QJsonObject{{"time", when}, {"station", station}, {"values", values}});
         else
             print(line.join(QStringLiteral("  ")));
         const qint64 left = interval - t.elapsed();

@@ -7,6 +7,7 @@
 #include <utility>
 
 class BusSession;
+class Device;
 
 namespace drivectl {
 
@@ -32,6 +33,11 @@ struct CommandEntry {
 const CommandEntry* findCommand(const QString& name);
 // Checks the common options, opens the bus and runs the command.
 int run(const CommandEntry& entry, const QCommandLineParser& args);
+
+// The device a command works on: the listed station, or with --type a device of that type. An
+// unlisted station without --type, or a type the database has no parameters for, is refused
+// with a message (nullptr): guessing a model would read and write the wrong registers.
+Device* deviceOf(Invocation& in, uint8_t station);
 
 // "1-32", "5", "1,3,7-9" → stations; empty when the text is not such a list of 1..247.
 QList<int> parseStations(const QString& text);

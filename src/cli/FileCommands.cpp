@@ -3,6 +3,7 @@
 #include "BatchRows.h"
 #include "BusSession.h"
 #include "CliOutput.h"
+#include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "DriveCommands.h"
@@ -12,6 +13,7 @@
 #include "RegisterValue.h"
 #include "ShellWorld.h"
 #include "Workbook.h"
+#include "WriteJournal.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -41,19 +43,18 @@ bool stationOf(const QString& text, uint8_t* station) {
 // request; returns the number of runs that were not answered.
 int readWritableParameters(BusSession& bus, Device& dev, uint8_t station) {
     const int maxLen = std::clamp(shellWorld().set.MaxLen, 1, 30);
-    const bool progress = ::isatty(STDERR_FILENO) != 0;
     int failed = 0;
     int nextFree = -1; // addresses below this were covered by an earlier run
     for (size_t i = 0; i < dev.values.size(); ++i) {
         const RegisterValue& v = dev.values[i];
         if (v.writeProperty >= 16 || v.functionNumber.isEmpty() || int(v.address) < nextFree) continue;
         const int len = std::max(1, dev.readRunLength(maxLen, v.address));
-        if (progress) std::fprintf(stderr, "\rreading %zu of %zu   ", i + 1, dev.values.size());
+        progress(QStringLiteral("reading %1 of %2").arg(i + 1).arg(dev.values.size()));
         if (bus.ask(station, 3, v.address, static_cast<uint16_t>(len)).kind != BusAnswer::Kind::Reply)
             ++failed;
         nextFree = v.address + len;
     }
-    if (progress) std::fputs("\r\033[K", stderr);
+    clearProgress();
     return failed;
 }
 
@@ -103,7 +104,9 @@ std::optional<int64_t> prereadValue(Device& dev, const BatchRow& row) {
     return int64_t(low) | (int64_t(high) << 16);
 }
 
-bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QString* model) {
+// Loads a parameter file's rows; problems counts the entries that are reported and never
+// written (unreadable lines, repeated registers, workbook values that do not fit the drive).
+bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QString* model, int* problems) {
     QString error;
     switch (paramFileKind(QFileInfo(path).fileName())) {
     case ParamFileKind::Text: {
@@ -111,6 +114,7 @@ bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QSt
         if (!loadParamTextFile(path, dev, true, &load, &error)) break;
         for (const QString& p : load.problems)
             say(p);
+        *problems = static_cast<int>(load.problems.size());
         *rows = std::move(load.rows);
         *model = load.modelType;
         return true;
@@ -122,7 +126,11 @@ bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QSt
         text.usedRows = sheet->usedRows;
         text.firstUsedRow = sheet->firstUsedRow;
         text.cells = sheet->cells;
-        *rows = batchRowsFromSheet(text, dev);
+        QStringList found;
+        *rows = batchRowsFromSheet(text, dev, &found, true);
+        for (const QString& p : found)
+            say(p);
+        *problems = static_cast<int>(found.size());
         return true;
     }
     case ParamFileKind::Illegal:
@@ -141,14 +149,49 @@ struct ApplyTotals {
     int refused = 0;
 };
 
+// What an apply run shares with every row: the bus, the drive, and where the journal goes.
+struct ApplyRun {
+    Invocation& in;
+    uint8_t station = 0;
+    Device& dev;
+    bool dryRun = false;
+    QString journalFolder; // empty: no journal (dry run)
+};
+
+// A register value of a row as the drive shows it ("45.00").
+QString shownValue(Device& dev, const BatchRow& row, int64_t value) {
+    BatchRow shown = row;
+    shown.fileValue = value;
+    return fileValueText(shown, dev);
+}
+
+// The same with the parameter's unit ("45.00 Hz").
+QString shownWithUnit(Device& dev, const BatchRow& row, std::optional<int64_t> value) {
+    if (!value) return QStringLiteral("?");
+    QString text = shownValue(dev, row, *value);
+    const uint16_t pos = dev.indexOfAddress(static_cast<uint16_t>(row.cells[bcol::Address].toUInt()));
+    if (pos != kNotFound && !dev.values[pos].unit.trimmed().isEmpty()) text += u' ' + dev.values[pos].unit.trimmed();
+    return text;
+}
+
+QString journalAnswer(const BusAnswer& a, bool verified) {
+    if (verified) return kStateOk;
+    if (a.kind == BusAnswer::Kind::Exception) return QStringLiteral("exception %1").arg(a.exceptionCode);
+    if (a.kind == BusAnswer::Kind::NoAnswer) return QStringLiteral("time-out");
+    return kStateFail;
+}
+
 // One row of a parameter file: read the drive's value, and write the file's when it differs
-// (then read it back), or with dryRun only say so.
-void applyRow(Invocation& in, uint8_t station, Device& dev, BatchRow& row, bool dryRun, ApplyTotals* totals,
-              QJsonArray* changes) {
+// (then read it back), or with dryRun only say so. Every write that left goes to the journal,
+// with the value the drive held before.
+void applyRow(ApplyRun& run, BatchRow& row, ApplyTotals* totals, QJsonArray* changes) {
+    if (row.refused) return; // reported and counted while loading
     if (!isWritable(row)) {
         ++totals->skipped;
         return;
     }
+    Invocation& in = run.in;
+    Device& dev = run.dev;
     const QString& function = row.cells[bcol::FunctionNumber];
     const QString& name = row.cells[bcol::Name];
     if (!fitsItsRegisters(row)) {
@@ -165,7 +208,7 @@ void applyRow(Invocation& in, uint8_t station, Device& dev, BatchRow& row, bool 
         return;
     }
     row.driveValue = prereadValue(dev, row);
-    if (!row.driveValue) row.driveValue = driveValueOf(in.bus, station, row);
+    if (!row.driveValue) row.driveValue = driveValueOf(in.bus, run.station, row);
     if (!row.driveValue) {
         say(QStringLiteral("%1 (%2): no answer to the read").arg(function, name));
         ++totals->failed;
@@ -175,26 +218,44 @@ void applyRow(Invocation& in, uint8_t station, Device& dev, BatchRow& row, bool 
         ++totals->unchanged;
         return;
     }
+    const QString before = shownWithUnit(dev, row, row.driveValue);
+    const QString after = shownWithUnit(dev, row, row.fileValue);
     QJsonObject change{{"function", function},
                        {"name", name},
                        {"address", row.cells[bcol::Address].toInt()},
                        {"from", qint64(*row.driveValue)},
-                       {"to", qint64(row.fileValue)}};
-    const QString line =
-        QStringLiteral("%1\t%2\t%3 -> %4").arg(function, name).arg(*row.driveValue).arg(row.fileValue);
-    if (dryRun) {
+                       {"to", qint64(row.fileValue)},
+                       {"fromText", before},
+                       {"toText", after}};
+    const QString line = QStringLiteral("%1\t%2\t%3 → %4").arg(function, name, before, after);
+    if (run.dryRun) {
         ++totals->written;
         changes->append(change);
         if (!in.json) print(line + QStringLiteral("\t(dry run)"));
         return;
     }
     const auto address = static_cast<uint16_t>(row.cells[bcol::Address].toUInt());
-    const BusAnswer a = row.cells[bcol::Command] == QLatin1String("10")
-                            ? in.bus.askWrite32(station, address, static_cast<uint32_t>(row.fileValue))
-                            : in.bus.ask(station, 6, address, static_cast<uint16_t>(row.fileValue));
+    const bool wide = row.cells[bcol::Command] == QLatin1String("10");
+    const BusAnswer a = wide ? in.bus.askWrite32(run.station, address, static_cast<uint32_t>(row.fileValue))
+                             : in.bus.ask(run.station, 6, address, static_cast<uint16_t>(row.fileValue));
     // Verified by reading back, not only by the echo.
-    const auto after = a.kind == BusAnswer::Kind::Reply ? driveValueOf(in.bus, station, row) : std::nullopt;
-    const bool ok = after && *after == row.fileValue;
+    const auto readBack = a.kind == BusAnswer::Kind::Reply ? driveValueOf(in.bus, run.station, row) : std::nullopt;
+    const bool ok = readBack && *readBack == row.fileValue;
+    if (!run.journalFolder.isEmpty()) {
+        JournalLine j;
+        j.when = QDateTime::currentDateTime();
+        j.station = run.station;
+        j.deviceName = dev.name;
+        j.deviceType = deviceTypeName(dev);
+        j.function = wide ? 16 : 6;
+        j.address = address;
+        j.oldValue = shownValue(dev, row, *row.driveValue);
+        j.newValue = fileValueText(row, dev);
+        j.source = QStringLiteral("drivectl apply");
+        j.answer = journalAnswer(a, ok);
+        if (!appendWriteJournal(run.journalFolder, j))
+            say(QStringLiteral("%1changes.csv: cannot append to the write journal").arg(run.journalFolder));
+    }
     change.insert("written", ok);
     changes->append(change);
     if (ok) {
@@ -202,7 +263,9 @@ void applyRow(Invocation& in, uint8_t station, Device& dev, BatchRow& row, bool 
         if (!in.json) print(line);
     } else {
         ++totals->failed;
-        say(QStringLiteral("%1 (%2): write failed").arg(function, name));
+        say(QStringLiteral("%1 (%2): write failed: %3").arg(function, name, a.kind == BusAnswer::Kind::Reply
+                                                                             ? QStringLiteral("read back differs")
+                                                                             : journalAnswer(a, false)));
     }
 }
 
@@ -229,7 +292,8 @@ int onExport(Invocation& in) {
         say(QStringLiteral("%1: name a .txt (text file) or .xlsx/.bin (workbook)").arg(file));
         return kUsageError;
     }
-    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    Device* dev = deviceOf(in, station);
+    if (!dev) return kUsageError;
     const int failed = readWritableParameters(in.bus, *dev, station);
     // The readout's filter boxes as the user left them, or every parameter with --all.
     const StoredSettings& set = shellWorld().set;
@@ -296,10 +360,12 @@ int onApply(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
     if (!stationOf(pos[0], &station)) return kUsageError;
-    Device* dev = in.bus.device(station, in.args.value(QStringLiteral("type")));
+    Device* dev = deviceOf(in, station);
+    if (!dev) return kUsageError;
     std::vector<BatchRow> rows;
     QString model;
-    if (!loadRows(pos[1], dev, &rows, &model)) return kUsageError;
+    int unloaded = 0;
+    if (!loadRows(pos[1], dev, &rows, &model, &unloaded)) return kUsageError;
     // A parameter set of another model would program the drive with foreign values. A text
     // file names its model by type code ("TB20") or display name; a workbook names none, so it
     // is only applied with --force (the batch window asks, with No as the default).
@@ -331,6 +397,7 @@ int onApply(Invocation& in) {
     }
     const bool dryRun = in.args.isSet(QStringLiteral("dry-run"));
     ApplyTotals totals;
+    totals.refused = unloaded; // reported while loading, never sent
     QJsonArray changes;
     const uint16_t sentBefore = linkWorld().counters.sent;
     if (!prereadRows(in.bus, *dev, station, rows)) {
@@ -339,8 +406,24 @@ int onApply(Invocation& in) {
                 .arg(in.bus.portName()));
         return kDriveFailed;
     }
+    ApplyRun run{in, station, *dev, dryRun, QString()};
+    if (!dryRun) {
+        // The drive's values of everything about to change, saved first as the batch window
+        // does: the run can be undone by applying this file.
+        for (BatchRow& row : rows)
+            if (isWritable(row)) row.driveValue = prereadValue(*dev, row);
+        run.journalFolder = dataFolder(shellWorld().programDir);
+        QString error;
+        const QString backup = writeBackupFile(run.journalFolder, station, deviceTypeName(*dev), rows,
+                                               QDateTime::currentDateTime(), &error);
+        if (!error.isEmpty()) {
+            say(error + QStringLiteral("\nno backup of the drive's values; nothing written"));
+            return kDriveFailed;
+        }
+        if (!backup.isEmpty()) say(QStringLiteral("values before writing saved to %1").arg(backup));
+    }
     for (BatchRow& row : rows)
-        applyRow(in, station, *dev, row, dryRun, &totals, &changes);
+        applyRow(run, row, &totals, &changes);
     const int requests = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore);
     const int written = totals.written;
     const int unchanged = totals.unchanged;

@@ -3,6 +3,7 @@
 
 #include "DrivesimProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -82,6 +83,20 @@ TEST_F(DrivectlAgainstSim, MonitorOverATcpGateway) {
     ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
     EXPECT_TRUE(lines[0].contains("=50.00")) << lines[0].toStdString(); // the set frequency
     EXPECT_FALSE(lines[0].contains("-.-")) << lines[0].toStdString();
+    // As JSON: a time stamp, the station, and per value its name, unit and value.
+    const CtlRun json = drivectl({"monitor", "1", "--count", "1", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    const QJsonObject line = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_TRUE(QDateTime::fromString(line["time"].toString(), Qt::ISODateWithMs).isValid()) << json.out.toStdString();
+    EXPECT_EQ(line["station"].toInt(), 1);
+    const QJsonArray values = line["values"].toArray();
+    ASSERT_FALSE(values.isEmpty());
+    bool setFrequency = false;
+    for (const QJsonValue& v : values) {
+        EXPECT_FALSE(v.toObject()["name"].toString().isEmpty());
+        setFrequency = setFrequency || v.toObject()["value"].toString() == "50.00";
+    }
+    EXPECT_TRUE(setFrequency) << json.out.toStdString();
 }
 
 // A production line: program drive 1, export it, and write the set into drive 2: only what
@@ -159,6 +174,8 @@ TEST_F(DrivectlAgainstSim, ExitStatus) {
         {{"scan", "--stations", "0-300"}, 2, "--stations"},
         {{"read", "1", "P0.08", "--dir", "/nonexistent/folder"}, 2, "no such folder"},
         {{"read", "9", "P0.08", "--type", "TB20", "--timeout", "50"}, 1, "no answer"},
+        {{"read", "9", "P0.08"}, 2, "give it with --type"},
+        {{"read", "9", "P0.08", "--type", "NOSUCH"}, 2, "no parameters in the database"},
     };
     for (const Case& c : cases) {
         const CtlRun r = drivectl(c.args);
@@ -192,10 +209,10 @@ TEST_F(DrivectlAgainstSim, ApplyWritesWhatTheBatchWindowWouldOrRefuses) {
     } cases[] = {
         {"too large for 16 bits, dry run", {"P0.08=06F0080186A0"}, true, 1, "does not fit", "50.00"},
         {"too large for 16 bits", {"P0.08=06F0080186A0"}, false, 1, "does not fit", "50.00"},
-        {"named twice: the first wins",
+        {"named twice: the first wins, the second is reported as refused",
          {"P0.08=06F0081194", "p0.08=06F00807D0"},
          false,
-         0,
+         1,
          "line 1",
          "45.00"},
         {"an old read line is not written", {"P0.08=03F008000007D0"}, false, 0, "", "45.00"},
@@ -215,6 +232,18 @@ TEST_F(DrivectlAgainstSim, ApplyWritesWhatTheBatchWindowWouldOrRefuses) {
         const CtlRun read = drivectl({"read", "1", "P0.08"});
         EXPECT_TRUE(read.out.contains(c.p008)) << read.out.toStdString();
     }
+    // The one write that left (50.00 → 45.00) is in the journal with the value before, and the
+    // value before is in the backup file.
+    QFile journal(home.filePath("Data/changes.csv"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(journal.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString(); // header and one write
+    EXPECT_TRUE(lines[1].contains(",6,61448,50.00,45.00,drivectl apply,OK")) << lines[1].toStdString();
+    const QStringList backups = QDir(home.filePath("Data")).entryList({"backup_st1_*.txt"});
+    ASSERT_EQ(backups.size(), 1);
+    QFile backup(home.filePath("Data/" + backups[0]));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(backup.readAll().contains("=06F0081388")) << "50.00 is 0x1388";
     // A workbook is applied only with --force, in a dry run too.
     const QString book = home.filePath("set.xlsx");
     ASSERT_EQ(drivectl({"export", "1", book, "--all"}).status, 0);
