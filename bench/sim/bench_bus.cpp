@@ -37,6 +37,7 @@ struct OurRun {
     double gapMinUs = 0, gapMedianUs = 0, gapP99Us = 0;
     double cpuUsPerRequest = 0; // user + system CPU time of this process per request
     double cpuPercent = 0;      // of one core over the measurement
+    int sent = 0, timeouts = 0, stray = 0; // requests, time-outs and stray replies while measured
 };
 
 struct Figures {
@@ -120,9 +121,13 @@ OurRun measureOurs(const QString& path, int baud, int ms, int drives, bool fast)
                 gaps.push_back(static_cast<double>(clock.nsecsElapsed() - lastChunkNs) / 1000.0);
             lastChunkNs = -1;
         };
-        spin(400); // first tick, start-up time-out, settle
+        // First tick, start-up time-out, and the clean answers a station gives at the poll interval
+        // before fast send trusts its line; then the steady state is measured.
+        spin(400 + list.cleanRepliesBeforeFastSend * list.pollIntervalMs);
         const uint16_t goodBefore = linkWorld().counters.good;
         const uint16_t sentBefore = linkWorld().counters.sent;
+        const uint16_t timeoutsBefore = linkWorld().counters.timeouts;
+        const int strayBefore = linkWorld().counters.lateReplies + linkWorld().counters.dupReplies;
         const double cpuBefore = cpuSeconds();
         QElapsedTimer t;
         t.start();
@@ -133,6 +138,10 @@ OurRun measureOurs(const QString& path, int baud, int ms, int drives, bool fast)
         const double cpu = cpuSeconds() - cpuBefore;
         const auto got = static_cast<uint16_t>(linkWorld().counters.good - goodBefore);
         const auto sent = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore);
+        run.sent = sent;
+        run.timeouts = static_cast<uint16_t>(linkWorld().counters.timeouts - timeoutsBefore);
+        run.stray = static_cast<uint16_t>(linkWorld().counters.lateReplies + linkWorld().counters.dupReplies -
+                                          strayBefore);
         run.perSecond = got / wall;
         run.gapMinUs = percentile(gaps, 0);
         run.gapMedianUs = percentile(gaps, 0.5);
@@ -240,6 +249,9 @@ int main(int argc, char** argv) {
                     f.libmodbus > 0 ? f.ours.perSecond / f.libmodbus : 0, "", f.silentUs, f.ours.gapMinUs,
                     f.ours.gapMedianUs, f.ours.gapP99Us, f.ours.cpuUsPerRequest, f.ours.cpuPercent);
     }
+    for (const auto& [baud, f] : gFigures)
+        std::printf("%8d: %d requests, %d time-outs, %d stray replies while measuring\n", baud, f.ours.sent,
+                    f.ours.timeouts, f.ours.stray);
     const auto cpuLine = [](const char* what, const OurRun& r) {
         std::printf("%-36s %8.1f requests/s %8.1f us CPU/request %6.2f %% of a core\n", what, r.perSecond,
                     r.cpuUsPerRequest, r.cpuPercent);
