@@ -116,7 +116,6 @@ QString toSpacedHex(const uint8_t* bytes, int n) {
 }
 
 QString toLoggedHex(const uint8_t* bytes, int n) {
-    constexpr uint16_t kPasswordRegister = 0x1F00;
     constexpr int kValueOffset = 4;
     QString s = toSpacedHex(bytes, n);
     const bool passwordWrite =

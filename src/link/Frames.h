@@ -10,6 +10,8 @@
 inline constexpr uint8_t kReadHoldingRegisters = 3;
 inline constexpr uint8_t kWriteSingleRegister = 6;
 inline constexpr uint8_t kWriteMultipleRegisters = 16;
+// The drive's user password (PP.00): never shown, logged or stored.
+inline constexpr uint16_t kPasswordRegister = 0x1F00;
 
 uint16_t modbusCrc(const uint8_t* data, size_t n);
 

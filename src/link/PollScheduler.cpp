@@ -275,7 +275,9 @@ void PollScheduler::failAttempt() {
             --c;
             return;
         }
+        const std::vector<uint8_t> dropped = q.oneShot.front().bytes;
         q.oneShot.erase(q.oneShot.begin());
+        emit oneShotDropped(std::span<const uint8_t>(dropped.data(), dropped.size() - 1));
     }
     advanceCyclic();
 }

@@ -153,6 +153,9 @@ signals:
     // A request that was written timed out (after its retry was counted or it was removed). A
     // request queued from here goes out in the same tick: the bus scan moves on at once.
     void timedOut(std::span<const uint8_t> request);
+    // A one-shot request removed from the queue after its last attempt failed (time-out, damaged
+    // reply or exception): nothing more will be sent for it. The frame has no CRC.
+    void oneShotDropped(std::span<const uint8_t> request);
 
 public:
     // Control byte recorded for a raw frame: cyclic range, so its reply or failure only moves the

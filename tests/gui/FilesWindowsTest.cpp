@@ -91,10 +91,6 @@ protected:
         return nullptr;
     }
     Device* device() { return window->devices()->at(0); }
-    QByteArray dataFile(const char* name) const {
-        QFile f(dir.filePath(QStringLiteral("Data/") + QString::fromUtf8(name)));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // The drive answers a read of values.size() registers at reg.
     template <typename W> void answerRead(W* receiver, uint16_t reg, const std::vector<uint16_t>& values) {
         Device* dev = device();

@@ -1,8 +1,10 @@
 #include "GuiFixture.h"
 
+#include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
+#include "PollScheduler.h"
 #include "PortSwitch.h"
 #include "Preferences.h"
 #include "SelectedDevice.h"
@@ -54,6 +56,11 @@ QString GuiTest::lst(const QString& name) const {
 
 QByteArray GuiTest::readFile(const QString& name) const {
     QFile f(lst(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray GuiTest::dataFile(const char* name) const {
+    QFile f(dir.filePath(QStringLiteral("Data/") + QString::fromUtf8(name)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -110,6 +117,21 @@ SerialMonitorPanel* GuiTest::openSerialPanel(const QString& sysExtra) {
     window->findChild<QAction*>("N8")->trigger();
     EXPECT_TRUE(p->isVisible());
     return p;
+}
+
+void GuiTest::answerWrite(uint8_t station, uint8_t function, uint16_t reg, int exceptionCode) {
+    const uint8_t request[8] = {station, function, uint8_t(reg >> 8), uint8_t(reg), 0, 0, 0, 0};
+    std::vector<uint8_t> reply(request, request + 8);
+    if (exceptionCode >= 0) reply = {station, uint8_t(function | 0x80), uint8_t(exceptionCode), 0, 0};
+    const ReplyEvent e{window->devices()->byStation(station), reg, request, reply};
+    emit window->scheduler()->answered(e, exceptionCode >= 0);
+    QCoreApplication::processEvents();
+}
+
+void GuiTest::dropWrite(uint8_t station, uint8_t function, uint16_t reg) {
+    const uint8_t request[6] = {station, function, uint8_t(reg >> 8), uint8_t(reg), 0, 0};
+    emit window->scheduler()->oneShotDropped(request);
+    QCoreApplication::processEvents();
 }
 
 RecordingPort* GuiTest::port() const {

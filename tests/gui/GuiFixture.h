@@ -95,6 +95,8 @@ protected:
     void writeDevices(const std::vector<DevSpec>& devs);
     QString lst(const QString& name) const;
     QByteArray readFile(const QString& name) const;
+    // A file of the program's Data/ folder (parameter files, the write journal).
+    QByteArray dataFile(const char* name) const;
     // The options start() uses: this program folder, the recording dialogs, a recording port
     // (sim: the simulated bus with running timers).
     MainWindowOptions options(bool sim = false);
@@ -104,6 +106,11 @@ protected:
     // Starts with one device ("A", station 1) and shows the serial monitor panel.
     SerialMonitorPanel* openSerialPanel(const QString& sysExtra = QString());
     RecordingPort* port() const;
+    // The drive answers a write (function 6 or 16) of station at reg: its echo, or with
+    // exceptionCode >= 0 an exception reply; the windows waiting for it are told.
+    void answerWrite(uint8_t station, uint8_t function, uint16_t reg, int exceptionCode = -1);
+    // The link gives up a one-shot write after its last attempt (no answer).
+    void dropWrite(uint8_t station, uint8_t function, uint16_t reg);
     void closeWindow();
 
     QTemporaryDir dir;

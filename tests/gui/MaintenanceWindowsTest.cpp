@@ -257,15 +257,36 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
     EXPECT_TRUE(dlg->isVisible());
     window->scheduler()->setPollingEnabled(true);
 
+    // Asked once, naming the drive; the window closes when the drive has taken both writes.
     messages.clear();
+    dialogs.questions.clear();
     linkWorld().queues.oneShot.clear();
     restore->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].contains(window->devices()->at(0)->name)) << dialogs.questions[0].toStdString();
     EXPECT_EQ(queued(), (std::vector<Queued>{{6, 0x1F00, 1234}, {6, 0x1F01, 1}}));
+    EXPECT_TRUE(dlg->isVisible());
+    answerWrite(1, 6, 0x1F00);
+    EXPECT_TRUE(dlg->isVisible());
+    answerWrite(1, 6, 0x1F01);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    // The password never lands in the message log.
+
+    // A wrong password: the drive refuses, the window says so once and stays open.
+    item->trigger();
+    linkWorld().queues.oneShot.clear();
+    restore->click();
+    answerWrite(1, 6, 0x1F00, 3);
+    answerWrite(1, 6, 0x1F01, 3);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(lang.english ? "illegal data value" : "非法数据值")) << messages[0].toStdString();
+    EXPECT_TRUE(dlg->isVisible());
+    // The password never lands in the message log, nor in the write journal.
     for (int i = 0; i < linkWorld().log.count(); ++i)
         EXPECT_FALSE(linkWorld().log.at(i)->text.contains("1234"));
+    EXPECT_TRUE(dataFile("changes.csv").contains("(password)"));
+    EXPECT_FALSE(dataFile("changes.csv").contains("1234"));
+    dlg->close();
 
     linkWorld().queues.oneShot.clear();
     item->trigger();
@@ -307,11 +328,14 @@ TEST_P(MaintenanceWindowsTest, SelfLearningShowsTheNameplateAndStartsTheDrive) {
 
     // Static (the question is answered Yes): base + 37 := 1.
     dlg->findChild<QPushButton*>("Button3")->click();
-    EXPECT_EQ(dlg->mode(), SelfLearningMode::Static);
     EXPECT_EQ(queued(), (std::vector<Queued>{{6, uint16_t(base + 37), 1}}));
+    EXPECT_EQ(dlg->mode(), SelfLearningMode::None); // shown as chosen once the drive took it
+    answerWrite(1, 6, uint16_t(base + 37));
+    EXPECT_EQ(dlg->mode(), SelfLearningMode::Static);
     EXPECT_TRUE(dlg->findChild<QPushButton*>("Button3")->isChecked());
 
     // Run with the command source not set to the link: the reason is shown, not swallowed.
+    w.devices()->at(0)->storeValue(0xF002, 0, 0);
     messages.clear();
     linkWorld().queues.oneShot.clear();
     dlg->findChild<QPushButton*>("But_run")->click();

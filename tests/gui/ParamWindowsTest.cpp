@@ -139,6 +139,10 @@ TEST_P(ParamWindowsTest, ListShowsGroupsReadsAndEditsAValue) {
         ASSERT_EQ(queued().size(), 1u);
         EXPECT_EQ(queued()[0].func, 6);
         EXPECT_EQ(queued()[0].value, 4550);
+        // The value goes back to the list only once the drive has taken it.
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(grid->item(8, 2)->text(), "40.00");
+        answerWrite(1, 6, 0xF008);
         EXPECT_FALSE(panel->isVisible());
         EXPECT_EQ(grid->item(8, 2)->text(), "45.5");
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
@@ -194,7 +198,6 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
             {"abc", QString::fromUtf8(lang.illegal)},
             {"700.00", QString::fromUtf8(lang.illegal)}, // 70000 does not fit a 16-bit register
             {"-1", QString::fromUtf8(lang.illegal)},
-            {"12.34", QString::fromUtf8(lang.sent)},
         };
         for (const Case& c : cases) {
             messages.clear();
@@ -203,9 +206,43 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
             write->click();
             ASSERT_EQ(messages.size(), 1) << c.text;
             EXPECT_EQ(messages[0], c.message) << c.text;
-            EXPECT_EQ(queued().size(), c.message == QString::fromUtf8(lang.sent) ? 1u : 0u) << c.text;
+            EXPECT_TRUE(queued().empty()) << c.text;
         }
-        EXPECT_EQ(queued()[0].value, 1234);
+
+        // A write waits for the drive: taken quietly (status line), refused or unanswered
+        // said in a box with the reason; the panel stays open either way.
+        struct Outcome {
+            const char* text;
+            int exception; // -1: echoed; -2: given up with no answer
+            const char* status;
+        };
+        const Outcome outcomes[] = {
+            {"12.34", -1, lang.english ? "Written: 12.34" : "写入成功: 12.34"},
+            {"12.35", 3, lang.english ? "exception 03 (illegal data value)" : "异常码 03（非法数据值）"},
+            {"12.36", -2, lang.english ? "No answer from the drive" : "变频器无应答"},
+        };
+        for (const Outcome& o : outcomes) {
+            messages.clear();
+            linkWorld().queues.oneShot.clear();
+            val->setText(QString::fromLatin1(o.text));
+            write->click();
+            ASSERT_EQ(queued().size(), 1u) << o.text;
+            EXPECT_TRUE(messages.isEmpty()) << o.text;
+            EXPECT_TRUE(panel->statusText().contains(o.text)) << panel->statusText().toStdString();
+            if (o.exception == -2)
+                dropWrite(1, 6, 0xF008);
+            else
+                answerWrite(1, 6, 0xF008, o.exception);
+            EXPECT_TRUE(panel->statusText().contains(QString::fromUtf8(o.status))) << panel->statusText().toStdString();
+            EXPECT_EQ(messages.size(), o.exception == -1 ? 0 : 1) << o.text;
+            if (!messages.isEmpty()) {
+                EXPECT_TRUE(messages[0].contains(QString::fromUtf8(o.status))) << messages[0].toStdString();
+            }
+            EXPECT_TRUE(panel->isVisible());
+        }
+        EXPECT_TRUE(dataFile("changes.csv").contains(",6,61448,50.00,12.34,operation panel,OK"))
+            << dataFile("changes.csv").toStdString();
+        EXPECT_TRUE(dataFile("changes.csv").contains(",6,61448,50.00,12.35,operation panel,exception 3"));
 
         // A 32-bit parameter is read as two registers, low word first, and written with function 16.
         fn->setText("PB.05");

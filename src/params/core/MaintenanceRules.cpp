@@ -2,10 +2,10 @@
 
 #include "Device.h"
 #include "DeviceFamilies.h"
+#include "Frames.h"
 
 namespace {
 
-constexpr uint16_t kPasswordRegister = 0x1F00;
 constexpr uint16_t kFactoryCommandRegister = 0x1F01;
 constexpr uint16_t kFamilyCommandRegister = 117;
 constexpr int kMaxPasswordDigits = 5;

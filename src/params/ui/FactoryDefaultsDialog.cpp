@@ -1,6 +1,8 @@
 #include "FactoryDefaultsDialog.h"
 
 #include "CommandNotices.h"
+#include "DataFolder.h"
+#include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "Frames.h"
@@ -8,9 +10,9 @@
 #include "MaintenanceHost.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
+#include "ShellWorld.h"
+#include "WriteJournal.h"
 #include "ui_FactoryDefaultsDialog.h"
-
-namespace {} // namespace
 
 FactoryDefaultsDialog::FactoryDefaultsDialog(MaintenanceHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::FactoryDefaultsDialog>()) {
@@ -48,20 +50,64 @@ void FactoryDefaultsDialog::openFor(Device* dev) {
 }
 
 void FactoryDefaultsDialog::send(FactoryJob job) {
-    if (!m_dev) return;
+    if (!m_dev || m_outstanding > 0) return;
     const bool en = preferences().english;
     const FactoryCommand cmd = factoryCommand(m_dev->typeCode, job, m_ui->Ed_pass->text());
     if (cmd.passwordRejected) {
         m_host->dialogs().warn(this, QStringLiteral("类型或录入密码有误"));
         return;
     }
-    for (size_t i = 0; i < cmd.writes.size(); ++i) {
-        const RegisterWrite& w = cmd.writes[i];
+    const bool restore = job == FactoryJob::RestoreDefaults;
+    const QString jobName = restore ? (en ? QStringLiteral("restore factory settings") : QStringLiteral("恢复出厂设置"))
+                                    : (en ? QStringLiteral("clear recorded information") : QStringLiteral("清除记录信息"));
+    // Asked once, naming the drive; No is the default.
+    const QString question =
+        en ? QStringLiteral("%1 of %2 (station %3)? This cannot be undone.").arg(jobName, m_dev->name).arg(m_dev->station())
+           : QStringLiteral("确定要对 %1（站号 %2）%3吗？此操作不能撤销。").arg(m_dev->name).arg(m_dev->station()).arg(jobName);
+    QString capitalised = question;
+    if (!capitalised.isEmpty()) capitalised[0] = capitalised[0].toUpper();
+    if (!m_host->dialogs().confirmDefaultNo(this, capitalised)) return;
+    m_writes.setScheduler(m_host->scheduler());
+    m_failed = false;
+    for (const RegisterWrite& w : cmd.writes) {
         if (!queueRequest(m_dev->station(), kWriteSingleRegister, w.address, w.value, 0)) {
             // Never report a job as done that did not reach the drive; the window stays open.
+            m_writes.clear();
+            m_outstanding = 0;
+            setBusy(false);
             m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
             return;
         }
+        ++m_outstanding;
+        m_writes.expect(m_dev->station(), kWriteSingleRegister, w.address,
+                        [this, w, jobName](const WriteOutcome& o) { onOutcome(o, w, jobName); });
     }
-    accept();
+    setBusy(m_outstanding > 0);
+    if (m_outstanding == 0) accept();
+}
+
+void FactoryDefaultsDialog::onOutcome(const WriteOutcome& outcome, const RegisterWrite& write, const QString& jobName) {
+    const bool en = preferences().english;
+    --m_outstanding;
+    if (m_dev)
+        appendWriteJournal(dataFolder(shellWorld().programDir),
+                           journalLineOf(*m_dev, deviceTypeName(*m_dev), kWriteSingleRegister, write.address, QString(),
+                                         // The user password is never written down.
+                                         write.address == kPasswordRegister ? QStringLiteral("(password)")
+                                                                            : QString::number(write.value),
+                                         QStringLiteral("factory settings"), outcome));
+    if (outcome.kind != WriteOutcome::Kind::Written && !m_failed) {
+        // The first refusal or time-out is said; the window stays open for another try.
+        m_failed = true;
+        m_host->dialogs().warn(this, (en ? QStringLiteral("Could not %1: ") : QStringLiteral("未能%1：")).arg(jobName) +
+                                         writeOutcomeText(outcome, en));
+    }
+    if (m_outstanding > 0) return;
+    setBusy(false);
+    if (!m_failed) accept();
+}
+
+void FactoryDefaultsDialog::setBusy(bool busy) {
+    m_ui->Button2->setEnabled(!busy);
+    m_ui->Button4->setEnabled(!busy);
 }

@@ -3,6 +3,7 @@
 // clears its recorded information. Most drives check the user password (PP.00) themselves.
 
 #include "MaintenanceRules.h"
+#include "WriteWatch.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -27,12 +28,19 @@ public:
     // Handlers, public for the tests.
     void onRestoreDefaults() { send(FactoryJob::RestoreDefaults); }
     void onClearRecords() { send(FactoryJob::ClearRecords); }
+    // Writes sent and not yet answered.
+    int writesOutstanding() const { return m_outstanding; }
 
 private:
     void applyLanguage();
     void send(FactoryJob job);
+    void onOutcome(const WriteOutcome& outcome, const RegisterWrite& write, const QString& jobName);
+    void setBusy(bool busy);
 
     MaintenanceHost* m_host;
     std::unique_ptr<Ui::FactoryDefaultsDialog> m_ui;
     QPointer<Device> m_dev;
+    WriteWatch m_writes;
+    int m_outstanding = 0;
+    bool m_failed = false;
 };

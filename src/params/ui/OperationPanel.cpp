@@ -1,6 +1,7 @@
 #include "OperationPanel.h"
 
 #include "CommandNotices.h"
+#include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "Frames.h"
@@ -10,6 +11,8 @@
 #include "ParamWindowHost.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
+#include "ShellWorld.h"
+#include "WriteJournal.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -96,8 +99,11 @@ void OperationPanel::buildLayout() {
     m_nameStatus->setMinimumWidth(260);
     m_defaultStatus = new QLabel(status);
     m_defaultStatus->setMinimumWidth(150);
+    m_writeStatus = new QLabel(status);
+    m_writeStatus->setObjectName(QStringLiteral("Lab_WriteState"));
     status->addWidget(m_nameStatus, 1);
     status->addWidget(m_defaultStatus);
+    status->addWidget(m_writeStatus);
 
     auto* grid = new QGridLayout;
     grid->addWidget(m_functionLabel, 0, 0);
@@ -351,23 +357,55 @@ void OperationPanel::onWrite() {
         if (m_host) m_host->showMessage(this, writeRefusalText(why, en));
         return;
     }
+    const uint8_t function = w->wide ? kWriteMultipleRegisters : kWriteSingleRegister;
     const bool queued = w->wide ? queueWrite32(m_dev->station(), m_target, w->wideValue, 0)
                                 : queueRequest(m_dev->station(), kWriteSingleRegister, m_target, w->word, 0);
     if (!queued) {
         if (m_host) m_host->showMessage(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
         return;
     }
-    if (m_returnMode) {
-        m_returnMode = false;
-        if (m_onWritten) m_onWritten(m_valueEdit->text());
-        accept();
+    // The panel waits for the drive's answer: a refusal or a time-out is said and the panel
+    // stays open; in return mode the value goes back only once the drive has taken it.
+    m_writes.setScheduler(m_host ? m_host->scheduler() : nullptr);
+    const QString written = m_valueEdit->text();
+    const QString before = m_lastRead;
+    const bool returning = m_returnMode;
+    m_writeStatus->setText(en ? QStringLiteral("writing %1…").arg(written) : QStringLiteral("正在写入 %1…").arg(written));
+    m_writes.expect(m_dev->station(), function, m_target, [this, before, written, function, returning](const WriteOutcome& o) {
+        onWriteOutcome(o, before, written, function, returning);
+    });
+}
+
+void OperationPanel::onWriteOutcome(const WriteOutcome& outcome, const QString& oldValue, const QString& written,
+                                    uint8_t function, bool returning) {
+    const bool en = preferences().english;
+    if (m_dev)
+        appendWriteJournal(dataFolder(shellWorld().programDir),
+                           journalLineOf(*m_dev, deviceTypeName(*m_dev), function, outcome.address, oldValue,
+                                         written, QStringLiteral("operation panel"), outcome));
+    const QString text = writeOutcomeText(outcome, en);
+    if (outcome.kind == WriteOutcome::Kind::Written) {
+        m_writeStatus->setText(text + QStringLiteral(": ") + written);
+        if (returning && m_returnMode) {
+            m_returnMode = false;
+            if (m_onWritten) m_onWritten(written);
+            accept();
+            return;
+        }
+        readCurrent(); // the value box shows what the drive holds now
         return;
     }
-    if (m_host) m_host->showMessage(this, writeSentText(en));
+    m_writeStatus->setText(text);
+    if (m_host) m_host->showMessage(this, text);
+}
+
+QString OperationPanel::statusText() const {
+    return m_writeStatus->text();
 }
 
 void OperationPanel::release() {
     m_timer.stop();
+    m_writes.clear();
     m_returnMode = false;
     m_onWritten = nullptr;
     if (!m_bound) return;

@@ -3,6 +3,8 @@
 // drive's keypad. Opened on its own from a device's "操作键盘" node, or by the parameter list in
 // return mode to edit one value and take the written text back.
 
+#include "WriteWatch.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -40,6 +42,8 @@ public:
     uint16_t targetRegister() const { return m_target; }
     bool rereading() const { return m_timer.isActive(); }
     bool returnMode() const { return m_returnMode; }
+    // The panel's own status line: a write's outcome, "writing…".
+    QString statusText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +57,8 @@ private:
     void readCurrent();
     void step(int direction);
     void release();
+    void onWriteOutcome(const WriteOutcome& outcome, const QString& oldValue, const QString& written,
+                        uint8_t function, bool returning);
 
     ParamWindowHost* m_host;
     QPointer<Device> m_dev;
@@ -84,5 +90,7 @@ private:
     QPlainTextEdit* m_description = nullptr;
     QLabel* m_nameStatus = nullptr;
     QLabel* m_defaultStatus = nullptr;
+    QLabel* m_writeStatus = nullptr;
     QTimer m_timer;
+    WriteWatch m_writes;
 };

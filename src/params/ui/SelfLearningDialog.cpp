@@ -1,6 +1,8 @@
 #include "SelfLearningDialog.h"
 
 #include "CommandNotices.h"
+#include "DataFolder.h"
+#include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "FaultRecordChain.h"
@@ -12,6 +14,7 @@
 #include "ParamDb.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WriteJournal.h"
 #include "ui_SelfLearningDialog.h"
 
 #include <QCloseEvent>
@@ -151,14 +154,28 @@ void SelfLearningDialog::choose(SelfLearningMode mode) {
                  : (en ? QStringLiteral("The motor must be unloaded! Determine dynamic self-learning？")
                        : QStringLiteral("电机必须空载！确定要动态自学习吗？"));
     if (!m_host->dialogs().confirm(this, question)) return;
-    if (!queueRequest(m_dev->station(), kWriteSingleRegister, selfLearningRegister(m_base), uint16_t(mode),
-                      0)) {
+    const uint16_t reg = selfLearningRegister(m_base);
+    if (!queueRequest(m_dev->station(), kWriteSingleRegister, reg, uint16_t(mode), 0)) {
         // The drive did not get the selection: running now would not self-learn.
         m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
         return;
     }
-    m_mode = mode;
-    showMode();
+    // The mode shows as chosen once the drive has taken it; a refusal or a time-out is said.
+    m_writes.setScheduler(m_host->scheduler());
+    m_writes.clear();
+    m_writes.expect(m_dev->station(), kWriteSingleRegister, reg, [this, mode](const WriteOutcome& o) {
+        const bool english = preferences().english;
+        if (m_dev)
+            appendWriteJournal(dataFolder(shellWorld().programDir),
+                               journalLineOf(*m_dev, deviceTypeName(*m_dev), kWriteSingleRegister, o.address, QString(),
+                                             QString::number(int(mode)), QStringLiteral("self-learning"), o));
+        if (o.kind != WriteOutcome::Kind::Written) {
+            m_host->dialogs().warn(this, writeOutcomeText(o, english));
+            return;
+        }
+        m_mode = mode;
+        showMode();
+    });
 }
 
 void SelfLearningDialog::showMode() {
@@ -195,6 +212,7 @@ bool SelfLearningDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void SelfLearningDialog::done(int result) {
     m_events.giveBack();
+    m_writes.clear();
     QDialog::done(result);
 }
 

@@ -5,6 +5,7 @@
 
 #include "MaintenanceRules.h"
 #include "WindowEvents.h"
+#include "WriteWatch.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -57,5 +58,6 @@ private:
     uint16_t m_base = motordata::kGroupP2;
     SelfLearningMode m_mode = SelfLearningMode::None;
     WindowEventsLease m_events;
+    WriteWatch m_writes;
     bool m_firstShow = true;
 };

@@ -22,3 +22,11 @@ struct JournalLine {
 
 // Appends one line to folder + "changes.csv" (the header first when the file is new).
 bool appendWriteJournal(const QString& folder, const JournalLine& line);
+
+struct WriteOutcome;
+class Device;
+// The line of a write a window sent, once its outcome is known (answer "OK", "exception n" or
+// "time-out"), stamped now. typeName: the display name of the drive's type.
+JournalLine journalLineOf(const Device& dev, const QString& typeName, uint8_t function, uint16_t address,
+                          const QString& oldValue, const QString& newValue, const QString& source,
+                          const WriteOutcome& outcome);

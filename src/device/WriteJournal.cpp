@@ -1,5 +1,8 @@
 #include "WriteJournal.h"
 
+#include "Device.h"
+#include "WriteWatch.h"
+
 #include <QFile>
 
 namespace {
@@ -39,4 +42,31 @@ bool appendWriteJournal(const QString& folder, const JournalLine& line) {
     const bool ok = f.write(out) == out.size();
     f.flush();
     return ok;
+}
+
+JournalLine journalLineOf(const Device& dev, const QString& typeName, uint8_t function, uint16_t address,
+                          const QString& oldValue, const QString& newValue, const QString& source,
+                          const WriteOutcome& outcome) {
+    JournalLine line;
+    line.when = QDateTime::currentDateTime();
+    line.station = dev.station();
+    line.deviceName = dev.name;
+    line.deviceType = typeName.isEmpty() ? dev.typeCode : typeName;
+    line.function = function;
+    line.address = address;
+    line.oldValue = oldValue;
+    line.newValue = newValue;
+    line.source = source;
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Written:
+        line.answer = QStringLiteral("OK");
+        break;
+    case WriteOutcome::Kind::Refused:
+        line.answer = QStringLiteral("exception %1").arg(outcome.exceptionCode);
+        break;
+    case WriteOutcome::Kind::NoAnswer:
+        line.answer = QStringLiteral("time-out");
+        break;
+    }
+    return line;
 }
