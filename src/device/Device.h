@@ -127,6 +127,9 @@ public:
     // Set when the port was lost: the values held are from before, maybe from another bus
     // after the reconnect, and are shown off-line until a reply is decoded again.
     bool awaitingFreshReply = false;
+    // The port was switched or lost: every value read before is forgotten (it may be another
+    // bus's drive now), and the device shows off-line until it answers again.
+    void forgetReadValues();
     uint16_t fault = 0;
     uint16_t state = kStateOffline;
     uint16_t runningValue = 0;

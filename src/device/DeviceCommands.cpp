@@ -71,10 +71,13 @@ bool Device::queueCommand(uint16_t reg, uint16_t value, uint8_t control, Urgency
 }
 
 void Device::dropWaitingCommands(uint16_t reg) {
-    // The head record may be on the line already (the scheduler removes it with its reply), so
-    // only the records behind it are cancelled.
+    // The head record may be on the line already (the scheduler removes it with its reply): it
+    // stays then. Every command still waiting is cancelled, the head too when it was not sent
+    // yet: a stop must never be followed by the run or jog it was meant to end.
+    const LinkState& line = linkWorld().line;
+    const bool headOnLine = line.unanswered && line.requestControl < kCyclicControl;
     auto& q = linkWorld().queues.oneShot;
-    for (size_t i = q.size(); i-- > 1;)
+    for (size_t i = q.size(); i-- > (headOnLine ? 1 : 0);)
         if (q[i].station() == m_station && q[i].function() == kWriteSingle && q[i].address() == reg)
             q.erase(q.begin() + static_cast<std::ptrdiff_t>(i));
 }
@@ -91,6 +94,12 @@ QString Device::runForward() {
         queueCommand(kCommandReg, 10, 2);
         return {};
     }
+    // The rule waits for the value read from this drive on this bus; nothing is assumed.
+    if (valueOf(0xF002) == kNoValue)
+        return preferences().english
+                   ? QStringLiteral("The command source (") + prefix +
+                         QStringLiteral("0.02) has not been read from the drive yet; try again in a moment")
+                   : QStringLiteral("尚未从变频器读到命令源（") + prefix + QStringLiteral("0.02），请稍后再试");
     if (valueOf(0xF002) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("0.02 = 2");
     queueCommand(kCommandReg, 1, 2);
     return {};

@@ -230,6 +230,15 @@ QString Device::formatValue(uint16_t value, uint8_t code) {
     return format(value, code, value);
 }
 
+void Device::forgetReadValues() {
+    for (RegisterValue& v : values)
+        v.raw = kNoValue;
+    fault = 0;
+    state = kStateOffline;
+    runningValue = 0;
+    awaitingFreshReply = true;
+}
+
 // ---- decoding replies ----
 
 void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {

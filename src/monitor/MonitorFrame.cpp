@@ -48,6 +48,12 @@ MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
     resize(kDesignWidth, kDesignHeight);
     buildControls();
     applyCaptions();
+    m_runCheck.setSingleShot(true);
+    m_runCheck.setInterval(kRunCheckMs);
+    connect(&m_runCheck, &QTimer::timeout, this, &MonitorFrame::checkRunState);
+    m_menuJog.setSingleShot(true);
+    m_menuJog.setInterval(kMenuJogMs);
+    connect(&m_menuJog, &QTimer::timeout, this, &MonitorFrame::onJogReleased);
     const QList<int> w =
         gridWidthsFromText(m_ctx->gridWidths(), QList<int>(kDesignedWidths.begin(), kDesignedWidths.end()));
     // The last column stretches over what the others leave (its stored width is kept for saving).
@@ -180,13 +186,21 @@ void MonitorFrame::buildControls() {
         m_moreButton->setDown(false);
     });
     connect(m_runReverseButton, &QPushButton::clicked, this, &MonitorFrame::onRunReverseOrLoad);
-    connect(m_jogForwardButton, &QPushButton::clicked, this, &MonitorFrame::onJogForward);
-    connect(m_jogReverseButton, &QPushButton::clicked, this, &MonitorFrame::onJogReverse);
+    connect(m_jogForwardButton, &QPushButton::pressed, this, &MonitorFrame::onJogForward);
+    connect(m_jogReverseButton, &QPushButton::pressed, this, &MonitorFrame::onJogReverse);
+    connect(m_jogForwardButton, &QPushButton::released, this, &MonitorFrame::onJogReleased);
+    connect(m_jogReverseButton, &QPushButton::released, this, &MonitorFrame::onJogReleased);
     connect(m_freeStopButton, &QPushButton::clicked, this, &MonitorFrame::onFreeStop);
     connect(m_moreActions[1], &QAction::triggered, this, &MonitorFrame::onResetFault);
     connect(m_moreActions[2], &QAction::triggered, this, &MonitorFrame::onFactoryDefaults);
-    connect(m_moreActions[3], &QAction::triggered, this, &MonitorFrame::onJogForward);
-    connect(m_moreActions[4], &QAction::triggered, this, &MonitorFrame::onJogReverse);
+    connect(m_moreActions[3], &QAction::triggered, this, [this] {
+        onJogForward();
+        if (m_jogging) m_menuJog.start();
+    });
+    connect(m_moreActions[4], &QAction::triggered, this, [this] {
+        onJogReverse();
+        if (m_jogging) m_menuJog.start();
+    });
     connect(m_moreActions[5], &QAction::triggered, this, &MonitorFrame::onSelfLearning);
     connect(m_moreActions[6], &QAction::triggered, this, &MonitorFrame::onFreeStop);
     connect(m_moreActions[7], &QAction::triggered, this, &MonitorFrame::onRunReverseOrLoad);
@@ -389,18 +403,21 @@ void MonitorFrame::refreshGrid(uint16_t requestAddr) {
         if (max != kNoValue && max >= 9) m_device->setImageWord(devdata::kMaxHz, max);
         return;
     }
-    // A box the user is editing (focused, or typed into) is never overwritten by a poll.
-    if (m_frequencyEdit->text().isEmpty() && !m_frequencyEdit->hasFocus() && !m_userEditing) {
-        QString text = QStringLiteral("50.00");
-        if (auto pos = m_pairs.frequencyPosition()) text = gridCellText(*pos);
-        m_frequencyEdit->setText(text);
-        m_boxShown = text;
-        double value = 0;
-        if (parseDecimal(text, &value)) {
-            m_trackFromCode = true;
-            m_frequencySlider->setValue(trackPositionFor(value, m_device->imageWord(devdata::kMaxHz)));
-            m_trackFromCode = false;
-        }
+    // The box and the slider show the drive's own set-point whenever the user is not editing
+    // (focused, typed into, or the slider just moved); a poll never overwrites an edit, and
+    // nothing is shown that the drive has not said.
+    if (m_frequencyEdit->hasFocus() || m_userEditing || m_debounce.active()) return;
+    const auto pos = m_pairs.frequencyPosition();
+    if (!pos) return;
+    const QString text = cellValueOrEmpty(gridCellText(*pos));
+    if (text.isEmpty() || text == m_frequencyEdit->text()) return; // not read (yet): left as it is
+    m_frequencyEdit->setText(text);
+    m_boxShown = text;
+    double value = 0;
+    if (parseDecimal(text, &value)) {
+        m_trackFromCode = true;
+        m_frequencySlider->setValue(trackPositionFor(value, m_device->imageWord(devdata::kMaxHz)));
+        m_trackFromCode = false;
     }
 }
 
@@ -494,35 +511,91 @@ void MonitorFrame::Timer1Timer() {
 void MonitorFrame::onRunForward() {
     if (!m_device) return;
     const QString why = m_device->runForward();
-    if (!why.isEmpty()) logMessage(why, QStringLiteral("parameter"), 0, 15);
-    reportRefusal();
+    if (!why.isEmpty()) {
+        logMessage(why, QStringLiteral("parameter"), 0, 15);
+        showMessage(why);
+        return;
+    }
+    if (!reportRefusal()) expectRunning(true);
 }
 
 void MonitorFrame::onStop() {
     if (!m_device) return;
+    m_jogging = false;
     m_device->stop();
-    reportRefusal();
+    if (!reportRefusal()) expectRunning(false);
 }
 
 void MonitorFrame::onRunReverseOrLoad() {
     if (!m_device) return;
-    if (m_runReverseButton->text() == QStringLiteral("加载"))
+    if (m_runReverseButton->text() == QStringLiteral("加载")) {
         m_device->loadCompressor();
-    else
-        m_device->runReverse();
-    reportRefusal();
+        reportRefusal();
+        return;
+    }
+    m_device->runReverse();
+    if (!reportRefusal()) expectRunning(true);
 }
 
 void MonitorFrame::onJogForward() {
-    if (!m_device) return;
-    m_device->jogForward();
-    reportRefusal();
+    startJog(true);
 }
 
 void MonitorFrame::onJogReverse() {
+    startJog(false);
+}
+
+void MonitorFrame::startJog(bool forward) {
     if (!m_device) return;
-    m_device->jogReverse();
+    const bool queued = forward ? m_device->jogForward() : m_device->jogReverse();
+    m_jogging = queued;
     reportRefusal();
+}
+
+void MonitorFrame::onJogReleased() {
+    m_menuJog.stop();
+    if (!m_jogging || !m_device) return;
+    m_jogging = false;
+    m_device->stop();
+    reportRefusal();
+}
+
+void MonitorFrame::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // A held jog button whose release the window will never see (the window lost focus) stops.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_jogging) onJogReleased();
+}
+
+void MonitorFrame::expectRunning(bool running) {
+    if (!m_device || m_device->commandRefused()) return;
+    m_expectRunning = running;
+    m_runCheck.start();
+}
+
+QString MonitorFrame::runStateProblem() const {
+    if (!m_device || !m_expectRunning) return {};
+    const bool running = m_device->runningValue != 0;
+    if (running == *m_expectRunning) return {};
+    const bool en = preferences().english;
+    if (!*m_expectRunning)
+        return en ? QStringLiteral("The drive did not stop within %1 s").arg(kRunCheckMs / 1000)
+                  : QStringLiteral("变频器 %1 秒内未停止").arg(kRunCheckMs / 1000);
+    // The usual cause: the drive takes its run commands from the keypad or terminals.
+    const uint16_t source = m_device->valueOf(0xF002);
+    if (source != kNoValue && source != 2)
+        return en ? QStringLiteral("The drive did not start: its command source is not the bus (P0.02 = %1)")
+                        .arg(source)
+                  : QStringLiteral("变频器未启动：命令源不是通讯给定（P0.02 = %1）").arg(source);
+    return en ? QStringLiteral("The drive did not start within %1 s").arg(kRunCheckMs / 1000)
+              : QStringLiteral("变频器 %1 秒内未启动").arg(kRunCheckMs / 1000);
+}
+
+void MonitorFrame::checkRunState() {
+    const QString problem = runStateProblem();
+    m_expectRunning.reset();
+    if (problem.isEmpty()) return;
+    logMessage(problem, QStringLiteral("RunCheck"), 0, 20);
+    showMessage(problem);
 }
 
 void MonitorFrame::onFreeStop() {

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QTimer>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -48,8 +49,17 @@ public:
     void onRunForward();
     void onStop();
     void onRunReverseOrLoad();
+    // Jog runs while its button is held: pressed starts it, released (or the window losing
+    // focus) stops it. From the menu, where nothing can be held, a jog lasts kMenuJogMs.
     void onJogForward();
     void onJogReverse();
+    void onJogReleased();
+    bool jogging() const { return m_jogging; }
+    static constexpr int kMenuJogMs = 1000;
+    // How long a drive has to follow a run or stop command before it is said that it did not.
+    static constexpr int kRunCheckMs = 3000;
+    // Why the drive's state does not follow the last run/stop command, or empty.
+    QString runStateProblem() const;
     void onFreeStop();
     void onResetFault();
     void onFactoryDefaults();
@@ -67,6 +77,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
@@ -88,6 +99,11 @@ private:
     void Timer1Timer();
     void onGridDoubleClick();
     void onStateBarDoubleClick();
+    // After a run or stop command the drive's state is checked once it had time to change:
+    // a drive that acknowledged but did not follow (commands not from the bus) is said.
+    void expectRunning(bool running);
+    void checkRunState();
+    void startJog(bool forward);
 
     MonitorContext* m_ctx;
     MonitorPairs m_pairs;
@@ -99,6 +115,10 @@ private:
     bool m_offline = false;
     bool m_userEditing = false; // the user typed into m_frequencyEdit since it was last filled
     QString m_boxShown;         // the text the box showed when code last filled it
+    bool m_jogging = false;
+    std::optional<bool> m_expectRunning; // what the last run/stop command asked for
+    QTimer m_runCheck;
+    QTimer m_menuJog;
 
     QTableWidget* m_grid = nullptr;
     QWidget* m_stateBar = nullptr;

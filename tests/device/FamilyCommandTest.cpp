@@ -103,14 +103,14 @@ TEST_F(Commands, RunChecksTheRunSourceParameter) {
         {"MV3", 102, kNoValue, "Please set P102 = 2", -1},
         {"AC60E", 0, 0, "", 10},
         {"TB20", 0xF002, 2, "", 1},
-        {"TB20", 0xF002, kNoValue, "Please set P0.02 = 2", -1},
+        {"TB20", 0xF002, kNoValue, "尚未从变频器读到命令源（P0.02），请稍后再试", -1}, // waits for the read
         {"WQ20E", 0xF002, 0, "Please set P0.02 = 2", -1},
     };
     for (const auto& c : cases) {
         resetLinkWorld();
         auto d = device(QString::fromLatin1(c.type), 3);
         if (c.reg) d->values.push_back(entry(c.reg, c.value));
-        EXPECT_EQ(d->runForward(), QString::fromLatin1(c.text)) << c.type;
+        EXPECT_EQ(d->runForward(), QString::fromUtf8(c.text)) << c.type;
         std::vector<Queued> want;
         if (c.runValue >= 0) want.push_back({3, 6, 0x2000, c.runValue, 2});
         EXPECT_EQ(queued(), want) << c.type;

@@ -178,6 +178,8 @@ TEST_F(DeviceWorld, KeyChangesPrefixOfLaterFunctionNumbersAndRunText) {
     EXPECT_EQ(d->groupBaseAddress(QStringLiteral("F3.00")), 0xF300);
     EXPECT_EQ(d->functionNumber(0xF300), QStringLiteral("F3.00"));
     EXPECT_EQ(d->functionNumber(0x1F02), QStringLiteral("FP.02"));
+    EXPECT_TRUE(d->runForward().contains(QStringLiteral("F0.02"))); // not read yet
+    d->storeValue(0xF002, 0, 0);
     EXPECT_EQ(d->runForward(), QStringLiteral("Please set F0.02 = 2"));
 }
 

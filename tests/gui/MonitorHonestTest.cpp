@@ -1,4 +1,4 @@
-// Issue 11 on the monitoring panel and desktop: a silent station looks off-line, the frequency
+// Honest screens on the monitoring panel and desktop: a silent station looks off-line, the frequency
 // box keeps what the user types, refused commands and out-of-range frequencies are said, and
 // panels are placed where they cover no other panel, inside the desktop.
 #include "GuiFixture.h"
@@ -171,6 +171,39 @@ TEST_F(HonestTest, APollNeverOverwritesTheFrequencyBeingTyped) {
             EXPECT_TRUE(ed->text().isEmpty());
         }
     }
+}
+
+// The box and the slider show the drive's set-point, not a guess, and follow it whenever the
+// user is not editing; a run command the drive does not follow is said.
+TEST_F(HonestTest, FrequencyBoxFollowsTheDriveAndARunItIgnoresIsSaid) {
+    writeSettings(QStringLiteral("English=1\n"));
+    writeDevices({{"A", 1}});
+    start();
+    MonitorFrame* fr = openPanel(0)->frame();
+    Device* dev = fr->device();
+    auto* ed = fr->findChild<QLineEdit*>("Ed_Hz");
+    dev->storeValue(0xF004, 0, 0);
+    dev->storeValue(0x7001, 0, 0);
+    fr->refreshGrid(0x7001);
+    EXPECT_EQ(ed->text(), "0.00");
+    dev->storeValue(0x7001, 3000, 0);
+    fr->refreshGrid(0x7001);
+    EXPECT_EQ(ed->text(), "30.00");
+    EXPECT_EQ(fr->findChild<QSlider*>("TrackBar1")->value(), 60);
+
+    dev->storeValue(0xF002, 2, 0);
+    dev->runningValue = 0;
+    messages.clear();
+    linkWorld().queues.oneShot.clear();
+    fr->findChild<QPushButton*>("Button1")->click();
+    ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u);
+    EXPECT_EQ(fr->runStateProblem(), "The drive did not start within 3 s");
+    dev->storeValue(0xF002, 1, 0); // the command source read since: the keypad
+    EXPECT_EQ(fr->runStateProblem(), "The drive did not start: its command source is not the bus (P0.02 = 1)");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, MonitorFrame::kRunCheckMs + 2000));
+    EXPECT_TRUE(messages.value(0).contains("P0.02 = 1")) << messages.value(0).toStdString();
+    dev->runningValue = 1;
+    EXPECT_TRUE(fr->runStateProblem().isEmpty());
 }
 
 TEST_F(HonestTest, AnOutOfRangeFrequencyNamesTheLimitAndPutsTheBoxBack) {

@@ -108,9 +108,26 @@ TEST_F(PanelTest, EachButtonQueuesItsFamilysCommand) {
     for (const auto& c : cases) {
         MonitorFrame* fr = openPanel(c.device);
         ASSERT_TRUE(fr);
-        pressButton(fr, c.button);
-        const auto w = queuedWrites();
         SCOPED_TRACE(std::to_string(c.device) + c.button);
+        // A jog button jogs while it is held: pressed here, released below.
+        const bool jog = QString::fromLatin1(c.button) == "Button5" || QString::fromLatin1(c.button) == "Button6";
+        auto* button = fr->findChild<QPushButton*>(c.button);
+        ASSERT_TRUE(button);
+        linkWorld().queues.oneShot.clear();
+        if (jog)
+            emit button->pressed();
+        else
+            button->click();
+        const auto w = queuedWrites();
+        if (jog && c.value >= 0) {
+            EXPECT_TRUE(fr->jogging());
+            emit button->released();
+            // Released before the jog left: it is cancelled, only the stop (6) goes.
+            const auto after = queuedWrites();
+            ASSERT_EQ(after.size(), 1u);
+            EXPECT_EQ(after[0].value, 6);
+            EXPECT_FALSE(fr->jogging());
+        }
         if (c.value < 0) {
             EXPECT_TRUE(w.empty());
         } else {
@@ -127,12 +144,15 @@ TEST_F(PanelTest, RunRefusalIsLoggedAndResetNeedsAFault) {
     writeDevices({{"TB", 1}, {"WQ", 4, 0, 0x9F, 3}});
     start();
     MonitorFrame* fr = openPanel(0);
+    fr->device()->storeValue(0xF002, 0, 0); // commands from the keypad
     linkWorld().log.clear();
     pressButton(fr, "Button1");
     EXPECT_TRUE(queuedWrites().empty());
     ASSERT_GE(linkWorld().log.count(), 1);
     EXPECT_EQ(linkWorld().log.at(0)->text, "Please set P0.02 = 2");
     EXPECT_EQ(linkWorld().log.at(0)->source, "parameter");
+    EXPECT_EQ(messages.value(0), "Please set P0.02 = 2"); // said, not only logged
+    messages.clear();
 
     // Reset without a fault: the message, nothing queued; with a fault: queued and cleared.
     fr->popupMenu()->findChild<QAction*>("N1")->trigger();
