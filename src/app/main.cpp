@@ -30,19 +30,41 @@ bool onlyPrints(int argc, char** argv) {
     }
     return false;
 }
+
+// No display to open a window on (a terminal over ssh, a service): Qt would abort with advice to
+// reinstall; the user gets one line instead. A platform chosen explicitly is left to Qt.
+bool displayMissing(int argc, char** argv) {
+#ifdef Q_OS_LINUX
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "-platform") return false;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return false;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return false;
+#endif
+}
 } // namespace
 
 int main(int argc, char** argv) {
     // Before QApplication exists: --help and --version must work where no display can be opened.
     std::unique_ptr<QCoreApplication> core;
     std::unique_ptr<QApplication> gui;
-    if (onlyPrints(argc, argv))
+    if (onlyPrints(argc, argv)) {
         core = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else if (displayMissing(argc, argv)) {
+        std::fputs("drivedesk: no display to open a window on (DISPLAY is not set); start it in a desktop "
+                   "session, or use drivectl on the command line\n",
+                   stderr);
+        return 1;
+    } else {
         gui = std::make_unique<QApplication>(argc, argv);
+    }
     QCoreApplication& app = gui ? *gui : *core;
     QCoreApplication::setApplicationName(QStringLiteral("DriveDesk"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(DD_VERSION " (V1.3.6)"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DD_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

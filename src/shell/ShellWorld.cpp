@@ -20,3 +20,7 @@ ShellWorld& shellWorld() {
 void resetShellWorld() {
     holder() = std::make_unique<ShellWorld>();
 }
+
+QString ShellWorld::caption() const {
+    return title + QStringLiteral(" -V") + QStringLiteral(DD_VERSION);
+}

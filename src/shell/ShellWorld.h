@@ -33,7 +33,7 @@ struct ShellWorld {
     void setChanged(uint16_t bit) { changeMask |= bit; }
     bool isChanged(uint16_t bit) const { return (changeMask & bit) != 0; }
     // The main window's caption: the title and the program version.
-    QString caption() const { return title + QStringLiteral(" -V1.3.6"); }
+    QString caption() const; // title + " -V" + the program's version
     // programDir + "Lst/" + name
     QString lstPath(const QString& name) const;
 };

@@ -146,6 +146,7 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
     ASSERT_TRUE(window->port()->isOpen());
     EXPECT_EQ(window->portStatusText(), "串口 " + path + " 已打开");
 
+    window->devices()->at(0)->storeValue(0xF002, 2, 0); // read on this bus
     pty.unplug();
     // The port notices the hang-up on its next read; the watch then shows it closed.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -168,6 +169,7 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
     EXPECT_EQ(window->serialPanel()->findChild<QPushButton*>("But_Open")->text(), "关闭");
     Device* dev = window->devices()->at(0);
     EXPECT_TRUE(deviceOffline(dev, window->scheduler()));
+    EXPECT_EQ(dev->valueOf(0xF002), kNoValue); // forgotten: a rule waits for a fresh read
     const uint8_t reply[] = {1, 3, 2, 0, 7, 0, 0};
     dev->decodeReply(0x3000, reply, sizeof reply);
     EXPECT_FALSE(deviceOffline(dev, window->scheduler()));

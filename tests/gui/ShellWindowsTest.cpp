@@ -715,9 +715,12 @@ TEST_F(ShellWindowsTest, AboutShowsTitleAndVersion) {
     auto* about = shown<AboutWindow>("AbortF");
     ASSERT_TRUE(about);
     EXPECT_EQ(about->windowTitle(), "关于");
-    EXPECT_EQ(field<QLabel>(about, "Label1")->text(), shellWorld().title);
-    EXPECT_EQ(field<QLabel>(about, "Label3")->text(), "调试监控软件");
+    // The program's name, the site title, one version (the window caption carries the same).
+    EXPECT_EQ(field<QLabel>(about, "Label1")->text(), "DriveDesk");
+    EXPECT_EQ(field<QLabel>(about, "Label3")->text(), shellWorld().title + "\n调试监控软件");
     EXPECT_TRUE(field<QLabel>(about, "Label2")->text().endsWith(QStringLiteral(DD_VERSION)));
+    EXPECT_TRUE(window->windowTitle().contains("-V" DD_VERSION)) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith("DriveDesk"));
 }
 
 // ---- every window in both languages: nothing cut off ----

@@ -35,4 +35,19 @@ TEST(WindowPlacement, LargerThanTheScreenKeepsItsTitleBarOnIt) {
     EXPECT_EQ(placeOnScreens(QRect(-50, 100, 1000, 1080), {}), QPoint(-50, 100));
 }
 
+// A laptop screen (1366x768 less a panel): the 1100x800 default window is made to fit and
+// centred with its title bar on the screen; a window that fits keeps its size.
+TEST(WindowPlacement, DefaultWindowFitsALaptopScreen) {
+    const QRect laptop(0, 0, 1366, 740);
+    const QSize frame(16, 40);
+    const QSize fitted = fitToScreen(QSize(1100, 800), laptop, frame);
+    EXPECT_EQ(fitted, QSize(1100, 700));
+    const QPoint at = centredOnScreen(fitted, laptop, frame);
+    EXPECT_GE(at.y(), 0);
+    EXPECT_LE(at.y() + fitted.height() + frame.height(), laptop.bottom() + 1);
+    EXPECT_EQ(at.x(), (1366 - 1116) / 2);
+    EXPECT_EQ(fitToScreen(QSize(800, 600), laptop, frame), QSize(800, 600));
+    EXPECT_EQ(centredOnScreen(QSize(1400, 900), QRect(0, 30, 1366, 738), frame), QPoint(0, 30));
+}
+
 } // namespace

@@ -21,6 +21,14 @@ done
 
 "$prefix/bin/drivedesk" --version | grep -q '^DriveDesk ' || { echo "--version printed no version"; exit 1; }
 
+# Without a display: one line that says so, exit status 1 (not Qt's abort).
+set +e
+nodisplay=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/drivedesk" 2>&1)
+status=$?
+set -e
+[ "$status" -eq 1 ] && [ "$(printf '%s\n' "$nodisplay" | wc -l)" -eq 1 ] && printf '%s' "$nodisplay" | grep -q 'no display' ||
+  { echo "without a display: status $status: $nodisplay"; exit 1; }
+
 start() { "$prefix/bin/drivedesk" --screenshot "$work/shot.png" --screenshot-delay 1 >"$work/out.txt" 2>&1; }
 
 start

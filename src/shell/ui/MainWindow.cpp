@@ -95,12 +95,17 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
         return QtCommPort::availablePortNames().contains(name);
     };
     connect(m_serialPanel, &SerialMonitorPanel::portOpened, this, [this] {
+        // Opened by the user, maybe another port: nothing read before is shown as this bus's.
+        forgetDriveValues();
         m_portWatch->setOpened();
         if (devices()) queueStartCommands(*devices());
         updateLinkStatus();
     });
     connect(m_serialPanel, &SerialMonitorPanel::portOpenFailed, this, [this] {
-        QString reason = m_portWatch->failureReason(english());
+        // The port's own account first: it names the remedy (the group to join, the program
+        // that holds the port).
+        QString reason = m_serialPanel->lastOpenError();
+        if (reason.isEmpty()) reason = m_portWatch->failureReason(english());
         if (reason.isEmpty()) reason = english() ? QStringLiteral("cannot open") : QStringLiteral("无法打开");
         m_portWatch->setFailed(reason);
         updateLinkStatus();
@@ -116,7 +121,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
     if (devices()) connect(devices(), &DeviceList::deviceAboutToBeRemoved, this, &MainWindow::detachDevice);
 
-    setWindowTitle(shellWorld().title + QStringLiteral(" -V1.3.6"));
+    // The site caption from the settings, then the program's own name.
+    setWindowTitle(shellWorld().caption() + QStringLiteral(" · DriveDesk"));
     MonitorContext::oscill = shellWorld().set.oscill;
     MonitorContext::fontFamily = font().family();
 
@@ -353,10 +359,7 @@ void MainWindow::checkPort() {
         if (lostOrBack && devices()) {
             // Lost (and maybe back at once): what the screens hold is from before and, after a reconnect, possibly
             // from another bus; off-line until each drive answers again.
-            for (int i = 0; i < devices()->count(); ++i)
-                devices()->at(i)->awaitingFreshReply = true;
-            markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree,
-                               preferences().english);
+            forgetDriveValues();
         }
         // Reopened on its own: the drives may have been powered anew, so they get their
         // start-up commands again.
@@ -364,6 +367,13 @@ void MainWindow::checkPort() {
         m_serialPanel->setOpenState(m_port->isOpen());
         updateLinkStatus();
     }
+}
+
+void MainWindow::forgetDriveValues() {
+    if (!devices()) return;
+    for (int i = 0; i < devices()->count(); ++i)
+        devices()->at(i)->forgetReadValues();
+    markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree, preferences().english);
 }
 
 void MainWindow::bindEvents(PollScheduler& s) {
@@ -422,12 +432,16 @@ void MainWindow::applyWindowGeometry() {
         if (placed) setGeometry(QRect(storedPlace(size()), size()));
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
-        resize(set.FormWidth, set.FormHeight);
+        // The title bar and borders are not known before the window is shown: an estimate
+        // that covers common window managers keeps them on the screen.
+        const QSize frame(16, 40);
+        const QRect available = screen() ? screen()->availableGeometry() : QRect();
+        resize(fitToScreen(QSize(set.FormWidth, set.FormHeight), available, frame));
         setWindowFlag(Qt::WindowMaximizeButtonHint, false);
         if (placed)
             setGeometry(QRect(storedPlace(size()), size()));
-        else if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        else if (!available.isEmpty())
+            move(centredOnScreen(size(), available, frame));
     }
 }
 

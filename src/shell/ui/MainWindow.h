@@ -188,6 +188,8 @@ private:
     QString diagnostics(const QString& sendText) override;
     QStringList portNames() override;
     QString stablePortName(const QString& name) override;
+    // Every drive forgets what it read (a port switch or a reconnect) and shows off-line.
+    void forgetDriveValues();
 
     // The options' dialogs when given, else the main window's own boxes below.
     Dialogs& dialogs() override;

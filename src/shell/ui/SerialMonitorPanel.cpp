@@ -253,14 +253,18 @@ LinkSettings SerialMonitorPanel::linkSettings() const {
 
 bool SerialMonitorPanel::openPort() {
     QString error;
+    m_lastOpenError.clear();
     if (m_port && m_port->open(&error)) {
         setOpenState(true);
         emit portOpened();
         return true;
     }
+    // The reason (and its remedy, such as joining the dialout group) is kept for the status bar.
+    m_lastOpenError = error;
     logMessage(m_english ? QStringLiteral("Serial port failed to open! Please check wiring or reset")
                          : QStringLiteral("串口打开失败！请检查接线或重新设置"),
                QStringLiteral("Creat"), 0, 20);
+    if (!error.isEmpty()) logMessage(error, QStringLiteral("Creat"), 0, 20);
     setOpenState(false);
     emit portOpenFailed();
     return false;

@@ -36,6 +36,8 @@ public:
     LinkSettings linkSettings() const;
     // Opens the port with the component's current properties (openPort).
     bool openPort();
+    // Why the last open failed, with its remedy (empty after a good open).
+    QString lastOpenError() const { return m_lastOpenError; }
     // Menu "监视串口": toggle; on showing, fill the interval boxes.
     void toggle();
 
@@ -118,4 +120,5 @@ private:
     bool m_dragging = false;
     QByteArray m_replyBytes; // bytes received since the last request
     QPoint m_dragOffset;
+    QString m_lastOpenError;
 };

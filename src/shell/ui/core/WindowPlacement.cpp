@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include <algorithm>
+
 #include "PanelPlacement.h"
 
 namespace {
@@ -21,4 +23,15 @@ QPoint placeOnScreens(const QRect& window, const std::vector<QRect>& screens) {
         }
     }
     return best->topLeft() + clampToDesktop(window.topLeft() - best->topLeft(), window.size(), best->size());
+}
+
+QSize fitToScreen(QSize wanted, const QRect& available, QSize frame) {
+    if (available.isEmpty()) return wanted;
+    return wanted.boundedTo((available.size() - frame).expandedTo(QSize(1, 1)));
+}
+
+QPoint centredOnScreen(QSize size, const QRect& available, QSize frame) {
+    const QSize outer = size + frame;
+    return {available.x() + std::max(0, (available.width() - outer.width()) / 2),
+            available.y() + std::max(0, (available.height() - outer.height()) / 2)};
 }
