@@ -1,5 +1,7 @@
 #include "MessageLog.h"
 
+#include <QStringList>
+
 void MessageLog::add(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount) {
     // A full log is emptied rather than trimmed; the message that found it full is dropped.
     if (count() >= kMaxEntries) {
@@ -8,9 +10,10 @@ void MessageLog::add(const QString& text, const QString& source, uint8_t faultFl
     }
     if (text.isEmpty()) return;
 
+    const bool inBanner = !isFrameSource(source);
     for (auto& m : entries) {
         if (m->faultCode == faultFlag && m->source == source && m->text == text) {
-            m->inBanner = true;
+            m->inBanner = inBanner;
             m->lastTime = QDateTime::currentDateTime();
             m->showCount = showCount;
             return;
@@ -24,8 +27,22 @@ void MessageLog::add(const QString& text, const QString& source, uint8_t faultFl
     m->showCount = showCount;
     m->firstTime = QDateTime::currentDateTime();
     m->lastTime = m->firstTime;
-    m->inBanner = true;
+    m->inBanner = inBanner;
     entries.push_back(std::move(m));
+}
+
+bool MessageLog::isFrameSource(const QString& source) {
+    static const QStringList frames = {
+        QStringLiteral("outTimePro"),    QStringLiteral("CRCErr"),    QStringLiteral("LateReply"),
+        QStringLiteral("DupReply"),      QStringLiteral("noFindCMD"), QStringLiteral("ReplyMismatch"),
+        QStringLiteral("Exception"),
+    };
+    return frames.contains(source);
+}
+
+void MessageLog::retire(const QString& source) {
+    for (auto& m : entries)
+        if (m->source == source) m->inBanner = false;
 }
 
 LogEntry* MessageLog::addEntry(const LogEntry& rec) {

@@ -32,6 +32,12 @@ public:
     bool clear();
     LogEntry* entry(int index);
     bool advanceBanner();
+    // A condition has cleared (the port is open again): its entries leave the banner and stay
+    // in the log.
+    void retire(const QString& source);
+    // Sources whose entries are raw frames: they belong in the log and the serial monitor, not
+    // in the banner, which shows words.
+    static bool isFrameSource(const QString& source);
 
     int count() const { return static_cast<int>(entries.size()); }
     LogEntry* at(int i) { return entries.at(static_cast<size_t>(i)).get(); }

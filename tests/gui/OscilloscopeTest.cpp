@@ -198,6 +198,20 @@ TEST_P(OscilloscopeTest, ChannelSettingsRefuseScaleZeroAndSaveTheFileAtExit) {
     EXPECT_EQ(shellWorld().set.Osci_Val[3], 99);
 }
 
+// Closing the main window (as SIGTERM does) while the scope records stops the recording and
+// takes the scope window along: nothing is left on screen to keep the process alive.
+TEST_P(OscilloscopeTest, ClosingTheMainWindowWhileRecordingEndsEverything) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    QTest::mouseClick(osc->findChild<QPushButton*>(QStringLiteral("But_OK")), Qt::LeftButton);
+    ASSERT_TRUE(osc->recording());
+    window->close();
+    EXPECT_TRUE(window->isShutDown());
+    EXPECT_FALSE(osc->recording());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, OscilloscopeTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "English" : "Chinese"; });
 

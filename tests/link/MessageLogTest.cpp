@@ -105,6 +105,25 @@ TEST_F(MessageLogTest, HiddenEntriesAreNeitherShownNorCountedDown) {
     EXPECT_EQ(log().count(), 2);
 }
 
+// The banner shows words: raw frames stay in the log only; a cleared condition leaves the
+// banner at once and stays in the log.
+TEST_F(MessageLogTest, FramesStayOutOfTheBannerAndClearedConditionsLeaveIt) {
+    log().add("01 03 00 01 00 01 D5 CA ", "outTimePro", 0, 19);
+    log().add("01 83 02 C0 F1 ", "CRCErr", 0, 20);
+    EXPECT_FALSE(log().advanceBanner());
+    EXPECT_EQ(log().count(), 2);
+    log().add("Port /dev/ttyUSB0 lost, reopening every 2 s", "spcomm", 0, 19);
+    log().add("Input/output error", "spcomm", 0, 19);
+    log().add("Station 3 answers late", "LateStation", 1, 100);
+    ASSERT_TRUE(log().advanceBanner());
+    log().retire("spcomm");
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(log().advanceBanner());
+        EXPECT_EQ(log().at(log().bannerIndex)->source, "LateStation");
+    }
+    EXPECT_EQ(log().count(), 5);
+}
+
 TEST_F(MessageLogTest, IndexBeyondTheEndRestartsAtTheFirstEntry) {
     fill(3);
     log().bannerIndex = 40;

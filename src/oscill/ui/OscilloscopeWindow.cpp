@@ -286,6 +286,12 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
     placeChartButtons();
 }
 
+void OscilloscopeWindow::endForShutdown() {
+    if (m_rec.recording()) m_rec.stop();
+    close();
+    hide(); // even if the close was refused
+}
+
 void OscilloscopeWindow::closeEvent(QCloseEvent* event) {
     if (m_rec.recording()) {
         m_host->dialogs().inform(this, tr2(preferences().english, "stop record wave and quit",

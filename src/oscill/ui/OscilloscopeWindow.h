@@ -60,6 +60,9 @@ public:
     void onScrollForward();
 
     bool recording() const { return m_rec.recording(); }
+    // The program ends (the main window closes, SIGTERM): a recording stops, the polling it
+    // trimmed comes back, and the window closes without asking.
+    void endForShutdown();
     ScopeRecording& recordingState() { return m_rec; }
     ScopeChart* chart() const { return m_chart; }
     QTableWidget* grid() const { return m_grid; }

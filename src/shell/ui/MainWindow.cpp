@@ -960,6 +960,11 @@ void MainWindow::shutdown() {
     m_shutDown = true;
     Timer1.stop();
     m_portTimer.stop();
+    // Every other window goes with the main window: none keeps the process alive or shows a
+    // frozen picture of a link that is gone.
+    if (m_oscilloscope) m_oscilloscope->endForShutdown();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && !w->isModal()) w->hide();
     ShellShutdown::run(std::move(m_runtime), *this);
     if (m_port) {
         m_port->onData = nullptr;

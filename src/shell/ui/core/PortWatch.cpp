@@ -22,6 +22,7 @@ QString portFailureText(QSerialPort::SerialPortError error, bool en) {
 }
 
 void PortWatch::setOpened() {
+    linkWorld().log.retire(QStringLiteral("spcomm"));
     m_state = State::Open;
     m_reconnected = false;
     m_reason.clear();
@@ -60,6 +61,8 @@ bool PortWatch::check(bool en) {
         return false;
     }
     if ((present && !present()) || !m_port->open()) return changed;
+    // The outage is over: its messages leave the banner (the log keeps them).
+    linkWorld().log.retire(QStringLiteral("spcomm"));
     m_reconnected = m_state == State::Lost;
     m_state = State::Open;
     m_reason.clear();
