@@ -35,8 +35,8 @@ struct OurRun {
     double perSecond = 0;
     // Gap between the last chunk of a reply arriving and the next request being written, in µs.
     double gapMinUs = 0, gapMedianUs = 0, gapP99Us = 0;
-    double cpuUsPerRequest = 0; // user + system CPU time of this process per request
-    double cpuPercent = 0;      // of one core over the measurement
+    double cpuUsPerRequest = 0;            // user + system CPU time of this process per request
+    double cpuPercent = 0;                 // of one core over the measurement
     int sent = 0, timeouts = 0, stray = 0; // requests, time-outs and stray replies while measured
 };
 

@@ -12,8 +12,8 @@
 #include "TcpCommPort.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -146,7 +146,8 @@ int onScan(Invocation& in) {
         // The drive does not tell its model: name and type come from the device list, and
         // are said to.
         QJsonObject o{{"station", hit.station}, {"answer", answer}};
-        if (listed) o.insert("name", dev->name), o.insert("type", dev->typeCode), o.insert("typeFrom", "device list");
+        if (listed)
+            o.insert("name", dev->name), o.insert("type", dev->typeCode), o.insert("typeFrom", "device list");
         found.append(o);
         if (!in.json)
             print(QStringLiteral("%1\t%2\t%3")

@@ -170,7 +170,8 @@ QString shownWithUnit(Device& dev, const BatchRow& row, std::optional<int64_t> v
     if (!value) return QStringLiteral("?");
     QString text = shownValue(dev, row, *value);
     const uint16_t pos = dev.indexOfAddress(static_cast<uint16_t>(row.cells[bcol::Address].toUInt()));
-    if (pos != kNotFound && !dev.values[pos].unit.trimmed().isEmpty()) text += u' ' + dev.values[pos].unit.trimmed();
+    if (pos != kNotFound && !dev.values[pos].unit.trimmed().isEmpty())
+        text += u' ' + dev.values[pos].unit.trimmed();
     return text;
 }
 
@@ -239,7 +240,8 @@ void applyRow(ApplyRun& run, BatchRow& row, ApplyTotals* totals, QJsonArray* cha
     const BusAnswer a = wide ? in.bus.askWrite32(run.station, address, static_cast<uint32_t>(row.fileValue))
                              : in.bus.ask(run.station, 6, address, static_cast<uint16_t>(row.fileValue));
     // Verified by reading back, not only by the echo.
-    const auto readBack = a.kind == BusAnswer::Kind::Reply ? driveValueOf(in.bus, run.station, row) : std::nullopt;
+    const auto readBack =
+        a.kind == BusAnswer::Kind::Reply ? driveValueOf(in.bus, run.station, row) : std::nullopt;
     const bool ok = readBack && *readBack == row.fileValue;
     if (!run.journalFolder.isEmpty()) {
         JournalLine j;
@@ -263,9 +265,10 @@ void applyRow(ApplyRun& run, BatchRow& row, ApplyTotals* totals, QJsonArray* cha
         if (!in.json) print(line);
     } else {
         ++totals->failed;
-        say(QStringLiteral("%1 (%2): write failed: %3").arg(function, name, a.kind == BusAnswer::Kind::Reply
-                                                                             ? QStringLiteral("read back differs")
-                                                                             : journalAnswer(a, false)));
+        say(QStringLiteral("%1 (%2): write failed: %3")
+                .arg(function, name,
+                     a.kind == BusAnswer::Kind::Reply ? QStringLiteral("read back differs")
+                                                      : journalAnswer(a, false)));
     }
 }
 

@@ -99,7 +99,8 @@ QString Device::runForward() {
         return preferences().english
                    ? QStringLiteral("The command source (") + prefix +
                          QStringLiteral("0.02) has not been read from the drive yet; try again in a moment")
-                   : QStringLiteral("尚未从变频器读到命令源（") + prefix + QStringLiteral("0.02），请稍后再试");
+                   : QStringLiteral("尚未从变频器读到命令源（") + prefix +
+                         QStringLiteral("0.02），请稍后再试");
     if (valueOf(0xF002) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("0.02 = 2");
     queueCommand(kCommandReg, 1, 2);
     return {};

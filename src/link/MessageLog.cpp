@@ -33,8 +33,8 @@ void MessageLog::add(const QString& text, const QString& source, uint8_t faultFl
 
 bool MessageLog::isFrameSource(const QString& source) {
     static const QStringList frames = {
-        QStringLiteral("outTimePro"),    QStringLiteral("CRCErr"),    QStringLiteral("LateReply"),
-        QStringLiteral("DupReply"),      QStringLiteral("noFindCMD"), QStringLiteral("ReplyMismatch"),
+        QStringLiteral("outTimePro"), QStringLiteral("CRCErr"),    QStringLiteral("LateReply"),
+        QStringLiteral("DupReply"),   QStringLiteral("noFindCMD"), QStringLiteral("ReplyMismatch"),
         QStringLiteral("Exception"),
     };
     return frames.contains(source);

@@ -38,7 +38,8 @@ public:
 
     // Waits for the next answer to a write (function 6 or 16) of station at address; done is
     // called once, with the outcome, from the event loop.
-    void expect(uint8_t station, uint8_t function, uint16_t address, std::function<void(const WriteOutcome&)> done);
+    void expect(uint8_t station, uint8_t function, uint16_t address,
+                std::function<void(const WriteOutcome&)> done);
     bool pending() const { return !m_pending.empty(); }
     // Forgets every write waited for (the window closes); no callback is called.
     void clear();

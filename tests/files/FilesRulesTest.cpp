@@ -221,8 +221,8 @@ TEST_F(DeviceRules, WorkbookRowsThatDoNotFitTheDriveAreRefused) {
         const char* why;
     } cases[] = {
         {"F2", "45.00", "2", 4500, ""},
-        {"F2", "45", "2", 4500, ""},   // fewer decimals: the number as shown
-        {"F2", "45.5", "2", 4550, ""}, // fewer decimals: the number as shown
+        {"F2", "45", "2", 4500, ""},               // fewer decimals: the number as shown
+        {"F2", "45.5", "2", 4550, ""},             // fewer decimals: the number as shown
         {"F3", "45.00", "3", -1, "more decimals"}, // from a model that shows 45.00 here
         {"F2", "45.678", "2", -1, "more decimals"},
         {"P0.08", "45.00", "2", -1, "is F2 on this drive"},

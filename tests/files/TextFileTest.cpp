@@ -132,7 +132,10 @@ TEST(TextFile, DamagedBytesAreReported) {
     } cases[] = {
         {"clean UTF-8", text.toUtf8(), "", true},
         {"clean GB18030", initext::encodeGb18030(text), "", true},
-        {"UTF-8 with one bad byte", text.toUtf8().replace("0600031388", "06000\xff" "1388"), "not UTF-8", true},
+        {"UTF-8 with one bad byte",
+         text.toUtf8().replace("0600031388", "06000\xff"
+                                             "1388"),
+         "not UTF-8", true},
         {"GB18030 with a byte that is neither", initext::encodeGb18030(text) + "\x81\r\n", "neither", true},
     };
     for (const Case& c : cases) {
@@ -141,8 +144,10 @@ TEST(TextFile, DamagedBytesAreReported) {
         if (*c.damage == 0)
             EXPECT_TRUE(damage.isEmpty()) << c.name << ": " << damage.toStdString();
         else
-            EXPECT_TRUE(damage.contains(QString::fromUtf8(c.damage))) << c.name << ": " << damage.toStdString();
-        EXPECT_EQ(got.contains(QStringLiteral("加速时间")) && got.contains(QStringLiteral("减速时间")), c.namesKept)
+            EXPECT_TRUE(damage.contains(QString::fromUtf8(c.damage)))
+                << c.name << ": " << damage.toStdString();
+        EXPECT_EQ(got.contains(QStringLiteral("加速时间")) && got.contains(QStringLiteral("减速时间")),
+                  c.namesKept)
             << c.name;
     }
 }
@@ -225,7 +230,8 @@ TEST_F(TextFileOnDisk, EmptyAndBrokenFilesAreSaidReadably) {
     QString error;
     ASSERT_TRUE(loadParamTextFile(path("empty.txt"), nullptr, true, &load, &error));
     ASSERT_EQ(load.problems.size(), 1);
-    EXPECT_TRUE(load.problems[0].contains(QStringLiteral("no parameter entries"))) << load.problems[0].toStdString();
+    EXPECT_TRUE(load.problems[0].contains(QStringLiteral("no parameter entries")))
+        << load.problems[0].toStdString();
 
     QFile broken(path("broken.txt"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -237,7 +243,8 @@ TEST_F(TextFileOnDisk, EmptyAndBrokenFilesAreSaidReadably) {
     EXPECT_EQ(load.problems.size(), 10001);
     EXPECT_LT(load.problems[0].size(), 200); // the long line is named, not repeated
     const QString box = summarisedProblems(load.problems, true);
-    EXPECT_TRUE(box.startsWith(QStringLiteral("10001 entries could not be loaded"))) << box.left(80).toStdString();
+    EXPECT_TRUE(box.startsWith(QStringLiteral("10001 entries could not be loaded")))
+        << box.left(80).toStdString();
     EXPECT_EQ(box.count(QLatin1Char('\n')), 20);
 }
 

@@ -292,7 +292,9 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     EXPECT_FALSE(batch->passRunning());
     // The journal has the value the drive held before the write, and the one written.
     const QString before = batch->rows()[0].cells[bcol::Default];
-    EXPECT_TRUE(dataFile("changes.csv").contains((",6,61448," + before + "," + batch->rows()[0].cells[bcol::WriteValue]).toUtf8()))
+    EXPECT_TRUE(
+        dataFile("changes.csv")
+            .contains((",6,61448," + before + "," + batch->rows()[0].cells[bcol::WriteValue]).toUtf8()))
         << dataFile("changes.csv").toStdString();
     saveScreenshot(batch, "batch", lang.english);
 

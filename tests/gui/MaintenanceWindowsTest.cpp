@@ -263,7 +263,8 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
     linkWorld().queues.oneShot.clear();
     restore->click();
     ASSERT_EQ(dialogs.questions.size(), 1);
-    EXPECT_TRUE(dialogs.questions[0].contains(window->devices()->at(0)->name)) << dialogs.questions[0].toStdString();
+    EXPECT_TRUE(dialogs.questions[0].contains(window->devices()->at(0)->name))
+        << dialogs.questions[0].toStdString();
     EXPECT_EQ(queued(), (std::vector<Queued>{{6, 0x1F00, 1234}, {6, 0x1F01, 1}}));
     EXPECT_TRUE(dlg->isVisible());
     answerWrite(1, 6, 0x1F00);
@@ -279,7 +280,8 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
     answerWrite(1, 6, 0x1F00, 3);
     answerWrite(1, 6, 0x1F01, 3);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(lang.english ? "illegal data value" : "非法数据值")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(lang.english ? "illegal data value" : "非法数据值"))
+        << messages[0].toStdString();
     EXPECT_TRUE(dlg->isVisible());
     // The password never lands in the message log, nor in the write journal.
     for (int i = 0; i < linkWorld().log.count(); ++i)

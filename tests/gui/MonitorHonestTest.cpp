@@ -199,7 +199,8 @@ TEST_F(HonestTest, FrequencyBoxFollowsTheDriveAndARunItIgnoresIsSaid) {
     ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u);
     EXPECT_EQ(fr->runStateProblem(), "The drive did not start within 3 s");
     dev->storeValue(0xF002, 1, 0); // the command source read since: the keypad
-    EXPECT_EQ(fr->runStateProblem(), "The drive did not start: its command source is not the bus (P0.02 = 1)");
+    EXPECT_EQ(fr->runStateProblem(),
+              "The drive did not start: its command source is not the bus (P0.02 = 1)");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, MonitorFrame::kRunCheckMs + 2000));
     EXPECT_TRUE(messages.value(0).contains("P0.02 = 1")) << messages.value(0).toStdString();
     dev->runningValue = 1;

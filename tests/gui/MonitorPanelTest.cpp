@@ -110,7 +110,8 @@ TEST_F(PanelTest, EachButtonQueuesItsFamilysCommand) {
         ASSERT_TRUE(fr);
         SCOPED_TRACE(std::to_string(c.device) + c.button);
         // A jog button jogs while it is held: pressed here, released below.
-        const bool jog = QString::fromLatin1(c.button) == "Button5" || QString::fromLatin1(c.button) == "Button6";
+        const bool jog =
+            QString::fromLatin1(c.button) == "Button5" || QString::fromLatin1(c.button) == "Button6";
         auto* button = fr->findChild<QPushButton*>(c.button);
         ASSERT_TRUE(button);
         linkWorld().queues.oneShot.clear();

@@ -233,7 +233,8 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
                 dropWrite(1, 6, 0xF008);
             else
                 answerWrite(1, 6, 0xF008, o.exception);
-            EXPECT_TRUE(panel->statusText().contains(QString::fromUtf8(o.status))) << panel->statusText().toStdString();
+            EXPECT_TRUE(panel->statusText().contains(QString::fromUtf8(o.status)))
+                << panel->statusText().toStdString();
             EXPECT_EQ(messages.size(), o.exception == -1 ? 0 : 1) << o.text;
             if (!messages.isEmpty()) {
                 EXPECT_TRUE(messages[0].contains(QString::fromUtf8(o.status))) << messages[0].toStdString();

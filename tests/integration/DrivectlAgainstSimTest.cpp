@@ -87,7 +87,8 @@ TEST_F(DrivectlAgainstSim, MonitorOverATcpGateway) {
     const CtlRun json = drivectl({"monitor", "1", "--count", "1", "--json"});
     ASSERT_EQ(json.status, 0) << json.err.toStdString();
     const QJsonObject line = QJsonDocument::fromJson(json.out.toUtf8()).object();
-    EXPECT_TRUE(QDateTime::fromString(line["time"].toString(), Qt::ISODateWithMs).isValid()) << json.out.toStdString();
+    EXPECT_TRUE(QDateTime::fromString(line["time"].toString(), Qt::ISODateWithMs).isValid())
+        << json.out.toStdString();
     EXPECT_EQ(line["station"].toInt(), 1);
     const QJsonArray values = line["values"].toArray();
     ASSERT_FALSE(values.isEmpty());

@@ -97,7 +97,8 @@ QString sheetRowProblem(const BatchRow& row, Device& dev, uint16_t addr, int cod
                        : QStringLiteral("地址%1不是该设备的参数").arg(addr);
     const QString ours = dev.values[dev.indexOfAddress(addr)].functionNumber.trimmed();
     const QString& theirs = row.cells[bcol::FunctionNumber];
-    if (!theirs.trimmed().isEmpty() && !ours.isEmpty() && theirs.trimmed().compare(ours, Qt::CaseInsensitive) != 0)
+    if (!theirs.trimmed().isEmpty() && !ours.isEmpty() &&
+        theirs.trimmed().compare(ours, Qt::CaseInsensitive) != 0)
         return english ? QStringLiteral("address %1 is %2 on this drive, not %3").arg(addr).arg(ours, theirs)
                        : QStringLiteral("地址%1在该设备上是%2，不是%3").arg(addr).arg(ours, theirs);
     if (isBitsCode(code) || isHexCode(code)) return QString();
@@ -105,16 +106,18 @@ QString sheetRowProblem(const BatchRow& row, Device& dev, uint16_t addr, int cod
     const qsizetype point = text.indexOf(u'.');
     const qsizetype shown = point < 0 ? 0 : text.size() - point - 1;
     if (shown > decimalsOfCode(code))
-        return english ? QStringLiteral("%1 has more decimals than the parameter (%2)")
-                             .arg(text)
-                             .arg(decimalsOfCode(code))
-                       : QStringLiteral("%1 的小数位多于参数的小数位（%2）").arg(text).arg(decimalsOfCode(code));
+        return english
+                   ? QStringLiteral("%1 has more decimals than the parameter (%2)")
+                         .arg(text)
+                         .arg(decimalsOfCode(code))
+                   : QStringLiteral("%1 的小数位多于参数的小数位（%2）").arg(text).arg(decimalsOfCode(code));
     return QString();
 }
 
 } // namespace
 
-std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QStringList* problems, bool english) {
+std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QStringList* problems,
+                                         bool english) {
     std::vector<BatchRow> rows;
     // The last used row holds a parameter too (the template's used range starts at row 1).
     const int last = sheet.firstUsedRow + sheet.usedRows - 1;

@@ -83,7 +83,8 @@ QString decode(const QByteArray& bytes, QString* damage) {
     }
     if (bom || (wide > 0 && replaced * 4 <= wide)) {
         if (damage)
-            *damage = QStringLiteral("%1 bytes are not UTF-8; they are shown as \u201C\uFFFD\u201D").arg(replaced);
+            *damage =
+                QStringLiteral("%1 bytes are not UTF-8; they are shown as \u201C\uFFFD\u201D").arg(replaced);
         return text;
     }
     bool ok = false;

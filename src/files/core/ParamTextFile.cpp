@@ -239,8 +239,9 @@ bool loadParamTextFile(const QString& path, Device* dev, bool english, TextLoad*
     out->modelType = doc.value(kSys, QStringLiteral("ModeType"));
     if (!damage.isEmpty()) out->problems.prepend(QFileInfo(path).fileName() + QStringLiteral(": ") + damage);
     if (out->rows.empty() && out->problems.isEmpty())
-        out->problems << (english ? QStringLiteral("%1 holds no parameter entries (section [Record] is missing or "
-                                                   "empty)")
+        out->problems << (english ? QStringLiteral(
+                                        "%1 holds no parameter entries (section [Record] is missing or "
+                                        "empty)")
                                         .arg(QFileInfo(path).fileName())
                                   : QStringLiteral("%1 不含参数条目（缺少 [Record] 段或该段为空）")
                                         .arg(QFileInfo(path).fileName()));
@@ -250,10 +251,13 @@ bool loadParamTextFile(const QString& path, Device* dev, bool english, TextLoad*
 QString summarisedProblems(const QStringList& problems, bool english, int shown) {
     if (problems.size() <= shown) return problems.join(QLatin1Char('\n'));
     const QString head =
-        english ? QStringLiteral("%1 entries could not be loaded (all of them are in the message log); the first %2:")
+        english ? QStringLiteral(
+                      "%1 entries could not be loaded (all of them are in the message log); the first %2:")
                       .arg(problems.size())
                       .arg(shown)
-                : QStringLiteral("%1 个条目未能载入（全部列在信息记录中）；前 %2 个：").arg(problems.size()).arg(shown);
+                : QStringLiteral("%1 个条目未能载入（全部列在信息记录中）；前 %2 个：")
+                      .arg(problems.size())
+                      .arg(shown);
     return head + QLatin1Char('\n') + problems.mid(0, shown).join(QLatin1Char('\n'));
 }
 

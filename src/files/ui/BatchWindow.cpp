@@ -216,8 +216,9 @@ bool BatchWindow::loadFile(const QString& path) {
         m_rows = batchRowsFromSheet(*sheet, m_dev, &problems, english());
         reportProblems(problems);
         if (m_rows.empty() && m_host)
-            m_host->dialogs().warn(this, path + QLatin1Char('\n') +
-                                             tr2("工作簿第4行起没有参数", "The workbook holds no parameters from row 4 on"));
+            m_host->dialogs().warn(
+                this, path + QLatin1Char('\n') +
+                          tr2("工作簿第4行起没有参数", "The workbook holds no parameters from row 4 on"));
         m_fileModel.clear();
         m_fileIsWorkbook = true;
     }
@@ -342,8 +343,8 @@ bool BatchWindow::modelAccepted() {
 
 bool BatchWindow::writeBackup() {
     QString error;
-    m_backupFile = writeBackupFile(dataFolder(shellWorld().programDir), m_dev->station(), deviceTypeName(*m_dev),
-                                   m_rows, QDateTime::currentDateTime(), &error);
+    m_backupFile = writeBackupFile(dataFolder(shellWorld().programDir), m_dev->station(),
+                                   deviceTypeName(*m_dev), m_rows, QDateTime::currentDateTime(), &error);
     if (!error.isEmpty()) {
         m_host->dialogs().warn(this, error);
         return false;

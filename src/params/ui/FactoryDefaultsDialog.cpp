@@ -58,12 +58,17 @@ void FactoryDefaultsDialog::send(FactoryJob job) {
         return;
     }
     const bool restore = job == FactoryJob::RestoreDefaults;
-    const QString jobName = restore ? (en ? QStringLiteral("restore factory settings") : QStringLiteral("恢复出厂设置"))
-                                    : (en ? QStringLiteral("clear recorded information") : QStringLiteral("清除记录信息"));
+    const QString jobName =
+        restore ? (en ? QStringLiteral("restore factory settings") : QStringLiteral("恢复出厂设置"))
+                : (en ? QStringLiteral("clear recorded information") : QStringLiteral("清除记录信息"));
     // Asked once, naming the drive; No is the default.
-    const QString question =
-        en ? QStringLiteral("%1 of %2 (station %3)? This cannot be undone.").arg(jobName, m_dev->name).arg(m_dev->station())
-           : QStringLiteral("确定要对 %1（站号 %2）%3吗？此操作不能撤销。").arg(m_dev->name).arg(m_dev->station()).arg(jobName);
+    const QString question = en ? QStringLiteral("%1 of %2 (station %3)? This cannot be undone.")
+                                      .arg(jobName, m_dev->name)
+                                      .arg(m_dev->station())
+                                : QStringLiteral("确定要对 %1（站号 %2）%3吗？此操作不能撤销。")
+                                      .arg(m_dev->name)
+                                      .arg(m_dev->station())
+                                      .arg(jobName);
     QString capitalised = question;
     if (!capitalised.isEmpty()) capitalised[0] = capitalised[0].toUpper();
     if (!m_host->dialogs().confirmDefaultNo(this, capitalised)) return;
@@ -86,12 +91,14 @@ void FactoryDefaultsDialog::send(FactoryJob job) {
     if (m_outstanding == 0) accept();
 }
 
-void FactoryDefaultsDialog::onOutcome(const WriteOutcome& outcome, const RegisterWrite& write, const QString& jobName) {
+void FactoryDefaultsDialog::onOutcome(const WriteOutcome& outcome, const RegisterWrite& write,
+                                      const QString& jobName) {
     const bool en = preferences().english;
     --m_outstanding;
     if (m_dev)
         appendWriteJournal(dataFolder(shellWorld().programDir),
-                           journalLineOf(*m_dev, deviceTypeName(*m_dev), kWriteSingleRegister, write.address, QString(),
+                           journalLineOf(*m_dev, deviceTypeName(*m_dev), kWriteSingleRegister, write.address,
+                                         QString(),
                                          // The user password is never written down.
                                          write.address == kPasswordRegister ? QStringLiteral("(password)")
                                                                             : QString::number(write.value),
@@ -99,8 +106,9 @@ void FactoryDefaultsDialog::onOutcome(const WriteOutcome& outcome, const Registe
     if (outcome.kind != WriteOutcome::Kind::Written && !m_failed) {
         // The first refusal or time-out is said; the window stays open for another try.
         m_failed = true;
-        m_host->dialogs().warn(this, (en ? QStringLiteral("Could not %1: ") : QStringLiteral("未能%1：")).arg(jobName) +
-                                         writeOutcomeText(outcome, en));
+        m_host->dialogs().warn(
+            this, (en ? QStringLiteral("Could not %1: ") : QStringLiteral("未能%1：")).arg(jobName) +
+                      writeOutcomeText(outcome, en));
     }
     if (m_outstanding > 0) return;
     setBusy(false);

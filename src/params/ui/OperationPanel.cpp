@@ -370,14 +370,16 @@ void OperationPanel::onWrite() {
     const QString written = m_valueEdit->text();
     const QString before = m_lastRead;
     const bool returning = m_returnMode;
-    m_writeStatus->setText(en ? QStringLiteral("writing %1…").arg(written) : QStringLiteral("正在写入 %1…").arg(written));
-    m_writes.expect(m_dev->station(), function, m_target, [this, before, written, function, returning](const WriteOutcome& o) {
-        onWriteOutcome(o, before, written, function, returning);
-    });
+    m_writeStatus->setText(en ? QStringLiteral("writing %1…").arg(written)
+                              : QStringLiteral("正在写入 %1…").arg(written));
+    m_writes.expect(m_dev->station(), function, m_target,
+                    [this, before, written, function, returning](const WriteOutcome& o) {
+                        onWriteOutcome(o, before, written, function, returning);
+                    });
 }
 
-void OperationPanel::onWriteOutcome(const WriteOutcome& outcome, const QString& oldValue, const QString& written,
-                                    uint8_t function, bool returning) {
+void OperationPanel::onWriteOutcome(const WriteOutcome& outcome, const QString& oldValue,
+                                    const QString& written, uint8_t function, bool returning) {
     const bool en = preferences().english;
     if (m_dev)
         appendWriteJournal(dataFolder(shellWorld().programDir),

@@ -167,8 +167,9 @@ void SelfLearningDialog::choose(SelfLearningMode mode) {
         const bool english = preferences().english;
         if (m_dev)
             appendWriteJournal(dataFolder(shellWorld().programDir),
-                               journalLineOf(*m_dev, deviceTypeName(*m_dev), kWriteSingleRegister, o.address, QString(),
-                                             QString::number(int(mode)), QStringLiteral("self-learning"), o));
+                               journalLineOf(*m_dev, deviceTypeName(*m_dev), kWriteSingleRegister, o.address,
+                                             QString(), QString::number(int(mode)),
+                                             QStringLiteral("self-learning"), o));
         if (o.kind != WriteOutcome::Kind::Written) {
             m_host->dialogs().warn(this, writeOutcomeText(o, english));
             return;

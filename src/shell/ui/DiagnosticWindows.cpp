@@ -190,8 +190,9 @@ void AboutWindow::showWindow() {
     const bool en = preferences().english;
     setWindowTitle(en ? QStringLiteral("About") : QStringLiteral("关于"));
     m_title->setText(QStringLiteral("DriveDesk"));
-    m_subtitle->setText(shellWorld().title + QLatin1Char('\n') +
-                        (en ? QStringLiteral("Debugging monitoring software") : QStringLiteral("调试监控软件")));
+    m_subtitle->setText(
+        shellWorld().title + QLatin1Char('\n') +
+        (en ? QStringLiteral("Debugging monitoring software") : QStringLiteral("调试监控软件")));
     m_version->setText((en ? QStringLiteral("Version ") : QStringLiteral("版本 ")) +
                        QStringLiteral(DD_VERSION));
     showModalWithoutLoop(this);

@@ -354,11 +354,10 @@ void MainWindow::checkPort() {
     if (!m_portWatch || m_shutDown) return;
     const bool wasOpen = m_port->isOpen();
     if (m_portWatch->check(english())) {
-        const bool lostOrBack =
-            m_portWatch->state() == PortWatch::State::Lost || m_portWatch->reconnected();
+        const bool lostOrBack = m_portWatch->state() == PortWatch::State::Lost || m_portWatch->reconnected();
         if (lostOrBack && devices()) {
-            // Lost (and maybe back at once): what the screens hold is from before and, after a reconnect, possibly
-            // from another bus; off-line until each drive answers again.
+            // Lost (and maybe back at once): what the screens hold is from before and, after a reconnect,
+            // possibly from another bus; off-line until each drive answers again.
             forgetDriveValues();
         }
         // Reopened on its own: the drives may have been powered anew, so they get their
