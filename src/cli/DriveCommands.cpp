@@ -332,6 +332,8 @@ int onMonitor(Invocation& in) {
     return rc;
 }
 
+} // namespace
+
 const QList<CommandEntry>& commands() {
     static const QList<CommandEntry> list = {
         {"scan",
@@ -389,8 +391,6 @@ const QList<CommandEntry>& commands() {
     };
     return list;
 }
-
-} // namespace
 
 const CommandEntry* findCommand(const QString& name) {
     for (const CommandEntry& c : commands())
