@@ -15,6 +15,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/drivedesk.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/drivedesk.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${DD_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${DD_DOC_DIR}/copyright ${DD_DOC_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/drivedesk)
 
 set(CPACK_GENERATOR DEB)
