@@ -194,12 +194,14 @@ void quitOnSignals(QCoreApplication& app) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("drivesim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DD_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A bus of simulated drives speaking Modbus RTU (functions 03, 06, 16).\n"
         "Without --port it creates a pseudo-terminal and prints the path to open on its first line."));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {"port", "Attach to this serial device (or one end of a pty pair) instead of creating a pty.",
          "PATH"},
@@ -237,6 +239,9 @@ int main(int argc, char** argv) {
         {"seed", "Seed of the fault injection's random numbers.", "N"},
         {"log", "Write a traffic log to this file ('-' for standard error).", "PATH"},
     });
+    // An unknown option or a missing value is bad usage (2) like every other refusal here;
+    // process() would end with 1. process() then answers --help and --version.
+    if (!p.parse(QCoreApplication::arguments())) fail(p.errorText());
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));

@@ -333,6 +333,8 @@ int onMonitor(Invocation& in) {
     return rc;
 }
 
+} // namespace
+
 const QList<CommandEntry>& commands() {
     static const QList<CommandEntry> list = {
         {"scan",
@@ -390,8 +392,6 @@ const QList<CommandEntry>& commands() {
     };
     return list;
 }
-
-} // namespace
 
 const CommandEntry* findCommand(const QString& name) {
     for (const CommandEntry& c : commands())

@@ -30,6 +30,8 @@ struct CommandEntry {
     int (*handler)(Invocation&);
 };
 
+// Every command, in the order the help lists them.
+const QList<CommandEntry>& commands();
 const CommandEntry* findCommand(const QString& name);
 // Checks the common options, opens the bus and runs the command.
 int run(const CommandEntry& entry, const QCommandLineParser& args);

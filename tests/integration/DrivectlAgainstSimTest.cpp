@@ -191,6 +191,12 @@ TEST_F(DrivectlAgainstSim, ExitStatus) {
     EXPECT_FALSE(none.out.contains(" 0 of")) << none.out.toStdString();
     EXPECT_TRUE(drivectl({"--help"}).out.contains("Exit status"));
     EXPECT_TRUE(drivectl({"read", "--help"}).out.contains("Exit status"));
+    // --help-all after a command prints the whole help (the manual page's text) and runs nothing.
+    const CtlRun all = drivectl({"scan", "--help-all"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_TRUE(all.out.contains("drivectl apply [options] STATION FILE:")) << all.out.toStdString();
+    EXPECT_FALSE(all.out.contains(u'\t')) << all.out.toStdString(); // no scan result line
+    EXPECT_TRUE(all.err.isEmpty()) << all.err.toStdString();
     // Nothing is written when one assignment of several is wrong.
     EXPECT_EQ(drivectl({"write", "1", "P0.08=20.00", "P0.08=x"}).status, 2);
     const CtlRun read = drivectl({"read", "1", "P0.08"});

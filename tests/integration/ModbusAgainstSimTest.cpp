@@ -278,6 +278,8 @@ TEST(DrivesimModbus, TrafficLogAndOptions) {
         int exitCode;
     } runs[] = {
         {{"--help"}, 0},
+        {{"--version"}, 0},
+        {{"--no-such-option"}, 2},
         {{"--drive", "0:TB20"}, 2},
         {{"--drive", "1:TB20", "--drive", "1:KR31E"}, 2},
         {{"--drop", "1.5"}, 2},
@@ -297,6 +299,9 @@ TEST(DrivesimModbus, TrafficLogAndOptions) {
                  {"--port", "--drive", "--db", "--baud", "--parity", "--stop-bits", "--emulate-line",
                   "--turnaround", "--drop", "--corrupt", "--split", "--delay", "--noise", "--fault", "--log"})
                 EXPECT_TRUE(help.contains(opt)) << opt;
+        }
+        if (r.args.first() == "--version") {
+            EXPECT_EQ(p.readAllStandardOutput(), QByteArray("drivesim " DD_VERSION "\n"));
         }
     }
 }
