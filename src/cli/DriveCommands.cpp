@@ -281,6 +281,35 @@ bool monitorOptions(const QCommandLineParser& args, int* count, int* interval) {
     return true;
 }
 
+// One refresh of the monitoring grid: the "name=value" text line, and the values as JSON
+// objects. False when a value could not be read.
+bool monitorOnce(Invocation& in, uint8_t station, Device& dev, const QList<GridRow>& rows, QStringList* line,
+                 QJsonArray* values) {
+    bool allRead = true;
+    for (const GridRow& r : rows) {
+        const BusAnswer a = in.bus.ask(station, 3, r.Ind, static_cast<uint16_t>(registersOf(r.dot)));
+        const auto rb = a.kind == BusAnswer::Kind::Reply ? decodeReadBack(a.reply, r.dot) : std::nullopt;
+        const bool read = rb && !rb->empty;
+        const QString text = read ? readBackText(*rb, r.dot, true) : QStringLiteral("-.-");
+        if (!rb) allRead = false;
+        *line << r.Name + QLatin1Char('=') + text;
+        const uint16_t pos = dev.indexOfAddress(r.Ind);
+        const RegisterValue* rec = pos == kNotFound ? nullptr : &dev.values[pos];
+        QJsonObject v{{"function", rec ? rec->functionNumber : QString()},
+                      {"name", r.Name},
+                      {"address", r.Ind},
+                      {"unit", rec ? rec->unit.trimmed() : QString()}};
+        if (read) {
+            v.insert("value", text);
+            v.insert("raw", static_cast<qint64>(rb->value));
+        } else {
+            v.insert("error", answerText(a));
+        }
+        values->append(v);
+    }
+    return allRead;
+}
+
 int onMonitor(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
@@ -302,27 +331,7 @@ int onMonitor(Invocation& in) {
         QStringList line;
         QJsonArray values;
         const QString when = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-        for (const GridRow& r : rows) {
-            const BusAnswer a = in.bus.ask(station, 3, r.Ind, static_cast<uint16_t>(registersOf(r.dot)));
-            const auto rb = a.kind == BusAnswer::Kind::Reply ? decodeReadBack(a.reply, r.dot) : std::nullopt;
-            const bool read = rb && !rb->empty;
-            const QString text = read ? readBackText(*rb, r.dot, true) : QStringLiteral("-.-");
-            if (!rb) rc = kDriveFailed;
-            line << r.Name + QLatin1Char('=') + text;
-            const uint16_t pos = dev->indexOfAddress(r.Ind);
-            const RegisterValue* rec = pos == kNotFound ? nullptr : &dev->values[pos];
-            QJsonObject v{{"function", rec ? rec->functionNumber : QString()},
-                          {"name", r.Name},
-                          {"address", r.Ind},
-                          {"unit", rec ? rec->unit.trimmed() : QString()}};
-            if (read) {
-                v.insert("value", text);
-                v.insert("raw", static_cast<qint64>(rb->value));
-            } else {
-                v.insert("error", answerText(a));
-            }
-            values.append(v);
-        }
+        if (!monitorOnce(in, station, *dev, rows, &line, &values)) rc = kDriveFailed;
         if (in.json)
             printJson(QJsonObject{{"time", when}, {"station", station}, {"values", values}});
         else

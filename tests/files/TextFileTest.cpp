@@ -235,7 +235,7 @@ TEST_F(TextFileOnDisk, EmptyAndBrokenFilesAreSaidReadably) {
 
     QFile broken(path("broken.txt"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("[Record]\r\nlong=06" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n");
+    broken.write("[Record]\r\nlong=06" + QByteArray(5LL * 1024 * 1024, 'x') + "\r\n");
     for (int i = 0; i < 10000; ++i)
         broken.write("junk" + QByteArray::number(i) + "=06XY\r\n");
     broken.close();

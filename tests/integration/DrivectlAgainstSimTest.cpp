@@ -93,7 +93,7 @@ TEST_F(DrivectlAgainstSim, MonitorOverATcpGateway) {
     const QJsonArray values = line["values"].toArray();
     ASSERT_FALSE(values.isEmpty());
     bool setFrequency = false;
-    for (const QJsonValue& v : values) {
+    for (const auto& v : values) {
         EXPECT_FALSE(v.toObject()["name"].toString().isEmpty());
         setFrequency = setFrequency || v.toObject()["value"].toString() == "50.00";
     }

@@ -276,7 +276,7 @@ QString writeBackupFile(const QString& folder, int station, const QString& model
                                                       hex(*row.driveValue)});
     }
     if (entries.empty()) return QString();
-    const QString path =
+    QString path =
         folder + proposedFileName(QStringLiteral("backup_st%1").arg(station), when) + QStringLiteral(".txt");
     QString why;
     if (!writeParamTextFile(path, modelName, when, entries, &why)) {
