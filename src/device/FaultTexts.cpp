@@ -121,7 +121,6 @@ bool Device::logFaultRecord(std::span<const uint16_t> record) {
         LogEntry* m = log.at(i);
         if (m->faultCode == code && m->source == station && m->values[6] == record[6] &&
             m->values[7] == record[7]) {
-            m->inBanner = true;
             m->lastTime = QDateTime::currentDateTime();
             return false;
         }
@@ -134,6 +133,9 @@ bool Device::logFaultRecord(std::span<const uint16_t> record) {
         rec.values[k] = record[k];
     rec.showCount = 101;
     rec.firstTime = rec.lastTime = QDateTime::currentDateTime();
-    rec.inBanner = true;
+    // A record of the drive's fault history is history, not the current fault (that one comes
+    // from the drive's status and may have been reset long ago): it is listed in the fault log,
+    // and joins the banner only when the user marks it there.
+    rec.inBanner = false;
     return log.addEntry(rec) != nullptr;
 }

@@ -57,7 +57,8 @@ TEST_F(FaultRecords, NewRecordCarriesStationAndText) {
     EXPECT_EQ(m->text, QStringLiteral("欠压"));
     EXPECT_EQ(m->faultCode, 9);
     EXPECT_EQ(m->showCount, 101);
-    EXPECT_TRUE(m->inBanner);
+    EXPECT_FALSE(m->inBanner); // history, not the current fault: not in the banner
+    EXPECT_FALSE(log().advanceBanner());
     EXPECT_EQ(m->values, (std::array<uint16_t, 8>{5000, 123, 5400, 0, 0, 2, 600, 30}));
     EXPECT_EQ(m->firstTime, m->lastTime);
 }
@@ -66,10 +67,10 @@ TEST_F(FaultRecords, RepeatsAreRecognised) {
     auto d = device(QStringLiteral("TB20"), 12);
     auto other = device(QStringLiteral("TB20"), 13);
     ASSERT_TRUE(d->logFaultRecord(record(9, 600, 30)));
-    log().at(0)->inBanner = false;
+    log().at(0)->inBanner = true;                        // the user marked it for the banner
     EXPECT_FALSE(d->logFaultRecord(record(9, 600, 30))); // the same occurrence read again
     EXPECT_EQ(log().count(), 1);
-    EXPECT_TRUE(log().at(0)->inBanner);
+    EXPECT_TRUE(log().at(0)->inBanner);                     // the user's choice stays
     EXPECT_TRUE(d->logFaultRecord(record(9, 600, 31)));     // another occurrence
     EXPECT_TRUE(d->logFaultRecord(record(10, 600, 30)));    // another fault
     EXPECT_TRUE(other->logFaultRecord(record(9, 600, 30))); // another station

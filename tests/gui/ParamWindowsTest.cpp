@@ -117,6 +117,18 @@ TEST_P(ParamWindowsTest, ListShowsGroupsReadsAndEditsAValue) {
         ASSERT_EQ(grid->rowCount(), 28);
         EXPECT_EQ(grid->item(8, 0)->text(), "P0.08");
 
+        // The first pick in the selector after stepping is shown (Qt says "activated" after the
+        // text changed), then the steps take over again.
+        const int p2 = groups->findText("P2", Qt::MatchStartsWith);
+        ASSERT_GE(p2, 0);
+        groups->setCurrentIndex(p2);
+        emit groups->activated(p2);
+        EXPECT_TRUE(grid->item(0, 0)->text().startsWith("P2.")) << grid->item(0, 0)->text().toStdString();
+        list->findChild<QPushButton*>("Button1")->click();
+        list->findChild<QPushButton*>("Button1")->click();
+        EXPECT_EQ(groups->currentText(), QStringLiteral("P0 基本功能组"));
+        EXPECT_EQ(grid->item(8, 0)->text(), "P0.08");
+
         // A reply fills the values; a value that differs from its default is red.
         answer(list, 0xF008, {4000, 0, 5000});
         EXPECT_EQ(grid->item(8, 2)->text(), "40.00");

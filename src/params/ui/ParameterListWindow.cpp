@@ -101,8 +101,12 @@ void ParameterListWindow::buildLayout() {
 
     connect(m_previousButton, &QPushButton::clicked, this, &ParameterListWindow::onPreviousGroup);
     connect(m_nextButton, &QPushButton::clicked, this, &ParameterListWindow::onNextGroup);
-    connect(m_groupBox, &QComboBox::activated, this, [this](int) {
+    connect(m_groupBox, &QComboBox::activated, this, [this](int index) {
+        // Qt tells the pick (activated) after the change of text: the first pick after a step
+        // with <<< / >>> or a search is shown here, not lost.
+        const bool shown = m_userSelecting && groupKeyOf(m_groupBox->itemText(index)) == m_shownKey;
         m_userSelecting = true;
+        if (!shown) showGroup(groupKeyOf(m_groupBox->itemText(index)));
         shellWorld().setChanged(chg::ParamList);
         if (m_host) m_host->showStatus(kStatusNotice, clockPrefix() + QStringLiteral("save UpdateKey"));
     });
@@ -213,6 +217,7 @@ void ParameterListWindow::showGroup(const QString& key) {
     if (!m_dev) return;
     const uint16_t base = m_dev->groupBaseAddress(key);
     if (base >= 65534) return;
+    m_shownKey = key;
     setRows(groupRows(*m_dev, base, preferences().english));
     m_pass.restart();
     m_groupShown = !m_rows.empty();

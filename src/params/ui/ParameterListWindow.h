@@ -65,6 +65,7 @@ private:
     QString m_groupsType; // type code the group selector was filled for
     bool m_firstShow = true;
     bool m_userSelecting = false;
+    QString m_shownKey; // the group the grid shows
     std::vector<ParamListRow> m_rows;
     std::vector<int> m_rowAddresses;
     ReadPass m_pass;
