@@ -1,16 +1,20 @@
 // The whole program against drivesim on a pseudo-terminal behind a fixed path, as a USB adapter
 // appears to a user: the simulator killed (the port vanishes) and started again on the same
-// path, and polling goes on without a click.
+// path, and polling goes on without a click; a write the drive refuses is said.
 #include "GuiFixture.h"
 
 #include "../integration/DrivesimProcess.h"
 #include "DeviceList.h"
 #include "LinkWorld.h"
 #include "OfflineMarks.h"
+#include "OperationPanel.h"
 #include "QtCommPort.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -55,6 +59,55 @@ TEST_F(DrivesimRestartTest, PollingResumesWhenTheDriveComesBackOnTheSamePath) {
         << "open " << window->port()->isOpen() << ", good " << good() - before;
     EXPECT_TRUE(window->portStatusText().contains("已重新连接")) << window->portStatusText().toStdString();
     EXPECT_FALSE(deviceOffline(window->devices()->at(0), window->scheduler())); // fresh replies
+}
+
+// The operation panel against a drive on a pseudo-terminal: a value the drive refuses is said
+// with the drive's reason and the panel stays open; a value it takes is said quietly.
+TEST_F(DrivesimRestartTest, APanelWriteTheDriveRefusesIsSaid) {
+    const QString link = dir.path() + QStringLiteral("/ttyDrive");
+    auto sim = startSim(link);
+    ASSERT_TRUE(sim->ok());
+    writeSettings(QStringLiteral("English=1\n"), QStringLiteral("COM=%1\nBaudRate=9600\n").arg(link));
+    writeDevices({{"A", 1}});
+    MainWindowOptions o = options();
+    o.startTimers = true;
+    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
+        return std::make_unique<QtCommPort>();
+    };
+    start(o);
+    ASSERT_TRUE(QTest::qWaitFor([] { return good() >= 3; }, 8000)) << good();
+    QTreeWidgetItem* top = window->tree()->topLevelItem(0);
+    QTreeWidgetItem* node = nullptr;
+    for (int i = 0; top && i < top->childCount(); ++i)
+        if (top->child(i)->text(0) == QStringLiteral("Operate Keyboard")) node = top->child(i);
+    ASSERT_TRUE(node);
+    window->onTreeDoubleClick(node);
+    auto* panel = window->findChild<OperationPanel*>("UpdateParamF");
+    ASSERT_TRUE(panel);
+    auto* fn = panel->findChild<QLineEdit*>("Ed_Input");
+    auto* val = panel->findChild<QLineEdit*>("Ed_Val");
+    fn->setText("P0.03");
+    panel->onFunctionEntered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !val->text().isEmpty() && val->text() != "-.-"; }, 5000));
+    struct Case {
+        const char* value;
+        bool refused;
+    } cases[] = {{"12", true}, {"1", false}};
+    for (const Case& c : cases) {
+        messages.clear();
+        val->setText(QString::fromLatin1(c.value));
+        panel->findChild<QPushButton*>("Bt_Update")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->statusText().startsWith("writing"); }, 5000))
+            << c.value << ": " << panel->statusText().toStdString();
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1) << c.value;
+            EXPECT_TRUE(messages[0].contains("refused")) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            EXPECT_TRUE(panel->statusText().startsWith("Written")) << panel->statusText().toStdString();
+        }
+        EXPECT_TRUE(panel->isVisible());
+    }
 }
 
 } // namespace
