@@ -256,6 +256,11 @@ TEST_F(ParamCore, GroupRowsRepliesAndChangedValues) {
     EXPECT_EQ(applyReadReply(*dev, rows, 0xF000, 5), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(rows[0][plcol::Value], QStringLiteral("50.00"));
     EXPECT_EQ(rows[2][plcol::Value], QStringLiteral("70000"));
+    // The 32-bit row is the one marked; its high word's row has no default of its own.
+    EXPECT_EQ(rows[2][plcol::Default], QStringLiteral("0"));
+    EXPECT_TRUE(valueChanged(rows[2]));
+    EXPECT_EQ(rows[3][plcol::Default], QString());
+    EXPECT_FALSE(valueChanged(rows[3]));
     EXPECT_TRUE(applyReadReply(*dev, rows, 0xF002, 1).empty()); // no row at that address
 
     struct Case {

@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "ParamDb.h"
+#include "ParamValues.h"
 #include "ReadPass.h"
 
 #include <algorithm>
@@ -45,7 +46,11 @@ std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base, bool engli
         r[plcol::Name] = it->name;
         r[plcol::Value] = dev.valueText(pos, QStringLiteral("-.-"), false);
         r[plcol::Unit] = it->unit;
-        r[plcol::Default] = dev.valueText(pos, QString(), true);
+        // The high word of a 32-bit parameter (the register after one with a 32-bit code) has
+        // no default of its own: the 32-bit row shows it and is the one marked when it differs.
+        const bool highWord = pos > 0 && dev.values[size_t(pos) - 1].address + 1 == it->address &&
+                              isWideCode(dev.values[size_t(pos) - 1].formatCode);
+        r[plcol::Default] = highWord ? QString() : dev.valueText(pos, QString(), true);
         r[plcol::Max] = it->maxText;
         r[plcol::Min] = it->minText;
         r[plcol::Access] = accessText(it->writeProperty, english);
