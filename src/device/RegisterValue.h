@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Raw value of a register that has not been read yet (shown as the caller's null text).
 constexpr uint16_t kNoValue = 17779;
@@ -28,6 +29,19 @@ struct RegisterValue {
     uint16_t writeProperty = 0; // write property code ("WriteProperty")
     QString description;        // description ("DetailDesc")
 };
+
+// Decimal places a display-format code shows (0-4, 32-bit 50-54, signed 90-94); nothing for
+// the other codes (bits, hex, text).
+inline std::optional<int> decimalsOfFormat(int code) {
+    if (code >= 0 && code <= 4) return code;
+    if (code >= 50 && code <= 54) return code - 50;
+    if (code >= 90 && code <= 94) return code - 90;
+    return std::nullopt;
+}
+// The same with 0 for the codes that show no decimals.
+inline int shownDecimals(int code) {
+    return decimalsOfFormat(code).value_or(0);
+}
 
 // Access text of a write property: "write", "stopWrite", "writeOnly", "readOnly" (or Chinese).
 QString accessText(uint16_t pro, bool english);

@@ -28,6 +28,18 @@ protected:
         EXPECT_TRUE(QFile::link(sim->path(), link));
         return sim;
     }
+    // The program with one drive (station 1), its timers running, on the real serial port at
+    // path; sysExtra: [SYS] lines of the settings.
+    void startOnPort(const QString& path, const QString& sysExtra) {
+        writeSettings(sysExtra, QStringLiteral("COM=%1\nBaudRate=9600\n").arg(path));
+        writeDevices({{"A", 1}});
+        MainWindowOptions o = options();
+        o.startTimers = true;
+        o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
+            return std::make_unique<QtCommPort>();
+        };
+        start(o);
+    }
     static int good() { return linkWorld().counters.good; }
 };
 
@@ -35,14 +47,7 @@ TEST_F(DrivesimRestartTest, PollingResumesWhenTheDriveComesBackOnTheSamePath) {
     const QString link = dir.path() + QStringLiteral("/ttyDrive");
     auto sim = startSim(link);
     ASSERT_TRUE(sim->ok());
-    writeSettings(QString(), QStringLiteral("COM=%1\nBaudRate=9600\n").arg(link));
-    writeDevices({{"A", 1}});
-    MainWindowOptions o = options();
-    o.startTimers = true;
-    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
-        return std::make_unique<QtCommPort>();
-    };
-    start(o);
+    startOnPort(link, QString());
     ASSERT_TRUE(window->port()->isOpen());
     ASSERT_TRUE(QTest::qWaitFor([] { return good() >= 3; }, 8000)) << good();
 
@@ -67,14 +72,7 @@ TEST_F(DrivesimRestartTest, APanelWriteTheDriveRefusesIsSaid) {
     const QString link = dir.path() + QStringLiteral("/ttyDrive");
     auto sim = startSim(link);
     ASSERT_TRUE(sim->ok());
-    writeSettings(QStringLiteral("English=1\n"), QStringLiteral("COM=%1\nBaudRate=9600\n").arg(link));
-    writeDevices({{"A", 1}});
-    MainWindowOptions o = options();
-    o.startTimers = true;
-    o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
-        return std::make_unique<QtCommPort>();
-    };
-    start(o);
+    startOnPort(link, QStringLiteral("English=1\n"));
     ASSERT_TRUE(QTest::qWaitFor([] { return good() >= 3; }, 8000)) << good();
     QTreeWidgetItem* top = window->tree()->topLevelItem(0);
     QTreeWidgetItem* node = nullptr;

@@ -105,12 +105,12 @@ QString sheetRowProblem(const BatchRow& row, Device& dev, uint16_t addr, int cod
     const QString text = row.cells[bcol::WriteValue].trimmed();
     const qsizetype point = text.indexOf(u'.');
     const qsizetype shown = point < 0 ? 0 : text.size() - point - 1;
-    if (shown > decimalsOfCode(code))
+    if (shown > shownDecimals(code))
         return english
                    ? QStringLiteral("%1 has more decimals than the parameter (%2)")
                          .arg(text)
-                         .arg(decimalsOfCode(code))
-                   : QStringLiteral("%1 的小数位多于参数的小数位（%2）").arg(text).arg(decimalsOfCode(code));
+                         .arg(shownDecimals(code))
+                   : QStringLiteral("%1 的小数位多于参数的小数位（%2）").arg(text).arg(shownDecimals(code));
     return QString();
 }
 

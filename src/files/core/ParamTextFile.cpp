@@ -121,13 +121,6 @@ QString writeCommand(const QString& valueText, uint16_t address, int code) {
     return QStringLiteral("06") + addr + hex(uint16_t(*v), 4);
 }
 
-int decimalsOfCode(int code) {
-    if (code >= 1 && code <= 4) return code;
-    if (code >= 51 && code <= 54) return code - 50;
-    if (code >= 90 && code <= 94) return code - 90;
-    return 0;
-}
-
 std::optional<int64_t> registerValueOfText(const QString& textIn, int code) {
     const QString text = textIn.trimmed();
     if (text.isEmpty()) return std::nullopt;
@@ -136,7 +129,7 @@ std::optional<int64_t> registerValueOfText(const QString& textIn, int code) {
     bool ok = false;
     const double number = text.toDouble(&ok);
     if (!ok || !std::isfinite(number)) return std::nullopt;
-    const int decimals = decimalsOfCode(code);
+    const int decimals = shownDecimals(code);
     bool isSigned = false;
     if (isFileWideCode(code) || (code >= 90 && code <= 94)) isSigned = true;
     const double scaled = std::round(number * std::pow(10.0, decimals));

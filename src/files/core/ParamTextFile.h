@@ -35,8 +35,6 @@ QString writeCommand(const QString& valueText, uint16_t address, int code);
 // the device's value formatting), or nothing when the text is not such a value. A number
 // without decimals for a code with decimals is taken as the shown number (45 → 45.00).
 std::optional<int64_t> registerValueOfText(const QString& text, int code);
-// The decimal places a numeric decimal-places code shows (0 for the others).
-int decimalsOfCode(int code);
 
 // The hex reading of the loader, kept for the files in use: odd length gets a leading "0", each pair is one
 // byte, characters outside 0-9/A-F count by their code (so ".1A2B" reads as 0xFE1A2B); the

@@ -27,13 +27,6 @@ bool rawFits(int64_t raw, int code) {
     return raw >= 0 && raw <= 0xFFFF;
 }
 
-int shownDecimals(int code) {
-    if (code >= 0 && code <= 4) return code;
-    if (code >= 50 && code <= 54) return code - 50;
-    if (code >= 90 && code <= 94) return code - 90;
-    return 0;
-}
-
 bool isStrictValueText(const QString& text, int code, QString* why) {
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
     if (!number.match(text).hasMatch()) {

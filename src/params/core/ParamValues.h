@@ -33,8 +33,6 @@ int64_t scaleToRaw(double value, int code);
 // 0..4294967295 for 32-bit codes. The database's own limits are not checked here: the drive decides.
 bool rawFits(int64_t raw, int code);
 
-// Decimals a parameter of this code shows: codes 0-4, 50-54 and 90-94 their last digit, others none.
-int shownDecimals(int code);
 // A value typed for a parameter, strictly: digits with at most one sign in front and one decimal
 // point, and no more decimals than the parameter shows. Anything else ("-", ".", "12-5", "1,5",
 // "45.678" for two decimals) is refused with the reason in *why, never read as something the

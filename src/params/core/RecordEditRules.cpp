@@ -81,14 +81,6 @@ std::optional<uint16_t> parseAddress(const QString& text, bool hex) {
     return uint16_t(v);
 }
 
-// Decimal places of a display-format code that has them (0-4, 32-bit 50-54, signed 90-94).
-std::optional<int> decimalsOfCode(int code) {
-    if (code >= 0 && code <= 4) return code;
-    if (code >= 50 && code <= 54) return code - 50;
-    if (code >= 90 && code <= 94) return code - 90;
-    return std::nullopt;
-}
-
 // Decimal places of a typed number, trailing zeros not counted ("12.50" has one).
 int typedDecimals(const QString& text) {
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
@@ -105,7 +97,7 @@ int typedDecimals(const QString& text) {
 std::optional<uint16_t> parseDefault(const QString& text, std::optional<int> code) {
     if (!isNumberText(text)) return std::nullopt;
     int64_t raw = 0;
-    const std::optional<int> decimals = code ? decimalsOfCode(*code) : std::nullopt;
+    const std::optional<int> decimals = code ? decimalsOfFormat(*code) : std::nullopt;
     bool ok = false;
     if (decimals) {
         if (typedDecimals(text) > *decimals) return std::nullopt;
