@@ -256,6 +256,12 @@ Device* DeviceList::addDevice(std::unique_ptr<Device> dev) {
     return added;
 }
 
+void DeviceList::deviceEdited(Device* dev) {
+    if (indexOf(dev) < 0) return;
+    changed = true;
+    emit deviceChanged(dev);
+}
+
 int DeviceList::indexOf(const Device* dev) const {
     for (size_t i = 0; i < m_devices.size(); ++i)
         if (m_devices[i].get() == dev) return int(i);

@@ -65,6 +65,9 @@ public:
     // the device is freed) when the position would not fit its byte.
     Device* addDevice(std::unique_ptr<Device> dev);
     bool canAdd() const { return Device::positionFits(count() + 1); }
+    // A device's record was edited (name, type, options, animation): sets changed and tells the
+    // views, which apply it at once.
+    void deviceEdited(Device* dev);
 
     int count() const { return int(m_devices.size()); }
     Device* at(int i) const { return m_devices.at(size_t(i)).get(); }
@@ -81,6 +84,7 @@ public:
 signals:
     void deviceAboutToBeRemoved(Device* dev);
     void deviceAdded(Device* dev);
+    void deviceChanged(Device* dev);
 
 private:
     void removeAt(int i);

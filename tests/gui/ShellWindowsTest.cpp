@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -304,7 +305,7 @@ TEST_F(ShellWindowsTest, DoubleClicksInDragModeOpenTheEditingWindows) {
 
 // ---- device management window ----
 
-TEST_F(ShellWindowsTest, AddedDeviceAppearsAfterRestartAndDeletedOneIsGone) {
+TEST_F(ShellWindowsTest, AddedDeviceIsShownAndPolledAtOnceAndKeptAfterRestart) {
     writeSettings();
     writeDevices({});
     start();
@@ -324,6 +325,9 @@ TEST_F(ShellWindowsTest, AddedDeviceAppearsAfterRestartAndDeletedOneIsGone) {
     EXPECT_EQ(pump->typeCode, "TB20");
     EXPECT_EQ(pump->imageByte(devdata::kOptions), 0x01);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    // No restart needed: the tree shows it and it is polled.
+    EXPECT_EQ(treeTexts(), QStringList("Pump_3"));
+    EXPECT_GT(cyclicOf(3), 0);
 
     restart();
     EXPECT_EQ(treeTexts(), QStringList("Pump_3"));
@@ -375,12 +379,21 @@ TEST_F(ShellWindowsTest, BusScanFindsStationsAndAddsTheTickedNewOnes) {
     saveScreenshot(scan, "busscan", preferences().english);
 
     table->item(2, 2)->setCheckState(Qt::Unchecked); // station 3 is someone else's
+    EXPECT_EQ(table->item(0, 3)->text(), deviceTypeName(*window->devices()->at(0))); // a listed one's
+    field<QComboBox>(scan, "TypeOf2")->setCurrentIndex(3); // the drive cannot tell: the user says
     field<QPushButton>(scan, "But_Add")->click();
     ASSERT_EQ(window->devices()->count(), 2) << messages.join('|').toStdString();
-    EXPECT_EQ(window->devices()->at(1)->station(), 2);
+    Device* added = window->devices()->at(1);
+    EXPECT_EQ(added->station(), 2);
+    EXPECT_EQ(added->name, preferences().english ? "Drive 2" : "设备2");
+    EXPECT_EQ(added->typeCode, "WQ20E");
+    EXPECT_EQ(added->imageByte(devdata::kOptions) & 0x01, 0x01); // enabled: polled
     EXPECT_FALSE(window->devices()->byStation(3));
     EXPECT_TRUE(window->devices()->changed);
     EXPECT_FALSE(field<QPushButton>(scan, "But_Add")->isEnabled());
+    // Shown and polled at once.
+    EXPECT_EQ(treeTexts().size(), 2);
+    EXPECT_GT(cyclicOf(2), 0);
 }
 
 TEST_F(ShellWindowsTest, AddAndDeleteRefuseBadEntries) {
@@ -414,13 +427,39 @@ TEST_F(ShellWindowsTest, AddAndDeleteRefuseBadEntries) {
         EXPECT_EQ(messages, QStringList(QString::fromUtf8(c.message))) << c.name << ' ' << c.station;
         EXPECT_EQ(window->devices()->count(), 1);
     }
-    messages.clear();
-    type(dm, "Edit2", "3a");
+}
+
+// "Delete" removes the device the form shows, whatever was typed in its station field, and
+// names it; with no device shown, the typed station says which.
+TEST_F(ShellWindowsTest, DeleteRemovesTheShownDeviceAndNamesIt) {
+    writeSettings();
+    writeDevices({{"A", 1}, {"B", 2}});
+    start();
+    setSelectedDevice(window->devices()->at(0));
+    trigger("N2");
+    auto* dm = shown<DeviceManagementWindow>("DevManageF");
+    type(dm, "Edit2", "2"); // edited, not modified
     dm->onDelete();
-    EXPECT_EQ(messages, QStringList("输入的内容不合法"));
-    type(dm, "Edit2", "9"); // no device has it
-    dm->onDelete();
-    EXPECT_EQ(window->devices()->count(), 1);
+    EXPECT_EQ(dialogs.questions, QStringList("确定要删除设备“A”(站号 1)吗？"));
+    ASSERT_EQ(window->devices()->count(), 1);
+    EXPECT_EQ(window->devices()->at(0)->name, "B");
+    EXPECT_EQ(dm->shownDevice(), window->devices()->at(0)); // the next one is shown
+    EXPECT_EQ(field(dm, "Edit1")->text(), "B");
+    EXPECT_EQ(window->statusText(6), "已删除设备“A”(站号 1)");
+
+    dm->onDelete(); // the last one: the form empties
+    ASSERT_EQ(window->devices()->count(), 0);
+    EXPECT_EQ(dm->shownDevice(), nullptr);
+    struct Case {
+        const char* station;
+        const char* message;
+    };
+    for (const Case& c : {Case{"3a", "输入的内容不合法"}, Case{"9", "没有站号为 9 的设备"}}) {
+        messages.clear();
+        type(dm, "Edit2", QString::fromLatin1(c.station));
+        dm->onDelete();
+        EXPECT_EQ(messages, QStringList(QString::fromUtf8(c.message))) << c.station;
+    }
 }
 
 TEST_F(ShellWindowsTest, ModifyRebuildsTheRecordAndNextWraps) {
@@ -446,12 +485,22 @@ TEST_F(ShellWindowsTest, ModifyRebuildsTheRecordAndNextWraps) {
     type(dm, "Edit1", "A2");
     type(dm, "Ed_Height", "80");
     type(dm, "Ed_Width", "90");
-    field<QComboBox>(dm, "ComboBox1")->setCurrentIndex(2);
+    field<QComboBox>(dm, "ComboBox1")->setCurrentIndex(3);
+    ASSERT_EQ(cyclicOf(1), 0); // not enabled before
+    QPointer<MonitorPanel> panel = window->showPanelOf(a);
     dm->onModify();
     EXPECT_EQ(a->imageByte(devdata::kOptions), 0x9F);
+    // Without a restart: the node's name, the polling of the enabled device and its panel,
+    // built anew with the new buttons.
+    EXPECT_EQ(treeTexts().at(0), "A2_1");
+    EXPECT_GT(cyclicOf(1), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    ASSERT_TRUE(window->findPanel("1"));
+    EXPECT_TRUE(window->findPanel("1")->isVisible());
     EXPECT_EQ(a->name, "A2");
-    EXPECT_EQ(a->typeCode, "AC60E");
-    EXPECT_EQ(a->imageByte(devdata::kTypeIndex), 2);
+    EXPECT_EQ(a->typeCode, "WQ20E");
+    EXPECT_EQ(a->imageByte(devdata::kTypeIndex), 3);
     EXPECT_EQ(a->imageWord(devdata::kPicLeft), 400);
     EXPECT_EQ(a->imageWord(devdata::kPicTop), 300);
     EXPECT_EQ(a->imageWord(devdata::kPicHeight), 80);
@@ -512,7 +561,7 @@ TEST_F(ShellWindowsTest, DeletedDeviceIsDetachedFromEveryView) {
     EXPECT_FALSE(window->desktop()->findChild<MonitorPanel*>());
     EXPECT_FALSE(window->desktop()->findChild<QLabel*>("Img_1"));
     EXPECT_EQ(selectedDevice(), nullptr);
-    EXPECT_EQ(dm->shownDevice(), nullptr);
+    EXPECT_EQ(dm->shownDevice(), window->devices()->at(0)); // the next device is shown
     EXPECT_EQ(cyclicOf(1), 0);
     EXPECT_GT(cyclicOf(2), 0);
 
@@ -521,9 +570,8 @@ TEST_F(ShellWindowsTest, DeletedDeviceIsDetachedFromEveryView) {
     late.device = window->devices()->byStation(1);
     window->onReply(late);
     window->Timer1Timer();
-    dm->onModify();
+    dm->onModify(); // the form shows B now
     dm->onNext();
-    dm->onDebugData();
     for (auto handler : {&DebugDataWindow::onValueList, &DebugDataWindow::onMainVariables,
                          &DebugDataWindow::onDeleteDuplicates})
         (debug->*handler)();

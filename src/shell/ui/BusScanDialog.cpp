@@ -1,14 +1,18 @@
 #include "BusScanDialog.h"
 
 #include "BusScan.h"
+#include "DevTypes.h"
 #include "Device.h"
 #include "DeviceList.h"
 #include "Dialogs.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWindowHost.h"
+#include "ShellWindowRules.h"
+#include "ShellWorld.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,7 +26,7 @@ namespace {
 QString tr2(const char* chinese, const char* english) {
     return preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
 }
-enum Column { StationColumn, AnswerColumn, DeviceColumn };
+enum Column { StationColumn, AnswerColumn, DeviceColumn, TypeColumn };
 constexpr int kNewRole = Qt::UserRole; // the station is not in the device list
 } // namespace
 
@@ -42,7 +46,7 @@ BusScanDialog::BusScanDialog(ShellWindowHost& host, QWidget* parent) : QDialog(p
     m_startButton->setObjectName(QStringLiteral("But_Scan"));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_table = new QTableWidget(0, 3, this);
+    m_table = new QTableWidget(0, 4, this);
     m_table->setObjectName(QStringLiteral("Grid"));
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -89,7 +93,7 @@ void BusScanDialog::applyLanguage() {
     m_startButton->setText(m_scan->running() ? tr2("停止", "Stop") : tr2("开始扫描", "Start scan"));
     m_addButton->setText(tr2("添加选中的新设备", "Add the selected new devices"));
     m_table->setHorizontalHeaderLabels(
-        {tr2("站号", "Station"), tr2("应答", "Answer"), tr2("设备列表", "Device list")});
+        {tr2("站号", "Station"), tr2("应答", "Answer"), tr2("设备列表", "Device list"), tr2("类型", "Type")});
     m_progress->setFormat(tr2("%v / %m 个站号", "%v of %m stations"));
 }
 
@@ -138,6 +142,15 @@ void BusScanDialog::onFound(const ScanHit& hit) {
     if (!dev) device->setCheckState(Qt::Checked); // a new station: offered for adding
     device->setData(kNewRole, !dev);
     m_table->setItem(row, DeviceColumn, device);
+    if (dev) {
+        m_table->setItem(row, TypeColumn, new QTableWidgetItem(deviceTypeName(*dev)));
+    } else if (const auto& names = shellWorld().deviceTypeNames) {
+        // The drive does not say its type: the user picks it (the first type unless changed).
+        auto* types = new QComboBox(m_table);
+        types->setObjectName(QStringLiteral("TypeOf%1").arg(hit.station));
+        types->addItems(*names);
+        m_table->setCellWidget(row, TypeColumn, types);
+    }
 }
 
 void BusScanDialog::onFinished() {
@@ -163,9 +176,22 @@ void BusScanDialog::onAddSelected() {
         if (!item->data(kNewRole).toBool() || item->checkState() != Qt::Checked) continue;
         const int station = m_table->item(r, StationColumn)->text().toInt();
         if (list->byStation(static_cast<uint8_t>(station)) || !list->canAdd()) continue;
-        auto dev = std::make_unique<Device>(tr2("设备", "Drive"));
+        // Named after its station (a name taken already gets a suffix), polled at once.
+        const QString base = tr2("设备%1", "Drive %1").arg(station);
+        QString name = base;
+        for (int n = 2; list->findByName(name); ++n)
+            name = base + QLatin1Char('-') + QString::number(n);
+        auto dev = std::make_unique<Device>(name);
         dev->setStation(static_cast<uint8_t>(station));
+        dev->setImageByte(devdata::kOptions, optionsByte({.enabled = true}));
+        auto* types = qobject_cast<QComboBox*>(m_table->cellWidget(r, TypeColumn));
+        const auto& codes = shellWorld().deviceTypeCodes;
+        if (types && codes && types->currentIndex() >= 0 && types->currentIndex() < codes->size()) {
+            dev->setImageByte(devdata::kTypeIndex, static_cast<uint8_t>(types->currentIndex()));
+            dev->typeCode = codes->at(types->currentIndex());
+        }
         list->addDevice(std::move(dev));
+        if (types) types->setEnabled(false);
         item->setText(tr2("已添加", "added"));
         item->setData(kNewRole, false);
         item->setData(Qt::CheckStateRole, QVariant());
@@ -175,11 +201,10 @@ void BusScanDialog::onAddSelected() {
     list->changed = true;
     m_addButton->setEnabled(false);
     emit devicesAdded(added);
-    m_host.dialogs().inform(this,
-                            tr2("已添加 %1 个设备，重新启动软件生效。请在设备管理中修改名称和类型。",
-                                "%1 devices added; they appear after a restart. Set their names and types "
-                                "in the device management window.")
-                                .arg(added));
+    m_host.dialogs().inform(this, tr2("已添加 %1 个设备，已开始监视。名称可在设备管理中修改。",
+                                      "%1 devices added and monitored. Their names can be changed in the "
+                                      "device management window.")
+                                      .arg(added));
 }
 
 void BusScanDialog::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // "Scan bus": which stations answer on the bus, with a progress bar; the ones not in the device
-// list can be added (as devices of the first type, to be named and typed afterwards).
+// list can be added, enabled, named after their station, of the type picked in their row (a
+// drive does not tell its type over the bus).
 
 #include <QDialog>
 #include <QList>
@@ -24,7 +25,7 @@ public:
     BusScan* scan() const { return m_scan; }
 
 signals:
-    // Devices were added to the device list (the main window shows them after a restart).
+    // Devices were added to the device list (the main window shows and polls them at once).
     void devicesAdded(int count);
 
 private:

@@ -288,6 +288,14 @@ void DesktopItems::showAnimations(DeviceList& devices, const QString& programDir
         if (devices.at(i)->imageByte(devdata::kAnimation) != 0) loadAnimation(devices.at(i), programDir);
 }
 
+void DesktopItems::applyAnimation(Device* dev, const QString& programDir) {
+    const int n = dev->imageByte(devdata::kAnimation);
+    auto* img = qobject_cast<QLabel*>(dev->animation);
+    const QString picture = QStringLiteral("animat") + QString::number(n) + QStringLiteral(".gif");
+    if (img && (n == 0 || !img->movie() || !img->movie()->fileName().endsWith(picture))) removeAnimation(dev);
+    if (n != 0) loadAnimation(dev, programDir);
+}
+
 void DesktopItems::refreshAnimation(Device* dev) {
     auto* img = dev ? qobject_cast<QLabel*>(dev->animation) : nullptr;
     QMovie* movie = img ? img->movie() : nullptr;

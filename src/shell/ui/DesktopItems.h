@@ -39,6 +39,9 @@ public:
 
     bool loadAnimation(Device* dev, const QString& programDir);
     void showAnimations(DeviceList& devices, const QString& programDir);
+    // After the device's record was edited: its animation as the record now says (another
+    // picture, another place, or none).
+    void applyAnimation(Device* dev, const QString& programDir);
     void refreshAnimation(Device* dev);
 
     bool dragMode = false;         // drag mode

@@ -238,9 +238,7 @@ void DeviceManagementWindow::onModify() {
     if (!dev || m_nameEdit->text().isEmpty() || !isNumberText(m_stationEdit->text())) return;
     const auto place = placeFields();
     if (!place) return;
-    if (!m_host.dialogs().confirm(
-            this, text("重启动生效，确定修改本设备？", "Restart effective, confirm to modify？")))
-        return;
+    if (!m_host.dialogs().confirm(this, text("确定修改本设备？", "Modify this device?"))) return;
     if (!m_dev) return; // removed while the question was open
     dev->setImageByte(devdata::kOptions, optionsByte(chosenOptions()));
     dev->name = m_nameEdit->text();
@@ -249,13 +247,8 @@ void DeviceManagementWindow::onModify() {
                       static_cast<uint8_t>(std::max(0, m_animationList->currentIndex())));
     for (size_t i = 0; i < 4; ++i)
         dev->setImageWord(kPlaceWords[i], (*place)[i]);
-    if (auto* img = qobject_cast<QWidget*>(dev->animation)) {
-        // The same rules as at start: small values keep the default place and size.
-        const auto [left, top, height, width] = *place;
-        img->setGeometry(left > 1 ? left : (dev->listPosition - 1) * 125 + 120, top > 1 ? top : 460,
-                         width > 9 ? width : 105, height > 9 ? height : 105);
-    }
-    if (DeviceList* list = m_host.devices()) list->changed = true;
+    // Its views and polling follow the record at once.
+    if (DeviceList* list = m_host.devices()) list->deviceEdited(dev);
 }
 
 void DeviceManagementWindow::onAdd() {
@@ -270,8 +263,9 @@ void DeviceManagementWindow::onAdd() {
     }
     const auto place = placeFields();
     if (!place) return;
-    if (!m_host.dialogs().confirm(this, text("重新启动软件生效，先修改站号.名称.类别等信息，再添加。确定？",
-                                             "restart effect. Are you sure to add it？")))
+    if (!m_host.dialogs().confirm(
+            this,
+            text("添加设备“%1”(站号 %2)？", "Add the device \"%1\" (station %2)?").arg(name, stationText)))
         return;
     auto dev = std::make_unique<Device>(name);
     dev->setImageByte(devdata::kOptions, optionsByte(chosenOptions()));
@@ -288,18 +282,38 @@ void DeviceManagementWindow::onAdd() {
 void DeviceManagementWindow::onDelete() {
     DeviceList* list = m_host.devices();
     if (!list) return;
-    const QString stationText = m_stationEdit->text().trimmed();
-    if (isDigitText(stationText)) {
-        if (m_host.dialogs().confirm(this,
-                                     text("确定要删除选中的设备吗？", "sure delete the selected device？"))) {
-            const int station = stationText.size() > 3 ? 256 : stationText.toInt();
-            if (Device::stationFits(station)) list->removeStation(static_cast<uint8_t>(station));
+    // The device shown in the form; with none shown, the one whose station was typed.
+    Device* dev = m_dev;
+    if (!dev) {
+        const QString stationText = m_stationEdit->text().trimmed();
+        if (!isDigitText(stationText)) {
+            m_host.dialogs().warn(this, text("输入的内容不合法", "Illegal input！"));
+            return;
         }
-    } else {
-        m_host.dialogs().warn(this, text("输入的内容不合法", "Illegal input！"));
+        const int station = stationText.size() > 3 ? 256 : stationText.toInt();
+        if (Device::stationFits(station)) dev = list->byStation(static_cast<uint8_t>(station));
+        if (!dev) {
+            m_host.dialogs().warn(this,
+                                  text("没有站号为 %1 的设备", "No device has station %1").arg(stationText));
+            return;
+        }
     }
-    list->changed = true;
-    if (!m_dev) {
+    const QString name = dev->name;
+    const int station = dev->station();
+    if (!m_host.dialogs().confirm(
+            this, text("确定要删除设备“%1”(站号 %2)吗？", "Delete the device \"%1\" (station %2)?")
+                      .arg(name)
+                      .arg(station)))
+        return;
+    QPointer<Device> target = dev;
+    if (!target || !list->removeDevice(target)) return; // removed while the question was open
+    m_host.setStatusText(
+        6, text("已删除设备“%1”(站号 %2)", "Deleted the device \"%1\" (station %2)").arg(name).arg(station));
+    // The next device is shown, or empty fields when none is left.
+    m_dev = list->count() > 0 ? list->nextAfter(static_cast<uint8_t>(station)) : nullptr;
+    if (m_dev) {
+        showDevice();
+    } else {
         m_nameEdit->clear();
         m_stationEdit->clear();
     }

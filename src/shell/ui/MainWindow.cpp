@@ -119,7 +119,11 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
             [this] { setStatusText(6, QString()); });
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
     m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
-    if (devices()) connect(devices(), &DeviceList::deviceAboutToBeRemoved, this, &MainWindow::detachDevice);
+    if (devices()) {
+        connect(devices(), &DeviceList::deviceAboutToBeRemoved, this, &MainWindow::detachDevice);
+        connect(devices(), &DeviceList::deviceAdded, this, &MainWindow::attachDevice);
+        connect(devices(), &DeviceList::deviceChanged, this, &MainWindow::applyDeviceRecord);
+    }
 
     // The site caption from the settings, then the program's own name.
     setWindowTitle(shellWorld().caption() + QStringLiteral(" · DriveDesk"));
@@ -622,6 +626,44 @@ void MainWindow::detachDevice(Device* dev) {
     removeCyclicOf(linkWorld().queues, station);
 }
 
+void MainWindow::queueDeviceRequests(Device* dev) {
+    if (!(dev->imageByte(devdata::kOptions) & 0x01)) return; // not enabled: not polled
+    queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::Cyclic);
+    if (m_port && m_port->isOpen())
+        queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::OneShot);
+}
+
+void MainWindow::attachDevice(Device* dev) {
+    queueDeviceRequests(dev);
+    if (m_firstShow) return; // the tree and animations are built at first showing
+    if (!m_tree->isHidden()) {
+        addDeviceNode(dev);
+        fitTreeWidth();
+    }
+    m_desktopItems->applyAnimation(dev, shellWorld().programDir);
+}
+
+void MainWindow::applyDeviceRecord(Device* dev) {
+    const uint8_t station = dev->station();
+    removeCyclicOf(linkWorld().queues, station);
+    queueDeviceRequests(dev);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = m_tree->topLevelItem(i);
+        if (stationFromNodeText(node->text(0)) == station)
+            node->setText(0, deviceNodeText(dev->name, station));
+    }
+    if (!m_tree->isHidden()) fitTreeWidth();
+    // The panel is built for a type and its buttons: an open one is built anew.
+    if (MonitorPanel* p = findPanel(QString::number(station))) {
+        const bool shown = p->isVisible();
+        m_panels.removeOne(p);
+        p->hide();
+        p->deleteLater();
+        if (shown) showPanelOf(dev);
+    }
+    if (!m_firstShow) m_desktopItems->applyAnimation(dev, shellWorld().programDir);
+}
+
 QString MainWindow::saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
                                  const QString& filter) {
     if (!boxesAllowed()) return {};
@@ -678,15 +720,10 @@ void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
 void MainWindow::buildTree() {
     if (m_tree->isHidden() || !devices()) return;
     m_tree->clear();
-    const StoredSettings& set = shellWorld().set;
-    const FunctionSwitches sw{set.inParam, set.keyBoard, set.oscill, set.fault};
-    const QStringList functions = functionNodes(sw, preferences().english);
     DeviceList* list = devices();
     for (int i = 0; i < list->count(); ++i) {
         Device* dev = list->at(i);
-        auto* node = new QTreeWidgetItem(m_tree, {deviceNodeText(dev->name, dev->station())});
-        for (const QString& f : functions)
-            updateNodeEnabling(new QTreeWidgetItem(node, {f}));
+        QTreeWidgetItem* node = addDeviceNode(dev);
         setSelectedDevice(dev);
         const uint8_t flags = dev->imageByte(devdata::kFlags);
         if (flags & 0x01) node->setExpanded(true);
@@ -696,6 +733,15 @@ void MainWindow::buildTree() {
     if (m_tree->topLevelItemCount() > 0)
         m_tree->setCurrentItem(m_tree->topLevelItem(m_tree->topLevelItemCount() - 1));
     fitTreeWidth();
+}
+
+QTreeWidgetItem* MainWindow::addDeviceNode(Device* dev) {
+    const StoredSettings& set = shellWorld().set;
+    const FunctionSwitches sw{set.inParam, set.keyBoard, set.oscill, set.fault};
+    auto* node = new QTreeWidgetItem(m_tree, {deviceNodeText(dev->name, dev->station())});
+    for (const QString& f : functionNodes(sw, preferences().english))
+        updateNodeEnabling(new QTreeWidgetItem(node, {f}));
+    return node;
 }
 
 void MainWindow::fitTreeWidth() {

@@ -202,6 +202,12 @@ private:
     void setBackgroundStretch(bool stretch) override;
     // A device leaving the list takes its node, panel, animation, selection and polling with it.
     void detachDevice(Device* dev);
+    // A device added while the program runs is polled and shown at once, as one read at start.
+    void attachDevice(Device* dev);
+    // A device whose record was edited: its node, panel, animation and polling follow at once.
+    void applyDeviceRecord(Device* dev);
+    QTreeWidgetItem* addDeviceNode(Device* dev);
+    void queueDeviceRequests(Device* dev);
     QString saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
                          const QString& filter) override;
     QString openFileName(QWidget* parent, const QString& folder, const QString& filter) override;
