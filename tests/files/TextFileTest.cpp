@@ -172,20 +172,26 @@ TEST_F(TextLoadTest, RecordLinesGiveRowsWithRegisterValues) {
     const QStringList lines = {
         QStringLiteral("Speed=0600021388"),   QStringLiteral("Hex=060020.1A2B"),
         QStringLiteral("Wide=100030F4240"),   QStringLiteral("Unset=060031FFFFFFFF"),
-        QStringLiteral("Old=03003112340005"),
+        QStringLiteral("Old=03003112340005"), QStringLiteral("Foreign=060040.000B"),
     };
     const TextLoad load = loadRecordLines(lines, &dev, true);
-    ASSERT_EQ(load.rows.size(), 5U);
+    ASSERT_EQ(load.rows.size(), 6U);
     EXPECT_TRUE(load.problems.isEmpty());
     const BatchRow& speed = load.rows[0];
     EXPECT_EQ(speed.cells[bcol::Name], QStringLiteral("Speed"));
     EXPECT_EQ(speed.cells[bcol::Command], QStringLiteral("06"));
     EXPECT_EQ(speed.cells[bcol::Address], QStringLiteral("2"));
     EXPECT_EQ(speed.cells[bcol::FunctionNumber], dev.functionNumber(2));
-    EXPECT_EQ(speed.cells[bcol::WriteValue], QStringLiteral("5000"));
+    // Values are shown as the drive shows them from the start, before any reading.
+    EXPECT_EQ(speed.cells[bcol::WriteValue], QStringLiteral("50.00"));
     EXPECT_EQ(speed.fileValue, 5000);
     EXPECT_EQ(load.rows[1].fileValue, 0x1A2B);
+    EXPECT_EQ(load.rows[1].cells[bcol::WriteValue], QStringLiteral("H.1A2B"));
     EXPECT_EQ(load.rows[2].fileValue, 0xF4240);
+    EXPECT_EQ(load.rows[2].cells[bcol::WriteValue], QStringLiteral("100000.0"));
+    // A hex-shown value at an address the drive does not have: hex, not its raw reading 16646155.
+    EXPECT_EQ(load.rows[5].cells[bcol::WriteValue], QStringLiteral("H.000B"));
+    EXPECT_EQ(load.rows[5].fileValue, 0x000B);
     EXPECT_EQ(load.rows[2].cells[bcol::Command], QStringLiteral("10"));
     // Rows are ordered by address; -1 and the old "03" rows are never written.
     EXPECT_EQ(load.rows[3].cells[bcol::Name], QStringLiteral("Unset"));

@@ -240,7 +240,7 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     const QString file = dir.filePath("Data/three.txt");
     QDir().mkpath(dir.filePath("Data"));
     ASSERT_TRUE(
-        writeParamTextFile(file, deviceTypeName(*device()), QDateTime::currentDateTime(),
+        writeParamTextFile(file, QStringLiteral("XX99"), QDateTime::currentDateTime(),
                            {{"a", QStringLiteral("06F008%1").arg(drive[0] + 7, 4, 16, QChar('0')).toUpper()},
                             {"b", QStringLiteral("06F009%1").arg(drive[1], 4, 16, QChar('0')).toUpper()},
                             {"c", QStringLiteral("06F00A%1").arg(drive[2], 4, 16, QChar('0')).toUpper()}},
@@ -262,6 +262,10 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     batch->onTick();
     ASSERT_EQ(queued().size(), 1U);
     EXPECT_EQ(queued()[0], (Queued{3, 0xF008, 12}));
+    // Reading shows how far it got.
+    auto* progress = batch->findChild<QProgressBar*>("ProgressBar");
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->text(), lang.english ? "reading 1 of 3" : "读取 1 / 3");
     linkWorld().queues.oneShot.clear();
     answerRead(batch, 0xF008, defaults(0xF008, 12));
     for (int i = 0; i < 4 && batch->passRunning(); ++i)
@@ -270,10 +274,18 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     EXPECT_TRUE(queued().empty());
     EXPECT_FALSE(batch->rows()[0].cells[bcol::Value].isEmpty());
 
-    // One parameter differs: confirmed, backed up, written with 06, answered "OK".
+    // One parameter differs: the file's other model questioned first, then the change confirmed
+    // as a list (name, the drive's value → the file's), backed up, written with 06, answered "OK".
     batch->onExecute();
-    ASSERT_FALSE(dialogs.questions.isEmpty());
-    EXPECT_TRUE(dialogs.questions[0].contains("1")) << dialogs.questions[0].toStdString();
+    ASSERT_EQ(dialogs.questions.size(), 2);
+    EXPECT_TRUE(dialogs.questions[0].contains("XX99")) << dialogs.questions[0].toStdString();
+    const BatchRow& a = batch->rows()[0];
+    EXPECT_TRUE(dialogs.questions[1].contains("1") &&
+                dialogs.questions[1].contains(
+                    QStringLiteral("%1 a: %2 → %3")
+                        .arg(a.cells[bcol::FunctionNumber], a.cells[bcol::Value], a.cells[bcol::WriteValue])))
+        << dialogs.questions[1].toStdString();
+    EXPECT_FALSE(dialogs.questions[1].contains(" b: "));
     EXPECT_EQ(batch->passKind(), BatchPass::Kind::Write);
     EXPECT_TRUE(batch->findChild<QProgressBar*>("ProgressBar")->isVisible());
     EXPECT_TRUE(QFile::exists(batch->backupFile()));

@@ -87,6 +87,27 @@ int countChanges(const std::vector<BatchRow>& rows) {
     return n;
 }
 
+QStringList changeList(const std::vector<BatchRow>& rows, bool english, int maxLines) {
+    QStringList lines;
+    int more = 0;
+    for (const BatchRow& row : rows) {
+        if (!isWritable(row) || (row.driveValue && *row.driveValue == row.fileValue)) continue;
+        if (lines.size() >= maxLines) {
+            ++more;
+            continue;
+        }
+        const QString& now = row.cells[bcol::Value];
+        lines << QStringLiteral("%1 %2: %3 → %4")
+                     .arg(row.cells[bcol::FunctionNumber], row.cells[bcol::Name],
+                          now.isEmpty() ? QStringLiteral("?") : now, row.cells[bcol::WriteValue])
+                     .trimmed();
+    }
+    if (more > 0)
+        lines << (english ? QStringLiteral("… and %1 more").arg(more)
+                          : QStringLiteral("… 另有 %1 个").arg(more));
+    return lines;
+}
+
 namespace {
 
 // Why a workbook row is not written to dev, or empty. code: dev's decimal-places code at the

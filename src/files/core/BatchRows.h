@@ -64,6 +64,9 @@ bool fitsItsRegisters(const BatchRow& row);
 // Rows to write: -1 when a row has no address, else the writable rows whose file value differs
 // from the drive's (or whose drive value is unknown).
 int countChanges(const std::vector<BatchRow>& rows);
+// The rows countChanges counts, one line each: "function number name: drive value → file value"
+// ("?" for a value not read); at most maxLines, then how many more.
+QStringList changeList(const std::vector<BatchRow>& rows, bool english, int maxLines = 20);
 
 // A worksheet as the loader sees it: text cells, 1-based rows and columns.
 struct SheetText {

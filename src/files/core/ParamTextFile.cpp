@@ -204,6 +204,14 @@ TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
             else if (v >= 0)
                 row.fileValue = v;
         }
+        // Shown as the drive shows it from the start: scaled by the parameter's decimals, and a
+        // hex-shown value as hex (its raw reading carries a junk high byte: 16646155 for .000B),
+        // also when the drive has no parameter at that address.
+        if (row.fileValue >= 0 && command != QLatin1String("10") && valuePart.startsWith(QLatin1Char('.')) &&
+            (!dev || dev->indexOfAddress(address) == kNotFound))
+            row.cells[bcol::WriteValue] = Device::formatValue(uint16_t(row.fileValue), kHexShownCode);
+        else if (row.fileValue >= 0 && dev)
+            row.cells[bcol::WriteValue] = fileValueText(row, *dev);
         if (isWritable(row)) {
             if (const auto [it, fresh] = firstLineOf.emplace(address, lineNo); !fresh) {
                 out.problems << problemText(

@@ -21,6 +21,7 @@ inline bool isFileWideCode(int code) {
 inline bool isHexCode(int code) {
     return code >= 70 && code <= 89;
 }
+constexpr uint8_t kHexShownCode = 70;
 // Bit-pattern parameters ("0000 0101 ...").
 inline bool isBitsCode(int code) {
     return code >= 5 && code <= 19;

@@ -253,7 +253,13 @@ bool BatchWindow::startPass(BatchPass::Kind kind) {
     if (allDigits(interval)) m_timer.setInterval(std::max(1, interval.toInt()));
     m_pass.start(kind);
     m_timer.start();
-    m_progress->setVisible(kind == BatchPass::Kind::Write);
+    if (kind == BatchPass::Kind::Read) {
+        // Reading a long set takes a while: the bar says how far it got.
+        m_progress->setRange(0, int(m_rows.size()));
+        m_progress->setValue(0);
+        m_progress->setFormat(tr2("读取 %v / %m", "reading %v of %m"));
+    }
+    m_progress->show();
     return true;
 }
 
@@ -293,6 +299,7 @@ void BatchWindow::onTick() {
     case PassStep::Nothing:
         break;
     }
+    if (m_pass.kind() == BatchPass::Kind::Read && step.row >= 0) m_progress->setValue(step.row + 1);
     if (step.row >= 0) {
         showRow(step.row);
         m_grid->setCurrentCell(step.row, bcol::Name);
@@ -357,7 +364,13 @@ bool BatchWindow::writeBackup() {
 void BatchWindow::onExecute() {
     if (!m_host) return;
     if (m_timer.isActive()) {
-        m_host->dialogs().inform(this, QStringLiteral("Please wait for operation end！"));
+        QString text = QStringLiteral("Please wait for operation end！");
+        if (m_pass.kind() == BatchPass::Kind::Read)
+            text += QLatin1Char('\n') +
+                    tr2("正在读取变频器的当前值：%1 / %2", "Reading the drive's values: %1 of %2")
+                        .arg(m_progress->value())
+                        .arg(m_progress->maximum());
+        m_host->dialogs().inform(this, text);
         return;
     }
     const int n = countChanges(m_rows);
@@ -370,11 +383,14 @@ void BatchWindow::onExecute() {
         m_host->dialogs().inform(this, tr2("没有需要修改的参数！", "There are no parameters to modify！"));
         return;
     }
+    // A set for another model is questioned before anything else is asked.
+    if (!modelAccepted()) return;
     const QString question =
-        english() ? QStringLiteral("%1 parameters need to modified. you sure to change?").arg(n)
-                  : QStringLiteral("总共有《%1》个参数需要修改  确定要改吗？").arg(n);
+        (english() ? QStringLiteral("%1 parameters need to modified. you sure to change?").arg(n)
+                   : QStringLiteral("总共有《%1》个参数需要修改  确定要改吗？").arg(n)) +
+        QStringLiteral("\n\n") + changeList(m_rows, english()).join(QLatin1Char('\n'));
     if (!m_host->dialogs().confirm(this, question)) return;
-    if (!modelAccepted() || !writeBackup()) return;
+    if (!writeBackup()) return;
     m_writeTotal = n;
     m_writeDone = 0;
     m_progress->setRange(0, n);
