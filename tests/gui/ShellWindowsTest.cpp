@@ -745,6 +745,36 @@ TEST_F(ShellWindowsTest, HelpShowsTheTextOfTheCurrentLanguageOnce) {
     EXPECT_EQ(help->loads(), 2);
 }
 
+// The help names buttons by the captions they really have, in both languages.
+TEST_F(ShellWindowsTest, HelpNamesTheButtonsByTheirCaptions) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    for (const char* f : {"help.txt", "helpE.txt"})
+        copyShipped(f);
+    for (const bool english : {false, true}) {
+        preferences().english = english;
+        if (window)
+            restart();
+        else
+            start();
+        trigger("N2");
+        auto* dm = shown<DeviceManagementWindow>("DevManageF");
+        ASSERT_TRUE(dm);
+        trigger("N11");
+        auto* help = shown<HelpWindow>("HelpF");
+        ASSERT_TRUE(help);
+        const QString text = help->text();
+        for (const char* button : {"But_Save"})
+            EXPECT_TRUE(text.contains('"' + field<QPushButton>(window.get(), button)->text() + '"'))
+                << english << ' ' << button;
+        for (const char* button : {"Button6", "Button1", "Button2", "But_ScanBus"})
+            EXPECT_TRUE(text.contains('"' + field<QPushButton>(dm, button)->text() + '"'))
+                << english << ' ' << button;
+        // Adding takes effect at once: no restart is asked for.
+        EXPECT_FALSE(text.contains(english ? "after the program is restarted" : "重新启动程序后出现"));
+    }
+}
+
 TEST_F(ShellWindowsTest, MissingHelpFilesLeaveANoticeAndNoPicture) {
     writeSettings();
     writeDevices({{"A", 1}});
