@@ -17,9 +17,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 namespace {
 const std::vector<int> kDesignedWidths{134, 98, 160, 93};
@@ -245,10 +247,53 @@ void MonitorFrame::applyCaptions() {
     setStateBarText(2, en ? "current fault" : QString());
 }
 
-void MonitorFrame::setCellText(int row, int col, const QString& text) {
-    if (row < 1 || row > 6 || col < 0 || col > 3) return;
+bool MonitorFrame::setCellText(int row, int col, const QString& text) {
+    if (row < 1 || row > 6 || col < 0 || col > 3) return false;
     QTableWidgetItem* it = m_grid->item(row - 1, col);
-    if (it->text() != text) it->setText(text);
+    if (it->text() == text) return false;
+    const bool longer = text.size() > it->text().size();
+    it->setText(text);
+    return longer;
+}
+
+void MonitorFrame::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    fitValueColumns();
+}
+
+void MonitorFrame::fitValueColumns() {
+    const QFontMetrics fm(m_grid->font());
+    // The cell's own margins and the grid line.
+    const int padding = 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 8;
+    std::array<int, 4> need{};
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < m_grid->rowCount(); ++r)
+            need[c] = std::max(need[c], fm.horizontalAdvance(m_grid->item(r, c)->text()) + padding);
+        if (const QTableWidgetItem* h = m_grid->horizontalHeaderItem(c))
+            need[c] = std::max(need[c], fm.horizontalAdvance(h->text()) + padding);
+    }
+    std::array<int, 4> w{m_grid->columnWidth(0), m_grid->columnWidth(1), m_grid->columnWidth(2), 0};
+    w[3] = m_grid->viewport()->width() - w[0] - w[1] - w[2];
+    auto take = [&](int c, int amount) {
+        const int given = std::clamp(w[size_t(c)] - need[size_t(c)], 0, amount);
+        w[size_t(c)] -= given;
+        return given;
+    };
+    bool moved = false;
+    for (const auto& [value, donors] :
+         {std::pair{1, std::array{2, 0, 3}}, std::pair{3, std::array{2, 0, 1}}}) {
+        int deficit = need[size_t(value)] - w[size_t(value)];
+        for (const int d : donors)
+            if (deficit > 0) {
+                const int given = take(d, deficit);
+                w[size_t(value)] += given;
+                deficit -= given;
+                moved = moved || given > 0;
+            }
+    }
+    if (!moved) return;
+    for (int c = 0; c < 3; ++c)
+        m_grid->setColumnWidth(c, w[size_t(c)]);
 }
 
 QString MonitorFrame::cellText(int row, int col) const {
@@ -350,19 +395,22 @@ void MonitorFrame::loadGridRows() {
 
 void MonitorFrame::paintValues() {
     if (!m_device) return;
+    bool longer = false;
     for (int i = 0; i < MonitorPairs::kPairs; ++i) {
         const uint16_t addr = m_pairs.address(i);
         const uint8_t code = static_cast<uint8_t>(m_pairs.code(i));
         const GridCell cell = MonitorPairs::valueCell(2 * i);
         // Off-line values are not presented as live: "-.-" in grey.
-        setCellText(cell.row, cell.col,
-                    m_offline ? QStringLiteral("-.-") : Device::formatValue(m_device->valueOf(addr), code));
+        longer |= setCellText(cell.row, cell.col,
+                              m_offline ? QStringLiteral("-.-")
+                                        : Device::formatValue(m_device->valueOf(addr), code));
         QTableWidgetItem* it = m_grid->item(cell.row - 1, cell.col);
         if (m_offline)
             it->setForeground(kOfflineColor);
         else
             it->setData(Qt::ForegroundRole, QVariant());
     }
+    if (longer && isVisible()) fitValueColumns();
 }
 
 void MonitorFrame::showStateText() {

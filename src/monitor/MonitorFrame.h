@@ -78,13 +78,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
     std::vector<int> columnWidths() const;
     void applyCaptions();
-    void setCellText(int row, int col, const QString& text);
+    // True when the text grew longer.
+    bool setCellText(int row, int col, const QString& text);
     void paintValues();
+    // A value is never shown cut: a value column narrower than its widest value takes the room
+    // the name columns do not need.
+    void fitValueColumns();
     void showStateText();
     // Says that a command was not sent when the device reports that the link refused it.
     bool reportRefusal();

@@ -13,6 +13,8 @@
 #include "LabelsWindow.h"
 #include "LayoutWindow.h"
 #include "LinkWorld.h"
+#include "MonitorFrame.h"
+#include "MonitorGrid.h"
 #include "MonitorPanel.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
@@ -29,14 +31,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMovie>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -805,15 +810,30 @@ TEST_F(ShellWindowsTest, AboutShowsTitleAndVersion) {
 
 class ShellWindowsLookTest : public ShellWindowsTest, public ::testing::WithParamInterface<bool> {};
 
-// Every caption fits its widget.
+// Every caption fits its widget: a label's or push button's text its room, a check box or
+// radio button its minimum size.
 void expectNothingCut(QWidget* w, const char* name) {
     for (auto* child : w->findChildren<QWidget*>()) {
         if (!child->isVisible()) continue;
         auto* label = qobject_cast<QLabel*>(child);
-        if (label && (label->wordWrap() || !label->pixmap().isNull() || label->hasScaledContents())) continue;
-        if (!label && !qobject_cast<QAbstractButton*>(child)) continue;
-        EXPECT_GE(child->width(), child->minimumSizeHint().width())
-            << name << ' ' << child->objectName().toStdString();
+        if (label && (label->wordWrap() || !label->pixmap().isNull() || label->hasScaledContents() ||
+                      label->movie() || label->textFormat() == Qt::RichText))
+            continue;
+        auto* push = qobject_cast<QPushButton*>(child);
+        if (label || push) {
+            const QString text = label ? label->text() : push->text().remove(u'&');
+            int needed = 0;
+            for (const QString& line : text.split(u'\n'))
+                needed = std::max(needed, child->fontMetrics().horizontalAdvance(line));
+            const int room =
+                label ? label->contentsRect().width() - 2 * label->margin()
+                      : push->width() - 2 * push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            EXPECT_GE(room, needed) << name << ' ' << child->objectName().toStdString() << ": "
+                                    << text.toStdString();
+        } else if (qobject_cast<QAbstractButton*>(child)) {
+            EXPECT_GE(child->width(), child->minimumSizeHint().width())
+                << name << ' ' << child->objectName().toStdString();
+        }
     }
 }
 
@@ -844,6 +864,51 @@ TEST_P(ShellWindowsLookTest, EveryWindowShowsItsCaptionsWhole) {
         saveScreenshot(w, name, english);
         w->close();
     }
+}
+
+// The texts of item views are never cut: every visible cell holds its whole text.
+void expectNoItemCut(QAbstractItemView* view, const char* name) {
+    const QFontMetrics fm(view->font());
+    const QAbstractItemModel* model = view->model();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            for (int c = 0; c < model->columnCount(parent); ++c) {
+                const QModelIndex index = model->index(r, c, parent);
+                const QRect rect = view->visualRect(index);
+                if (rect.isEmpty()) continue; // not shown (a collapsed branch)
+                const QString text = index.data().toString();
+                const int shown = std::min(rect.right(), view->viewport()->width()) - rect.left();
+                EXPECT_GE(shown, fm.horizontalAdvance(text) + 4)
+                    << name << " row " << r << " column " << c << ": " << text.toStdString();
+                walk(index);
+            }
+    };
+    walk(QModelIndex());
+}
+
+// The main window with its tree open and a monitoring panel showing the longest values its
+// formats give: the tree's nodes, the grid's values and the status bar are shown whole.
+TEST_P(ShellWindowsLookTest, MainWindowAndPanelShowTheirTextsWhole) {
+    const bool english = GetParam();
+    writeSettings(english ? QStringLiteral("English=1") : QString());
+    writeDevices({{"Pump", 3}, {"Fan", 4}});
+    start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (int i = 0; i < window->tree()->topLevelItemCount(); ++i)
+        window->tree()->topLevelItem(i)->setExpanded(true);
+    MonitorPanel* panel = window->showPanelOf(window->devices()->at(0));
+    ASSERT_TRUE(panel);
+    MonitorFrame* frame = panel->frame();
+    Device* dev = frame->device();
+    for (int i = 0; i < MonitorPairs::kPairs; ++i)
+        dev->storeValue(frame->pairs().address(i), 0xFFFF, 0); // all bits set, the widest number
+    const std::array<uint8_t, 29> reply{};
+    window->onReply(ReplyEvent{dev, frame->pairs().address(0), {}, reply});
+    QCoreApplication::processEvents();
+    expectNoItemCut(window->tree(), "tree");
+    expectNoItemCut(frame->findChild<QTableWidget*>("RGrid"), "panel grid");
+    expectNothingCut(window.get(), "main window");
+    saveScreenshot(window.get(), "main_whole", english);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShellWindowsLookTest, ::testing::Values(false, true),

@@ -30,6 +30,7 @@
 #include "ShellWindowRules.h"
 #include "ShellWindows.h"
 #include "ShellWorld.h"
+#include "StatusCell.h"
 #include "TreeRules.h"
 #include "WidgetHelpers.h"
 #include "WindowPlacement.h"
@@ -227,12 +228,10 @@ void MainWindow::buildLayout() {
     sb->setObjectName(QStringLiteral("SBar1"));
     sb->setSizeGripEnabled(false);
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(sb);
+        // The designed widths are minimums: captions and counters (English, other fonts) grow
+        // their cell; the two message cells end a long message with "…".
+        auto* l = new StatusCell(kStatusWidths[i], i >= 6, sb);
         l->setObjectName(QStringLiteral("SBar1Panel%1").arg(i));
-        // The designed widths are minimums: longer captions (English, other fonts) are not cut.
-        l->setMinimumWidth(kStatusWidths[i]);
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
         sb->addWidget(l, i == 7 ? 1 : 0);
         m_statusPanels[i] = l;
     }
@@ -246,11 +245,11 @@ void MainWindow::buildLayout() {
     m_portStatus->setFrameShape(QFrame::Panel);
     m_portStatus->setFrameShadow(QFrame::Sunken);
     sb->addPermanentWidget(m_portStatus);
-    m_statusPanels[0]->setText(QStringLiteral("串口发送"));
-    m_statusPanels[2]->setText(QStringLiteral("正确接收包"));
-    m_statusPanels[4]->setText(QStringLiteral("超时包"));
+    m_statusPanels[0]->setFullText(QStringLiteral("串口发送"));
+    m_statusPanels[2]->setFullText(QStringLiteral("正确接收包"));
+    m_statusPanels[4]->setFullText(QStringLiteral("超时包"));
     for (int i : {1, 3, 5})
-        m_statusPanels[i]->setText(QStringLiteral("0"));
+        m_statusPanels[i]->setFullText(QStringLiteral("0"));
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* cur) { onTreeSelectionChanged(cur); });
@@ -314,9 +313,9 @@ void MainWindow::applyEnglishCaptions() {
     };
     for (const auto& [name, text] : captions)
         m_menuActions[QString::fromLatin1(name)]->setText(QString::fromLatin1(text));
-    m_statusPanels[0]->setText(QStringLiteral("serial send"));
-    m_statusPanels[2]->setText(QStringLiteral("serial receive"));
-    m_statusPanels[4]->setText(QStringLiteral("serial overtime"));
+    m_statusPanels[0]->setFullText(QStringLiteral("serial send"));
+    m_statusPanels[2]->setFullText(QStringLiteral("serial receive"));
+    m_statusPanels[4]->setFullText(QStringLiteral("serial overtime"));
     m_serialPanel->setEnglish(true);
     updateLinkStatus();
 }
@@ -697,12 +696,11 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 QString MainWindow::statusText(int index) const {
-    return index >= 0 && index < 8 ? m_statusPanels[index]->text() : QString();
+    return index >= 0 && index < 8 ? m_statusPanels[index]->fullText() : QString();
 }
 
 void MainWindow::setStatusText(int index, const QString& text) {
-    if (index >= 0 && index < 8 && m_statusPanels[index]->text() != text)
-        m_statusPanels[index]->setText(text);
+    if (index >= 0 && index < 8) m_statusPanels[index]->setFullText(text);
 }
 
 void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {

@@ -32,6 +32,7 @@ class QLabel;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
+class StatusCell;
 class DesktopItems;
 class PollScheduler;
 struct ReplyEvent;
@@ -261,7 +262,7 @@ private:
     QPointer<BatchWindow> m_batchWindow;
     DesktopItems* m_desktopItems = nullptr;
     ShellWindows* m_shellWindows = nullptr;
-    QLabel* m_statusPanels[8]{};
+    StatusCell* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state
     QLabel* m_pausedStatus = nullptr; // shown while polling is paused
     QTimer Timer1;
