@@ -1,5 +1,7 @@
 #include "DeviceList.h"
 
+#include <algorithm>
+
 #include "LinkWorld.h"
 
 #include <QDir>
@@ -248,7 +250,12 @@ void DeviceList::removeAt(int i) {
 
 Device* DeviceList::addDevice(std::unique_ptr<Device> dev) {
     if (!dev || !canAdd()) return nullptr;
-    dev->listPosition = uint8_t(count() + 1);
+    // After the last position in use, not the count: after a removal the count is a position
+    // a device still holds (and its animation's default place with it).
+    int last = 0;
+    for (const auto& d : m_devices)
+        last = std::max(last, int(d->listPosition));
+    dev->listPosition = uint8_t(Device::positionFits(last + 1) ? last + 1 : count() + 1);
     Device* added = dev.get();
     m_devices.push_back(std::move(dev));
     changed = true;

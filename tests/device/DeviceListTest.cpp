@@ -465,6 +465,12 @@ TEST_F(StationLookups, AddGivesNextPosition) {
     EXPECT_EQ(list.findByName(QStringLiteral("new")), d);
     EXPECT_EQ(list.indexOf(d), 4);
     EXPECT_EQ(list.addDevice(nullptr), nullptr);
+    // After a removal the next device takes a position no remaining device holds (its
+    // animation's default place is its own).
+    ASSERT_TRUE(list.removeDevice(list.at(0)));
+    Device* after = list.addDevice(std::make_unique<Device>(QStringLiteral("after"), image(12)));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->listPosition, 6);
 }
 
 // A port that records writes; replies are delivered by the test.
