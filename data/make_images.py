@@ -97,14 +97,20 @@ def help_banner(path):
     d.ellipse((150, 30, 194, 74), outline=(255, 255, 255), width=3)
     d.text((166, 44), 'M', fill=(255, 255, 255))
     font = None
+    title = 'DriveDesk 变频器调试助手'
+    room = w - 220 - 16  # the title keeps a margin to the right edge
     for f in ('/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc',
               '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc'):
         if os.path.exists(f):
-            font = ImageFont.truetype(f, 24)
+            size = 24
+            font = ImageFont.truetype(f, size)
+            while size > 12 and d.textlength(title, font=font) > room:
+                size -= 1
+                font = ImageFont.truetype(f, size)
             small = ImageFont.truetype(f, 16)
             break
     if font:
-        d.text((220, 22), 'DriveDesk 变频器调试助手', fill=(255, 255, 255), font=font)
+        d.text((220, 22), title, fill=(255, 255, 255), font=font)
         d.text((222, 62), 'Modbus RTU · 监控 · 参数 · 示波器', fill=(220, 230, 255), font=small)
     else:
         d.text((220, 40), 'DriveDesk - Modbus RTU drive commissioning', fill=(255, 255, 255))
