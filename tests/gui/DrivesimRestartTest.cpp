@@ -1,15 +1,20 @@
 // The whole program against drivesim on a pseudo-terminal behind a fixed path, as a USB adapter
 // appears to a user: the simulator killed (the port vanishes) and started again on the same
-// path, and polling goes on without a click; a write the drive refuses is said.
+// path, and polling goes on without a click; a write the drive refuses is said; a switch to
+// another bus forgets what the first one said.
 #include "GuiFixture.h"
 
 #include "../integration/DrivesimProcess.h"
 #include "DeviceList.h"
 #include "LinkWorld.h"
+#include "MonitorFrame.h"
+#include "MonitorPanel.h"
 #include "OfflineMarks.h"
 #include "OperationPanel.h"
 #include "QtCommPort.h"
+#include "SerialMonitorPanel.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +111,40 @@ TEST_F(DrivesimRestartTest, APanelWriteTheDriveRefusesIsSaid) {
         }
         EXPECT_TRUE(panel->isVisible());
     }
+}
+
+// Values read on one bus are never taken for another's: after the user switches the port, the
+// panel shows "-.-" until the new drive answers, and the run rule waits for that drive's own
+// command source (the first drive took commands from the bus, the second does not).
+TEST_F(DrivesimRestartTest, ASwitchToAnotherBusForgetsWhatTheFirstOneSaid) {
+    DrivesimProcess fromBus({"--drive", "1:TB20", "--commissioned"});
+    DrivesimProcess fromKeypad({"--drive", "1:TB20"});
+    ASSERT_TRUE(fromBus.ok() && fromKeypad.ok());
+    startOnPort(fromBus.path(), QStringLiteral("English=1\n"));
+    queueRequest(1, 3, 0xF002, 1, kCyclicControl); // the command source, polled
+    Device* dev = window->devices()->at(0);
+    MonitorPanel* panel = window->showPanelOf(dev);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dev->valueOf(0xF002) == 2; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->frame()->cellText(1, 1) != "-.-"; }, 5000));
+
+    auto* serial = window->findChild<SerialMonitorPanel*>();
+    ASSERT_TRUE(serial);
+    serial->onOpenClose(); // closed
+    serial->findChild<QComboBox*>("CB_Port")->setEditText(fromKeypad.path());
+    serial->onOpenClose(); // the other bus
+    ASSERT_TRUE(window->port()->isOpen());
+    EXPECT_EQ(dev->valueOf(0xF002), kNoValue);
+    EXPECT_EQ(panel->frame()->cellText(1, 1), "-.-");
+    messages.clear();
+    panel->frame()->onRunForward(); // nothing read from this drive yet: no run
+    EXPECT_TRUE(messages.value(0).contains("has not been read")) << messages.join('|').toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dev->valueOf(0xF002) != kNoValue; }, 8000));
+    EXPECT_NE(dev->valueOf(0xF002), 2);
+    messages.clear();
+    panel->frame()->onRunForward();
+    EXPECT_EQ(messages.value(0), "Please set P0.02 = 2");
 }
 
 } // namespace
