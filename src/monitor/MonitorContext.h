@@ -1,19 +1,19 @@
 #pragma once
 // What a monitoring frame needs from its surroundings, implemented by the main window: the
 // options, the shared grid widths and change mask, the parameter database, the desktop
-// animation, the main status bar, the message boxes and the editor windows that come later.
+// animation and the editor windows that come later, besides every window's host (the main
+// status bar, the message boxes).
 
 #include "MonitorGrid.h"
+#include "WindowHost.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-class Device;
-class Dialogs;
 class MonitorFrame;
 
-class MonitorContext {
+class MonitorContext : public virtual WindowHost {
 public:
     virtual ~MonitorContext() = default;
 
@@ -33,9 +33,6 @@ public:
     virtual QString faultName(Device* dev) = 0;
 
     virtual void flashAnimation(Device* dev) = 0;
-    // Text of a panel of the main window's status bar (6: notices, 7: second notices).
-    virtual void setStatusText(int index, const QString& text) = 0;
-    virtual Dialogs& dialogs() = 0;
 
     // Windows that come later. Until one exists its menu item stays disabled and asking for it
     // does nothing.

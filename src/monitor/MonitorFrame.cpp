@@ -316,8 +316,8 @@ void MonitorFrame::setStateBarText(int index, const QString& text) {
     if (m_stateBarPanels[index]->text() != text) m_stateBarPanels[index]->setText(text);
 }
 
-void MonitorFrame::setStatus(int index, const QString& text) {
-    m_ctx->setStatusText(index, text);
+void MonitorFrame::setStatus(StatusSlot slot, const QString& text) {
+    m_ctx->status(slot, text);
 }
 
 void MonitorFrame::showMessage(const QString& text) {
@@ -501,7 +501,7 @@ void MonitorFrame::onSetFrequency() {
     req.reg101 = m_device->valueOf(101);
     req.regF004 = m_device->valueOf(0xF004);
     req.regF003 = m_device->valueOf(0xF003);
-    setStatus(7, QStringLiteral("MAX HZ ") + QString::number(req.max));
+    setStatus(StatusSlot::Activity, QStringLiteral("MAX HZ ") + QString::number(req.max));
     if (auto why = frequencyRangeMessage(value, req.max, preferences().english)) {
         // Outside 0 .. maximum: say the limit, put the box back, send nothing.
         restoreFrequencyBox();
@@ -524,7 +524,7 @@ void MonitorFrame::onSetFrequency() {
     m_trackFromCode = true;
     m_frequencySlider->setValue(out.trackPos);
     m_trackFromCode = false;
-    setStatus(6, QStringLiteral("Send CMD ") + QString::number(m_lastSent));
+    setStatus(StatusSlot::Notice, QStringLiteral("Send CMD ") + QString::number(m_lastSent));
 }
 
 void MonitorFrame::restoreFrequencyBox() {

@@ -96,7 +96,7 @@ private:
     // Puts back the text the box showed before the user edited it.
     void restoreFrequencyBox();
     void setStateBarText(int index, const QString& text);
-    void setStatus(int index, const QString& text);
+    void setStatus(StatusSlot slot, const QString& text);
     void showMessage(const QString& text);
     void clearFault();
     void showFaultName();

@@ -213,7 +213,7 @@ TEST_P(FilesWindowsTest, ReadoutReadsMarksAndExportsTheTextFile) {
     const QStringList record = doc.sectionLines("Record");
     ASSERT_EQ(record.size(), 2);
     EXPECT_TRUE(record[0].startsWith(readout->rows()[0][rcol::Name] + "="));
-    EXPECT_TRUE(window->statusText(7).startsWith("2条记录存到 "));
+    EXPECT_TRUE(window->statusText(StatusSlot::Activity).startsWith("2条记录存到 "));
     EXPECT_TRUE(dataFile("set.txt").startsWith("[SYS]\r\nModeType="));
     saveScreenshot(readout, "readout", lang.english);
 
@@ -350,7 +350,7 @@ TEST_P(FilesWindowsTest, WorkbookRoundTripThroughTheWorkbookLibrary) {
     readout->onExportWorkbook();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     ASSERT_TRUE(QFile::exists(dir.filePath("Data/book.bin")));
-    EXPECT_TRUE(w.statusText(7).endsWith(dir.filePath("Data/book.bin")));
+    EXPECT_TRUE(w.statusText(StatusSlot::Activity).endsWith(dir.filePath("Data/book.bin")));
     readout->close();
 
     w.onTreeDoubleClick(node(QString::fromUtf8(lang.importNode)));
@@ -370,16 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, FilesWindowsTest, ::testing::ValuesIn(kLangu
 });
 
 // The windows on a host of the test's own, with the workbook kept in memory.
-class FilesHostForTest : public FilesHost {
-public:
-    PollScheduler* scheduler() const override { return nullptr; }
-    void showStatus(int panel, const QString& text) override { status[panel] = text; }
-    Dialogs& dialogs() override { return *boxes; }
-    Device* workingDevice() override { return dev; }
-    RecordingDialogs* boxes = nullptr;
-    Device* dev = nullptr;
-    std::map<int, QString> status;
-};
+using FilesHostForTest = TestHost<FilesHost>;
 
 TEST_F(GuiTest, WorkbookExportAndImportGoThroughTheColumnMask) {
     writeSettings(QStringLiteral("lastName=1\n"));
@@ -395,7 +386,7 @@ TEST_F(GuiTest, WorkbookExportAndImportGoThroughTheColumnMask) {
     dev->values[dev->indexOfAddress(0xF008)].raw += 5;
     FilesHostForTest host;
     host.boxes = &dialogs;
-    host.dev = dev;
+    host.device = dev;
     auto memory = std::make_unique<MemoryWorkbook>();
     MemoryWorkbook* book = memory.get();
     ReadoutWindow readout(&host, nullptr, std::move(memory));
@@ -407,7 +398,8 @@ TEST_F(GuiTest, WorkbookExportAndImportGoThroughTheColumnMask) {
     EXPECT_EQ(book->outPath, dir.filePath("Data/book.xlsx"));
     EXPECT_TRUE(book->templatePath.endsWith("Lst/parametersStyle.bin"));
     EXPECT_EQ(readout.findChild<QPushButton*>("Btn_out")->text(), "导出Excel");
-    EXPECT_TRUE(host.status[7].startsWith(QStringLiteral("%1条记录存到 ").arg(readout.rows().size())));
+    EXPECT_TRUE(host.statusTexts[StatusSlot::Activity].startsWith(
+        QStringLiteral("%1条记录存到 ").arg(readout.rows().size())));
     // Default mask 3582 from row 4: B name, C value, J address.
     ASSERT_GE(book->sheet.usedRows, 4);
     EXPECT_EQ(book->sheet.cell(4, 10), "61448");

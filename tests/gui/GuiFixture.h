@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,20 @@ public:
     QString saveAnswer;
     QString openAnswer;
     QColor nextColour;
+};
+
+// Every window's host for a window tested without the main window: no bus, the test's boxes
+// (or its own), the status bar's texts written down, the device the test selects.
+template <class Host> class TestHost : public Host {
+public:
+    PollScheduler* scheduler() const override { return nullptr; }
+    Dialogs& dialogs() override { return boxes ? *boxes : ownBoxes; }
+    void status(StatusSlot slot, const QString& text) override { statusTexts[slot] = text; }
+    Device* selectedDevice() override { return device; }
+    RecordingDialogs* boxes = nullptr;
+    RecordingDialogs ownBoxes;
+    std::map<StatusSlot, QString> statusTexts;
+    Device* device = nullptr;
 };
 
 class SerialMonitorPanel;

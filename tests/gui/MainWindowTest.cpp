@@ -52,7 +52,7 @@ TEST_F(GuiTest, AllSwitchesInEnglishGiveSixNodesWithLaterWindowsDisabled) {
         EXPECT_TRUE(node->child(i)->data(0, Qt::UserRole).toBool()) << i;
     EXPECT_EQ(w.findChild<QAction*>("N8")->text(), "Monitor Serial Port");
     EXPECT_EQ(w.findChild<QAction*>("N14")->text(), "Left Menu Bar");
-    EXPECT_EQ(w.statusText(0), "serial send");
+    EXPECT_EQ(w.statusText(StatusSlot::SentCaption), "serial send");
     for (const char* item : {"N2", "N3", "N5", "N13", "N17", "N10", "N11"})
         EXPECT_TRUE(w.findChild<QAction*>(item)->isEnabled()) << item;
 }
@@ -191,15 +191,15 @@ TEST_F(GuiTest, CountersAndIdleClosingInStatusBar) {
     c.good = 10;
     c.timeouts = 2;
     w.Timer1Timer();
-    EXPECT_EQ(w.statusText(1), "12");
-    EXPECT_EQ(w.statusText(3), "10");
-    EXPECT_EQ(w.statusText(5), "2");
-    EXPECT_EQ(w.statusText(0), "串口发送");
+    EXPECT_EQ(w.statusText(StatusSlot::SentCount), "12");
+    EXPECT_EQ(w.statusText(StatusSlot::ReceivedCount), "10");
+    EXPECT_EQ(w.statusText(StatusSlot::TimeoutCount), "2");
+    EXPECT_EQ(w.statusText(StatusSlot::SentCaption), "串口发送");
     // The settings file opened at start closes after at most 21 idle ticks.
     for (int i = 0; i < 21 && shellWorld().file.isOpen(); ++i)
         w.Timer1Timer();
     EXPECT_FALSE(shellWorld().file.isOpen());
-    EXPECT_TRUE(w.statusText(6).startsWith("SysSet file Close "));
+    EXPECT_TRUE(w.statusText(StatusSlot::Notice).startsWith("SysSet file Close "));
 }
 
 TEST_F(GuiTest, SimulatedBusFillsThePanel) {

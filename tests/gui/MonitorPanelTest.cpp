@@ -39,9 +39,9 @@ std::vector<Written> queuedWrites() {
 
 // A monitoring frame's surroundings without the main window: the grid rows are the test's, the
 // boxes go to the fixture's dialogs, and it may offer the windows that come later.
-class FrameContext : public MonitorContext {
+class FrameContext : public TestHost<MonitorContext> {
 public:
-    explicit FrameContext(Dialogs& dialogs) : m_dialogs(dialogs) {}
+    explicit FrameContext(RecordingDialogs& dialogs) { boxes = &dialogs; }
     QString gridWidths() const override { return m_widths; }
     void setGridWidths(const QString& text) override { m_widths = text; }
     void setChangeBit(uint16_t) override {}
@@ -53,8 +53,6 @@ public:
     }
     QString faultName(Device*) override { return QString(); }
     void flashAnimation(Device*) override {}
-    void setStatusText(int, const QString&) override {}
-    Dialogs& dialogs() override { return m_dialogs; }
     bool canOpenFactoryDefaults() const override { return offersLaterWindows; }
     void openFactoryDefaults(Device* dev) override {
         opened << QStringLiteral("defaults %1").arg(dev->station());
@@ -69,7 +67,6 @@ public:
     QStringList opened;
 
 private:
-    Dialogs& m_dialogs;
     QString m_widths;
 };
 
@@ -250,8 +247,8 @@ TEST_F(PanelTest, FrequencyFromTheBoxButtonAndEnter) {
         }
         EXPECT_EQ(ed->text(), c.box);
         EXPECT_EQ(fr->findChild<QSlider*>("TrackBar1")->value(), c.track);
-        EXPECT_EQ(window->statusText(6), c.sendNextRequest);
-        EXPECT_EQ(window->statusText(7), "MAX HZ 5000");
+        EXPECT_EQ(window->statusText(StatusSlot::Notice), c.sendNextRequest);
+        EXPECT_EQ(window->statusText(StatusSlot::Activity), "MAX HZ 5000");
     }
 }
 

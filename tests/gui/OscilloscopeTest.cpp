@@ -148,7 +148,7 @@ TEST_P(OscilloscopeTest, RecordMeasureSaveAndReopen) {
     dialogs.fileAnswers << dataFile("w1.dll");
     osc->onOpenWave();
     EXPECT_EQ(osc->recordingState().writeIndex(), 300);
-    EXPECT_EQ(window->statusText(6), "Size=1872 Len= 600");
+    EXPECT_EQ(window->statusText(StatusSlot::Notice), "Size=1872 Len= 600");
     EXPECT_EQ(chart->pointCount(0), 100);
     EXPECT_TRUE(chart->shown(2));
     EXPECT_EQ(grid->item(2, 0)->text(), "√CH3");

@@ -14,13 +14,7 @@
 
 namespace {
 
-class FakeEditorHost : public EditorHost {
-public:
-    void showStatus(int panel, const QString& text) override { status[panel] = text; }
-    Dialogs& dialogs() override { return boxes; }
-    QString status[8];
-    RecordingDialogs boxes;
-};
+using FakeEditorHost = TestHost<EditorHost>;
 
 class RecordEditorDialogTest : public ::testing::Test {
 protected:
@@ -45,7 +39,7 @@ protected:
     template <class T> T* child(const char* name) { return editor.findChild<T*>(name); }
     QString text(const char* box) { return child<QLineEdit>(box)->text(); }
     void press(const char* button) { child<QPushButton>(button)->click(); }
-    const QStringList& messages() const { return host.boxes.messages; }
+    const QStringList& messages() const { return host.ownBoxes.messages; }
 
     Device dev;
     FakeEditorHost host;

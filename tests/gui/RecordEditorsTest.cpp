@@ -164,13 +164,13 @@ TEST_P(RecordEditorsTest, RecordEditorFromParameterListAddsAndDeletesARow) {
             auto* fno = child<QLineEdit>(d, "Ed_Input");
             fno->clear();
             QTest::keyClicks(fno, "P0.77");
-            EXPECT_TRUE(w.statusText(6).startsWith("Enter 5 char  and press Enter "));
+            EXPECT_TRUE(w.statusText(StatusSlot::Notice).startsWith("Enter 5 char  and press Enter "));
             QTest::keyClick(fno, Qt::Key_Return); // the fifth character is in: the address follows
             EXPECT_EQ(child<QLineEdit>(d, "Ed_ID")->text(), "61517");
             child<QLineEdit>(d, "Ed_Name")->setText("Added one");
             child<QLineEdit>(d, "Ed_dot")->clear();
             QTest::keyClicks(child<QLineEdit>(d, "Ed_dot"), "0");
-            EXPECT_TRUE(w.statusText(6).startsWith("locking Ed_dot<2 ="));
+            EXPECT_TRUE(w.statusText(StatusSlot::Notice).startsWith("locking Ed_dot<2 ="));
             child<QLineEdit>(d, "Ed_Default")->setText("1.5");
             EXPECT_EQ(child<QLineEdit>(d, "Ed_dot")->text(), "0"); // locked by the key press
             child<QPushButton>(d, "Button3")->click();             // a decimal for a whole-number code
@@ -239,7 +239,7 @@ TEST_P(RecordEditorsTest, MonitorGridEditorsWriteFaultNamesAndRows) {
             child<QPushButton>(d, "Button1")->click();
             EXPECT_FALSE(d->isVisible());
         });
-    EXPECT_EQ(w.statusText(6), "INSERT success");
+    EXPECT_EQ(w.statusText(StatusSlot::Notice), "INSERT success");
     const QString faultSql = QStringLiteral("SELECT Name FROM Invfault WHERE InvType = ? AND Code = ?");
     EXPECT_EQ(cell(faultSql, {family, 250}).toString(), "Test fault");
     // Shown again: empty boxes; the same name again keeps the window open, a new one updates.
@@ -255,7 +255,7 @@ TEST_P(RecordEditorsTest, MonitorGridEditorsWriteFaultNamesAndRows) {
             child<QPushButton>(d, "Button1")->click();
             EXPECT_FALSE(d->isVisible());
         });
-    EXPECT_EQ(w.statusText(6), "UPDATE success");
+    EXPECT_EQ(w.statusText(StatusSlot::Notice), "UPDATE success");
     EXPECT_EQ(cell(faultSql, {family, 250}).toString(), "Renamed fault");
 
     const QString title = frame->cellText(1, 0);

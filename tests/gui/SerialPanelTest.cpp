@@ -122,14 +122,14 @@ TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
         p->addLine(QString::number(i));
     EXPECT_LE(p->findChild<QPlainTextEdit*>("Memo1")->document()->blockCount(), 501);
 
-    window->setStatusText(6, "notice");
+    window->status(StatusSlot::Notice, "notice");
     linkWorld().counters.received = 9;
     window->Timer1Timer();
     EXPECT_EQ(p->findChild<QLabel*>("La_RecNum")->text(), "9");
     p->findChild<QPushButton*>("But_Zero")->click();
     EXPECT_EQ(linkWorld().counters.sent, 0);
     EXPECT_EQ(linkWorld().counters.received, 0);
-    EXPECT_TRUE(window->statusText(6).isEmpty());
+    EXPECT_TRUE(window->statusText(StatusSlot::Notice).isEmpty());
 
     // Hidden panel: nothing is added.
     p->findChild<QPushButton*>("But_X")->click();
@@ -158,16 +158,14 @@ TEST_F(SerialTest, LongTypingPausesPolling) {
 }
 
 // The panel's surroundings without a main window: the machine has one port.
-class OnePortContext : public SerialPanelContext {
+class OnePortContext : public TestHost<SerialPanelContext> {
 public:
     QString diagnostics(const QString&) override { return QString(); }
     QStringList portNames() override {
         ++listed;
         return {"/dev/ttyS0"};
     }
-    Dialogs& dialogs() override { return answers; }
     int listed = 0;
-    RecordingDialogs answers;
 };
 
 TEST(SerialPanelPorts, ThePortListIsFilledOnceAndOffersTheSimulatedBus) {

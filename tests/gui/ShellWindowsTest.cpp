@@ -450,7 +450,7 @@ TEST_F(ShellWindowsTest, DeleteRemovesTheShownDeviceAndNamesIt) {
     EXPECT_EQ(window->devices()->at(0)->name, "B");
     EXPECT_EQ(dm->shownDevice(), window->devices()->at(0)); // the next one is shown
     EXPECT_EQ(field(dm, "Edit1")->text(), "B");
-    EXPECT_EQ(window->statusText(6), "已删除设备“A”(站号 1)");
+    EXPECT_EQ(window->statusText(StatusSlot::Notice), "已删除设备“A”(站号 1)");
 
     dm->onDelete(); // the last one: the form empties
     ASSERT_EQ(window->devices()->count(), 0);
@@ -720,8 +720,8 @@ TEST_F(ShellWindowsTest, DebugDataWindowDumpsTheDeviceAndThePollList) {
     EXPECT_TRUE(debug->text().startsWith("07 03 "));
     field<QPushButton>(debug, "Button2")->click();
     EXPECT_EQ(dev->values.size(), 1u);
-    EXPECT_TRUE(window->statusText(7).startsWith("1 deleteDuplicate "))
-        << window->statusText(7).toStdString();
+    EXPECT_TRUE(window->statusText(StatusSlot::Activity).startsWith("1 deleteDuplicate "))
+        << window->statusText(StatusSlot::Activity).toStdString();
     field<QPushButton>(debug, "Button3")->click();
     EXPECT_TRUE(debug->text().isEmpty());
 }

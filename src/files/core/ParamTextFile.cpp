@@ -168,6 +168,20 @@ bool writeParamTextFile(const QString& path, const QString& modelName, const QDa
     return initext::writeFile(path, doc, error);
 }
 
+namespace {
+
+// A file value shown as the drive shows it from the start: scaled by the parameter's decimals,
+// and a hex-shown value as hex (its raw reading carries a junk high byte: 16646155 for .000B),
+// also when the drive has no parameter at that address.
+QString shownFileValue(const BatchRow& row, const QString& valuePart, uint16_t address, Device* dev) {
+    if (row.cells[bcol::Command] != QLatin1String("10") && valuePart.startsWith(QLatin1Char('.')) &&
+        (!dev || dev->indexOfAddress(address) == kNotFound))
+        return Device::formatValue(uint16_t(row.fileValue), kHexShownCode);
+    return dev ? fileValueText(row, *dev) : row.cells[bcol::WriteValue];
+}
+
+} // namespace
+
 TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
     TextLoad out;
     int lineNo = 0;
@@ -204,14 +218,7 @@ TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
             else if (v >= 0)
                 row.fileValue = v;
         }
-        // Shown as the drive shows it from the start: scaled by the parameter's decimals, and a
-        // hex-shown value as hex (its raw reading carries a junk high byte: 16646155 for .000B),
-        // also when the drive has no parameter at that address.
-        if (row.fileValue >= 0 && command != QLatin1String("10") && valuePart.startsWith(QLatin1Char('.')) &&
-            (!dev || dev->indexOfAddress(address) == kNotFound))
-            row.cells[bcol::WriteValue] = Device::formatValue(uint16_t(row.fileValue), kHexShownCode);
-        else if (row.fileValue >= 0 && dev)
-            row.cells[bcol::WriteValue] = fileValueText(row, *dev);
+        if (row.fileValue >= 0) row.cells[bcol::WriteValue] = shownFileValue(row, valuePart, address, dev);
         if (isWritable(row)) {
             if (const auto [it, fresh] = firstLineOf.emplace(address, lineNo); !fresh) {
                 out.problems << problemText(

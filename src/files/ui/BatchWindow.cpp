@@ -34,8 +34,6 @@
 
 namespace {
 using filesui::english;
-using filesui::kStatusRow;
-using filesui::kStatusWork;
 using filesui::tr2;
 constexpr int kFirstInterval = 1000;
 const QList<int> kBatchGridWidths = {75, 330, 43, 70, 68, 75, 54, 142, 116, 1};
@@ -120,7 +118,7 @@ void BatchWindow::buildLayout() {
     connect(m_repeatAction, &QAction::triggered, this, &BatchWindow::onRepeatRead);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &BatchWindow::onCellDoubleClicked);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-        if (m_host && row >= 0) m_host->showStatus(kStatusRow, QStringLiteral("Row %1").arg(row + 1));
+        if (m_host && row >= 0) m_host->status(StatusSlot::Notice, QStringLiteral("Row %1").arg(row + 1));
     });
     connect(m_grid, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const int row = m_grid->rowAt(pos.y());
@@ -170,7 +168,7 @@ void BatchWindow::open() {
         applyStoredLayout();
         m_firstShow = false;
     }
-    m_dev = m_host ? m_host->workingDevice() : nullptr;
+    m_dev = m_host ? m_host->selectedDevice() : nullptr;
     if (m_dev) {
         // The rows' function numbers, defaults and limits come from the full parameter list.
         if (openParamDb()) loadParamList(*m_dev);
@@ -272,8 +270,8 @@ void BatchWindow::stopPass() {
 void BatchWindow::onTick() {
     if (!m_pass.running() || !m_dev) {
         if (m_host)
-            m_host->showStatus(kStatusWork, QStringLiteral("Timer ") +
-                                                QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+            m_host->status(StatusSlot::Activity, QStringLiteral("Timer ") + QTime::currentTime().toString(
+                                                                                QStringLiteral("hh:mm:ss")));
         if (!m_dev) stopPass();
         return;
     }

@@ -10,8 +10,6 @@ class QWidget;
 
 namespace filesui {
 // The status-bar cells the two windows write to.
-inline constexpr int kStatusRow = 6;
-inline constexpr int kStatusWork = 7;
 // The user's language (preferences).
 bool english();
 // The Chinese or English text, in the user's language.

@@ -33,8 +33,6 @@
 namespace {
 constexpr int kReadTickMs = 200;
 using filesui::english;
-using filesui::kStatusRow;
-using filesui::kStatusWork;
 using filesui::tr2;
 const QList<int> kReadoutGridWidths = {40, 60, 210, 80, 80, 50, 70, 70, 80, 130, 60, 1, 1};
 
@@ -126,7 +124,7 @@ void ReadoutWindow::buildLayout() {
     connect(m_editAction, &QAction::triggered, this, &ReadoutWindow::onEditRecord);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &ReadoutWindow::onCellDoubleClicked);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-        if (m_host && row >= 0) m_host->showStatus(kStatusRow, QStringLiteral("Row %1").arg(row + 1));
+        if (m_host && row >= 0) m_host->status(StatusSlot::Notice, QStringLiteral("Row %1").arg(row + 1));
     });
     connect(m_grid, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const int row = m_grid->rowAt(pos.y());
@@ -353,7 +351,7 @@ void ReadoutWindow::onExportText() {
         m_host->dialogs().warn(this, file + QLatin1Char('\n') + error);
         return;
     }
-    m_host->showStatus(kStatusWork, QStringLiteral("%1条记录存到 %2").arg(entries.size()).arg(file));
+    m_host->status(StatusSlot::Activity, QStringLiteral("%1条记录存到 %2").arg(entries.size()).arg(file));
     shellWorld().setChanged(chg::Readout);
 }
 
@@ -371,7 +369,7 @@ void ReadoutWindow::onExportWorkbook() {
     const QString file = chosen + ext;
     const auto word = uint32_t(shellWorld().set.SerialPrint);
     const int gridRows = int(m_rows.size()) + 1;
-    m_host->showStatus(kStatusWork, QStringLiteral("请等待"));
+    m_host->status(StatusSlot::Activity, QStringLiteral("请等待"));
     FilesHost* host = m_host;
     const QString error = m_workbook->exportRows(
         shellWorld().lstPath(QStringLiteral("parametersStyle.bin")), file, firstSheetRow(word),
@@ -379,14 +377,14 @@ void ReadoutWindow::onExportWorkbook() {
             const int next = sheetRow + 1;
             if (next % 10 != 0) return;
             const long percent = std::lround(double(next) / gridRows * 100.0);
-            host->showStatus(kStatusWork, QStringLiteral("请等待 %1%").arg(percent));
+            host->status(StatusSlot::Activity, QStringLiteral("请等待 %1%").arg(percent));
         });
     if (!error.isEmpty()) {
-        m_host->showStatus(kStatusWork, QString());
+        m_host->status(StatusSlot::Activity, QString());
         m_host->dialogs().warn(this, error);
         return;
     }
-    m_host->showStatus(kStatusWork, QStringLiteral("%1条记录存到 %2").arg(gridRows - 1).arg(file));
+    m_host->status(StatusSlot::Activity, QStringLiteral("%1条记录存到 %2").arg(gridRows - 1).arg(file));
 }
 
 void ReadoutWindow::onDeleteRow() {

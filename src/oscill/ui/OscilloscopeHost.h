@@ -1,21 +1,13 @@
 #pragma once
-// What the oscilloscope needs from the main window: the scheduler whose working-window reply
-// event it takes, the device selected in the tree, the status bar and the message boxes and
-// file dialogs (tests answer them).
+// What the oscilloscope needs beyond every window's host: to make the device it records the
+// one selected in the tree.
 
-#include <QString>
+#include "WindowHost.h"
 
-class Device;
-class Dialogs;
-class PollScheduler;
-
-class OscilloscopeHost {
+class OscilloscopeHost : public virtual WindowHost {
 public:
-    virtual ~OscilloscopeHost() = default;
-    virtual PollScheduler* scheduler() const = 0;
-    virtual Dialogs& dialogs() = 0;
-    // Panel of the main window's status bar (0-based: 6 is the seventh).
-    virtual void showStatus(int panel, const QString& text) = 0;
-    virtual Device* currentDevice() = 0;
-    virtual void setCurrentDevice(Device* dev) = 0;
+    virtual void setSelectedDevice(Device* dev) = 0;
+
+protected:
+    ~OscilloscopeHost() = default;
 };

@@ -35,7 +35,6 @@ namespace {
 constexpr int kGridColumns = 9;
 constexpr int kRowHeight = 18;
 constexpr int kGrabDistance = 14; // pixels within which a press takes a cursor
-constexpr int kStatusPanel = 6;
 const QList<int> kDesignedWidths = {48, 104, 56, 56, 56, 56, 56, 56, 40};
 // Measurement rows 2, 3 and 4 in the colours of their curves (row 1 black).
 const std::array<QColor, scope::kChannels> kRowColours = {QColor(Qt::black), QColor(Qt::red),
@@ -276,7 +275,7 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
         firstShow();
         m_applyingLayout = false;
     }
-    if (Device* dev = m_host->currentDevice()) {
+    if (Device* dev = m_host->selectedDevice()) {
         m_dev = dev;
         m_events.take(m_host->scheduler(), [this](const ReplyEvent& e) { onReply(e); });
     }
@@ -409,7 +408,7 @@ void OscilloscopeWindow::editChannel(int channel) {
     }
     m_settings->setProperty("channel", channel);
     m_settings->prepare(m_grid->item(channel, 1)->text(), m_drawTimer.interval());
-    if (m_dev) m_host->setCurrentDevice(m_dev);
+    if (m_dev) m_host->setSelectedDevice(m_dev);
     m_settings->setWindowModality(Qt::ApplicationModal);
     m_settings->show();
     m_settings->raise();
@@ -474,7 +473,7 @@ void OscilloscopeWindow::onDrawTick() {
 
 void OscilloscopeWindow::applyWidth(int requested) {
     if (!m_rec.requestWidth(requested)) {
-        m_host->showStatus(kStatusPanel, QStringLiteral("same paramet"));
+        m_host->status(StatusSlot::Notice, QStringLiteral("same paramet"));
         return;
     }
     m_labelPeriodMs = m_rec.periodMs();
@@ -513,7 +512,7 @@ void OscilloscopeWindow::onAutoScale() {
 void OscilloscopeWindow::onZoomIn() {
     const auto r = m_rec.zoomIn();
     if (r == ScopeRecording::WidthChange::Same)
-        m_host->showStatus(kStatusPanel, QStringLiteral("same paramet"));
+        m_host->status(StatusSlot::Notice, QStringLiteral("same paramet"));
     if (r != ScopeRecording::WidthChange::Changed) return;
     m_chart->setBottomAxis(m_rec.width(), m_rec.periodMs());
     m_chart->replot();
@@ -522,7 +521,7 @@ void OscilloscopeWindow::onZoomIn() {
 void OscilloscopeWindow::onZoomOut() {
     const auto r = m_rec.zoomOut(m_chart->pointCount(0));
     if (r == ScopeRecording::WidthChange::Same)
-        m_host->showStatus(kStatusPanel, QStringLiteral("same paramet"));
+        m_host->status(StatusSlot::Notice, QStringLiteral("same paramet"));
     if (r != ScopeRecording::WidthChange::Changed) return;
     m_chart->setBottomAxis(m_rec.width(), m_rec.periodMs());
     m_chart->replot();
@@ -620,7 +619,7 @@ void OscilloscopeWindow::moveVerticalCursor(int x) {
         m_timeLabel->setText(QString::asprintf("△t=%.0fms L1=%.0fms L2=%.0fms", (ix[1] - ix[0]) * period,
                                                (ix[0] + offset) * period, (ix[1] + offset) * period));
     }
-    m_host->showStatus(kStatusPanel, QString::number(m_rec.cursorIndex[size_t(sel)] + offset));
+    m_host->status(StatusSlot::Notice, QString::number(m_rec.cursorIndex[size_t(sel)] + offset));
 }
 
 void OscilloscopeWindow::moveHorizontalCursor(int y) {
@@ -629,7 +628,7 @@ void OscilloscopeWindow::moveHorizontalCursor(int y) {
     const double v = m_chart->yAxis->pixelToCoord(y);
     if (v <= -1.0) return;
     m_rec.cursorLevel[size_t(sel)] = v;
-    m_host->showStatus(kStatusPanel, QString::asprintf("Y =%.3f", v));
+    m_host->status(StatusSlot::Notice, QString::asprintf("Y =%.3f", v));
     measureAll();
 }
 
@@ -730,7 +729,7 @@ void OscilloscopeWindow::onOpenWave() {
         m_switchedOn[size_t(c)] = r >= 0;
         if (r >= 0) m_recordIndex[size_t(c)] = r;
     }
-    m_host->showStatus(kStatusPanel, QString::asprintf("Size=%d Len= %d", wave.fileSize, wave.blockBytes));
+    m_host->status(StatusSlot::Notice, QString::asprintf("Size=%d Len= %d", wave.fileSize, wave.blockBytes));
     m_rec.loadSamples(wave.blocks, wave.samples, wave.periodMs);
     fillChannelGrid();
     for (int c = 0; c < scope::kChannels; ++c)

@@ -1,15 +1,10 @@
 #pragma once
-// What the database editors need from the main window: its status bar for short notices and the
-// message boxes (tests answer them). The main window implements it.
+// What the database editors need from the main window: every window's host (the status bar for
+// short notices, the message boxes that tests answer). The main window implements it.
 
-#include <QString>
+#include "WindowHost.h"
 
-class Dialogs;
-
-class EditorHost {
-public:
-    virtual ~EditorHost() = default;
-    // Panel of the main window's status bar (0-based: 6 is the seventh).
-    virtual void showStatus(int panel, const QString& text) = 0;
-    virtual Dialogs& dialogs() = 0;
+class EditorHost : public virtual WindowHost {
+protected:
+    ~EditorHost() = default;
 };

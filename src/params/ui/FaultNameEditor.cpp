@@ -60,7 +60,7 @@ void FaultNameEditor::onSave() {
         m_host.dialogs().warn(this, databaseProblem(error));
         return;
     }
-    m_host.showStatus(6, what == FaultNameSave::Insert ? QStringLiteral("INSERT success")
-                                                       : QStringLiteral("UPDATE success"));
+    m_host.status(StatusSlot::Notice, what == FaultNameSave::Insert ? QStringLiteral("INSERT success")
+                                                                    : QStringLiteral("UPDATE success"));
     accept();
 }

@@ -1,17 +1,16 @@
 #pragma once
-// What the maintenance windows (fault log, factory defaults, self-learning) need from the main
-// window: the scheduler whose working-window events they take, message boxes and questions
-// (tests answer them), and the operation panel for editing one nameplate value.
+// What the maintenance windows (fault log, factory defaults, self-learning) need beyond every
+// window's host: the operation panel for editing one nameplate value.
 
-class Dialogs;
+#include "WindowHost.h"
+
 class OperationPanel;
-class PollScheduler;
 
-class MaintenanceHost {
+class MaintenanceHost : public virtual WindowHost {
 public:
-    virtual ~MaintenanceHost() = default;
-    virtual PollScheduler* scheduler() const = 0;
-    virtual Dialogs& dialogs() = 0;
     // The operation panel, created on first use and kept.
     virtual OperationPanel* operationPanel() = 0;
+
+protected:
+    ~MaintenanceHost() = default;
 };

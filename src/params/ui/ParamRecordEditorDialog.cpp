@@ -157,7 +157,7 @@ void ParamRecordEditorDialog::onDefaultEdited(const QString& text) {
 
 void ParamRecordEditorDialog::fillAddressFromFunction(const QString& textBeforeKey) {
     if (textBeforeKey.size() != 5) {
-        m_host.showStatus(6, QStringLiteral("Enter 5 char  and press Enter ") + clockText());
+        m_host.status(StatusSlot::Notice, QStringLiteral("Enter 5 char  and press Enter ") + clockText());
         return;
     }
     if (!m_dev) return;
@@ -172,7 +172,8 @@ bool ParamRecordEditorDialog::eventFilter(QObject* watched, QEvent* event) {
             fillAddressFromFunction(m_ui->Ed_Input->text());
         } else if (watched == m_ui->Ed_dot) {
             ++m_formatLocks;
-            m_host.showStatus(6, QStringLiteral("locking Ed_dot<2 =") + QString::number(m_formatLocks));
+            m_host.status(StatusSlot::Notice,
+                          QStringLiteral("locking Ed_dot<2 =") + QString::number(m_formatLocks));
         }
     }
     return QDialog::eventFilter(watched, event);

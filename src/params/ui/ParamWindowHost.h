@@ -1,14 +1,15 @@
 #pragma once
-// What the parameter windows need from the main window: the scheduler whose working-window
-// events they take, the main status bar, message boxes (tests replace them) and each other.
-// The main window implements it; nothing else of the main window is reached.
+// What the parameter windows need beyond every window's host: each other (the operation
+// panel, the record editor, the readout). The main window implements it; nothing else of the
+// main window is reached.
+
+#include "WindowHost.h"
 
 #include <QString>
 #include <cstdint>
 
 class QWidget;
 class Device;
-class PollScheduler;
 class OperationPanel;
 
 // The database record editor of one parameter (not built yet: without one the windows keep
@@ -23,12 +24,8 @@ public:
                         QString* functionNumber) = 0;
 };
 
-class ParamWindowHost {
+class ParamWindowHost : public virtual WindowHost {
 public:
-    virtual ~ParamWindowHost() = default;
-    virtual PollScheduler* scheduler() const = 0;
-    // Panel of the main window's status bar (0-based: 6 is the seventh).
-    virtual void showStatus(int panel, const QString& text) = 0;
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // The operation panel, created on first use and kept.
     virtual OperationPanel* operationPanel() = 0;
@@ -39,4 +36,7 @@ public:
     // stays disabled.
     virtual bool canOpenReadout() const { return false; }
     virtual void openReadout(Device*) {}
+
+protected:
+    ~ParamWindowHost() = default;
 };

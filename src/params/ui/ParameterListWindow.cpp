@@ -26,7 +26,6 @@
 
 namespace {
 constexpr int kReadTickMs = 200;
-constexpr int kStatusNotice = 6; // seventh panel of the main status bar
 // Wide enough for the longest TB20 name and the longest kind ("factory corrected").
 const QList<int> kParamGridWidths = {70, 210, 80, 50, 70, 70, 70, 70, 130, 1, 1};
 
@@ -108,7 +107,7 @@ void ParameterListWindow::buildLayout() {
         m_userSelecting = true;
         if (!shown) showGroup(groupKeyOf(m_groupBox->itemText(index)));
         shellWorld().setChanged(chg::ParamList);
-        if (m_host) m_host->showStatus(kStatusNotice, clockPrefix() + QStringLiteral("save UpdateKey"));
+        if (m_host) m_host->status(StatusSlot::Notice, clockPrefix() + QStringLiteral("save UpdateKey"));
     });
     connect(m_groupBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (m_userSelecting) showGroup(groupKeyOf(text));
@@ -121,7 +120,7 @@ void ParameterListWindow::buildLayout() {
     connect(m_editAction, &QAction::triggered, this, &ParameterListWindow::onEditRecord);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &ParameterListWindow::onCellDoubleClicked);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-        if (m_host && row >= 0) m_host->showStatus(kStatusNotice, QStringLiteral("Row %1").arg(row + 1));
+        if (m_host && row >= 0) m_host->status(StatusSlot::Notice, QStringLiteral("Row %1").arg(row + 1));
     });
     connect(m_grid, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const int row = m_grid->rowAt(pos.y());

@@ -307,8 +307,9 @@ void DeviceManagementWindow::onDelete() {
         return;
     QPointer<Device> target = dev;
     if (!target || !list->removeDevice(target)) return; // removed while the question was open
-    m_host.setStatusText(
-        6, text("已删除设备“%1”(站号 %2)", "Deleted the device \"%1\" (station %2)").arg(name).arg(station));
+    m_host.status(
+        StatusSlot::Notice,
+        text("已删除设备“%1”(站号 %2)", "Deleted the device \"%1\" (station %2)").arg(name).arg(station));
     // The next device is shown, or empty fields when none is left.
     m_dev = list->count() > 0 ? list->nextAfter(static_cast<uint8_t>(station)) : nullptr;
     if (m_dev) {

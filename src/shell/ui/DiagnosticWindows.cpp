@@ -105,8 +105,8 @@ void DebugDataWindow::onCyclicRequests() {
 void DebugDataWindow::onDeleteDuplicates() {
     if (!m_dev) return;
     const int removed = m_dev->mergeDuplicates();
-    m_host.setStatusText(7, QString::number(removed) + QStringLiteral(" deleteDuplicate ") +
-                                QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    m_host.status(StatusSlot::Activity, QString::number(removed) + QStringLiteral(" deleteDuplicate ") +
+                                            QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void DebugDataWindow::onClear() {

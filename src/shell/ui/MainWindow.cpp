@@ -117,7 +117,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     });
     connect(m_serialPanel, &SerialMonitorPanel::pollingPausedChanged, this, [this] { updateLinkStatus(); });
     connect(m_serialPanel, &SerialMonitorPanel::countersZeroed, this,
-            [this] { setStatusText(6, QString()); });
+            [this] { status(StatusSlot::Notice, QString()); });
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
     m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
     if (devices()) {
@@ -245,9 +245,9 @@ void MainWindow::buildLayout() {
     m_portStatus->setFrameShape(QFrame::Panel);
     m_portStatus->setFrameShadow(QFrame::Sunken);
     sb->addPermanentWidget(m_portStatus);
-    m_statusPanels[0]->setFullText(QStringLiteral("串口发送"));
-    m_statusPanels[2]->setFullText(QStringLiteral("正确接收包"));
-    m_statusPanels[4]->setFullText(QStringLiteral("超时包"));
+    m_statusPanels[size_t(StatusSlot::SentCaption)]->setFullText(QStringLiteral("串口发送"));
+    m_statusPanels[size_t(StatusSlot::ReceivedCaption)]->setFullText(QStringLiteral("正确接收包"));
+    m_statusPanels[size_t(StatusSlot::TimeoutCaption)]->setFullText(QStringLiteral("超时包"));
     for (int i : {1, 3, 5})
         m_statusPanels[i]->setFullText(QStringLiteral("0"));
 
@@ -257,9 +257,9 @@ void MainWindow::buildLayout() {
             [this](QTreeWidgetItem* it) { onTreeDoubleClick(it); });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
         const int index = it->parent() ? it->parent()->indexOfChild(it) : m_tree->indexOfTopLevelItem(it);
-        setStatusText(7, it->text(0) + QStringLiteral(" index= ") + QString::number(index) +
-                             QStringLiteral(" Expanded ") +
-                             QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        status(StatusSlot::Activity, it->text(0) + QStringLiteral(" index= ") + QString::number(index) +
+                                         QStringLiteral(" Expanded ") +
+                                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         fitTreeWidth();
     });
     connect(m_splitter, &QSplitter::splitterMoved, this, [] { shellWorld().setChanged(chg::MainForm); });
@@ -313,9 +313,9 @@ void MainWindow::applyEnglishCaptions() {
     };
     for (const auto& [name, text] : captions)
         m_menuActions[QString::fromLatin1(name)]->setText(QString::fromLatin1(text));
-    m_statusPanels[0]->setFullText(QStringLiteral("serial send"));
-    m_statusPanels[2]->setFullText(QStringLiteral("serial receive"));
-    m_statusPanels[4]->setFullText(QStringLiteral("serial overtime"));
+    m_statusPanels[size_t(StatusSlot::SentCaption)]->setFullText(QStringLiteral("serial send"));
+    m_statusPanels[size_t(StatusSlot::ReceivedCaption)]->setFullText(QStringLiteral("serial receive"));
+    m_statusPanels[size_t(StatusSlot::TimeoutCaption)]->setFullText(QStringLiteral("serial overtime"));
     m_serialPanel->setEnglish(true);
     updateLinkStatus();
 }
@@ -384,8 +384,8 @@ void MainWindow::bindEvents(PollScheduler& s) {
     s.onTimeoutForMain = [this](std::span<const uint8_t> request) { m_serialPanel->onTimeout(request); };
     s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
     s.onLateStation = [this](uint8_t station, int lateMs) {
-        setStatusText(
-            6, english()
+        status(StatusSlot::Notice,
+               english()
                    ? QStringLiteral("Station %1 answers late (%2 ms): raise TimeMs").arg(station).arg(lateMs)
                    : QStringLiteral("站号%1 应答迟到 (%2 ms)：请加大 TimeMs").arg(station).arg(lateMs));
     };
@@ -695,12 +695,20 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-QString MainWindow::statusText(int index) const {
-    return index >= 0 && index < 8 ? m_statusPanels[index]->fullText() : QString();
+QString MainWindow::statusText(StatusSlot slot) const {
+    return m_statusPanels[size_t(slot)]->fullText();
 }
 
-void MainWindow::setStatusText(int index, const QString& text) {
-    if (index >= 0 && index < 8) m_statusPanels[index]->setFullText(text);
+void MainWindow::status(StatusSlot slot, const QString& text) {
+    m_statusPanels[size_t(slot)]->setFullText(text);
+}
+
+Device* MainWindow::selectedDevice() {
+    return ::selectedDevice();
+}
+
+void MainWindow::setSelectedDevice(Device* dev) {
+    ::setSelectedDevice(dev);
 }
 
 void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
@@ -856,14 +864,6 @@ void MainWindow::openOscilloscope() {
     m_oscilloscope->open();
 }
 
-Device* MainWindow::currentDevice() {
-    return selectedDevice();
-}
-
-void MainWindow::setCurrentDevice(Device* dev) {
-    setSelectedDevice(dev);
-}
-
 void MainWindow::openReadout(Device* dev) {
     if (!m_readout) m_readout = new ReadoutWindow(this, this);
     m_readout->openFor(dev);
@@ -872,10 +872,6 @@ void MainWindow::openReadout(Device* dev) {
 void MainWindow::openBatchWindow() {
     if (!m_batchWindow) m_batchWindow = new BatchWindow(this, this);
     m_batchWindow->open();
-}
-
-Device* MainWindow::workingDevice() {
-    return selectedDevice();
 }
 
 void MainWindow::openFaultLog() {
@@ -924,7 +920,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 void MainWindow::Timer1Timer() {
     try {
         const QString closed = shellWorld().file.idleTick();
-        if (!closed.isEmpty()) setStatusText(6, closed);
+        if (!closed.isEmpty()) status(StatusSlot::Notice, closed);
         MessageLog& log = linkWorld().log;
         if (log.advanceBanner()) {
             if (LogEntry* m = log.entry(log.bannerIndex)) m_faultBanner->setText(m->text);
@@ -933,9 +929,9 @@ void MainWindow::Timer1Timer() {
             m_bannerPanel->hide();
         }
         const LinkCounters& c = linkWorld().counters;
-        setStatusText(1, QString::number(c.sent));
-        setStatusText(3, QString::number(c.good));
-        setStatusText(5, QString::number(c.timeouts));
+        status(StatusSlot::SentCount, QString::number(c.sent));
+        status(StatusSlot::ReceivedCount, QString::number(c.good));
+        status(StatusSlot::TimeoutCount, QString::number(c.timeouts));
         if (m_serialPanel->isVisible()) m_serialPanel->setReceiveCount(c.received);
         markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree, preferences().english);
     } catch (const std::exception& e) {

@@ -106,8 +106,11 @@ public:
     DesktopItems* desktopItems() const override { return m_desktopItems; }
     ShellWindows* shellWindows() const { return m_shellWindows; }
     const QList<MonitorPanel*>& panels() const { return m_panels; }
-    QString statusText(int index) const;
-    void setStatusText(int index, const QString& text) override;
+    // Every window's host: the status bar by its cells' meaning, the tree's selected device.
+    QString statusText(StatusSlot slot) const;
+    void status(StatusSlot slot, const QString& text) override;
+    Device* selectedDevice() override;
+    void setSelectedDevice(Device* dev) override;
     bool isShutDown() const { return m_shutDown; }
     // The window was closed from inside a nested event loop (a message box); the shutdown waits
     // for the outermost loop (or for main, before the loop runs).
@@ -147,7 +150,7 @@ private:
     void saveLabels() override;
     std::vector<bool> treeExpansion(int deviceCount) override;
 
-    // The monitoring frames' surroundings (besides setStatusText).
+    // The monitoring frames' surroundings.
     QString gridWidths() const override;
     void setGridWidths(const QString& text) override;
     void setChangeBit(uint16_t bit) override;
@@ -162,7 +165,6 @@ private:
     void editFaultName(MonitorFrame* frame, const QString& family) override;
 
     // The parameter windows' surroundings; both windows are created on first use and kept.
-    void showStatus(int panel, const QString& text) override { setStatusText(panel, text); }
     void showMessage(QWidget* parent, const QString& text) override;
     OperationPanel* operationPanel() override;
     ParamRecordEditor* recordEditor() override;
@@ -176,14 +178,11 @@ private:
     void openSelfLearning(Device* dev) override;
     // The oscilloscope, created on first use and kept; it records the device selected in the tree.
     void openOscilloscope();
-    Device* currentDevice() override;
-    void setCurrentDevice(Device* dev) override;
     // The parameter files' windows, created on first use and kept: the readout (from the
     // parameter list) and the batch write window (from the tree, for the selected device).
     bool canOpenReadout() const override { return true; }
     void openReadout(Device* dev) override;
     void openBatchWindow();
-    Device* workingDevice() override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;

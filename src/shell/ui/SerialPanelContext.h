@@ -1,12 +1,13 @@
 #pragma once
-// What the serial monitor panel asks of its surroundings, implemented by the main window.
+// What the serial monitor panel asks of its surroundings beyond every window's host,
+// implemented by the main window.
+
+#include "WindowHost.h"
 
 #include <QString>
 #include <QStringList>
 
-class Dialogs;
-
-class SerialPanelContext {
+class SerialPanelContext : public virtual WindowHost {
 public:
     virtual ~SerialPanelContext() = default;
     // Lines for the memo when the "接收:" caption is double-clicked: the parameter row of an
@@ -15,5 +16,4 @@ public:
     virtual QStringList portNames() = 0; // the machine's serial ports
     // The name to open and store for a port the user chose: its stable name when it has one.
     virtual QString stablePortName(const QString& name) { return name; }
-    virtual Dialogs& dialogs() = 0;
 };
