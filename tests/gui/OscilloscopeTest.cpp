@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,15 +33,22 @@ protected:
     bool english() const { return GetParam(); }
     QString text(const char* en, const char* zh) const { return QString::fromUtf8(english() ? en : zh); }
 
-    OscilloscopeWindow* openFromTree() {
+    // channelFile: the channel file's text; empty: the shipped file.
+    OscilloscopeWindow* openFromTree(const QByteArray& channelFile = {}) {
         writeSettings(english() ? QStringLiteral("English=1\n") : QString());
         // Channel 4 refers to a record the channel list does not have.
         QFile settings(lst(QStringLiteral("SysSet.dll")));
         EXPECT_TRUE(settings.open(QIODevice::Append));
         settings.write("\n[CHART]\nOsci_Val1=0\nOsci_Val2=2\nOsci_Val3=3\nOsci_Val4=99\n");
         settings.close();
-        EXPECT_TRUE(
-            QFile::copy(QStringLiteral(DD_TEST_LST "/OscillRec.dll"), lst(QStringLiteral("OscillRec.dll"))));
+        if (channelFile.isEmpty()) {
+            EXPECT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/OscillRec.dll"),
+                                    lst(QStringLiteral("OscillRec.dll"))));
+        } else {
+            QFile f(lst(QStringLiteral("OscillRec.dll")));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(channelFile);
+        }
         writeDevices({{"A", 1}});
         MainWindow& w = start();
         QTreeWidgetItem* node = nullptr;
@@ -196,6 +205,68 @@ TEST_P(OscilloscopeTest, ChannelSettingsRefuseScaleZeroAndSaveTheFileAtExit) {
     const QByteArray file = readFile(QStringLiteral("OscillRec.dll"));
     EXPECT_TRUE(file.contains("\"scale\":\"500\"")) << file.left(300).toStdString();
     EXPECT_EQ(shellWorld().set.Osci_Val[3], 99);
+}
+
+// One bad field in record 3 of the shipped channel file: the window says so, and storing channel 1
+// unchanged then ending the program writes back all sixteen records, the bad one as it was.
+TEST_P(OscilloscopeTest, APartlyReadChannelFileIsSaidAndWrittenBackWhole) {
+    QFile shipped(QStringLiteral(DD_TEST_LST "/OscillRec.dll"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray text = shipped.readAll();
+    const qsizetype third = text.indexOf("\"dot\":\"2\"", text.indexOf("输出电流"));
+    ASSERT_GT(third, 0);
+    text.replace(third, 9, "\"dot\":\"x\"");
+    OscilloscopeWindow* osc = openFromTree(text);
+    ASSERT_TRUE(osc);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("OscillRec.dll") && messages.last().contains("record 3"))
+        << messages.last().toStdString();
+    EXPECT_EQ(osc->channels().size(), 2u);
+    osc->onGridDoubleClicked(0, 1);
+    osc->channelSettings()->onSave();
+    osc->collectLayout();
+    const QByteArray saved = readFile(QStringLiteral("OscillRec.dll"));
+    EXPECT_EQ(saved.count("\"name1\""), 16);
+    EXPECT_TRUE(saved.contains("\"dot\":\"x\""));
+    EXPECT_TRUE(saved.contains("AC输出功率"));
+}
+
+// A channel file whose "Devs" is no list is named with its fault and left as it is.
+TEST_P(OscilloscopeTest, AChannelFileWithoutAListIsSaidAndLeftAlone) {
+    OscilloscopeWindow* osc = openFromTree("{\"Devs\":{\"name1\":\"a\"}}");
+    ASSERT_TRUE(osc);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("\"Devs\"")) << messages.last().toStdString();
+    shellWorld().setChanged(chg::Channels);
+    osc->collectLayout();
+    EXPECT_EQ(readFile(QStringLiteral("OscillRec.dll")), "{\"Devs\":{\"name1\":\"a\"}}");
+}
+
+// The save dialog asks about the name as typed; the ".dll" added to it may name a recording that
+// exists, and that is not replaced without a Yes.
+TEST_P(OscilloscopeTest, SavingOverAnExistingRecordingAsksFirst) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    osc->onStartStop();
+    replies(osc, 50);
+    osc->onStartStop();
+    QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+    QFile old(dataFile("mywave.dll"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the recording of yesterday");
+    old.close();
+    dialogs.confirmAnswer = false;
+    dialogs.fileAnswers << dataFile("mywave");
+    osc->onSaveWave();
+    ASSERT_FALSE(dialogs.questions.isEmpty());
+    EXPECT_TRUE(dialogs.questions.last().contains("mywave.dll")) << dialogs.questions.last().toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "the recording of yesterday");
+    old.close();
+    dialogs.confirmAnswer = true;
+    dialogs.fileAnswers << dataFile("mywave");
+    osc->onSaveWave();
+    EXPECT_EQ(QFileInfo(dataFile("mywave.dll")).size(), 72 + 3 * 2 * 50);
 }
 
 // Closing the main window (as SIGTERM does) while the scope records stops the recording and

@@ -7,6 +7,7 @@
 #include "ScopeRecording.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,101 @@ TEST(ChannelFile, WritesDigitsAsTextAndKeepsRecordsBeforeAFailure) {
     EXPECT_EQ(none[0].name1, list[0].name1);
     EXPECT_TRUE(channelfile::save(dir.filePath("empty.dll"), {})); // an empty list writes nothing
     EXPECT_FALSE(QFile::exists(dir.filePath("empty.dll")));
+}
+
+// Sixteen records as shipped, numbered in their names.
+QByteArray sixteenRecords(int badRecord) {
+    QByteArray devs;
+    for (int i = 1; i <= 16; ++i) {
+        if (i > 1) devs += ',';
+        devs += QStringLiteral(
+                    "{\"name1\":\"ch%1\",\"unit1\":\"Hz\",\"dot\":\"%2\",\"Addr\":\"%3\",\"scale\":\"10\","
+                    "\"level\":\"2\"}")
+                    .arg(i)
+                    .arg(i == badRecord ? QStringLiteral("two") : QStringLiteral("2"))
+                    .arg(28671 + i)
+                    .toUtf8();
+    }
+    return "\xEF\xBB\xBF{\"Devs\":[" + devs + "],\"Note\":\"kept\"}";
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray readText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file that did not load completely is never written back cut: the records from the first one
+// that cannot be read on are kept as they are, after the (possibly edited) records before it.
+TEST(ChannelFile, APartlyReadFileKeepsWhatWasNotRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("OscillRec.dll");
+    writeText(path, sixteenRecords(3));
+    resetLinkWorld();
+    ChannelList list;
+    channelfile::Unread unread;
+    EXPECT_FALSE(channelfile::load(path, &list, &unread));
+    ASSERT_EQ(list.size(), 2u); // positions stay what the channels refer to
+    EXPECT_EQ(unread.records.size(), 14);
+    EXPECT_FALSE(unread.saveBlocked);
+    EXPECT_TRUE(unread.problem.contains("record 3")) << unread.problem.toStdString();
+    EXPECT_TRUE(unread.problem.startsWith("Lst/OscillRec.dll: ") || unread.problem.contains("OscillRec.dll"));
+    EXPECT_EQ(linkWorld().log.entries.back()->source, "GetJSON");
+
+    list[0].scale = 20; // the user edits channel 1 and the program ends
+    ASSERT_TRUE(channelfile::save(path, list, unread));
+    ChannelList again;
+    channelfile::Unread rest;
+    EXPECT_FALSE(channelfile::load(path, &again, &rest));
+    EXPECT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].scale, 20);
+    EXPECT_EQ(rest.records.size(), 14);
+    EXPECT_EQ(rest.records[0].toObject().value("dot").toString(), "two"); // untouched
+    EXPECT_EQ(rest.records[13].toObject().value("name1").toString(), "ch16");
+    EXPECT_EQ(rest.otherKeys.value("Note").toString(), "kept");
+}
+
+// A file that is not a channel file at all loads nothing, says why, and is never saved over.
+TEST(ChannelFile, AFileThatIsNoChannelFileIsSaidAndNeverSavedOver) {
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Devs is an object", "{\"Devs\":{\"name1\":\"a\"}}", "\"Devs\""},
+        {"Devs is missing", "{\"Channels\":[]}", "\"Devs\""},
+        {"no object", "[1,2]", "no JSON object"},
+        {"invalid JSON", "{\"Devs\":[", "at "},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("OscillRec.dll");
+        writeText(path, c.text);
+        ChannelList list;
+        channelfile::Unread unread;
+        EXPECT_FALSE(channelfile::load(path, &list, &unread)) << c.what;
+        EXPECT_TRUE(list.empty()) << c.what;
+        EXPECT_TRUE(unread.saveBlocked) << c.what;
+        EXPECT_TRUE(unread.problem.contains(c.reason)) << c.what << ": " << unread.problem.toStdString();
+        list.push_back({"new", "A", 0, 1, 1, 2});
+        EXPECT_FALSE(channelfile::save(path, list, unread)) << c.what;
+        EXPECT_EQ(readText(path), c.text) << c.what;
+    }
+    // A missing file is no reason to refuse: saving creates it.
+    QTemporaryDir dir;
+    ChannelList list;
+    channelfile::Unread unread;
+    EXPECT_FALSE(channelfile::load(dir.filePath("OscillRec.dll"), &list, &unread));
+    EXPECT_FALSE(unread.saveBlocked);
+    EXPECT_FALSE(unread.problem.isEmpty());
+    list.push_back({"new", "A", 0, 1, 1, 2});
+    EXPECT_TRUE(channelfile::save(dir.filePath("OscillRec.dll"), list, unread));
 }
 
 TEST(ChannelFile, LookUpsByNameAndByStoredIndex) {

@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int kGridColumns = 9;
@@ -232,7 +233,8 @@ void OscilloscopeWindow::open() {
 }
 
 void OscilloscopeWindow::firstShow() {
-    channelfile::load(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), &m_channels);
+    if (!channelfile::load(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), &m_channels, &m_unread))
+        m_channelFileProblem = m_unread.problem;
     reloadWindowSettings(QStringLiteral("Osci"));
     const StoredSettings& set = shellWorld().set;
     resize(set.OsciWidth, set.OsciHeight);
@@ -284,6 +286,17 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
     m_rec.stop();
     m_dragging = false;
     placeChartButtons();
+    if (!m_channelFileProblem.isEmpty()) {
+        // Said once, where the user looks: channels missing from the grid have this cause.
+        const QString problem = std::exchange(m_channelFileProblem, QString());
+        const bool en = preferences().english;
+        m_host->dialogs().warn(this, problem + u'\n' +
+                                         (m_unread.saveBlocked
+                                              ? tr2(en, "The file is not changed by this program.",
+                                                    QStringLiteral("程序不会改写该文件。"))
+                                              : tr2(en, "Records that were not read are kept in the file.",
+                                                    QStringLiteral("未读取的记录保留在文件中。"))));
+    }
 }
 
 void OscilloscopeWindow::endForShutdown() {
@@ -685,6 +698,16 @@ QString OscilloscopeWindow::dataFolder() const {
     return dir;
 }
 
+bool OscilloscopeWindow::mayReplace(const QString& path) {
+    // The file dialog asked about the name as typed; the extension added to it may name another
+    // file that exists.
+    if (!QFileInfo::exists(path)) return true;
+    const bool en = preferences().english;
+    return m_host->dialogs().confirmDefaultNo(
+        this, en ? QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(path).fileName())
+                 : QStringLiteral("%1 已存在，要替换它吗？").arg(QFileInfo(path).fileName()));
+}
+
 void OscilloscopeWindow::onSaveWave() {
     const bool en = preferences().english;
     if (!anyCurveWithPoints()) {
@@ -696,6 +719,7 @@ void OscilloscopeWindow::onSaveWave() {
     name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.dll"));
     if (name.isEmpty()) return;
     name += QStringLiteral(".dll");
+    if (!mayReplace(name)) return;
     std::array<bool, scope::kChannels> present{};
     for (int c = 0; c < scope::kChannels; ++c)
         present[size_t(c)] = m_chart->shown(c);
@@ -714,15 +738,11 @@ void OscilloscopeWindow::onOpenWave() {
     QString name;
     name = m_host->dialogs().openFileName(this, dataFolder(), QStringLiteral("*.dll"));
     if (name.isEmpty()) return;
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + f.errorString());
-        return;
-    }
     wavefile::Wave wave;
-    const auto err = wavefile::decode(f.readAll(), int(m_channels.size()), &wave);
+    QString ioError;
+    const auto err = wavefile::read(name, int(m_channels.size()), &wave, &ioError);
     if (err != wavefile::ReadError::None) {
-        m_host->dialogs().warn(this, wavefile::errorText(err, QFileInfo(name).fileName(), en));
+        m_host->dialogs().warn(this, wavefile::errorText(err, QFileInfo(name).fileName(), en, ioError));
         return;
     }
     for (int c = 0; c < scope::kChannels; ++c) {
@@ -730,7 +750,8 @@ void OscilloscopeWindow::onOpenWave() {
         m_switchedOn[size_t(c)] = r >= 0;
         if (r >= 0) m_recordIndex[size_t(c)] = r;
     }
-    m_host->showStatus(kStatusPanel, QString::asprintf("Size=%d Len= %d", wave.fileSize, wave.blockBytes));
+    m_host->showStatus(kStatusPanel,
+                       QStringLiteral("Size=%1 Len= %2").arg(wave.fileSize).arg(wave.blockBytes));
     m_rec.loadSamples(wave.blocks, wave.samples, wave.periodMs);
     fillChannelGrid();
     for (int c = 0; c < scope::kChannels; ++c)
@@ -753,7 +774,10 @@ void OscilloscopeWindow::onExportCsv() {
     const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
     name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.csv"));
     if (name.isEmpty()) return;
-    if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) name += QStringLiteral(".csv");
+    if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+        name += QStringLiteral(".csv");
+        if (!mayReplace(name)) return;
+    }
     std::array<const ChannelRecord*, scope::kChannels> shown{};
     for (int c = 0; c < scope::kChannels; ++c)
         shown[size_t(c)] = m_chart->shown(c) ? channelAt(m_channels, m_recordIndex[size_t(c)]) : nullptr;
@@ -767,7 +791,10 @@ void OscilloscopeWindow::onSavePicture() {
     const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
     name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.png"));
     if (name.isEmpty()) return;
-    if (!name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) name += QStringLiteral(".png");
+    if (!name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        name += QStringLiteral(".png");
+        if (!mayReplace(name)) return;
+    }
     QSaveFile f(name);
     const QPixmap picture = m_chart->toPixmap();
     if (!f.open(QIODevice::WriteOnly) || !picture.save(&f, "PNG") || !f.commit())
@@ -799,5 +826,5 @@ void OscilloscopeWindow::collectLayout() {
         set.MaxX = m_rec.width();
     }
     if (shellWorld().isChanged(chg::Channels))
-        channelfile::save(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), m_channels);
+        channelfile::save(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), m_channels, m_unread);
 }

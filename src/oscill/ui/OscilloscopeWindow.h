@@ -106,12 +106,16 @@ private:
     bool channelShown(int channel) const;
     bool anyCurveWithPoints() const;
     QString dataFolder() const;
+    // True when path does not exist or the user agrees to replace it.
+    bool mayReplace(const QString& path);
     int64_t nowMs() const;
     void setElapsedLabel(int64_t ms);
 
     OscilloscopeHost* m_host;
     ScopeRecording m_rec;
     ChannelList m_channels;
+    channelfile::Unread m_unread; // what the channel file held beyond what was loaded
+    QString m_channelFileProblem; // told once the window is on screen
     std::array<int, scope::kChannels> m_recordIndex{};
     std::array<bool, scope::kChannels> m_switchedOn{true, true, true, true};
     scope::LeftAxis m_axis;
