@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -95,14 +96,18 @@ protected:
 TEST_P(OscilloscopeTest, RecordMeasureSaveAndReopen) {
     OscilloscopeWindow* osc = openFromTree();
     ASSERT_TRUE(osc);
-    EXPECT_EQ(osc->windowTitle(), text("oscilloscope", "示波器"));
+    // The window names the drive it records.
+    EXPECT_TRUE(osc->windowTitle().startsWith(text("oscilloscope ", "示波器 ") + "A "))
+        << osc->windowTitle().toStdString();
+    EXPECT_TRUE(osc->windowTitle().endsWith("=1")) << osc->windowTitle().toStdString();
     QTableWidget* grid = osc->grid();
     EXPECT_EQ(grid->item(0, 0)->text(), "√CH1");
     EXPECT_EQ(grid->item(0, 1)->text(), "运行频率");
     EXPECT_EQ(grid->item(0, 8)->text(), "Hz");
     EXPECT_EQ(grid->item(3, 0)->text(), "CH4"); // no such record: an empty channel
     EXPECT_EQ(grid->item(3, 1)->text(), "");
-    EXPECT_EQ(grid->horizontalHeaderItem(7)->text(), text("RMS", "平均值"));
+    EXPECT_EQ(grid->horizontalHeaderItem(7)->text(), text("Mean", "平均值"));
+    EXPECT_EQ(grid->horizontalHeaderItem(9)->text(), text("RMS", "有效值"));
 
     auto* startButton = osc->findChild<QPushButton*>(QStringLiteral("But_OK"));
     ASSERT_TRUE(startButton);
@@ -133,7 +138,9 @@ TEST_P(OscilloscopeTest, RecordMeasureSaveAndReopen) {
     send(chart, QEvent::MouseButtonPress, {x1 + 5, y}, Qt::LeftButton);
     send(chart, QEvent::MouseMove, {x1 + 60, y}, Qt::LeftButton);
     send(chart, QEvent::MouseButtonRelease, {x1 + 60, y}, Qt::NoButton);
-    EXPECT_EQ(osc->cursorPixels()[0], x1 + 60);
+    // The cursor stands on the sample nearest the pointer.
+    const double perSample = chart->xAxis->coordToPixel(1) - chart->xAxis->coordToPixel(0);
+    EXPECT_NEAR(osc->cursorPixels()[0], x1 + 60, perSample / 2 + 1);
     EXPECT_TRUE(grid->item(0, 2)->text().endsWith(' '));
     EXPECT_FALSE(grid->item(0, 5)->text().isEmpty());
     EXPECT_TRUE(osc->findChild<QLabel*>(QStringLiteral("Lab_X"))->text().startsWith("△t="));
@@ -205,6 +212,81 @@ TEST_P(OscilloscopeTest, ChannelSettingsRefuseScaleZeroAndSaveTheFileAtExit) {
     const QByteArray file = readFile(QStringLiteral("OscillRec.dll"));
     EXPECT_TRUE(file.contains("\"scale\":\"500\"")) << file.left(300).toStdString();
     EXPECT_EQ(shellWorld().set.Osci_Val[3], 99);
+}
+
+QStringList bottomLabels(ScopeChart* chart) {
+    QStringList out;
+    auto ticker = chart->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    for (const QString& t : ticker->ticks())
+        out << t;
+    return out;
+}
+
+// Scrolling moves the time labels and the cursor readings with the curves; zooming out after the
+// recording stopped fills the chart with the recording; the legend and the hover readout give
+// each channel's unit; the exported picture carries a title line.
+TEST_P(OscilloscopeTest, LabelsAndReadingsDescribeWhatIsDrawn) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    osc->onStartStop();
+    replies(osc, 300);
+    osc->onDrawTick();
+    osc->onStartStop();
+    ScopeRecording& rec = osc->recordingState();
+    ScopeChart* chart = osc->chart();
+    auto* timeLabel = osc->findChild<QLabel*>(QStringLiteral("Lab_X"));
+    QTableWidget* grid = osc->grid();
+    const double period = rec.periodMs();
+    const auto labelFor = [&](int64_t sample) {
+        return QString::asprintf("%0.1fs", double(sample) * period / 1000);
+    };
+
+    // The newest 100 of 300 samples: cursors on positions 33 and 67, i.e. samples 233 and 267.
+    EXPECT_EQ(rec.firstVisibleSample(), 200);
+    EXPECT_EQ(bottomLabels(chart).value(0), labelFor(210));
+    EXPECT_EQ(grid->item(0, 2)->text(), QString::asprintf("%.2f ", 15 * 233 / 100.0));
+    EXPECT_TRUE(timeLabel->text().contains(QString::asprintf("L1=%.0fms", 233 * period)))
+        << timeLabel->text().toStdString();
+
+    QTest::mouseClick(osc->findChild<QToolButton*>(QStringLiteral("But_Left")), Qt::LeftButton);
+    EXPECT_EQ(rec.firstVisibleSample(), 190);
+    EXPECT_EQ(bottomLabels(chart).value(0), labelFor(200));
+    EXPECT_EQ(grid->item(0, 2)->text(), QString::asprintf("%.2f ", 15 * 223 / 100.0));
+    EXPECT_TRUE(timeLabel->text().contains(QString::asprintf("L1=%.0fms", 223 * period)))
+        << timeLabel->text().toStdString();
+    QTest::mouseClick(osc->findChild<QToolButton*>(QStringLiteral("But_Right")), Qt::LeftButton);
+    EXPECT_EQ(grid->item(0, 2)->text(), QString::asprintf("%.2f ", 15 * 233 / 100.0));
+
+    // "⊙" twice after the stop: 150, then 220 samples across, all of them recorded ones.
+    auto* zoomOut = osc->findChild<QToolButton*>(QStringLiteral("But_dec"));
+    QTest::mouseClick(zoomOut, Qt::LeftButton);
+    QTest::mouseClick(zoomOut, Qt::LeftButton);
+    EXPECT_EQ(rec.width(), 220);
+    EXPECT_EQ(chart->pointCount(0), 220);
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, 220);
+    QTest::mouseClick(zoomOut, Qt::LeftButton); // 330: wider than the recording
+    EXPECT_EQ(chart->pointCount(0), 300);
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, 299); // the view fits the recorded span
+    EXPECT_EQ(bottomLabels(chart).value(9), labelFor(290));
+
+    // The legend: each shown channel's name, unit and how the axis shows it.
+    QStringList legend;
+    for (int i = 0; i < chart->legend->itemCount(); ++i)
+        legend << static_cast<QCPPlottableLegendItem*>(chart->legend->item(i))->plottable()->name();
+    EXPECT_TRUE(legend.contains("运行频率 Hz ×10")) << legend.join(" | ").toStdString();
+    EXPECT_EQ(legend.size(), 3);
+
+    // Hovering gives each channel in its own unit.
+    const QPoint at(int(chart->xAxis->coordToPixel(100)), chart->plotRect().center().y());
+    send(chart, QEvent::MouseMove, at, Qt::NoButton);
+    EXPECT_TRUE(chart->toolTip().contains(QString::asprintf("运行频率: %.2f Hz", 15 * 100 / 100.0)))
+        << chart->toolTip().toStdString();
+
+    dialogs.fileAnswers << dataFile("titled.png");
+    osc->onSavePicture();
+    const QImage picture(dataFile("titled.png"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(picture.height(), chart->height()); // the title line above the chart
 }
 
 // One bad field in record 3 of the shipped channel file: the window says so, and storing channel 1

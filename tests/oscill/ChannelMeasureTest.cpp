@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,12 +192,15 @@ TEST(Measurement, VerticalCursors) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"both inside", 1, 3, {"12.50 ", "11.00 ", "-1.50 ", "14.00 ", "11.00 ", "12.50 "}},
+        {"both inside", 1, 3, {"12.50 ", "11.00 ", "-1.50 ", "14.00 ", "11.00 ", "12.50 ", "12.56 "}},
         // The first cursor dragged past the second: the range is empty.
-        {"swapped", 3, 1, {"11.00 ", "12.50 ", "1.50 ", "0.00 ", "99.00 ", "0.00 "}},
-        {"second beyond the curve", 1, 9, {"12.50 ", "", "", "14.00 ", "9.00 ", "11.30 "}},
-        {"neither inside", 7, 9, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
-        {"first beyond, second inside", 9, 2, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
+        {"swapped", 3, 1, {"11.00 ", "12.50 ", "1.50 ", "0.00 ", "99.00 ", "0.00 ", "0.00 "}},
+        {"second beyond the curve", 1, 9, {"12.50 ", "", "", "14.00 ", "9.00 ", "11.30 ", "11.44 "}},
+        {"neither inside", 7, 9, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
+        {"first beyond, second inside",
+         9,
+         2,
+         {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
     };
     const ChannelRecord rec = channel(2, 100);
     for (const Case& c : cases) {
@@ -214,11 +218,14 @@ TEST(Measurement, HorizontalCursors) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"both inside", 3.0, 5.0, {"30 ", "50 ", "20 ", "60 ", "20 ", "40 "}},
-        {"first below the minimum", 1.0, 5.0, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
-        {"first above the maximum", 7.0, 3.0, {"", "30 ", "", "60 ", "20 ", "40 "}},
-        {"second below the minimum", 3.0, 1.0, {"30 ", "", "", "60 ", "20 ", "40 "}},
-        {"neither", 7.0, 1.0, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
+        {"both inside", 3.0, 5.0, {"30 ", "50 ", "20 ", "60 ", "20 ", "40 ", "43 "}},
+        {"first below the minimum",
+         1.0,
+         5.0,
+         {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
+        {"first above the maximum", 7.0, 3.0, {"", "30 ", "", "60 ", "20 ", "40 ", "43 "}},
+        {"second below the minimum", 3.0, 1.0, {"30 ", "", "", "60 ", "20 ", "40 ", "43 "}},
+        {"neither", 7.0, 1.0, {"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>"}},
     };
     const ChannelRecord rec = channel(0, 10);
     for (const Case& c : cases) {
@@ -228,6 +235,43 @@ TEST(Measurement, HorizontalCursors) {
     }
     measure::Row row;
     EXPECT_FALSE(measure::horizontal({}, rec, 1.0, 2.0, &row));
+}
+
+// The root mean square of a sine over whole periods is its amplitude / √2; the mean is 0.
+TEST(Measurement, RmsOfAKnownSine) {
+    std::vector<double> ys;
+    for (int k = 0; k < 1000; ++k)
+        ys.push_back(10.0 * std::sin(2.0 * M_PI * k / 100.0)); // ten periods
+    const ChannelRecord rec = channel(2, 100);
+    measure::Row whole;
+    ASSERT_TRUE(measure::vertical(ys, rec, 0, 5000, &whole)); // second cursor beyond: the whole curve
+    EXPECT_EQ(*whole[6], QStringLiteral("7.07 "));
+    EXPECT_EQ(*whole[5], QStringLiteral("0.00 "));
+    measure::Row between;
+    ASSERT_TRUE(measure::vertical(ys, rec, 100, 299, &between)); // two whole periods between the cursors
+    EXPECT_EQ(*between[6], QStringLiteral("7.07 "));
+    EXPECT_EQ(measure::gridColumn(5), 7);
+    EXPECT_EQ(measure::gridColumn(6), 9);
+}
+
+// The legend says how to read each curve on the shared axis, whose labels are value × 100.
+TEST(Measurement, LegendAndHoverTextsCarryTheChannelsUnit) {
+    struct Case {
+        ChannelRecord rec;
+        double curveValue;
+        const char* legend;
+        const char* value;
+    };
+    const Case cases[] = {
+        {{"运行频率", "Hz", 2, 0x7000, 1000, 2}, 5.0, "运行频率 Hz ×10", "50.00 Hz"},
+        {{"输出电流", "A", 2, 0x7004, 200, 2}, 2.0, "输出电流 A ×50", "4.00 A"},
+        {{"输出电压", "V", 0, 0x7003, 100, 2}, 3.8, "输出电压 V ×1", "380 V"},
+        {{"count", "", 1, 1, 0, 2}, 12.0, "count ×1000", "1.2"}, // scale 0 is taken as 1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(measure::legendText(c.rec), QString::fromUtf8(c.legend));
+        EXPECT_EQ(measure::valueWithUnit(c.curveValue, c.rec), QString::fromUtf8(c.value));
+    }
 }
 
 TEST(Measurement, ScaleZeroMeasuresAsOne) {

@@ -20,6 +20,7 @@
 class ChannelSettingsDialog;
 class Device;
 class OscilloscopeHost;
+class QFileInfo;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -93,6 +94,19 @@ private:
     void applyShownCurves();
     void applyWidth(int requested);
     void refreshCursors();
+    void placeCursors();
+    // The visible span of the bottom axis and its time labels.
+    int shownSpan() const;
+    void updateBottomAxis();
+    // The measurement rows and the cursor time readout, for what the chart now shows.
+    void updateReadings();
+    // After a zoom or an opened file: the curves, cursors, labels and readings anew.
+    void showWindowAfterChange();
+    void afterScroll();
+    void showHoverReadout(QMouseEvent* event);
+    // The title line of an exported picture: the drive and the start of the recording, or the
+    // wave file it was opened from.
+    QString recordingTitle(const Device* dev, const QFileInfo& file) const;
     void measureAll();
     void onChartPress(QMouseEvent* event);
     void onChartMove(QMouseEvent* event);
@@ -123,7 +137,7 @@ private:
     WindowEventsLease m_events;
     QTimer m_drawTimer;
     QElapsedTimer m_elapsed;
-    double m_labelPeriodMs = 0.0; // period the bottom labels were made with
+    QString m_recordingTitle;
 
     ScopeChart* m_chart = nullptr;
     QPushButton* m_cursorButton = nullptr;
@@ -149,8 +163,8 @@ private:
     ChannelSettingsDialog* m_settings = nullptr;
 
     ScopeChart::Cursors m_cursorKind = ScopeChart::Cursors::Vertical;
-    std::array<int, 2> m_cursorPixel{}; // columns of the vertical cursors
-    std::array<int, 2> m_cursorRow{};   // rows of the horizontal cursors
+    std::array<int, 2> m_cursorPixel{}; // columns of the vertical cursors, from their samples
+    std::array<int, 2> m_cursorRow{};   // rows of the horizontal cursors, from their levels
     int m_selectedCursor = 0;           // 0 none, 1 first, 2 second
     bool m_dragging = false;
     QPoint m_panelGrab{-1, -1};
