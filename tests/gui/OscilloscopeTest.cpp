@@ -3,6 +3,7 @@
 // picture export, and the channel settings window, in Chinese and English.
 
 #include "ChannelSettingsDialog.h"
+#include "CsvLogWriter.h"
 #include "Device.h"
 #include "GuiFixture.h"
 #include "LinkWorld.h"
@@ -287,6 +288,36 @@ TEST_P(OscilloscopeTest, LabelsAndReadingsDescribeWhatIsDrawn) {
     const QImage picture(dataFile("titled.png"));
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(picture.height(), chart->height()); // the title line above the chart
+}
+
+// "Log to file": every sample of the channels with a record goes to a CSV in Data/, in units.
+TEST_P(OscilloscopeTest, LogToFileWritesEverySampleInUnits) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    auto* logButton = osc->findChild<QPushButton*>(QStringLiteral("CkB_LogFile"));
+    ASSERT_TRUE(logButton);
+    EXPECT_EQ(logButton->text(), text("Log to file", "记录到文件"));
+    logButton->click();
+    ASSERT_TRUE(logButton->isChecked());
+    osc->onStartStop();
+    ASSERT_TRUE(osc->log().active());
+    replies(osc, 120);
+    osc->onStartStop();
+    EXPECT_FALSE(osc->log().active());
+    ASSERT_EQ(osc->log().files().size(), 1);
+    EXPECT_EQ(osc->log().rows(), 120);
+    QFile f(osc->log().files()[0]);
+    EXPECT_TRUE(QFileInfo(f).absolutePath().endsWith("/Data"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const csvlog::Parsed p = csvlog::parse(f.readAll());
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.header.value(0), "Drive,A");
+    EXPECT_EQ(p.header.value(1), "Station,1");
+    EXPECT_EQ(p.columns, QStringList({"Time(ms)", "运行频率(Hz)", "输出电流(A)", "母线电压(V)"}));
+    ASSERT_EQ(p.rows.size(), 120u);
+    // Frequency 0x7000 (2 decimals), current 0x7004 (2 decimals), bus voltage 0x7002 (1 decimal).
+    EXPECT_EQ(p.rows[0], QStringList({"0", "0.00", "6.00", "500.0"}));
+    EXPECT_EQ(p.rows[119], QStringList({QString::number(119 * 32), "17.85", "8.38", "535.7"}));
 }
 
 // One bad field in record 3 of the shipped channel file: the window says so, and storing channel 1

@@ -105,6 +105,8 @@ void OscilloscopeWindow::buildWidgets() {
     button(m_openButton, "SB_Open");
     button(m_csvButton, "SB_ExportCsv");
     button(m_pictureButton, "SB_SavePicture");
+    button(m_logButton, "CkB_LogFile");
+    m_logButton->setCheckable(true);
     bar->addStretch();
     m_cursorButton->setText(QStringLiteral("□"));
     m_cursorButton->setFixedWidth(32);
@@ -211,6 +213,9 @@ void OscilloscopeWindow::applyLanguage() {
     m_openButton->setText(tr2(en, "open wave", QStringLiteral("打开波形")));
     m_csvButton->setText(tr2(en, "Export CSV", QStringLiteral("导出CSV")));
     m_pictureButton->setText(tr2(en, "Save picture", QStringLiteral("保存图片")));
+    m_logButton->setText(tr2(en, "Log to file", QStringLiteral("记录到文件")));
+    m_logButton->setToolTip(tr2(en, "While recording, append every sample to a CSV file in Data/",
+                                QStringLiteral("录波时把每个采样点追加到 Data/ 下的 CSV 文件")));
     m_verticalRadio->setText(tr2(en, "vertical", QStringLiteral("垂直")));
     m_horizontalRadio->setText(tr2(en, "level", QStringLiteral("水平")));
     m_leftButton->setToolTip(tr2(en, "Waveform moves to the left", QStringLiteral("向后移动")));
@@ -281,7 +286,7 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
         m_events.take(m_host->scheduler(), [this](const ReplyEvent& e) { onReply(e); });
     }
     m_startButton->setText(tr2(preferences().english, "Start", QStringLiteral("开始")));
-    m_rec.stop();
+    stopRecording();
     m_dragging = false;
     placeChartButtons();
     if (!m_channelFileProblem.isEmpty()) {
@@ -298,7 +303,7 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
 }
 
 void OscilloscopeWindow::endForShutdown() {
-    if (m_rec.recording()) m_rec.stop();
+    stopRecording();
     close();
     hide(); // even if the close was refused
 }
@@ -461,7 +466,7 @@ void OscilloscopeWindow::onDrawIntervalChanged(int ms) {
 void OscilloscopeWindow::onStartStop() {
     const bool en = preferences().english;
     if (m_rec.recording()) {
-        m_rec.stop();
+        stopRecording();
         m_startButton->setText(tr2(en, "Start", QStringLiteral("开始")));
         return;
     }
@@ -471,11 +476,44 @@ void OscilloscopeWindow::onStartStop() {
     for (int c = 0; c < scope::kChannels; ++c)
         m_chart->clear(c);
     updateBottomAxis();
+    if (m_logButton->isChecked()) startLog();
     if (m_dev) trimCyclicForRecording(m_dev->station(), m_dev->typeCode);
 }
 
+void OscilloscopeWindow::startLog() {
+    std::array<const ChannelRecord*, scope::kChannels> channels{};
+    for (int c = 0; c < scope::kChannels; ++c)
+        channels[size_t(c)] = channelAt(m_channels, m_recordIndex[size_t(c)]);
+    const QString path = dataFolder() + stampedName(QStringLiteral("log"), QDateTime::currentDateTime()) +
+                         QStringLiteral(".csv");
+    QString error;
+    if (m_log.start(path, m_dev ? m_dev->name : QString(), m_dev ? m_dev->station() : 0, channels, nowMs(),
+                    &error)) {
+        m_host->showStatus(kStatusPanel, QFileInfo(path).fileName());
+        return;
+    }
+    // The recording goes on without its log; the user hears why.
+    m_host->dialogs().warn(this, error);
+}
+
+void OscilloscopeWindow::stopRecording() {
+    m_rec.stop();
+    if (!m_log.active()) return;
+    m_log.stop();
+    const bool en = preferences().english;
+    QString text =
+        (en ? QStringLiteral("Logged %1 samples to %2") : QStringLiteral("已记录 %1 个采样点到 %2"))
+            .arg(m_log.rows())
+            .arg(m_log.files().join(QStringLiteral(", ")));
+    if (m_log.lost() > 0)
+        text += (en ? QStringLiteral(" (%1 lost)") : QStringLiteral("（丢失 %1 个）")).arg(m_log.lost());
+    m_host->showStatus(kStatusPanel, text);
+}
+
 void OscilloscopeWindow::onReply(const ReplyEvent&) {
-    if (m_dev) m_rec.sample(*m_dev);
+    if (!m_dev || !m_rec.recording()) return;
+    m_rec.sample(*m_dev);
+    if (m_log.active()) m_log.sample(m_rec, nowMs());
 }
 
 void OscilloscopeWindow::setElapsedLabel(int64_t ms) {
@@ -483,6 +521,7 @@ void OscilloscopeWindow::setElapsedLabel(int64_t ms) {
 }
 
 void OscilloscopeWindow::onDrawTick() {
+    if (const QString e = m_log.takeError(); !e.isEmpty()) m_host->dialogs().warn(this, e);
     if (!m_rec.drawTick(*m_chart, nowMs())) return;
     applyShownCurves();
     // The window moves with the newest samples: its time labels and readings move with it.

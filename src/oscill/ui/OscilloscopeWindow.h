@@ -7,6 +7,7 @@
 #include "ChannelList.h"
 #include "Measurements.h"
 #include "ScopeChart.h"
+#include "ScopeLog.h"
 #include "ScopeRecording.h"
 #include "WindowEvents.h"
 
@@ -69,6 +70,7 @@ public:
     QTableWidget* grid() const { return m_grid; }
     const ChannelList& channels() const { return m_channels; }
     ChannelSettingsDialog* channelSettings() const { return m_settings; }
+    const ScopeLog& log() const { return m_log; }
     std::array<int, 2> cursorPixels() const { return {m_cursorPixel[0], m_cursorPixel[1]}; }
     // Time source of the recording in milliseconds; tests replace it.
     std::function<int64_t()> clock;
@@ -120,6 +122,9 @@ private:
     bool channelShown(int channel) const;
     bool anyCurveWithPoints() const;
     QString dataFolder() const;
+    void startLog();
+    // Stops the recording and its log (if one runs) and says where the log went.
+    void stopRecording();
     // True when path does not exist or the user agrees to replace it.
     bool mayReplace(const QString& path);
     int64_t nowMs() const;
@@ -127,6 +132,7 @@ private:
 
     OscilloscopeHost* m_host;
     ScopeRecording m_rec;
+    ScopeLog m_log;
     ChannelList m_channels;
     channelfile::Unread m_unread; // what the channel file held beyond what was loaded
     QString m_channelFileProblem; // told once the window is on screen
@@ -146,6 +152,7 @@ private:
     QPushButton* m_openButton = nullptr;
     QPushButton* m_csvButton = nullptr;
     QPushButton* m_pictureButton = nullptr;
+    QPushButton* m_logButton = nullptr; // "Log to file", checkable
     QToolButton* m_upButton = nullptr;
     QToolButton* m_downButton = nullptr;
     QToolButton* m_autoButton = nullptr;
