@@ -91,8 +91,17 @@ Parsed parse(const QByteArray& bytes) {
 }
 } // namespace csvlog
 
+namespace {
+// A row holds kMaxColumns values; the header names no column a row cannot fill.
+csvlog::Header atMostMaxColumns(csvlog::Header header) {
+    if (header.columns.size() > size_t(csvlog::kMaxColumns))
+        header.columns.resize(size_t(csvlog::kMaxColumns));
+    return header;
+}
+} // namespace
+
 CsvLogWriter::CsvLogWriter(const QString& path, csvlog::Header header, Options options)
-    : m_path(path), m_header(std::move(header)), m_options(options),
+    : m_path(path), m_header(atMostMaxColumns(std::move(header))), m_options(options),
       m_columnCount(int(std::min<size_t>(m_header.columns.size(), csvlog::kMaxColumns))),
       m_queue(size_t(std::max(2, options.queueRows))), m_batch(m_queue.size()) {}
 
