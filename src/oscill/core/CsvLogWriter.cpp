@@ -123,7 +123,8 @@ bool CsvLogWriter::openPart(QString* error) {
             continue;
         }
         m_file.setFileName(name);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Unbuffered: each batch goes to the system in one write, with no second copy in QFile.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             *error = QFileInfo(name).fileName() + QStringLiteral(": ") + m_file.errorString();
             return false;
         }
@@ -207,7 +208,7 @@ void CsvLogWriter::run() {
 }
 
 bool CsvLogWriter::writeBatch(size_t n) {
-    m_text.clear();
+    m_text.resize(0); // keeps the buffer: a steady log allocates nothing per batch
     for (size_t i = 0; i < n; ++i) {
         const qsizetype before = m_text.size();
         csvlog::appendRow(&m_text, m_batch[i], m_columnCount, m_header.columns);
