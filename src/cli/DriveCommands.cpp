@@ -336,6 +336,26 @@ bool monitorOnce(Invocation& in, uint8_t station, Device& dev, const QList<GridR
     return allRead;
 }
 
+// --csv: every refresh also becomes a row of a CSV log, written by a thread of its own and
+// flushed every second, so a monitor stopped by Ctrl-C or kill loses at most the last second.
+// Nothing (and the reason said) when the file cannot be created or exists.
+std::unique_ptr<CsvLogWriter> openMonitorLog(Invocation& in, Device& dev, const QList<GridRow>& rows) {
+    auto log =
+        std::make_unique<CsvLogWriter>(in.args.value(QStringLiteral("csv")), monitorLogHeader(dev, rows));
+    QString error;
+    if (log->start(&error)) return log;
+    say(error);
+    return nullptr;
+}
+
+// Writes the rest of the log; false (said) when writing failed on the way.
+bool closeMonitorLog(CsvLogWriter& log) {
+    log.stop();
+    if (log.error().isEmpty()) return true;
+    say(log.error());
+    return false;
+}
+
 int onMonitor(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
@@ -350,18 +370,8 @@ int onMonitor(Invocation& in) {
     }
     int count = 0, interval = 0;
     if (!monitorOptions(in.args, &count, &interval)) return kUsageError;
-    // --csv: every refresh also becomes a row of a CSV log, written by a thread of its own and
-    // flushed every second, so a monitor stopped by Ctrl-C or kill loses at most the last second.
     std::unique_ptr<CsvLogWriter> log;
-    if (in.args.isSet(QStringLiteral("csv"))) {
-        log = std::make_unique<CsvLogWriter>(in.args.value(QStringLiteral("csv")),
-                                             monitorLogHeader(*dev, rows));
-        QString error;
-        if (!log->start(&error)) {
-            say(error);
-            return kUsageError;
-        }
-    }
+    if (in.args.isSet(QStringLiteral("csv")) && !(log = openMonitorLog(in, *dev, rows))) return kUsageError;
     QElapsedTimer since;
     since.start();
     int rc = kOk;
@@ -382,13 +392,7 @@ int onMonitor(Invocation& in) {
         const qint64 left = interval - t.elapsed();
         if (left > 0 && (count <= 0 || i + 1 < count)) QThread::msleep(static_cast<unsigned long>(left));
     }
-    if (log) {
-        log->stop();
-        if (!log->error().isEmpty()) {
-            say(log->error());
-            rc = kDriveFailed;
-        }
-    }
+    if (log && !closeMonitorLog(*log)) rc = kDriveFailed;
     return rc;
 }
 

@@ -240,6 +240,7 @@ TEST(Measurement, HorizontalCursors) {
 // The root mean square of a sine over whole periods is its amplitude / √2; the mean is 0.
 TEST(Measurement, RmsOfAKnownSine) {
     std::vector<double> ys;
+    ys.reserve(1000);
     for (int k = 0; k < 1000; ++k)
         ys.push_back(10.0 * std::sin(2.0 * M_PI * k / 100.0)); // ten periods
     const ChannelRecord rec = channel(2, 100);

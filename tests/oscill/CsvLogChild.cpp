@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         row.values[1] = i;
         log.push(row);
         if (i % 100 == 99) {
-            std::printf("pushed %lld\n", static_cast<long long>(i + 1));
+            std::printf("pushed %lld\n", static_cast<long long>(i) + 1);
             std::fflush(stdout);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

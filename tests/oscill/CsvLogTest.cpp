@@ -74,7 +74,7 @@ TEST(CsvLog, RotatesIntoPartsAtTheSizeLimitAndLosesNoRow) {
     QString error;
     ASSERT_TRUE(log.start(&error)) << error.toStdString();
     for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE(log.push(row(20 * i, 5000 + i, i)));
+        ASSERT_TRUE(log.push(row(int64_t(20) * i, 5000 + i, i)));
     log.stop();
     EXPECT_EQ(log.lostRows(), 0);
     EXPECT_EQ(log.writtenRows(), 200);

@@ -54,7 +54,7 @@ void ScopeLog::stop() {
 
 QString ScopeLog::takeError() {
     if (!m_writer || m_errorTold) return {};
-    const QString e = m_writer->error();
+    QString e = m_writer->error();
     if (!e.isEmpty()) m_errorTold = true;
     return e;
 }

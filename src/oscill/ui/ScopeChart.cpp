@@ -102,7 +102,7 @@ QPixmap ScopeChart::pictureWithTitle(const QString& title) {
     auto* heading = new QCPTextElement(this, title, titleFont);
     plotLayout()->addElement(0, 0, heading);
     // Taller by the title line, so the chart itself keeps the size it has on screen.
-    const QPixmap picture = toPixmap(width(), height() + QFontMetrics(titleFont).height() + 10);
+    QPixmap picture = toPixmap(width(), height() + QFontMetrics(titleFont).height() + 10);
     plotLayout()->remove(heading);
     plotLayout()->simplify();
     replot(rpQueuedReplot);
