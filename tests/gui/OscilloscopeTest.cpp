@@ -288,6 +288,8 @@ TEST_P(OscilloscopeTest, LabelsAndReadingsDescribeWhatIsDrawn) {
     const QImage picture(dataFile("titled.png"));
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(picture.height(), chart->height()); // the title line above the chart
+    if (qEnvironmentVariableIsSet("DD_SCREENSHOTS"))
+        picture.save(QStringLiteral("/tmp/oscilloscope_export_%1.png").arg(english() ? "en" : "zh"));
 }
 
 // "Log to file": every sample of the channels with a record goes to a CSV in Data/, in units.

@@ -97,6 +97,9 @@ void ScopeChart::setCurveName(int channel, const QString& name) {
 }
 
 QPixmap ScopeChart::pictureWithTitle(const QString& title) {
+    // The band kept free on screen for the measurement panel is not part of the picture.
+    const QMargins band = axisRect()->minimumMargins();
+    axisRect()->setMinimumMargins(QMargins());
     plotLayout()->insertRow(0);
     const QFont titleFont(font().family(), font().pointSize() + 1, QFont::Bold);
     auto* heading = new QCPTextElement(this, title, titleFont);
@@ -105,6 +108,7 @@ QPixmap ScopeChart::pictureWithTitle(const QString& title) {
     QPixmap picture = toPixmap(width(), height() + QFontMetrics(titleFont).height() + 10);
     plotLayout()->remove(heading);
     plotLayout()->simplify();
+    axisRect()->setMinimumMargins(band);
     replot(rpQueuedReplot);
     return picture;
 }
