@@ -320,6 +320,19 @@ TEST_P(OscilloscopeTest, LogToFileWritesEverySampleInUnits) {
     // Frequency 0x7000 (2 decimals), current 0x7004 (2 decimals), bus voltage 0x7002 (1 decimal).
     EXPECT_EQ(p.rows[0], QStringList({"0", "0.00", "6.00", "500.0"}));
     EXPECT_EQ(p.rows[119], QStringList({QString::number(119 * 32), "17.85", "8.38", "535.7"}));
+
+    // Switched on in the middle of a recording, the log starts there; switched off, it ends.
+    logButton->click();
+    osc->onStartStop();
+    replies(osc, 10);
+    EXPECT_FALSE(osc->log().active());
+    logButton->click();
+    EXPECT_TRUE(osc->log().active());
+    replies(osc, 7);
+    logButton->click();
+    EXPECT_FALSE(osc->log().active());
+    EXPECT_EQ(osc->log().rows(), 7);
+    osc->onStartStop();
 }
 
 // One bad field in record 3 of the shipped channel file: the window says so, and storing channel 1

@@ -123,8 +123,11 @@ private:
     bool anyCurveWithPoints() const;
     QString dataFolder() const;
     void startLog();
-    // Stops the recording and its log (if one runs) and says where the log went.
+    // Stops the recording and its log (if one runs).
     void stopRecording();
+    // Ends a running log and says in the status bar where it went and what it holds.
+    void stopLog();
+    void onLogToggled(bool on);
     // True when path does not exist or the user agrees to replace it.
     bool mayReplace(const QString& path);
     int64_t nowMs() const;
