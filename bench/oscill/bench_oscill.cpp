@@ -73,7 +73,7 @@ void BM_DrawTickWidth5000(benchmark::State& state) {
     ScopeChart chart;
     chart.resize(950, 420);
     chart.show();
-    chart.setBottomAxis(rec.width(), rec.periodMs());
+    chart.setBottomAxis(rec.width(), rec.periodMs(), 0);
     scope::LeftAxis axis;
     chart.setLeftAxis(axis);
     rec.start(0);

@@ -103,7 +103,12 @@ int main(int argc, char** argv) {
     if (!folder.copied.isEmpty())
         std::fprintf(stderr, "drivedesk: prepared the program folder %s (%lld shipped files copied)\n",
                      qPrintable(folder.path), static_cast<long long>(folder.copied.size()));
-    if (!folder.problem.isEmpty()) std::fprintf(stderr, "drivedesk: %s\n", qPrintable(folder.problem));
+    if (!folder.problem.isEmpty()) {
+        std::fprintf(stderr, "drivedesk: %s\n", qPrintable(folder.problem));
+        // In the message log before the start-up reads any file, so the banner gives the cause
+        // ahead of the files that are missing because of it.
+        logMessage(folder.problem, QStringLiteral("Folder"), 0, 100);
+    }
     options.programDir = folder.path;
     options.portOverride = parser.value(portOpt);
     // An unattended run never waits for a click.

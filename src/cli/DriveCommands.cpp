@@ -3,6 +3,7 @@
 #include "BusScan.h"
 #include "BusSession.h"
 #include "CliOutput.h"
+#include "CsvLogWriter.h"
 #include "Device.h"
 #include "FileCommands.h"
 #include "Frames.h"
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QThread>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace drivectl {
@@ -281,16 +283,40 @@ bool monitorOptions(const QCommandLineParser& args, int* count, int* interval) {
     return true;
 }
 
-// One refresh of the monitoring grid: the "name=value" text line, and the values as JSON
-// objects. False when a value could not be read.
+// The CSV log's columns: the grid's rows with their units and decimals.
+csvlog::Header monitorLogHeader(Device& dev, const QList<GridRow>& rows) {
+    csvlog::Header header{dev.name, dev.station(), {}, {}};
+    const QDateTime now = QDateTime::currentDateTime();
+    header.start = now.toOffsetFromUtc(now.offsetFromUtc());
+    for (const GridRow& r : rows) {
+        const uint16_t pos = dev.indexOfAddress(r.Ind);
+        const QString unit = pos == kNotFound ? QString() : dev.values[pos].unit.trimmed();
+        header.columns.push_back({r.Name, unit, shownDecimals(r.dot)});
+    }
+    return header;
+}
+
+// A read-back as the number the log writes with its column's decimals: signed codes as signed
+// 16-bit values, 32-bit codes as signed 32-bit ones.
+int64_t logValue(const ReadBack& rb, int code) {
+    if (isSignedCode(code)) return int16_t(uint16_t(rb.value));
+    if (isWideCode(code)) return int32_t(rb.value);
+    return int64_t(rb.value);
+}
+
+// One refresh of the monitoring grid: the "name=value" text line, the values as JSON objects and
+// (when logRow is given) as a row of the CSV log. False when a value could not be read.
 bool monitorOnce(Invocation& in, uint8_t station, Device& dev, const QList<GridRow>& rows, QStringList* line,
-                 QJsonArray* values) {
+                 QJsonArray* values, csvlog::Row* logRow) {
+    int column = 0;
     bool allRead = true;
     for (const GridRow& r : rows) {
         const BusAnswer a = in.bus.ask(station, 3, r.Ind, static_cast<uint16_t>(registersOf(r.dot)));
         const auto rb = a.kind == BusAnswer::Kind::Reply ? decodeReadBack(a.reply, r.dot) : std::nullopt;
         const bool read = rb && !rb->empty;
         const QString text = read ? readBackText(*rb, r.dot, true) : QStringLiteral("-.-");
+        if (logRow && column < csvlog::kMaxColumns)
+            logRow->values[size_t(column++)] = read ? logValue(*rb, r.dot) : csvlog::kMissing;
         if (!rb) allRead = false;
         *line << r.Name + QLatin1Char('=') + text;
         const uint16_t pos = dev.indexOfAddress(r.Ind);
@@ -310,6 +336,26 @@ bool monitorOnce(Invocation& in, uint8_t station, Device& dev, const QList<GridR
     return allRead;
 }
 
+// --csv: every refresh also becomes a row of a CSV log, written by a thread of its own and
+// flushed every second, so a monitor stopped by Ctrl-C or kill loses at most the last second.
+// Nothing (and the reason said) when the file cannot be created or exists.
+std::unique_ptr<CsvLogWriter> openMonitorLog(Invocation& in, Device& dev, const QList<GridRow>& rows) {
+    auto log =
+        std::make_unique<CsvLogWriter>(in.args.value(QStringLiteral("csv")), monitorLogHeader(dev, rows));
+    QString error;
+    if (log->start(&error)) return log;
+    say(error);
+    return nullptr;
+}
+
+// Writes the rest of the log; false (said) when writing failed on the way.
+bool closeMonitorLog(CsvLogWriter& log) {
+    log.stop();
+    if (log.error().isEmpty()) return true;
+    say(log.error());
+    return false;
+}
+
 int onMonitor(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
@@ -324,6 +370,10 @@ int onMonitor(Invocation& in) {
     }
     int count = 0, interval = 0;
     if (!monitorOptions(in.args, &count, &interval)) return kUsageError;
+    std::unique_ptr<CsvLogWriter> log;
+    if (in.args.isSet(QStringLiteral("csv")) && !(log = openMonitorLog(in, *dev, rows))) return kUsageError;
+    QElapsedTimer since;
+    since.start();
     int rc = kOk;
     for (int i = 0; count <= 0 || i < count; ++i) {
         QElapsedTimer t;
@@ -331,7 +381,10 @@ int onMonitor(Invocation& in) {
         QStringList line;
         QJsonArray values;
         const QString when = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-        if (!monitorOnce(in, station, *dev, rows, &line, &values)) rc = kDriveFailed;
+        csvlog::Row row;
+        row.ms = since.elapsed();
+        if (!monitorOnce(in, station, *dev, rows, &line, &values, log ? &row : nullptr)) rc = kDriveFailed;
+        if (log) log->push(row);
         if (in.json)
             printJson(QJsonObject{{"time", when}, {"station", station}, {"values", values}});
         else
@@ -339,6 +392,7 @@ int onMonitor(Invocation& in) {
         const qint64 left = interval - t.elapsed();
         if (left > 0 && (count <= 0 || i + 1 < count)) QThread::msleep(static_cast<unsigned long>(left));
     }
+    if (log && !closeMonitorLog(*log)) rc = kDriveFailed;
     return rc;
 }
 
@@ -374,7 +428,11 @@ const QList<CommandEntry>& commands() {
                              QStringLiteral("N"), QStringLiteral("0")),
           QCommandLineOption(QStringLiteral("interval"),
                              QStringLiteral("Time between refreshes in ms (default 1000)."),
-                             QStringLiteral("MS"), QStringLiteral("1000"))},
+                             QStringLiteral("MS"), QStringLiteral("1000")),
+          QCommandLineOption(QStringLiteral("csv"),
+                             QStringLiteral("Also log every refresh to this CSV file (a new file; parts of "
+                                            "100 MB continue as FILE-2.csv, ...)."),
+                             QStringLiteral("FILE"))},
          {{"STATION", "Station number 1-247."}},
          1,
          onMonitor},

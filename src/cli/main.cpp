@@ -25,6 +25,7 @@ constexpr const char* kCommands =
     "  read STATION FUNCNO...    read parameters by function number (P0.02)\n"
     "  write STATION FUNCNO=VALUE...  write parameters (function 16 for 32-bit ones)\n"
     "  monitor STATION           live values of the monitoring grid, one line per refresh\n"
+    "                            (--csv FILE: also logged to a CSV file)\n"
     "  export STATION FILE       the drive's parameters to a text file or workbook\n"
     "  apply STATION FILE        a parameter file into the drive (only what differs)\n";
 

@@ -15,6 +15,23 @@ QString userProgramDir() {
            QStringLiteral("/DriveDesk");
 }
 
+QString whyNoFolder(const QString& path) {
+    // Walk up to the part of the path that exists: it is either not a folder or not writable.
+    QFileInfo fi(QDir::cleanPath(QDir(path).absolutePath()));
+    while (!fi.exists() && !fi.isRoot() && fi.absolutePath() != fi.absoluteFilePath())
+        fi = QFileInfo(fi.absolutePath());
+    if (!fi.exists()) return QStringLiteral("Cannot create the folder %1").arg(path);
+    if (!fi.isDir())
+        return QStringLiteral("Cannot create the folder %1: %2 is a file, not a folder")
+            .arg(path, fi.absoluteFilePath());
+    if (fi.absoluteFilePath() == QDir::cleanPath(QDir(path).absolutePath()))
+        return QStringLiteral("Cannot use the folder %1").arg(path);
+    if (!fi.isWritable())
+        return QStringLiteral("Cannot create the folder %1: no permission to write in %2")
+            .arg(path, fi.absoluteFilePath());
+    return QStringLiteral("Cannot create the folder %1").arg(path);
+}
+
 QStringList seedMissingFiles(const QString& from, const QString& to, QString* problem) {
     QStringList copied;
     const QDir source(from);
@@ -25,8 +42,7 @@ QStringList seedMissingFiles(const QString& from, const QString& to, QString* pr
         const QString target = QDir(to).filePath(relative);
         if (QFileInfo::exists(target)) continue;
         if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            if (problem && problem->isEmpty())
-                *problem = QStringLiteral("Cannot create the folder of %1").arg(target);
+            if (problem && problem->isEmpty()) *problem = whyNoFolder(QFileInfo(target).absolutePath());
             continue;
         }
         const QString part = target + QStringLiteral(".part");
@@ -57,7 +73,7 @@ ProgramFolderChoice chooseProgramFolder(const QString& dirOption, const QString&
     }
     choice.path = QDir(userDir).absolutePath();
     if (!QDir().mkpath(choice.path)) {
-        choice.problem = QStringLiteral("Cannot create the program folder %1").arg(choice.path);
+        choice.problem = whyNoFolder(choice.path);
         return choice;
     }
     if (!QFileInfo(QDir(shippedDir).filePath(QStringLiteral("Lst"))).isDir()) {

@@ -26,6 +26,10 @@ QString userProgramDir();
 ProgramFolderChoice chooseProgramFolder(const QString& dirOption, const QString& executableDir,
                                         const QString& shippedDir, const QString& userDir);
 
+// Why a folder could not be created, naming the part of the path that stops it (a file in the
+// way, a folder without write permission).
+QString whyNoFolder(const QString& path);
+
 // Copies every file below `from` into `to` that `to` does not have yet; the user's files are never
 // overwritten. Each file is copied under a temporary name and renamed, so an interrupted first
 // start never leaves a half-copied file that a later start would take as the user's own.

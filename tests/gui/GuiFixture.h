@@ -44,16 +44,16 @@ QString deviceHex(const DevSpec& d);
 void saveScreenshot(QWidget* w, const char* name, bool english);
 
 // Answers every box at once: messages and warnings are written down, questions are written
-// down and answered Yes, prompts are cancelled unless promptAnswer is set, colour choices give
-// nextColour, file dialogs give the next of fileAnswers, else saveAnswer and openAnswer (empty:
-// cancelled).
+// down and answered with confirmAnswer (Yes unless a test says otherwise), prompts are cancelled unless
+// promptAnswer is set, colour choices give nextColour, file dialogs give the next of fileAnswers, else
+// saveAnswer and openAnswer (empty: cancelled).
 class RecordingDialogs : public Dialogs {
 public:
     void inform(QWidget*, const QString& text) override { messages << text; }
     void warn(QWidget*, const QString& text) override { messages << text; }
     bool confirm(QWidget*, const QString& question) override {
         questions << question;
-        return true;
+        return confirmAnswer;
     }
     bool prompt(QWidget*, const QString&, const QString&, QString* answer) override {
         if (promptAnswer.isNull()) return false;
@@ -76,8 +76,9 @@ public:
     }
     QStringList messages;
     QStringList questions;
-    QStringList fileDialogs; // the folder (and proposed name) each file dialog started with
-    QStringList fileAnswers; // answered first, in order
+    bool confirmAnswer = true; // the answer to every question
+    QStringList fileDialogs;   // the folder (and proposed name) each file dialog started with
+    QStringList fileAnswers;   // answered first, in order
     QString promptAnswer;
     QString saveAnswer;
     QString openAnswer;

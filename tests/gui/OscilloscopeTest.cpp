@@ -3,6 +3,7 @@
 // picture export, and the channel settings window, in Chinese and English.
 
 #include "ChannelSettingsDialog.h"
+#include "CsvLogWriter.h"
 #include "Device.h"
 #include "GuiFixture.h"
 #include "LinkWorld.h"
@@ -14,7 +15,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -31,15 +35,22 @@ protected:
     bool english() const { return GetParam(); }
     QString text(const char* en, const char* zh) const { return QString::fromUtf8(english() ? en : zh); }
 
-    OscilloscopeWindow* openFromTree() {
+    // channelFile: the channel file's text; empty: the shipped file.
+    OscilloscopeWindow* openFromTree(const QByteArray& channelFile = {}) {
         writeSettings(english() ? QStringLiteral("English=1\n") : QString());
         // Channel 4 refers to a record the channel list does not have.
         QFile settings(lst(QStringLiteral("SysSet.dll")));
         EXPECT_TRUE(settings.open(QIODevice::Append));
         settings.write("\n[CHART]\nOsci_Val1=0\nOsci_Val2=2\nOsci_Val3=3\nOsci_Val4=99\n");
         settings.close();
-        EXPECT_TRUE(
-            QFile::copy(QStringLiteral(DD_TEST_LST "/OscillRec.dll"), lst(QStringLiteral("OscillRec.dll"))));
+        if (channelFile.isEmpty()) {
+            EXPECT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/OscillRec.dll"),
+                                    lst(QStringLiteral("OscillRec.dll"))));
+        } else {
+            QFile f(lst(QStringLiteral("OscillRec.dll")));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(channelFile);
+        }
         writeDevices({{"A", 1}});
         MainWindow& w = start();
         QTreeWidgetItem* node = nullptr;
@@ -86,14 +97,18 @@ protected:
 TEST_P(OscilloscopeTest, RecordMeasureSaveAndReopen) {
     OscilloscopeWindow* osc = openFromTree();
     ASSERT_TRUE(osc);
-    EXPECT_EQ(osc->windowTitle(), text("oscilloscope", "示波器"));
+    // The window names the drive it records.
+    EXPECT_TRUE(osc->windowTitle().startsWith(text("oscilloscope ", "示波器 ") + "A "))
+        << osc->windowTitle().toStdString();
+    EXPECT_TRUE(osc->windowTitle().endsWith("=1")) << osc->windowTitle().toStdString();
     QTableWidget* grid = osc->grid();
     EXPECT_EQ(grid->item(0, 0)->text(), "√CH1");
     EXPECT_EQ(grid->item(0, 1)->text(), "运行频率");
     EXPECT_EQ(grid->item(0, 8)->text(), "Hz");
     EXPECT_EQ(grid->item(3, 0)->text(), "CH4"); // no such record: an empty channel
     EXPECT_EQ(grid->item(3, 1)->text(), "");
-    EXPECT_EQ(grid->horizontalHeaderItem(7)->text(), text("RMS", "平均值"));
+    EXPECT_EQ(grid->horizontalHeaderItem(7)->text(), text("Mean", "平均值"));
+    EXPECT_EQ(grid->horizontalHeaderItem(9)->text(), text("RMS", "有效值"));
 
     auto* startButton = osc->findChild<QPushButton*>(QStringLiteral("But_OK"));
     ASSERT_TRUE(startButton);
@@ -124,7 +139,9 @@ TEST_P(OscilloscopeTest, RecordMeasureSaveAndReopen) {
     send(chart, QEvent::MouseButtonPress, {x1 + 5, y}, Qt::LeftButton);
     send(chart, QEvent::MouseMove, {x1 + 60, y}, Qt::LeftButton);
     send(chart, QEvent::MouseButtonRelease, {x1 + 60, y}, Qt::NoButton);
-    EXPECT_EQ(osc->cursorPixels()[0], x1 + 60);
+    // The cursor stands on the sample nearest the pointer.
+    const double perSample = chart->xAxis->coordToPixel(1) - chart->xAxis->coordToPixel(0);
+    EXPECT_NEAR(osc->cursorPixels()[0], x1 + 60, perSample / 2 + 1);
     EXPECT_TRUE(grid->item(0, 2)->text().endsWith(' '));
     EXPECT_FALSE(grid->item(0, 5)->text().isEmpty());
     EXPECT_TRUE(osc->findChild<QLabel*>(QStringLiteral("Lab_X"))->text().startsWith("△t="));
@@ -196,6 +213,188 @@ TEST_P(OscilloscopeTest, ChannelSettingsRefuseScaleZeroAndSaveTheFileAtExit) {
     const QByteArray file = readFile(QStringLiteral("OscillRec.dll"));
     EXPECT_TRUE(file.contains("\"scale\":\"500\"")) << file.left(300).toStdString();
     EXPECT_EQ(shellWorld().set.Osci_Val[3], 99);
+}
+
+QStringList bottomLabels(ScopeChart* chart) {
+    QStringList out;
+    auto ticker = chart->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    for (const QString& t : ticker->ticks())
+        out << t;
+    return out;
+}
+
+// Scrolling moves the time labels and the cursor readings with the curves; zooming out after the
+// recording stopped fills the chart with the recording; the legend and the hover readout give
+// each channel's unit; the exported picture carries a title line.
+TEST_P(OscilloscopeTest, LabelsAndReadingsDescribeWhatIsDrawn) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    osc->onStartStop();
+    replies(osc, 300);
+    osc->onDrawTick();
+    osc->onStartStop();
+    ScopeRecording& rec = osc->recordingState();
+    ScopeChart* chart = osc->chart();
+    auto* timeLabel = osc->findChild<QLabel*>(QStringLiteral("Lab_X"));
+    QTableWidget* grid = osc->grid();
+    const double period = rec.periodMs();
+    const auto labelFor = [&](int64_t sample) {
+        return QString::asprintf("%0.1fs", double(sample) * period / 1000);
+    };
+
+    // The newest 100 of 300 samples: cursors on positions 33 and 67, i.e. samples 233 and 267.
+    EXPECT_EQ(rec.firstVisibleSample(), 200);
+    EXPECT_EQ(bottomLabels(chart).value(0), labelFor(210));
+    EXPECT_EQ(grid->item(0, 2)->text(), QString::asprintf("%.2f ", 15 * 233 / 100.0));
+    EXPECT_TRUE(timeLabel->text().contains(QString::asprintf("L1=%.0fms", 233 * period)))
+        << timeLabel->text().toStdString();
+
+    QTest::mouseClick(osc->findChild<QToolButton*>(QStringLiteral("But_Left")), Qt::LeftButton);
+    EXPECT_EQ(rec.firstVisibleSample(), 190);
+    EXPECT_EQ(bottomLabels(chart).value(0), labelFor(200));
+    EXPECT_EQ(grid->item(0, 2)->text(), QString::asprintf("%.2f ", 15 * 223 / 100.0));
+    EXPECT_TRUE(timeLabel->text().contains(QString::asprintf("L1=%.0fms", 223 * period)))
+        << timeLabel->text().toStdString();
+    QTest::mouseClick(osc->findChild<QToolButton*>(QStringLiteral("But_Right")), Qt::LeftButton);
+    EXPECT_EQ(grid->item(0, 2)->text(), QString::asprintf("%.2f ", 15 * 233 / 100.0));
+
+    // "⊙" twice after the stop: 150, then 220 samples across, all of them recorded ones.
+    auto* zoomOut = osc->findChild<QToolButton*>(QStringLiteral("But_dec"));
+    QTest::mouseClick(zoomOut, Qt::LeftButton);
+    QTest::mouseClick(zoomOut, Qt::LeftButton);
+    EXPECT_EQ(rec.width(), 220);
+    EXPECT_EQ(chart->pointCount(0), 220);
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, 220);
+    QTest::mouseClick(zoomOut, Qt::LeftButton); // 330: wider than the recording
+    EXPECT_EQ(chart->pointCount(0), 300);
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, 299); // the view fits the recorded span
+    EXPECT_EQ(bottomLabels(chart).value(9), labelFor(290));
+
+    // The legend: each shown channel's name, unit and how the axis shows it.
+    QStringList legend;
+    for (int i = 0; i < chart->legend->itemCount(); ++i)
+        legend << static_cast<QCPPlottableLegendItem*>(chart->legend->item(i))->plottable()->name();
+    EXPECT_TRUE(legend.contains("运行频率 Hz ×10")) << legend.join(" | ").toStdString();
+    EXPECT_EQ(legend.size(), 3);
+
+    // Hovering gives each channel in its own unit.
+    const QPoint at(int(chart->xAxis->coordToPixel(100)), chart->plotRect().center().y());
+    send(chart, QEvent::MouseMove, at, Qt::NoButton);
+    EXPECT_TRUE(chart->toolTip().contains(QString::asprintf("运行频率: %.2f Hz", 15 * 100 / 100.0)))
+        << chart->toolTip().toStdString();
+
+    dialogs.fileAnswers << dataFile("titled.png");
+    osc->onSavePicture();
+    const QImage picture(dataFile("titled.png"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(picture.height(), chart->height()); // the title line above the chart
+    if (qEnvironmentVariableIsSet("DD_SCREENSHOTS"))
+        picture.save(QStringLiteral("/tmp/oscilloscope_export_%1.png").arg(english() ? "en" : "zh"));
+}
+
+// "Log to file": every sample of the channels with a record goes to a CSV in Data/, in units.
+TEST_P(OscilloscopeTest, LogToFileWritesEverySampleInUnits) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    auto* logButton = osc->findChild<QPushButton*>(QStringLiteral("CkB_LogFile"));
+    ASSERT_TRUE(logButton);
+    EXPECT_EQ(logButton->text(), text("Log to file", "记录到文件"));
+    logButton->click();
+    ASSERT_TRUE(logButton->isChecked());
+    osc->onStartStop();
+    ASSERT_TRUE(osc->log().active());
+    replies(osc, 120);
+    osc->onStartStop();
+    EXPECT_FALSE(osc->log().active());
+    ASSERT_EQ(osc->log().files().size(), 1);
+    EXPECT_EQ(osc->log().rows(), 120);
+    QFile f(osc->log().files()[0]);
+    EXPECT_TRUE(QFileInfo(f).absolutePath().endsWith("/Data"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const csvlog::Parsed p = csvlog::parse(f.readAll());
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.header.value(0), "Drive,A");
+    EXPECT_EQ(p.header.value(1), "Station,1");
+    EXPECT_EQ(p.columns, QStringList({"Time(ms)", "运行频率(Hz)", "输出电流(A)", "母线电压(V)"}));
+    ASSERT_EQ(p.rows.size(), 120u);
+    // Frequency 0x7000 (2 decimals), current 0x7004 (2 decimals), bus voltage 0x7002 (1 decimal).
+    EXPECT_EQ(p.rows[0], QStringList({"0", "0.00", "6.00", "500.0"}));
+    EXPECT_EQ(p.rows[119], QStringList({QString::number(119 * 32), "17.85", "8.38", "535.7"}));
+
+    // Switched on in the middle of a recording, the log starts there; switched off, it ends.
+    logButton->click();
+    osc->onStartStop();
+    replies(osc, 10);
+    EXPECT_FALSE(osc->log().active());
+    logButton->click();
+    EXPECT_TRUE(osc->log().active());
+    replies(osc, 7);
+    logButton->click();
+    EXPECT_FALSE(osc->log().active());
+    EXPECT_EQ(osc->log().rows(), 7);
+    osc->onStartStop();
+}
+
+// One bad field in record 3 of the shipped channel file: the window says so, and storing channel 1
+// unchanged then ending the program writes back all sixteen records, the bad one as it was.
+TEST_P(OscilloscopeTest, APartlyReadChannelFileIsSaidAndWrittenBackWhole) {
+    QFile shipped(QStringLiteral(DD_TEST_LST "/OscillRec.dll"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray text = shipped.readAll();
+    const qsizetype third = text.indexOf("\"dot\":\"2\"", text.indexOf("输出电流"));
+    ASSERT_GT(third, 0);
+    text.replace(third, 9, "\"dot\":\"x\"");
+    OscilloscopeWindow* osc = openFromTree(text);
+    ASSERT_TRUE(osc);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("OscillRec.dll") && messages.last().contains("record 3"))
+        << messages.last().toStdString();
+    EXPECT_EQ(osc->channels().size(), 2u);
+    osc->onGridDoubleClicked(0, 1);
+    osc->channelSettings()->onSave();
+    osc->collectLayout();
+    const QByteArray saved = readFile(QStringLiteral("OscillRec.dll"));
+    EXPECT_EQ(saved.count("\"name1\""), 16);
+    EXPECT_TRUE(saved.contains("\"dot\":\"x\""));
+    EXPECT_TRUE(saved.contains("AC输出功率"));
+}
+
+// A channel file whose "Devs" is no list is named with its fault and left as it is.
+TEST_P(OscilloscopeTest, AChannelFileWithoutAListIsSaidAndLeftAlone) {
+    OscilloscopeWindow* osc = openFromTree("{\"Devs\":{\"name1\":\"a\"}}");
+    ASSERT_TRUE(osc);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("\"Devs\"")) << messages.last().toStdString();
+    shellWorld().setChanged(chg::Channels);
+    osc->collectLayout();
+    EXPECT_EQ(readFile(QStringLiteral("OscillRec.dll")), "{\"Devs\":{\"name1\":\"a\"}}");
+}
+
+// The save dialog asks about the name as typed; the ".dll" added to it may name a recording that
+// exists, and that is not replaced without a Yes.
+TEST_P(OscilloscopeTest, SavingOverAnExistingRecordingAsksFirst) {
+    OscilloscopeWindow* osc = openFromTree();
+    ASSERT_TRUE(osc);
+    osc->onStartStop();
+    replies(osc, 50);
+    osc->onStartStop();
+    QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+    QFile old(dataFile("mywave.dll"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the recording of yesterday");
+    old.close();
+    dialogs.confirmAnswer = false;
+    dialogs.fileAnswers << dataFile("mywave");
+    osc->onSaveWave();
+    ASSERT_FALSE(dialogs.questions.isEmpty());
+    EXPECT_TRUE(dialogs.questions.last().contains("mywave.dll")) << dialogs.questions.last().toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "the recording of yesterday");
+    old.close();
+    dialogs.confirmAnswer = true;
+    dialogs.fileAnswers << dataFile("mywave");
+    osc->onSaveWave();
+    EXPECT_EQ(QFileInfo(dataFile("mywave.dll")).size(), 72 + 3 * 2 * 50);
 }
 
 // Closing the main window (as SIGTERM does) while the scope records stops the recording and

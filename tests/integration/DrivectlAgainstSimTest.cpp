@@ -75,6 +75,39 @@ TEST_F(DrivectlAgainstSim, ScanReadWriteOnAPty) {
     EXPECT_EQ(values[1].toObject()["raw"].toInteger(), 100000);
 }
 
+// monitor --csv: the same values, one CSV row per refresh under a header naming the drive, its
+// station and the columns with their units; an existing file is never written over.
+TEST_F(DrivectlAgainstSim, MonitorLogsToCsv) {
+    startSim();
+    const QString csv = home.filePath("Data/monitor.csv");
+    QDir().mkpath(home.filePath("Data"));
+    const CtlRun r = drivectl({"monitor", "1", "--count", "3", "--interval", "20", "--csv", csv});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    f.close();
+    ASSERT_EQ(lines.size(), 5 + 3) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].endsWith("Drive,A") || lines[0].contains("Drive,")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "Station,1");
+    EXPECT_TRUE(QDateTime::fromString(lines[2].mid(6), Qt::ISODateWithMs).isValid())
+        << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "Part,1");
+    const QStringList columns = lines[4].split(',');
+    EXPECT_EQ(columns[0], "Time(ms)");
+    EXPECT_TRUE(lines[4].contains("(Hz)")) << lines[4].toStdString();
+    for (int i = 5; i < 8; ++i) {
+        const QStringList fields = lines[i].split(',');
+        EXPECT_EQ(fields.size(), columns.size()) << lines[i].toStdString();
+        EXPECT_TRUE(fields.contains("50.00")) << lines[i].toStdString(); // the set frequency
+    }
+    const CtlRun again = drivectl({"monitor", "1", "--count", "1", "--csv", csv});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_TRUE(again.err.contains("monitor.csv")) << again.err.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts).size(), 8);
+}
+
 TEST_F(DrivectlAgainstSim, MonitorOverATcpGateway) {
     startSim({"--listen", "0"});
     const CtlRun r = drivectl({"monitor", "1", "--count", "2", "--interval", "50"});

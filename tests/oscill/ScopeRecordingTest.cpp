@@ -213,6 +213,99 @@ TEST_F(Recording, ScrollingStopsAtTheEndsBeforeAndAfterTheWrap) {
     EXPECT_EQ(rec.windowOffset(), 0);
 }
 
+// The time labels and the cursor times describe the samples drawn: after scrolling, and after
+// the ring dropped its oldest samples, they count from the start of the recording.
+TEST_F(Recording, TimesFollowTheWindowWhereverItIs) {
+    rec.start(0);
+    rec.setPeriodMs(20.0);
+    take(300);
+    rec.drawTick(curves, kLate); // the curves fill the width
+    rec.drawTick(curves, kLate); // and show the newest samples
+    rec.setPeriodMs(20.0);
+    struct Step {
+        const char* what;
+        bool (ScopeRecording::*move)();
+        int times;
+        int64_t first; // number of the first visible sample
+    };
+    const Step steps[] = {
+        {"newest", nullptr, 0, 200},
+        {"one step back", &ScopeRecording::scrollBack, 1, 190},
+        {"back to the start", &ScopeRecording::scrollBack, 30, 0},
+        {"two steps forward", &ScopeRecording::scrollForward, 2, 20},
+    };
+    for (const Step& s : steps) {
+        for (int i = 0; i < s.times; ++i)
+            (rec.*s.move)();
+        EXPECT_EQ(rec.firstVisibleSample(), s.first) << s.what;
+        EXPECT_DOUBLE_EQ(rec.timeAtMs(10), double(s.first + 10) * 20.0) << s.what;
+        const auto labels = scope::bottomLabels(rec.width(), rec.periodMs(), rec.firstVisibleSample());
+        EXPECT_EQ(labels.front().text, QString::asprintf("%0.1fs", double(s.first + 10) * 0.02)) << s.what;
+    }
+    take(kRingSize); // 170300 taken; the oldest 300 are gone
+    rec.drawTick(curves, kLate);
+    rec.setPeriodMs(20.0);
+    EXPECT_EQ(rec.totalSamples(), kRingSize + 300);
+    EXPECT_EQ(rec.firstVisibleSample(), kRingSize + 200); // the newest width
+    rec.scrollBack();
+    EXPECT_EQ(rec.firstVisibleSample(), kRingSize + 190);
+}
+
+TEST(ScopeAxes, BottomLabelsCountFromTheFirstVisibleSample) {
+    struct Case {
+        int span;
+        double periodMs;
+        int64_t first;
+        const char* firstLabel;
+        const char* lastLabel;
+    };
+    const Case cases[] = {
+        {100, 32.0, 0, "0.3s", "3.2s"},   // as at start-up
+        {100, 32.0, 190, "6.4s", "9.3s"}, // scrolled
+        {299, 20.0, 0, "0.6s", "5.8s"},   // a stopped recording of 300 samples filling the chart
+        {5, 20.0, 0, "0.0s", "0.2s"},     // a span under ten still gets labels a sample apart
+    };
+    for (const Case& c : cases) {
+        const auto labels = scope::bottomLabels(c.span, c.periodMs, c.first);
+        ASSERT_EQ(labels.size(), 10u);
+        EXPECT_EQ(labels.front().text, c.firstLabel) << c.span << " " << c.first;
+        EXPECT_EQ(labels.back().text, c.lastLabel) << c.span << " " << c.first;
+    }
+}
+
+// Zooming after the recording stopped shows exactly the samples that fit: more of the
+// recording when zooming out, never an empty half, never points off the chart.
+TEST_F(Recording, ZoomAfterStopShowsTheRecordedSpan) {
+    rec.start(0);
+    for (int i = 0; i < 300; ++i) {
+        dev.storeValue(0x7000, uint16_t(i), 0);
+        rec.sample(dev);
+    }
+    rec.drawTick(curves, kLate);
+    rec.stop();
+    struct Step {
+        bool zoomIn;
+        int width;
+        size_t points;
+        int64_t first;
+    };
+    const Step steps[] = {
+        {false, 150, 150, 150},                       // the window keeps its right end inside the recording
+        {false, 220, 220, 80},  {false, 330, 300, 0}, // wider than the recording: all of it
+        {true, 200, 200, 100},                        // zooming in goes to the newest samples
+        {true, 120, 120, 180},
+    };
+    for (const Step& s : steps) {
+        ASSERT_EQ(s.zoomIn ? rec.zoomIn() : rec.zoomOut(int(curves.ys[0].size())), WidthChange::Changed);
+        rec.showWindow(curves);
+        EXPECT_EQ(rec.width(), s.width);
+        EXPECT_EQ(curves.ys[0].size(), s.points) << s.width;
+        EXPECT_EQ(rec.firstVisibleSample(), s.first) << s.width;
+        EXPECT_DOUBLE_EQ(curves.ys[0].front(), double(s.first) / 100.0) << s.width;
+        EXPECT_DOUBLE_EQ(curves.ys[0].back(), double(s.first + int64_t(s.points) - 1) / 100.0) << s.width;
+    }
+}
+
 TEST(ScopeCyclicList, TrimmedOnlyWhenFewerThanTwoRequests) {
     struct Case {
         std::vector<std::array<int, 3>> cyclic; // station, function, address

@@ -135,6 +135,49 @@ TEST(WaveFile, FilesFromOutsideAreCheckedBeforeAnythingIsUsed) {
               E::None);
 }
 
+// Files on disk are read header first: a file far larger than any recording is refused from its
+// size alone, before anything is allocated for it.
+TEST(WaveFile, FilesOnDiskAreMeasuredAgainstTheHeaderBeforeReading) {
+    using E = wavefile::ReadError;
+    QTemporaryDir dir;
+    const QByteArray one = header({{"Time", 316}, {"CH1", 2}, {"CH2", 99}, {"CH3", 99}, {"CH4", 99}});
+    struct Case {
+        const char* what;
+        qint64 size; // the file is the header, then zeros up to this size (sparse)
+        E error;
+    };
+    const Case cases[] = {
+        {"40 GB", 40LL << 30, E::TooManySamples},
+        {"2.5 GB", 2500LL << 20, E::TooManySamples},
+        {"one sample too many", 72 + 2LL * (scope::kRingSize + 1), E::TooManySamples},
+        {"an odd byte", 72 + 7, E::PartialSamples},
+        {"a full ring", 72 + 2LL * scope::kRingSize, E::None},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("w.dll");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(one);
+        ASSERT_TRUE(f.resize(c.size)) << c.what;
+        f.close();
+        wavefile::Wave w;
+        QString ioError;
+        EXPECT_EQ(wavefile::read(path, kChannelCount, &w, &ioError), c.error) << c.what;
+        if (c.error == E::None) {
+            EXPECT_EQ(w.samples, scope::kRingSize);
+            EXPECT_EQ(w.record[0], 2);
+            EXPECT_DOUBLE_EQ(w.periodMs, 31.6);
+            EXPECT_EQ(int(w.blocks[0].size()), scope::kRingSize);
+        }
+        QFile::remove(path);
+    }
+    wavefile::Wave w;
+    QString ioError;
+    EXPECT_EQ(wavefile::read(dir.filePath("none.dll"), kChannelCount, &w, &ioError), E::Unreadable);
+    EXPECT_TRUE(wavefile::errorText(E::Unreadable, "none.dll", true, ioError).contains(ioError));
+    EXPECT_FALSE(ioError.isEmpty());
+}
+
 TEST(WaveFile, SavedAtomically) {
     QTemporaryDir dir;
     const QString path = dir.filePath("wave.dll");

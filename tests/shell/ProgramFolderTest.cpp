@@ -82,4 +82,11 @@ TEST_F(ProgramFolderTest, MissingShippedFilesAreSaid) {
     EXPECT_TRUE(choice.copied.isEmpty());
 }
 
+TEST_F(ProgramFolderTest, AFolderThatCannotBeMadeSaysWhatStopsIt) {
+    writeFile(root.filePath("home/.local/share"), "a file where a folder belongs");
+    const auto choice = chooseProgramFolder({}, exe(), shipped(), user());
+    EXPECT_TRUE(choice.problem.contains(root.filePath("home/.local/share") + " is a file"))
+        << choice.problem.toStdString();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "LinkWorld.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -35,30 +36,53 @@ uint16_t word(qint64 v) {
 uint8_t byte(qint64 v) {
     return static_cast<uint8_t>(std::clamp<qint64>(v, 0, 0xFF));
 }
+
+// "Lst/OscillRec.dll": the folder and the name, as messages show a file.
+QString shownName(const QString& path) {
+    const QFileInfo fi(path);
+    const QString folder = fi.dir().dirName();
+    return folder.isEmpty() || folder == QLatin1String(".") ? fi.fileName() : folder + u'/' + fi.fileName();
+}
 } // namespace
 
 namespace channelfile {
 
-bool parse(const QByteArray& text, ChannelList* list, QString* error) {
+bool parse(const QByteArray& text, ChannelList* list, QString* error, Unread* unread) {
+    Unread scratch;
+    Unread& u = unread ? *unread : scratch;
+    auto fail = [&](const QString& why, bool block) {
+        u.saveBlocked = u.saveBlocked || block;
+        u.problem = why;
+        if (error) *error = why;
+        return false;
+    };
     QByteArray body = text;
     if (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
     QJsonParseError pe{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &pe);
-    if (pe.error != QJsonParseError::NoError) {
-        if (error) *error = pe.errorString();
-        return false;
-    }
-    const QJsonArray devs = doc.object().value(QLatin1String("Devs")).toArray();
-    for (const auto& v : devs) {
-        const QJsonObject o = v.toObject();
+    if (pe.error != QJsonParseError::NoError)
+        return fail(pe.errorString() + QStringLiteral(" at ") + QString::number(pe.offset), true);
+    if (!doc.isObject()) return fail(QStringLiteral("the file holds no JSON object"), true);
+    QJsonObject root = doc.object();
+    const QJsonValue devsValue = root.value(QLatin1String("Devs"));
+    if (!devsValue.isArray()) return fail(QStringLiteral("key \"Devs\" missing or not a list"), true);
+    root.remove(QLatin1String("Devs"));
+    u.otherKeys = root;
+    const QJsonArray devs = devsValue.toArray();
+    for (qsizetype i = 0; i < devs.size(); ++i) {
+        const QJsonObject o = devs[i].toObject();
         qint64 dot = 0;
         qint64 addr = 0;
         qint64 scale = 0;
-        if (!intOf(o, "dot", &dot) || !intOf(o, "Addr", &addr) || !intOf(o, "scale", &scale)) {
-            if (error)
-                *error = QStringLiteral("record %1: \"dot\", \"Addr\" or \"scale\" is not a number")
-                             .arg(list->size() + 1);
-            return false;
+        if (!devs[i].isObject() || !intOf(o, "dot", &dot) || !intOf(o, "Addr", &addr) ||
+            !intOf(o, "scale", &scale)) {
+            for (qsizetype k = i; k < devs.size(); ++k)
+                u.records.append(devs[k]);
+            return fail(QStringLiteral("record %1: \"dot\", \"Addr\" or \"scale\" is not a number; "
+                                       "records %1 to %2 are not loaded and are kept in the file")
+                            .arg(i + 1)
+                            .arg(devs.size()),
+                        false);
         }
         ChannelRecord r;
         r.name1 = o.value(QLatin1String("name1")).toString();
@@ -72,7 +96,7 @@ bool parse(const QByteArray& text, ChannelList* list, QString* error) {
     return true;
 }
 
-QByteArray serialize(const ChannelList& list) {
+QByteArray serialize(const ChannelList& list, const Unread& unread) {
     QJsonArray devs;
     for (const ChannelRecord& r : list) {
         QJsonObject o;
@@ -84,33 +108,48 @@ QByteArray serialize(const ChannelList& list) {
         o.insert(QLatin1String("level"), QString::number(r.level));
         devs.append(o);
     }
-    QJsonObject root;
+    for (const auto& v : unread.records)
+        devs.append(v);
+    QJsonObject root = unread.otherKeys;
     root.insert(QLatin1String("Devs"), devs);
     return QByteArray("\xEF\xBB\xBF") + QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-bool load(const QString& path, ChannelList* list) {
+bool load(const QString& path, ChannelList* list, Unread* unread) {
+    Unread scratch;
+    Unread& u = unread ? *unread : scratch;
     QFile f(path);
-    const QString shown = QFileInfo(path).fileName();
+    const QString shown = shownName(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        logMessage(shown + QStringLiteral(": ") + f.errorString(), QStringLiteral("GetJSON"), 0, 19);
+        // A file that is there but cannot be read is not replaced by what the user builds now.
+        if (f.exists()) u.saveBlocked = true;
+        u.problem = shown + QStringLiteral(": ") + f.errorString();
+        logMessage(u.problem, QStringLiteral("GetJSON"), 0, 19);
         return false;
     }
     QString error;
-    if (!parse(f.readAll(), list, &error)) {
-        logMessage(shown + QStringLiteral(": ") + error, QStringLiteral("GetJSON"), 0, 19);
+    if (!parse(f.readAll(), list, &error, &u)) {
+        u.problem = shown + QStringLiteral(": ") + error;
+        logMessage(u.problem, QStringLiteral("GetJSON"), 0, 19);
         return false;
     }
     return true;
 }
 
-bool save(const QString& path, const ChannelList& list) {
-    if (list.empty()) return true;
-    QSaveFile f(path);
-    const QByteArray data = serialize(list);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        logMessage(QFileInfo(path).fileName() + QStringLiteral(": not saved: ") + f.errorString(),
+bool save(const QString& path, const ChannelList& list, const Unread& unread) {
+    const QString shown = shownName(path);
+    if (unread.saveBlocked) {
+        logMessage(shown + QStringLiteral(": not saved, the old file is kept: it could not be read (") +
+                       unread.problem + u')',
                    QStringLiteral("SaveJSON"), 0, 19);
+        return false;
+    }
+    if (list.empty() && unread.records.isEmpty()) return true;
+    QSaveFile f(path);
+    const QByteArray data = serialize(list, unread);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        logMessage(shown + QStringLiteral(": not saved: ") + f.errorString(), QStringLiteral("SaveJSON"), 0,
+                   19);
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 // but never read (every loaded record has level 2).
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -26,14 +28,29 @@ struct ChannelRecord {
 using ChannelList = std::vector<ChannelRecord>;
 
 namespace channelfile {
+// What loading did not take from the file, so that saving never loses it. The channels refer to
+// records by position, so loading stops at the first record it cannot read: the records before
+// it keep their positions, and that record and all after it are kept as they are and written
+// back after the list.
+struct Unread {
+    QJsonArray records;       // from the first unreadable record on, untouched
+    QJsonObject otherKeys;    // keys of the file's object besides "Devs"
+    bool saveBlocked = false; // the file exists but is no channel file we can read: never saved over
+    QString problem;          // why the file did not load completely; empty when it did
+};
+
 // Appends the records of a channel file's text (with or without a byte-order mark) to list.
-// On invalid JSON the records before the failure stay and *error says why.
-bool parse(const QByteArray& text, ChannelList* list, QString* error);
-QByteArray serialize(const ChannelList& list);
-// Reads the file; failures are logged with the source "GetJSON".
-bool load(const QString& path, ChannelList* list);
-// Writes the file atomically (only when the list is not empty); failures are logged "SaveJSON".
-bool save(const QString& path, const ChannelList& list);
+// False when the file did not load completely: the records before the failure stay, *error says
+// why and *unread (when given) keeps what was not read.
+bool parse(const QByteArray& text, ChannelList* list, QString* error, Unread* unread = nullptr);
+// The file's text: the list, then the records that were not read.
+QByteArray serialize(const ChannelList& list, const Unread& unread = {});
+// Reads the file; failures are logged with the source "GetJSON" and told in unread->problem
+// (with the file's name).
+bool load(const QString& path, ChannelList* list, Unread* unread = nullptr);
+// Writes the file atomically (only when there is something to write); failures are logged
+// "SaveJSON". Refused (logged, false) when the file could not be read at loading.
+bool save(const QString& path, const ChannelList& list, const Unread& unread = {});
 } // namespace channelfile
 
 // Position of the first record named name, or -1.

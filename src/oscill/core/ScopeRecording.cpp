@@ -19,13 +19,13 @@ int roundWidth(int requested) {
     return std::clamp(w, kMinWidth, kMaxWidth);
 }
 
-std::vector<AxisLabel> bottomLabels(int width, double periodMs) {
+std::vector<AxisLabel> bottomLabels(int span, double periodMs, int64_t firstSample) {
     std::vector<AxisLabel> labels;
     labels.reserve(10);
-    const int step = width / 10;
+    const int step = std::max(1, span / 10);
     for (int i = 1; i <= 10; ++i) {
         const double pos = double(i * step);
-        labels.push_back({pos, QString::asprintf("%0.1fs", pos * periodMs / 1000.0)});
+        labels.push_back({pos, QString::asprintf("%0.1fs", (double(firstSample) + pos) * periodMs / 1000.0)});
     }
     return labels;
 }
@@ -74,6 +74,7 @@ void ScopeRecording::setChannel(int channel, bool present, uint16_t address, dou
 void ScopeRecording::start(int64_t nowMs) {
     m_startMs = nowMs;
     m_elapsedMs = 0;
+    m_totalSamples = 0;
     m_sampleCounter = 0;
     m_windowStart = 0;
     m_writeIndex = 0;
@@ -96,6 +97,7 @@ void ScopeRecording::sample(Device& dev) {
         ++m_writeIndex;
     }
     ++m_sampleCounter;
+    ++m_totalSamples;
 }
 
 void ScopeRecording::appendSamples(int channel, CurveSink& sink) const {
@@ -123,6 +125,20 @@ void ScopeRecording::redrawFromRing(int channel, int start, int a, int b, CurveS
 void ScopeRecording::redrawAll(CurveSink& sink) const {
     for (int c = 0; c < kChannels; ++c)
         redrawFromRing(c, m_windowStart, 0, m_width - 1, sink);
+}
+
+void ScopeRecording::showWindow(CurveSink& sink) {
+    const int stored = storedCount();
+    const int count = std::min(m_width, stored);
+    const int offset = m_recording ? stored - count : std::clamp(windowOffset(), 0, stored - count);
+    m_windowStart = m_wrapped ? (m_writeIndex + offset) % kRingSize : offset;
+    m_fill = m_wrapped ? Fill::Wrapped : count < m_width ? Fill::Growing : Fill::Full;
+    for (int c = 0; c < kChannels; ++c) {
+        sink.clear(c);
+        const double s = m_scale[size_t(c)];
+        for (int p = 0; p < count; ++p)
+            sink.append(c, storedSample(c, offset + p) / s);
+    }
 }
 
 bool ScopeRecording::drawTick(CurveSink& sink, int64_t nowMs) {
@@ -188,7 +204,7 @@ ScopeRecording::WidthChange ScopeRecording::zoomOut(int curve1Points) {
 bool ScopeRecording::scrollBack() {
     if (!canScroll()) return false;
     const int step = labelStep();
-    if (m_fill != Fill::Wrapped) {
+    if (!m_wrapped) {
         m_windowStart = std::max(0, m_windowStart - step);
         return true;
     }
@@ -201,7 +217,7 @@ bool ScopeRecording::scrollBack() {
 bool ScopeRecording::scrollForward() {
     if (!canScroll()) return false;
     const int step = labelStep();
-    if (m_fill != Fill::Wrapped) {
+    if (!m_wrapped) {
         m_windowStart = m_writeIndex < m_width ? 0 : std::min(m_windowStart + step, m_writeIndex - m_width);
         return true;
     }
@@ -211,7 +227,7 @@ bool ScopeRecording::scrollForward() {
 }
 
 int ScopeRecording::windowOffset() const {
-    if (m_fill != Fill::Wrapped) return m_windowStart;
+    if (!m_wrapped) return m_windowStart;
     const int d = m_windowStart - m_writeIndex;
     return d < 0 ? d + kRingSize : d;
 }
@@ -234,6 +250,7 @@ void ScopeRecording::loadSamples(const std::array<std::vector<uint16_t>, kChanne
         std::copy_n(b.begin(), std::min<size_t>(b.size(), size_t(n)), ring(int(c)));
     }
     m_writeIndex = n;
+    m_totalSamples = n;
     m_wrapped = false;
     m_fill = Fill::Growing;
     m_windowStart = 0;

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -38,8 +39,10 @@ struct AxisLabel {
     double position;
     QString text;
 };
-// Ten bottom labels at step, 2 step … 10 step, each "%0.1fs" of position × period.
-std::vector<AxisLabel> bottomLabels(int width, double periodMs);
+// Ten bottom labels at step, 2 step … 10 step (step = span / 10), each "%0.1fs": the time of
+// the sample at that position, (firstSample + position) × period, so that the labels still tell
+// the truth after scrolling.
+std::vector<AxisLabel> bottomLabels(int span, double periodMs, int64_t firstSample = 0);
 // Ten left labels at 0, d … 9d (d = (max − min) / 10), each "%0.1f" of the value × 100.
 std::vector<AxisLabel> leftLabels(double minimum, double maximum);
 
@@ -94,6 +97,11 @@ public:
     // Rewrites positions a … b of a shown curve from the ring, starting at ring index start.
     void redrawFromRing(int channel, int start, int a, int b, CurveSink& sink) const;
     void redrawAll(CurveSink& sink) const;
+    // Rebuilds the curves for the window as it stands (after a zoom, an opened file): exactly the
+    // visible samples, so nothing off the chart is drawn or measured. While recording the window
+    // shows the newest samples and the drawing tick goes on from there; stopped, it stays where
+    // the user scrolled, kept inside the recording.
+    void showWindow(CurveSink& sink);
 
     // ---- width, zoom, scroll ----
     int width() const { return m_width; }
@@ -129,6 +137,15 @@ public:
     int windowStart() const { return m_windowStart; }
     // Distance of the window start from the oldest sample (cursor times).
     int windowOffset() const;
+    // Samples taken since the recording started (for an opened file: the samples it holds); once
+    // the ring wrapped, more than it keeps.
+    int64_t totalSamples() const { return m_totalSamples; }
+    // Samples on the chart: the visible width, fewer while the recording is shorter.
+    int visibleCount() const { return std::min(m_width, storedCount()); }
+    // Number since the start of the recording of the sample at the window's first position.
+    int64_t firstVisibleSample() const { return m_totalSamples - storedCount() + windowOffset(); }
+    // Time of a chart position since the start of the recording, in ms.
+    double timeAtMs(int position) const { return double(firstVisibleSample() + position) * m_periodMs; }
     double periodMs() const { return m_periodMs; }
     void setPeriodMs(double ms) { m_periodMs = ms; }
     int64_t elapsedMs() const { return m_elapsedMs; }
@@ -151,6 +168,7 @@ private:
     int m_scrollStep = 0;
     bool m_recording = false;
     bool m_wrapped = false; // the ring wrapped since the recording started
+    int64_t m_totalSamples = 0;
     int64_t m_startMs = 0;
     int64_t m_elapsedMs = 0;
 };

@@ -1,5 +1,6 @@
 #include "WaveFile.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
@@ -57,14 +58,13 @@ bool save(const QString& path, const QByteArray& bytes, QString* error) {
     return true;
 }
 
-ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave) {
-    if (bytes.size() < kHeaderSize) return ReadError::TooShort;
+ReadError decodeHeader(const char* header, qint64 fileSize, int channelCount, Wave* wave) {
+    if (fileSize < kHeaderSize) return ReadError::TooShort;
     Wave w;
-    w.fileSize = int(bytes.size());
-    const char* d = bytes.constData();
+    w.fileSize = fileSize;
     for (int pos = 0; pos + kRecordSize <= kHeaderSize; pos += kRecordSize) {
-        const QByteArray name = recordName(d + pos);
-        const int value = qFromLittleEndian<qint32>(d + pos + 8);
+        const QByteArray name = recordName(header + pos);
+        const int value = qFromLittleEndian<qint32>(header + pos + 8);
         if (name == "Time") {
             w.periodMs = value / 10.0;
         } else if (name.size() == 3 && name.startsWith("CH") && name[2] >= '1' && name[2] <= '4') {
@@ -82,25 +82,63 @@ ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave) {
     for (int r : w.record)
         present += r >= 0 ? 1 : 0;
     if (present == 0) return ReadError::NoChannel;
-    const qsizetype body = bytes.size() - kHeaderSize;
-    if (body % (2 * qsizetype(present)) != 0) return ReadError::PartialSamples;
+    const qint64 body = fileSize - kHeaderSize;
+    // Checked on the 64-bit size first: a file of many gigabytes must not reach an allocation.
+    if (body / present / 2 > scope::kRingSize) return ReadError::TooManySamples;
+    if (body % (2 * qint64(present)) != 0) return ReadError::PartialSamples;
     w.blockBytes = int(body / present);
     w.samples = w.blockBytes / 2;
-    if (w.samples > scope::kRingSize) return ReadError::TooManySamples;
     if (w.periodMs > kMaxPeriodMs || w.periodMs < kMinPeriodMs) w.periodMs = scope::kFallbackPeriodMs;
-    const char* at = d + kHeaderSize;
-    for (size_t c = 0; c < size_t(scope::kChannels); ++c) {
-        if (w.record[c] < 0) continue;
-        auto& block = w.blocks[c];
-        block.resize(size_t(w.samples));
-        for (int i = 0; i < w.samples; ++i, at += 2)
-            block[size_t(i)] = qFromLittleEndian<quint16>(at);
-    }
     *wave = std::move(w);
     return ReadError::None;
 }
 
-QString errorText(ReadError error, const QString& fileName, bool english) {
+namespace {
+void takeBlocks(const char* at, Wave* w) {
+    for (size_t c = 0; c < size_t(scope::kChannels); ++c) {
+        if (w->record[c] < 0) continue;
+        auto& block = w->blocks[c];
+        block.resize(size_t(w->samples));
+        for (int i = 0; i < w->samples; ++i, at += 2)
+            block[size_t(i)] = qFromLittleEndian<quint16>(at);
+    }
+}
+} // namespace
+
+ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave) {
+    if (bytes.size() < kHeaderSize) return ReadError::TooShort;
+    Wave w;
+    const ReadError e = decodeHeader(bytes.constData(), bytes.size(), channelCount, &w);
+    if (e != ReadError::None) return e;
+    takeBlocks(bytes.constData() + kHeaderSize, &w);
+    *wave = std::move(w);
+    return ReadError::None;
+}
+
+ReadError read(const QString& path, int channelCount, Wave* wave, QString* ioError) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (ioError) *ioError = f.errorString();
+        return ReadError::Unreadable;
+    }
+    const QByteArray header = f.read(kHeaderSize);
+    if (header.size() < kHeaderSize) return ReadError::TooShort;
+    Wave w;
+    const ReadError e = decodeHeader(header.constData(), f.size(), channelCount, &w);
+    if (e != ReadError::None) return e;
+    const qint64 body = f.size() - kHeaderSize;
+    const QByteArray samples = f.read(body);
+    if (samples.size() != body) {
+        // The file shrank or failed while it was read.
+        if (ioError) *ioError = f.errorString();
+        return ReadError::Unreadable;
+    }
+    takeBlocks(samples.constData(), &w);
+    *wave = std::move(w);
+    return ReadError::None;
+}
+
+QString errorText(ReadError error, const QString& fileName, bool english, const QString& ioError) {
     QString why;
     switch (error) {
     case ReadError::TooShort:
@@ -122,6 +160,9 @@ QString errorText(ReadError error, const QString& fileName, bool english) {
     case ReadError::TooManySamples:
         why = english ? QStringLiteral("a channel holds more than 170000 samples")
                       : QStringLiteral("每通道超过170000个采样点");
+        break;
+    case ReadError::Unreadable:
+        why = (english ? QStringLiteral("it could not be read: ") : QStringLiteral("读取失败：")) + ioError;
         break;
     case ReadError::None:
         return {};

@@ -30,7 +30,7 @@ struct Wave {
     std::array<int, scope::kChannels> record{-1, -1, -1, -1};
     int samples = 0; // per present channel
     std::array<std::vector<uint16_t>, scope::kChannels> blocks;
-    int fileSize = 0;
+    qint64 fileSize = 0;
     int blockBytes = 0;
 };
 
@@ -40,9 +40,26 @@ QByteArray encode(const ScopeRecording& rec, const std::array<bool, scope::kChan
 // Writes atomically; false with *error set when it failed.
 bool save(const QString& path, const QByteArray& bytes, QString* error);
 
-enum class ReadError { None, TooShort, NoChannel, BadRecordIndex, PartialSamples, TooManySamples };
-// Parses a file; channelCount is the size of the channel list, for the record-index check.
+enum class ReadError {
+    None,
+    TooShort,
+    NoChannel,
+    BadRecordIndex,
+    PartialSamples,
+    TooManySamples,
+    Unreadable
+};
+// Checks the 72-byte header against the file's size: the channels, the period and the number of
+// samples per channel, before any sample is read. Fills everything of *wave but the blocks.
+ReadError decodeHeader(const char* header, qint64 fileSize, int channelCount, Wave* wave);
+// Parses a whole file held in memory; channelCount is the size of the channel list, for the
+// record-index check.
 ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave);
-// The message for a refused file, in the current language, naming the file.
-QString errorText(ReadError error, const QString& fileName, bool english);
+// Reads a file from disk: the header first, then (only when the sizes agree with it) the at most
+// 4 × 170000 samples, so a file of any size costs no more memory than a valid one. *ioError
+// receives the system's reason for ReadError::Unreadable.
+ReadError read(const QString& path, int channelCount, Wave* wave, QString* ioError);
+// The message for a refused file, in the current language, naming the file (ioError: the
+// system's reason for ReadError::Unreadable).
+QString errorText(ReadError error, const QString& fileName, bool english, const QString& ioError = {});
 } // namespace wavefile

@@ -9,6 +9,7 @@
 #include "Preferences.h"
 #include "ScopeExport.h"
 #include "ScopeLink.h"
+#include "ScopeWindowText.h"
 #include "ShellWorld.h"
 #include "StoredSettings.h"
 #include "WaveFile.h"
@@ -25,17 +26,18 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
-constexpr int kGridColumns = 9;
+constexpr int kGridColumns = 10;
 constexpr int kRowHeight = 18;
 constexpr int kGrabDistance = 14; // pixels within which a press takes a cursor
-const QList<int> kDesignedWidths = {48, 104, 56, 56, 56, 56, 56, 56, 40};
+const QList<int> kDesignedWidths = {48, 104, 56, 56, 56, 56, 56, 56, 40, 56};
 // Measurement rows 2, 3 and 4 in the colours of their curves (row 1 black).
 const std::array<QColor, scope::kChannels> kRowColours = {QColor(Qt::black), QColor(Qt::red),
                                                           QColor(0, 128, 0), QColor(0, 0, 128)};
@@ -45,21 +47,20 @@ QStringList gridCaptions(bool en) {
         return {QStringLiteral("CH▼"),   QStringLiteral("Select channel▼"),
                 QStringLiteral("Line1"), QStringLiteral("Line2"),
                 QStringLiteral("L2-L1"), QStringLiteral("Max"),
-                QStringLiteral("Min"),   QStringLiteral("RMS"),
-                QStringLiteral("Unit")};
+                QStringLiteral("Min"),   QStringLiteral("Mean"),
+                QStringLiteral("Unit"),  QStringLiteral("RMS")};
     return {QStringLiteral("通道"),   QStringLiteral("通道名称"), QStringLiteral("游标一"),
             QStringLiteral("游标二"), QStringLiteral("差值"),     QStringLiteral("最大值"),
-            QStringLiteral("最小值"), QStringLiteral("平均值"),   QStringLiteral("单位")};
+            QStringLiteral("最小值"), QStringLiteral("平均值"),   QStringLiteral("单位"),
+            QStringLiteral("有效值")};
 }
 
 QString chText(int channel, bool on) {
     return (on ? QStringLiteral("√CH") : QStringLiteral("CH")) + QString::number(channel + 1);
 }
-
-QString tr2(bool en, const char* english, const QString& chinese) {
-    return en ? QString::fromUtf8(english) : chinese;
-}
 } // namespace
+
+using scopeui::tr2;
 
 OscilloscopeWindow::OscilloscopeWindow(OscilloscopeHost* host, QWidget* parent)
     : QWidget(parent, Qt::Window), m_host(host) {
@@ -101,6 +102,8 @@ void OscilloscopeWindow::buildWidgets() {
     button(m_openButton, "SB_Open");
     button(m_csvButton, "SB_ExportCsv");
     button(m_pictureButton, "SB_SavePicture");
+    button(m_logButton, "CkB_LogFile");
+    m_logButton->setCheckable(true);
     bar->addStretch();
     m_cursorButton->setText(QStringLiteral("□"));
     m_cursorButton->setFixedWidth(32);
@@ -113,9 +116,11 @@ void OscilloscopeWindow::buildWidgets() {
     connect(m_openButton, &QPushButton::clicked, this, &OscilloscopeWindow::onOpenWave);
     connect(m_csvButton, &QPushButton::clicked, this, &OscilloscopeWindow::onExportCsv);
     connect(m_pictureButton, &QPushButton::clicked, this, &OscilloscopeWindow::onSavePicture);
+    connect(m_logButton, &QPushButton::toggled, this, &OscilloscopeWindow::onLogToggled);
     connect(m_chart, &ScopeChart::pressed, this, &OscilloscopeWindow::onChartPress);
     connect(m_chart, &ScopeChart::moved, this, &OscilloscopeWindow::onChartMove);
     connect(m_chart, &ScopeChart::released, this, &OscilloscopeWindow::onChartRelease);
+    connect(m_chart, &QCustomPlot::afterLayout, this, &OscilloscopeWindow::placeCursors);
     buildChartButtons();
     buildPanel();
 }
@@ -200,11 +205,15 @@ void OscilloscopeWindow::buildPanel() {
 
 void OscilloscopeWindow::applyLanguage() {
     const bool en = preferences().english;
-    setWindowTitle(tr2(en, "oscilloscope", QStringLiteral("示波器")));
+    setWindowTitle(tr2(en, "oscilloscope", QStringLiteral("示波器")) +
+                   (m_dev ? u' ' + deviceCaption(*m_dev) : QString()));
     m_saveButton->setText(tr2(en, "save wave", QStringLiteral("保存波形")));
     m_openButton->setText(tr2(en, "open wave", QStringLiteral("打开波形")));
     m_csvButton->setText(tr2(en, "Export CSV", QStringLiteral("导出CSV")));
     m_pictureButton->setText(tr2(en, "Save picture", QStringLiteral("保存图片")));
+    m_logButton->setText(tr2(en, "Log to file", QStringLiteral("记录到文件")));
+    m_logButton->setToolTip(tr2(en, "While recording, append every sample to a CSV file in Data/",
+                                QStringLiteral("录波时把每个采样点追加到 Data/ 下的 CSV 文件")));
     m_verticalRadio->setText(tr2(en, "vertical", QStringLiteral("垂直")));
     m_horizontalRadio->setText(tr2(en, "level", QStringLiteral("水平")));
     m_leftButton->setToolTip(tr2(en, "Waveform moves to the left", QStringLiteral("向后移动")));
@@ -231,7 +240,8 @@ void OscilloscopeWindow::open() {
 }
 
 void OscilloscopeWindow::firstShow() {
-    channelfile::load(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), &m_channels);
+    if (!channelfile::load(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), &m_channels, &m_unread))
+        m_channelFileProblem = m_unread.problem;
     reloadWindowSettings(QStringLiteral("Osci"));
     const StoredSettings& set = shellWorld().set;
     resize(set.OsciWidth, set.OsciHeight);
@@ -245,15 +255,8 @@ void OscilloscopeWindow::firstShow() {
     m_axis.set(set.MinY / 100.0, set.MaxY / 100.0);
     m_chart->setLeftAxis(m_axis);
     applyWidth(set.MaxX);
-    // Cursor pixels: stored, else a third and two thirds of the window.
-    int x1 = set.X1Pos >= 0 ? set.X1Pos : width() / 3;
-    int x2 = set.X2Pos >= 0 ? set.X2Pos : 2 * x1;
-    if (x1 < 6) x1 = width() / 3;
-    if (x2 <= x1) x2 = x1 + 30;
-    int y1 = set.Y1Pos >= 0 ? set.Y1Pos : height() / 3;
-    if (y1 < 6) y1 = height() / 3;
-    m_cursorPixel = {x1, x2};
-    m_cursorRow = {y1, 2 * y1};
+    // The cursors start on samples a third and two thirds across and on the levels 6.0 and 2.0;
+    // their pixels follow from the axes at every layout.
     m_elapsedLabel->clear();
     m_timeLabel->clear();
     fitPanelToGrid();
@@ -268,6 +271,7 @@ void OscilloscopeWindow::firstShow() {
 void OscilloscopeWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return; // restored from minimised: the recording goes on
+    if (Device* dev = m_host->selectedDevice()) m_dev = dev;
     applyLanguage();
     if (m_firstShow) {
         m_firstShow = false;
@@ -280,13 +284,24 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
         m_events.take(m_host->scheduler(), [this](const ReplyEvent& e) { onReply(e); });
     }
     m_startButton->setText(tr2(preferences().english, "Start", QStringLiteral("开始")));
-    m_rec.stop();
+    stopRecording();
     m_dragging = false;
     placeChartButtons();
+    if (!m_channelFileProblem.isEmpty()) {
+        // Said once, where the user looks: channels missing from the grid have this cause.
+        const QString problem = std::exchange(m_channelFileProblem, QString());
+        const bool en = preferences().english;
+        m_host->dialogs().warn(this, problem + u'\n' +
+                                         (m_unread.saveBlocked
+                                              ? tr2(en, "The file is not changed by this program.",
+                                                    QStringLiteral("程序不会改写该文件。"))
+                                              : tr2(en, "Records that were not read are kept in the file.",
+                                                    QStringLiteral("未读取的记录保留在文件中。"))));
+    }
 }
 
 void OscilloscopeWindow::endForShutdown() {
-    if (m_rec.recording()) m_rec.stop();
+    stopRecording();
     close();
     hide(); // even if the close was refused
 }
@@ -361,6 +376,7 @@ bool OscilloscopeWindow::channelShown(int channel) const {
 void OscilloscopeWindow::applyChannel(int channel) {
     const ChannelRecord* r = channelAt(m_channels, m_recordIndex[size_t(channel)]);
     m_rec.setChannel(channel, r != nullptr, r ? r->Addr : 0, r ? r->curveScale() : 1.0);
+    m_chart->setCurveName(channel, r ? measure::legendText(*r) : QString());
 }
 
 void OscilloscopeWindow::fillChannelGrid() {
@@ -368,9 +384,16 @@ void OscilloscopeWindow::fillChannelGrid() {
         m_chart->clear(c);
         applyChannel(c);
         const ChannelRecord* r = channelAt(m_channels, m_recordIndex[size_t(c)]);
-        const QStringList cells = {
-            chText(c, channelShown(c)), r ? r->name1 : QString(), {}, {}, {}, {}, {}, {},
-            r ? r->unit1 : QString()};
+        const QStringList cells = {chText(c, channelShown(c)),
+                                   r ? r->name1 : QString(),
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   r ? r->unit1 : QString(),
+                                   {}};
         for (int col = 0; col < kGridColumns; ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
             item->setForeground(kRowColours[size_t(c)]);
@@ -441,19 +464,24 @@ void OscilloscopeWindow::onDrawIntervalChanged(int ms) {
 void OscilloscopeWindow::onStartStop() {
     const bool en = preferences().english;
     if (m_rec.recording()) {
-        m_rec.stop();
+        stopRecording();
         m_startButton->setText(tr2(en, "Start", QStringLiteral("开始")));
         return;
     }
     m_startButton->setText(tr2(en, "Stop", QStringLiteral("停止")));
     m_rec.start(nowMs());
+    m_recordingTitle = recordingTitle(m_dev, {});
     for (int c = 0; c < scope::kChannels; ++c)
         m_chart->clear(c);
+    updateBottomAxis();
+    if (m_logButton->isChecked()) startLog();
     if (m_dev) trimCyclicForRecording(m_dev->station(), m_dev->typeCode);
 }
 
 void OscilloscopeWindow::onReply(const ReplyEvent&) {
-    if (m_dev) m_rec.sample(*m_dev);
+    if (!m_dev || !m_rec.recording()) return;
+    m_rec.sample(*m_dev);
+    if (m_log.active()) m_log.sample(m_rec, nowMs());
 }
 
 void OscilloscopeWindow::setElapsedLabel(int64_t ms) {
@@ -461,12 +489,12 @@ void OscilloscopeWindow::setElapsedLabel(int64_t ms) {
 }
 
 void OscilloscopeWindow::onDrawTick() {
+    if (const QString e = m_log.takeError(); !e.isEmpty()) m_host->dialogs().warn(this, e);
     if (!m_rec.drawTick(*m_chart, nowMs())) return;
     applyShownCurves();
-    if (m_rec.periodMs() != m_labelPeriodMs) {
-        m_labelPeriodMs = m_rec.periodMs();
-        m_chart->setBottomAxis(m_rec.width(), m_labelPeriodMs);
-    }
+    // The window moves with the newest samples: its time labels and readings move with it.
+    updateBottomAxis();
+    updateReadings();
     m_chart->replot();
     setElapsedLabel(m_rec.elapsedMs());
 }
@@ -476,8 +504,39 @@ void OscilloscopeWindow::applyWidth(int requested) {
         m_host->status(StatusSlot::Notice, QStringLiteral("same paramet"));
         return;
     }
-    m_labelPeriodMs = m_rec.periodMs();
-    m_chart->setBottomAxis(m_rec.width(), m_labelPeriodMs);
+    updateBottomAxis();
+}
+
+int OscilloscopeWindow::shownSpan() const {
+    // While recording the curves grow across the whole width; a stopped recording shorter than
+    // the width fills the chart instead of leaving part of it empty.
+    const int count = m_rec.visibleCount();
+    if (m_rec.recording() || count >= m_rec.width() || count < 2) return m_rec.width();
+    return count - 1;
+}
+
+void OscilloscopeWindow::updateBottomAxis() {
+    m_chart->setBottomAxis(shownSpan(), m_rec.periodMs(), m_rec.firstVisibleSample());
+}
+
+void OscilloscopeWindow::updateReadings() {
+    measureAll();
+    if (!m_panel->isVisible() || m_cursorKind != ScopeChart::Cursors::Vertical) return;
+    const double period = m_rec.periodMs();
+    if (period <= 0.1) return;
+    const auto& ix = m_rec.cursorIndex;
+    m_timeLabel->setText(QString::asprintf("△t=%.0fms L1=%.0fms L2=%.0fms", (ix[1] - ix[0]) * period,
+                                           m_rec.timeAtMs(ix[0]), m_rec.timeAtMs(ix[1])));
+}
+
+void OscilloscopeWindow::showWindowAfterChange() {
+    m_rec.showWindow(*m_chart);
+    applyShownCurves();
+    const int span = shownSpan();
+    m_rec.cursorIndex = {span / 3, span - span / 3};
+    updateBottomAxis();
+    updateReadings();
+    m_chart->replot();
 }
 
 bool OscilloscopeWindow::anyCurveWithPoints() const {
@@ -514,8 +573,7 @@ void OscilloscopeWindow::onZoomIn() {
     if (r == ScopeRecording::WidthChange::Same)
         m_host->status(StatusSlot::Notice, QStringLiteral("same paramet"));
     if (r != ScopeRecording::WidthChange::Changed) return;
-    m_chart->setBottomAxis(m_rec.width(), m_rec.periodMs());
-    m_chart->replot();
+    showWindowAfterChange();
 }
 
 void OscilloscopeWindow::onZoomOut() {
@@ -523,29 +581,41 @@ void OscilloscopeWindow::onZoomOut() {
     if (r == ScopeRecording::WidthChange::Same)
         m_host->status(StatusSlot::Notice, QStringLiteral("same paramet"));
     if (r != ScopeRecording::WidthChange::Changed) return;
-    m_chart->setBottomAxis(m_rec.width(), m_rec.periodMs());
+    showWindowAfterChange();
+}
+
+void OscilloscopeWindow::afterScroll() {
+    m_rec.redrawAll(*m_chart);
+    updateBottomAxis();
+    updateReadings();
     m_chart->replot();
 }
 
 void OscilloscopeWindow::onScrollBack() {
-    if (!m_rec.scrollBack()) return;
-    m_rec.redrawAll(*m_chart);
-    m_chart->replot();
+    if (m_rec.scrollBack()) afterScroll();
 }
 
 void OscilloscopeWindow::onScrollForward() {
-    if (!m_rec.scrollForward()) return;
-    m_rec.redrawAll(*m_chart);
-    m_chart->replot();
+    if (m_rec.scrollForward()) afterScroll();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Cursors and measurements
 
-void OscilloscopeWindow::refreshCursors() {
+void OscilloscopeWindow::placeCursors() {
+    // A cursor is a sample position (vertical) or a level (horizontal); its pixel is wherever
+    // the axes put that today, so the line always stands where its reading was taken.
+    for (size_t i = 0; i < 2; ++i) {
+        m_cursorPixel[i] = int(std::lround(m_chart->xAxis->coordToPixel(m_rec.cursorIndex[i])));
+        m_cursorRow[i] = int(std::lround(m_chart->yAxis->coordToPixel(m_rec.cursorLevel[i])));
+    }
     const bool vertical = m_cursorKind == ScopeChart::Cursors::Vertical;
     const auto& px = vertical ? m_cursorPixel : m_cursorRow;
     m_chart->setCursors(m_cursorKind, px[0], px[1]);
+}
+
+void OscilloscopeWindow::refreshCursors() {
+    placeCursors();
     m_chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -591,7 +661,11 @@ void OscilloscopeWindow::onChartPress(QMouseEvent* event) {
 }
 
 void OscilloscopeWindow::onChartMove(QMouseEvent* event) {
-    if (!m_dragging || !m_chart->plotRect().contains(event->pos())) return;
+    if (!m_dragging) {
+        showHoverReadout(event);
+        return;
+    }
+    if (!m_chart->plotRect().contains(event->pos())) return;
     if (m_cursorKind == ScopeChart::Cursors::Vertical)
         moveVerticalCursor(event->pos().x());
     else if (m_cursorKind == ScopeChart::Cursors::Horizontal)
@@ -605,31 +679,40 @@ void OscilloscopeWindow::onChartRelease(QMouseEvent*) {
 
 void OscilloscopeWindow::moveVerticalCursor(int x) {
     const int sel = m_selectedCursor - 1;
-    m_cursorPixel[size_t(sel)] = x;
-    // The pixel columns stay ordered; the sample positions keep their cursor.
-    if (m_cursorPixel[1] < m_cursorPixel[0]) std::swap(m_cursorPixel[0], m_cursorPixel[1]);
     const double v = m_chart->xAxis->pixelToCoord(x);
     if (v <= -1.0) return;
     m_rec.cursorIndex[size_t(sel)] = int(std::lround(v));
-    measureAll();
-    const int offset = m_rec.windowOffset();
-    const double period = m_rec.periodMs();
-    if (period > 0.1) {
-        const auto& ix = m_rec.cursorIndex;
-        m_timeLabel->setText(QString::asprintf("△t=%.0fms L1=%.0fms L2=%.0fms", (ix[1] - ix[0]) * period,
-                                               (ix[0] + offset) * period, (ix[1] + offset) * period));
-    }
-    m_host->status(StatusSlot::Notice, QString::number(m_rec.cursorIndex[size_t(sel)] + offset));
+    updateReadings();
+    m_host->status(StatusSlot::Notice,
+                       QString::number(m_rec.firstVisibleSample() + m_rec.cursorIndex[size_t(sel)]));
 }
 
 void OscilloscopeWindow::moveHorizontalCursor(int y) {
     const int sel = m_selectedCursor - 1;
-    m_cursorRow[size_t(sel)] = y;
     const double v = m_chart->yAxis->pixelToCoord(y);
     if (v <= -1.0) return;
     m_rec.cursorLevel[size_t(sel)] = v;
     m_host->status(StatusSlot::Notice, QString::asprintf("Y =%.3f", v));
     measureAll();
+}
+
+void OscilloscopeWindow::showHoverReadout(QMouseEvent* event) {
+    // Under the pointer: the time and each shown channel's value in its own unit, as the
+    // measurement grid gives them; the axis alone shows scaled curve values.
+    if (!m_chart->plotRect().contains(event->pos())) return;
+    const int pos = int(std::lround(m_chart->xAxis->pixelToCoord(event->pos().x())));
+    QStringList lines;
+    for (int c = 0; c < scope::kChannels; ++c) {
+        const ChannelRecord* r = channelAt(m_channels, m_recordIndex[size_t(c)]);
+        if (!r || !m_chart->shown(c) || pos < 0 || pos >= m_chart->pointCount(c)) continue;
+        lines << r->name1 + QStringLiteral(": ") +
+                     measure::valueWithUnit(m_chart->curveValues(c)[size_t(pos)], *r);
+    }
+    if (lines.isEmpty()) return;
+    lines.prepend(QString::asprintf("t=%.3fs", m_rec.timeAtMs(pos) / 1000.0));
+    const QString text = lines.join(u'\n');
+    m_chart->setToolTip(text);
+    QToolTip::showText(event->globalPosition().toPoint(), text, m_chart);
 }
 
 void OscilloscopeWindow::measureAll() {
@@ -653,7 +736,7 @@ void OscilloscopeWindow::measureAll() {
 
 void OscilloscopeWindow::writeRow(int channel, const measure::Row& row) {
     for (int i = 0; i < measure::kColumns; ++i)
-        if (row[size_t(i)]) m_grid->item(channel, measure::kFirstColumn + i)->setText(*row[size_t(i)]);
+        if (row[size_t(i)]) m_grid->item(channel, measure::gridColumn(i))->setText(*row[size_t(i)]);
 }
 
 bool OscilloscopeWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -673,104 +756,6 @@ bool OscilloscopeWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Files
-
-QString OscilloscopeWindow::dataFolder() const {
-    QString dir = shellWorld().programDir + QStringLiteral("Data/");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void OscilloscopeWindow::onSaveWave() {
-    const bool en = preferences().english;
-    if (!anyCurveWithPoints()) {
-        m_host->dialogs().inform(this, tr2(en, "not have find wave！", QStringLiteral("没有保存的波形！")));
-        return;
-    }
-    QString name;
-    const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
-    name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.dll"));
-    if (name.isEmpty()) return;
-    name += QStringLiteral(".dll");
-    std::array<bool, scope::kChannels> present{};
-    for (int c = 0; c < scope::kChannels; ++c)
-        present[size_t(c)] = m_chart->shown(c);
-    QString error;
-    if (!wavefile::save(name, wavefile::encode(m_rec, present, m_recordIndex), &error))
-        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + error);
-}
-
-void OscilloscopeWindow::onOpenWave() {
-    const bool en = preferences().english;
-    if (m_rec.recording()) {
-        m_host->dialogs().inform(this, tr2(en, "frist stop the recording wave!",
-                                           QStringLiteral("停止当前录波，才可以打开波形文件！")));
-        return;
-    }
-    QString name;
-    name = m_host->dialogs().openFileName(this, dataFolder(), QStringLiteral("*.dll"));
-    if (name.isEmpty()) return;
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + f.errorString());
-        return;
-    }
-    wavefile::Wave wave;
-    const auto err = wavefile::decode(f.readAll(), int(m_channels.size()), &wave);
-    if (err != wavefile::ReadError::None) {
-        m_host->dialogs().warn(this, wavefile::errorText(err, QFileInfo(name).fileName(), en));
-        return;
-    }
-    for (int c = 0; c < scope::kChannels; ++c) {
-        const int r = wave.record[size_t(c)];
-        m_switchedOn[size_t(c)] = r >= 0;
-        if (r >= 0) m_recordIndex[size_t(c)] = r;
-    }
-    m_host->status(StatusSlot::Notice, QString::asprintf("Size=%d Len= %d", wave.fileSize, wave.blockBytes));
-    m_rec.loadSamples(wave.blocks, wave.samples, wave.periodMs);
-    fillChannelGrid();
-    for (int c = 0; c < scope::kChannels; ++c)
-        m_rec.appendSamples(c, *m_chart);
-    applyShownCurves();
-    m_labelPeriodMs = m_rec.periodMs();
-    m_chart->setBottomAxis(m_rec.width(), m_labelPeriodMs);
-    m_chart->replot();
-    setElapsedLabel(m_rec.elapsedMs());
-    shellWorld().setChanged(chg::Chart);
-}
-
-void OscilloscopeWindow::onExportCsv() {
-    const bool en = preferences().english;
-    if (m_rec.storedCount() == 0) {
-        m_host->dialogs().inform(this, tr2(en, "not have find wave！", QStringLiteral("没有保存的波形！")));
-        return;
-    }
-    QString name;
-    const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
-    name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.csv"));
-    if (name.isEmpty()) return;
-    if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) name += QStringLiteral(".csv");
-    std::array<const ChannelRecord*, scope::kChannels> shown{};
-    for (int c = 0; c < scope::kChannels; ++c)
-        shown[size_t(c)] = m_chart->shown(c) ? channelAt(m_channels, m_recordIndex[size_t(c)]) : nullptr;
-    QString error;
-    if (!wavefile::save(name, scopeCsv(m_rec, shown), &error))
-        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + error);
-}
-
-void OscilloscopeWindow::onSavePicture() {
-    QString name;
-    const QString proposed = stampedName(QStringLiteral("wave"), QDateTime::currentDateTime());
-    name = m_host->dialogs().saveFileName(this, dataFolder(), proposed, QStringLiteral("*.png"));
-    if (name.isEmpty()) return;
-    if (!name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) name += QStringLiteral(".png");
-    QSaveFile f(name);
-    const QPixmap picture = m_chart->toPixmap();
-    if (!f.open(QIODevice::WriteOnly) || !picture.save(&f, "PNG") || !f.commit())
-        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + f.errorString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -798,5 +783,5 @@ void OscilloscopeWindow::collectLayout() {
         set.MaxX = m_rec.width();
     }
     if (shellWorld().isChanged(chg::Channels))
-        channelfile::save(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), m_channels);
+        channelfile::save(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), m_channels, m_unread);
 }

@@ -7,6 +7,7 @@
 #include "ChannelList.h"
 #include "Measurements.h"
 #include "ScopeChart.h"
+#include "ScopeLog.h"
 #include "ScopeRecording.h"
 #include "WindowEvents.h"
 
@@ -20,6 +21,7 @@
 class ChannelSettingsDialog;
 class Device;
 class OscilloscopeHost;
+class QFileInfo;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -68,6 +70,7 @@ public:
     QTableWidget* grid() const { return m_grid; }
     const ChannelList& channels() const { return m_channels; }
     ChannelSettingsDialog* channelSettings() const { return m_settings; }
+    const ScopeLog& log() const { return m_log; }
     std::array<int, 2> cursorPixels() const { return {m_cursorPixel[0], m_cursorPixel[1]}; }
     // Time source of the recording in milliseconds; tests replace it.
     std::function<int64_t()> clock;
@@ -93,6 +96,19 @@ private:
     void applyShownCurves();
     void applyWidth(int requested);
     void refreshCursors();
+    void placeCursors();
+    // The visible span of the bottom axis and its time labels.
+    int shownSpan() const;
+    void updateBottomAxis();
+    // The measurement rows and the cursor time readout, for what the chart now shows.
+    void updateReadings();
+    // After a zoom or an opened file: the curves, cursors, labels and readings anew.
+    void showWindowAfterChange();
+    void afterScroll();
+    void showHoverReadout(QMouseEvent* event);
+    // The title line of an exported picture: the drive and the start of the recording, or the
+    // wave file it was opened from.
+    QString recordingTitle(const Device* dev, const QFileInfo& file) const;
     void measureAll();
     void onChartPress(QMouseEvent* event);
     void onChartMove(QMouseEvent* event);
@@ -106,12 +122,23 @@ private:
     bool channelShown(int channel) const;
     bool anyCurveWithPoints() const;
     QString dataFolder() const;
+    void startLog();
+    // Stops the recording and its log (if one runs).
+    void stopRecording();
+    // Ends a running log and says in the status bar where it went and what it holds.
+    void stopLog();
+    void onLogToggled(bool on);
+    // True when path does not exist or the user agrees to replace it.
+    bool mayReplace(const QString& path);
     int64_t nowMs() const;
     void setElapsedLabel(int64_t ms);
 
     OscilloscopeHost* m_host;
     ScopeRecording m_rec;
+    ScopeLog m_log;
     ChannelList m_channels;
+    channelfile::Unread m_unread; // what the channel file held beyond what was loaded
+    QString m_channelFileProblem; // told once the window is on screen
     std::array<int, scope::kChannels> m_recordIndex{};
     std::array<bool, scope::kChannels> m_switchedOn{true, true, true, true};
     scope::LeftAxis m_axis;
@@ -119,7 +146,7 @@ private:
     WindowEventsLease m_events;
     QTimer m_drawTimer;
     QElapsedTimer m_elapsed;
-    double m_labelPeriodMs = 0.0; // period the bottom labels were made with
+    QString m_recordingTitle;
 
     ScopeChart* m_chart = nullptr;
     QPushButton* m_cursorButton = nullptr;
@@ -128,6 +155,7 @@ private:
     QPushButton* m_openButton = nullptr;
     QPushButton* m_csvButton = nullptr;
     QPushButton* m_pictureButton = nullptr;
+    QPushButton* m_logButton = nullptr; // "Log to file", checkable
     QToolButton* m_upButton = nullptr;
     QToolButton* m_downButton = nullptr;
     QToolButton* m_autoButton = nullptr;
@@ -145,8 +173,8 @@ private:
     ChannelSettingsDialog* m_settings = nullptr;
 
     ScopeChart::Cursors m_cursorKind = ScopeChart::Cursors::Vertical;
-    std::array<int, 2> m_cursorPixel{}; // columns of the vertical cursors
-    std::array<int, 2> m_cursorRow{};   // rows of the horizontal cursors
+    std::array<int, 2> m_cursorPixel{}; // columns of the vertical cursors, from their samples
+    std::array<int, 2> m_cursorRow{};   // rows of the horizontal cursors, from their levels
     int m_selectedCursor = 0;           // 0 none, 1 first, 2 second
     bool m_dragging = false;
     QPoint m_panelGrab{-1, -1};

@@ -12,11 +12,19 @@ ScopeChart::ScopeChart(QWidget* parent)
     setObjectName(QStringLiteral("Chart1"));
     setAntialiasedElements(QCP::aeNone);
     setNoAntialiasingOnDrag(true);
-    legend->setVisible(false);
+    setMouseTracking(true); // the hover readout needs moves without a button held
+    legend->setVisible(true);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    legend->setFont(small);
+    legend->setBrush(QColor(255, 255, 255, 210));
+    legend->setBorderPen(QPen(QColor(160, 160, 160)));
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     for (size_t c = 0; c < m_graphs.size(); ++c) {
         QCPGraph* g = addGraph();
         g->setPen(QPen(kCurveColours[c], 1));
         g->setAdaptiveSampling(true);
+        g->removeFromLegend();
         m_graphs[c] = g;
     }
     for (QCPAxis* a : {xAxis, yAxis}) {
@@ -74,7 +82,35 @@ bool ScopeChart::shown(int channel) const {
 }
 
 void ScopeChart::setShown(int channel, bool on) {
-    m_graphs[size_t(channel)]->setVisible(on);
+    QCPGraph* g = m_graphs[size_t(channel)];
+    g->setVisible(on);
+    if (on && !g->name().isEmpty())
+        g->addToLegend();
+    else
+        g->removeFromLegend();
+}
+
+void ScopeChart::setCurveName(int channel, const QString& name) {
+    QCPGraph* g = m_graphs[size_t(channel)];
+    g->setName(name);
+    setShown(channel, g->visible());
+}
+
+QPixmap ScopeChart::pictureWithTitle(const QString& title) {
+    // The band kept free on screen for the measurement panel is not part of the picture.
+    const QMargins band = axisRect()->minimumMargins();
+    axisRect()->setMinimumMargins(QMargins());
+    plotLayout()->insertRow(0);
+    const QFont titleFont(font().family(), font().pointSize() + 1, QFont::Bold);
+    auto* heading = new QCPTextElement(this, title, titleFont);
+    plotLayout()->addElement(0, 0, heading);
+    // Taller by the title line, so the chart itself keeps the size it has on screen.
+    QPixmap picture = toPixmap(width(), height() + QFontMetrics(titleFont).height() + 10);
+    plotLayout()->remove(heading);
+    plotLayout()->simplify();
+    axisRect()->setMinimumMargins(band);
+    replot(rpQueuedReplot);
+    return picture;
 }
 
 std::vector<double> ScopeChart::curveValues(int channel) const {
@@ -86,11 +122,11 @@ std::vector<double> ScopeChart::curveValues(int channel) const {
     return ys;
 }
 
-void ScopeChart::setBottomAxis(int width, double periodMs) {
+void ScopeChart::setBottomAxis(int span, double periodMs, int64_t firstSample) {
     m_bottomTicker->clear();
-    for (const scope::AxisLabel& l : scope::bottomLabels(width, periodMs))
+    for (const scope::AxisLabel& l : scope::bottomLabels(span, periodMs, firstSample))
         m_bottomTicker->addTick(l.position, l.text);
-    xAxis->setRange(0, width);
+    xAxis->setRange(0, span);
 }
 
 void ScopeChart::setLeftAxis(const scope::LeftAxis& axis) {

@@ -1,8 +1,10 @@
 #pragma once
 // The oscilloscope's chart: four line curves (black, red, green, blue) at X = 0, 1, 2 …, a
-// manual left axis with its own labels, the bottom axis in seconds, and two cursors drawn as
-// yellow lines with a dark edge so they stay visible on white and on every curve colour.
-// Cursor positions are pixels of the widget, as the window keeps them.
+// manual left axis with its own labels, the bottom axis in seconds, a legend that says how each
+// shown curve is read on the one value axis, and two cursors drawn as yellow lines with a dark
+// edge so they stay visible on white and on every curve colour. Cursor positions are pixels of
+// the widget; the window places them from sample positions and levels after every layout
+// (afterLayout), so a cursor stays on its sample when the axes or the size change.
 
 #include "ScopeRecording.h"
 
@@ -25,7 +27,13 @@ public:
     bool shown(int channel) const override;
     void setShown(int channel, bool on) override;
 
-    void setBottomAxis(int width, double periodMs);
+    // The bottom axis from 0 to span, labelled with the time of each position's sample
+    // (firstSample: the number of the sample at position 0 since the recording started).
+    void setBottomAxis(int span, double periodMs, int64_t firstSample);
+    // The legend text of a curve (empty: the curve has no legend entry).
+    void setCurveName(int channel, const QString& name);
+    // The chart as a picture with a title line above it (drive, station, time of the recording).
+    QPixmap pictureWithTitle(const QString& title);
     void setLeftAxis(const scope::LeftAxis& axis);
     // Curve Y values of a channel, for the measurements.
     std::vector<double> curveValues(int channel) const;
