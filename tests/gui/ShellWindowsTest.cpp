@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
@@ -908,6 +909,17 @@ TEST_P(ShellWindowsLookTest, MainWindowAndPanelShowTheirTextsWhole) {
     expectNoItemCut(window->tree(), "tree");
     expectNoItemCut(frame->findChild<QTableWidget*>("RGrid"), "panel grid");
     expectNothingCut(window.get(), "main window");
+    // The status bar's cells stand side by side, also in a narrow window.
+    window->resize(800, 600);
+    QCoreApplication::processEvents();
+    std::vector<QWidget*> cells;
+    for (QWidget* cell : window->statusBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (cell->isVisible() && cell->width() > 0) cells.push_back(cell);
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t j = i + 1; j < cells.size(); ++j)
+            EXPECT_FALSE(cells[i]->geometry().intersects(cells[j]->geometry()))
+                << cells[i]->objectName().toStdString() << " over " << cells[j]->objectName().toStdString();
+    expectNothingCut(window->statusBar(), "status bar");
     saveScreenshot(window.get(), "main_whole", english);
 }
 

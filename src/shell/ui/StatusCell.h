@@ -11,9 +11,15 @@ class StatusCell : public QLabel {
 public:
     StatusCell(int designedWidth, bool elide, QWidget* parent)
         : QLabel(parent), m_designedWidth(designedWidth), m_elide(elide) {
-        setMinimumWidth(designedWidth);
+        // A message cell gives way first when the window is narrow; the others keep their text.
+        setMinimumWidth(elide ? kLeastMessageWidth : designedWidth);
         setFrameShape(QFrame::Panel);
         setFrameShadow(QFrame::Sunken);
+    }
+    QSize sizeHint() const override {
+        QSize size = QLabel::sizeHint();
+        size.setWidth(m_elide ? m_designedWidth : std::max(size.width(), m_designedWidth));
+        return size;
     }
     const QString& fullText() const { return m_full; }
     void setFullText(const QString& text) {
@@ -30,6 +36,7 @@ protected:
     }
 
 private:
+    static constexpr int kLeastMessageWidth = 40;
     int textRoom(const QString& text) const {
         return fontMetrics().horizontalAdvance(text) + 2 * frameWidth() + 2 * margin() + 4;
     }
