@@ -1,4 +1,5 @@
 #include "BatchRows.h"
+#include "RowSearch.h"
 
 #include "Device.h"
 #include "ParamTextFile.h"
@@ -178,24 +179,12 @@ std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QS
 }
 
 int findBatchRow(const std::vector<BatchRow>& rows, uint16_t addr) {
-    int low = 0;
-    int high = int(rows.size()) - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
+    return findRowByAddress(rows, addr, [](const BatchRow& row) -> std::optional<int> {
         bool ok = false;
-        const int at = rows[size_t(mid)].cells[bcol::Address].toInt(&ok);
-        if (!ok) {
-            // Rows without an address stand at the end of a loaded set; look below them.
-            high = mid - 1;
-            continue;
-        }
-        if (at == addr) return mid;
-        if (at < addr)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return -1;
+        const int at = row.cells[bcol::Address].toInt(&ok);
+        if (!ok) return std::nullopt;
+        return at;
+    });
 }
 
 PassStep BatchPass::step(std::vector<BatchRow>& rows, Device& dev, int maxLen) {

@@ -1,4 +1,5 @@
 #include "ReadoutRows.h"
+#include "RowSearch.h"
 
 #include "ParamTextFile.h"
 
@@ -147,22 +148,11 @@ std::optional<ReadoutRequest> readoutRequest(Device& dev, int maxLen, uint16_t n
 }
 
 int findReadoutRow(const std::vector<ReadoutRow>& rows, uint16_t addr) {
-    int low = 0;
-    int high = int(rows.size()) - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
+    return findRowByAddress(rows, addr, [](const ReadoutRow& row) -> std::optional<int> {
         uint16_t at = 0;
-        if (!rowAddress(rows[size_t(mid)], &at)) {
-            high = mid - 1;
-            continue;
-        }
-        if (at == addr) return mid;
-        if (at < addr)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return -1;
+        if (!rowAddress(row, &at)) return std::nullopt;
+        return at;
+    });
 }
 
 std::vector<int> applyReadoutReply(Device& dev, std::vector<ReadoutRow>& rows, uint16_t address, int count,

@@ -1,4 +1,5 @@
 #include "ChannelList.h"
+#include "JsonFields.h"
 
 #include "LinkWorld.h"
 
@@ -13,21 +14,6 @@
 
 namespace {
 constexpr uint8_t kLoadedLevel = 2;
-
-// A value given as a string of digits or as a number; false when missing or not a whole number.
-bool intOf(const QJsonObject& o, const char* key, qint64* out) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isDouble()) {
-        *out = static_cast<qint64>(v.toDouble());
-        return true;
-    }
-    if (v.isString()) {
-        bool ok = false;
-        *out = v.toString().trimmed().toLongLong(&ok);
-        return ok;
-    }
-    return false;
-}
 
 uint16_t word(qint64 v) {
     return static_cast<uint16_t>(std::clamp<qint64>(v, 0, 0xFFFF));
@@ -74,8 +60,8 @@ bool parse(const QByteArray& text, ChannelList* list, QString* error, Unread* un
         qint64 dot = 0;
         qint64 addr = 0;
         qint64 scale = 0;
-        if (!devs[i].isObject() || !intOf(o, "dot", &dot) || !intOf(o, "Addr", &addr) ||
-            !intOf(o, "scale", &scale)) {
+        if (!devs[i].isObject() || !jsonIntOf(o, "dot", &dot) || !jsonIntOf(o, "Addr", &addr) ||
+            !jsonIntOf(o, "scale", &scale)) {
             for (qsizetype k = i; k < devs.size(); ++k)
                 u.records.append(devs[k]);
             return fail(QStringLiteral("record %1: \"dot\", \"Addr\" or \"scale\" is not a number; "

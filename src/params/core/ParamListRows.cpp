@@ -1,4 +1,5 @@
 #include "ParamListRows.h"
+#include "RowSearch.h"
 
 #include "Device.h"
 #include "ParamDb.h"
@@ -95,18 +96,9 @@ std::vector<int> rowAddresses(const std::vector<ParamListRow>& rows) {
 }
 
 int rowOfAddress(const std::vector<ParamListRow>& rows, uint16_t address) {
-    int low = 0;
-    int high = static_cast<int>(rows.size()) - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int a = rows[size_t(mid)][plcol::Address].toInt();
-        if (a == address) return mid;
-        if (a < address)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return -1;
+    return findRowByAddress(rows, address, [](const ParamListRow& row) -> std::optional<int> {
+        return row[plcol::Address].toInt();
+    });
 }
 
 std::vector<int> applyReadReply(Device& dev, std::vector<ParamListRow>& rows, uint16_t address, int count) {

@@ -1,4 +1,5 @@
 #include "DesktopLabelsFile.h"
+#include "JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,26 +7,12 @@
 #include <optional>
 
 namespace {
-// A value given as a string or a number; false when missing or not a whole number.
-bool intOf(const QJsonObject& o, const char* key, qint64* out) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isDouble()) {
-        *out = static_cast<qint64>(v.toDouble());
-        return true;
-    }
-    if (v.isString()) {
-        bool ok = false;
-        *out = v.toString().trimmed().toLongLong(&ok);
-        return ok;
-    }
-    return false;
-}
-
 // One element of "Devs"; nothing when a key is missing or bad.
 std::optional<DesktopLabel> labelOf(const QJsonObject& o) {
     qint64 top = 0, left = 0, color = 0, size = 0, styl = 0, addr = 0;
-    const bool base = intOf(o, "Top", &top) && intOf(o, "Color", &color) && intOf(o, "Styl", &styl) &&
-                      intOf(o, "Size", &size) && intOf(o, "Left", &left) && intOf(o, "Addr", &addr) &&
+    const bool base = jsonIntOf(o, "Top", &top) && jsonIntOf(o, "Color", &color) &&
+                      jsonIntOf(o, "Styl", &styl) && jsonIntOf(o, "Size", &size) &&
+                      jsonIntOf(o, "Left", &left) && jsonIntOf(o, "Addr", &addr) &&
                       o.value("name1").isString();
     if (!base) return std::nullopt;
     DesktopLabel rec;
@@ -40,7 +27,7 @@ std::optional<DesktopLabel> labelOf(const QJsonObject& o) {
         return rec;
     }
     qint64 dot = 0, station = 0;
-    if (!intOf(o, "dot", &dot) || !intOf(o, "AddNo", &station)) return std::nullopt;
+    if (!jsonIntOf(o, "dot", &dot) || !jsonIntOf(o, "AddNo", &station)) return std::nullopt;
     rec.tag = static_cast<uint32_t>((static_cast<quint64>(addr) + static_cast<quint64>(dot) * 0x10000 +
                                      static_cast<quint64>(station) * 0x1000000) &
                                     0xFFFFFFFFu);
