@@ -1,6 +1,7 @@
 // drivesim: a bus of simulated drives speaking Modbus RTU on a pseudo-terminal or serial device.
 
 #include "LineServer.h"
+#include "ModbusTcpServer.h"
 #include "SimEngine.h"
 #include "SimParams.h"
 
@@ -161,15 +162,15 @@ void openTrafficLog(const QCommandLineParser& p, SimEngine& engine, QFile& logFi
     };
 }
 
-// --listen: "PORT" (loopback only) or "HOST:PORT"; an IPv6 host in brackets.
-std::pair<QString, quint16> listenAddress(const QString& text) {
+// --listen, --listen-mbtcp: "PORT" (loopback only) or "HOST:PORT"; an IPv6 host in brackets.
+std::pair<QString, quint16> listenAddress(const QString& text, const char* option) {
     const qsizetype colon = text.lastIndexOf(u':');
     QString host = colon < 0 ? QStringLiteral("127.0.0.1") : text.left(colon);
     if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
     bool ok = false;
     const uint port = text.mid(colon + 1).toUInt(&ok);
     if (!ok || port > 65535 || host.isEmpty())
-        fail(QStringLiteral("--listen %1: give PORT or HOST:PORT").arg(text));
+        fail(QStringLiteral("--%1 %2: give PORT or HOST:PORT").arg(QLatin1String(option), text));
     return {host, static_cast<quint16>(port)};
 }
 
@@ -209,6 +210,11 @@ int main(int argc, char** argv) {
          "Serve the bus over TCP as a serial gateway does (RTU frames over TCP) instead of a pty: "
          "PORT listens on the loopback address only, HOST:PORT on that address (0: any free port). "
          "The first line printed is the address to open, e.g. tcp:127.0.0.1:4001.",
+         "[HOST:]PORT"},
+        {"listen-mbtcp",
+         "Serve the bus as a Modbus TCP server (MBAP framing, unit id = station), several clients at "
+         "once: PORT listens on the loopback address only, HOST:PORT on that address (0: any free "
+         "port). The first line printed is the address to open, e.g. mbtcp:127.0.0.1:1502.",
          "[HOST:]PORT"},
         {"drive",
          "Put a drive of this type at this station (repeatable), e.g. 1:TB20, 2:KR31E, 3:AC60E. "
@@ -259,16 +265,24 @@ int main(int argc, char** argv) {
     openTrafficLog(p, engine, logFile);
 
     LineServer server(engine);
+    ModbusTcpServer modbusTcp(engine);
     QString err;
     bool opened = false;
-    if (p.isSet("listen")) {
-        const auto [host, port] = listenAddress(p.value("listen"));
+    QString address;
+    if (p.isSet("listen-mbtcp")) {
+        const auto [host, port] = listenAddress(p.value("listen-mbtcp"), "listen-mbtcp");
+        opened = modbusTcp.listen(host, port, &err);
+        address = modbusTcp.address();
+    } else if (p.isSet("listen")) {
+        const auto [host, port] = listenAddress(p.value("listen"), "listen");
         opened = server.listenTcp(host, port, &err);
+        address = server.slavePath();
     } else {
         opened = p.isSet("port") ? server.openDevice(p.value("port"), &err) : server.openPty(&err);
+        address = server.slavePath();
     }
     if (!opened) fail(err);
-    std::printf("%s\n", qPrintable(server.slavePath()));
+    std::printf("%s\n", qPrintable(address));
     std::fflush(stdout);
     for (uint8_t st : engine.stations())
         std::fprintf(stderr, "drivesim: station %u %s (%s family)\n", st,

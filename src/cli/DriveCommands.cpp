@@ -501,12 +501,13 @@ int run(const CommandEntry& entry, const QCommandLineParser& args) {
     o.port = args.value(QStringLiteral("port"));
     // The built-in simulator only when it is named: an empty name is a mistake, not "SIM".
     if (args.isSet(QStringLiteral("port")) && o.port.trimmed().isEmpty()) {
-        say(QStringLiteral(
-            "--port: give a port name (/dev/ttyUSB0, tcp:HOST:PORT, or SIM for the simulator)"));
+        say(QStringLiteral("--port: give a port name (/dev/ttyUSB0, tcp:HOST:PORT, mbtcp:HOST[:PORT], or SIM "
+                           "for the simulator)"));
         return kUsageError;
     }
     if (TcpCommPort::isTcpName(o.port) && !TcpCommPort::parse(o.port)) {
-        say(QStringLiteral("--port %1: not a TCP address of the form tcp:HOST:PORT").arg(o.port));
+        say(QStringLiteral("--port %1: not a TCP address of the form tcp:HOST:PORT or mbtcp:HOST[:PORT]")
+                .arg(o.port));
         return kUsageError;
     }
     o.parity = args.value(QStringLiteral("parity")).toLower();

@@ -54,7 +54,8 @@ QList<QCommandLineOption> helpOptions() {
 QList<QCommandLineOption> commonOptions() {
     return {
         opt("port",
-            "Serial device, \"SIM\" (built-in simulated bus) or tcp:HOST:PORT (default: the stored port).",
+            "Serial device, \"SIM\" (built-in simulated bus), tcp:HOST:PORT (RTU frames to a serial gateway) "
+            "or mbtcp:HOST[:PORT] (Modbus TCP) (default: the stored port).",
             "NAME"),
         opt("baud", "Baud rate (default: stored).", "N"),
         opt("parity", "none, even or odd (default: stored).", "P"),

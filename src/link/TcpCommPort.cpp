@@ -1,8 +1,10 @@
 #include "TcpCommPort.h"
 
+#include "Frames.h"
 #include "LinkWorld.h"
 
 #include <algorithm>
+#include <cstring>
 
 TcpCommPort::TcpCommPort(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpCommPort::onReadyRead);
@@ -17,21 +19,44 @@ TcpCommPort::~TcpCommPort() {
     m_socket.abort();
 }
 
+namespace {
+bool isModbusTcpName(const QString& name) {
+    return name.trimmed().startsWith(QStringLiteral("mbtcp:"), Qt::CaseInsensitive);
+}
+} // namespace
+
 bool TcpCommPort::isTcpName(const QString& name) {
-    return name.trimmed().startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive);
+    return name.trimmed().startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive) || isModbusTcpName(name);
 }
 
 std::optional<TcpAddress> TcpCommPort::parse(const QString& name) {
     if (!isTcpName(name)) return std::nullopt;
-    const QString rest = name.trimmed().mid(4);
-    const qsizetype colon = rest.lastIndexOf(u':');
-    if (colon <= 0) return std::nullopt;
-    QString host = rest.left(colon);
+    const bool modbusTcp = isModbusTcpName(name);
+    const QString rest = name.trimmed().mid(modbusTcp ? 6 : 4);
+    // HOST, [IPv6] or a name, then ":PORT"; Modbus TCP has a port of its own (502) to leave out.
+    qsizetype colon = -1;
+    if (rest.startsWith(u'[')) {
+        const qsizetype bracket = rest.indexOf(u']');
+        if (bracket < 0) return std::nullopt;
+        if (bracket + 1 < rest.size()) {
+            if (rest.at(bracket + 1) != u':') return std::nullopt;
+            colon = bracket + 1;
+        }
+    } else {
+        colon = rest.lastIndexOf(u':');
+        if (modbusTcp && rest.count(u':') > 1) return std::nullopt; // a bare IPv6 address is ambiguous
+    }
+    if (colon < 0 && !modbusTcp) return std::nullopt;
+    QString host = colon < 0 ? rest : rest.left(colon);
     if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const uint port = rest.mid(colon + 1).toUInt(&ok);
-    if (!ok || port == 0 || port > 65535 || host.isEmpty() || host.contains(u'/')) return std::nullopt;
-    return TcpAddress{host, static_cast<quint16>(port)};
+    uint port = kModbusTcpPort;
+    if (colon >= 0) {
+        bool ok = false;
+        port = rest.mid(colon + 1).toUInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    if (port == 0 || port > 65535 || host.isEmpty() || host.contains(u'/')) return std::nullopt;
+    return TcpAddress{host, static_cast<quint16>(port), modbusTcp};
 }
 
 bool TcpCommPort::open(QString* error) {
@@ -63,9 +88,12 @@ bool TcpCommPort::open(QString* error) {
     }
     const auto address = parse(portName);
     if (!address) {
-        if (error) *error = QStringLiteral("%1: not a TCP address of the form tcp:HOST:PORT").arg(portName);
+        if (error)
+            *error = QStringLiteral("%1: not a TCP address of the form tcp:HOST:PORT or mbtcp:HOST[:PORT]")
+                         .arg(portName);
         return false;
     }
+    m_modbusTcp = address->modbusTcp;
     m_socket.abort();
     m_connecting.start();
     m_socket.connectToHost(address->host, address->port);
@@ -98,6 +126,8 @@ void TcpCommPort::takeConnection() {
     m_socket.setReadBufferSize(4 * kMaxReadPerPass);
     m_pendingBytes = 0;
     m_window.invalidate();
+    m_mbapIn.clear();
+    m_awaitingReply = false;
 }
 
 void TcpCommPort::close() {
@@ -115,11 +145,67 @@ bool TcpCommPort::isOpen() const {
 
 bool TcpCommPort::write(const uint8_t* data, int len) {
     if (!isOpen() || !data || len <= 0) return false;
+    if (m_modbusTcp) return writeMbap(data, len);
     const qint64 n = m_socket.write(reinterpret_cast<const char*>(data), len);
     if (n != len) return false;
     ++m_windowRequests;
     m_pendingBytes += n;
     m_socket.flush();
+    return true;
+}
+
+bool TcpCommPort::writeMbap(const uint8_t* data, int len) {
+    // The RTU frame without its CRC: unit id (the station) and the PDU.
+    const int body = len - 2;
+    if (body < 2 || body > kMaxMbapLength) return false;
+    ++m_transaction;
+    QByteArray frame;
+    frame.reserve(6 + body);
+    for (const int b : {m_transaction >> 8, m_transaction & 0xFF, 0, 0, body >> 8, body & 0xFF})
+        frame.append(char(b));
+    frame.append(reinterpret_cast<const char*>(data), body);
+    if (m_socket.write(frame) != frame.size()) return false;
+    // A broadcast (unit 0) is never answered.
+    m_awaitingReply = data[0] != 0;
+    ++m_windowRequests;
+    m_pendingBytes += frame.size();
+    m_socket.flush();
+    return true;
+}
+
+bool TcpCommPort::takeMbapFrames() {
+    while (m_mbapIn.size() >= 7) {
+        const auto byte = [this](int i) { return int(uint8_t(m_mbapIn.at(i))); };
+        const int protocol = (byte(2) << 8) | byte(3);
+        const int length = (byte(4) << 8) | byte(5);
+        if (protocol != 0 || length < 2 || length > kMaxMbapLength) {
+            logMessage(QStringLiteral("%1 sent a frame that is not Modbus TCP (protocol %2, length %3): "
+                                      "disconnected")
+                           .arg(portName)
+                           .arg(protocol)
+                           .arg(length),
+                       QStringLiteral("spcomm"), 1, 100);
+            close();
+            return false;
+        }
+        if (m_mbapIn.size() < 6 + length) break;
+        const quint16 transaction = quint16((byte(0) << 8) | byte(1));
+        uint8_t rtu[kMaxMbapLength + 2];
+        std::memcpy(rtu, m_mbapIn.constData() + 6, size_t(length));
+        m_mbapIn.remove(0, 6 + length);
+        if (!m_awaitingReply || transaction != m_transaction) {
+            ++m_staleReplies;
+            logMessage(QStringLiteral("%1: reply with transaction %2 while %3 is awaited, dropped")
+                           .arg(portName)
+                           .arg(transaction)
+                           .arg(m_awaitingReply ? QString::number(m_transaction) : QStringLiteral("none")),
+                       QStringLiteral("StaleReply"), 0, 5);
+            continue;
+        }
+        m_awaitingReply = false;
+        const int n = appendCrc(std::span<uint8_t>(rtu, sizeof rtu), length);
+        if (onData && n > 0) onData(rtu, n);
+    }
     return true;
 }
 
@@ -140,7 +226,12 @@ void TcpCommPort::onReadyRead() {
         if (n <= 0) break;
         thisPass += n;
         if (floodedOut(n)) return;
-        if (onData) onData(chunk, static_cast<int>(n));
+        if (m_modbusTcp) {
+            m_mbapIn.append(reinterpret_cast<const char*>(chunk), n);
+            if (!takeMbapFrames()) return;
+        } else if (onData) {
+            onData(chunk, static_cast<int>(n));
+        }
     }
 }
 

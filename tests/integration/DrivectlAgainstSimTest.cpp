@@ -10,9 +10,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <modbus.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +111,79 @@ TEST_F(DrivectlAgainstSim, MonitorLogsToCsv) {
     EXPECT_TRUE(again.err.contains("monitor.csv")) << again.err.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts).size(), 8);
+}
+
+// An independent Modbus TCP server (libmodbus) that holds the first parameter group of one drive:
+// what drivectl writes through "mbtcp:" is what the server holds, and what it reads back.
+class LibmodbusTcpServer {
+public:
+    LibmodbusTcpServer() {
+        QTcpServer probe; // a free port for libmodbus, which cannot pick one itself
+        if (!probe.listen(QHostAddress::LocalHost, 0)) return;
+        port = probe.serverPort();
+        probe.close();
+        registers = modbus_mapping_new_start_address(0, 0, 0, 0, 0xF000, 0x100, 0, 0);
+        ctx_ = modbus_new_tcp("127.0.0.1", port);
+        listener_ = ctx_ && registers ? modbus_tcp_listen(ctx_, 1) : -1;
+        if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
+    }
+    ~LibmodbusTcpServer() {
+        if (listener_ >= 0) {
+            ::shutdown(listener_, SHUT_RDWR); // ends the accept of the serving thread
+            thread_.join();
+            ::close(listener_);
+        }
+        if (ctx_) modbus_free(ctx_);
+        if (registers) modbus_mapping_free(registers);
+    }
+    bool ok() const { return listener_ >= 0; }
+    quint16 port = 0;
+    modbus_mapping_t* registers = nullptr;
+
+private:
+    // One client (a drivectl run) after the other, until the listener is shut down.
+    void serve() {
+        int listener = listener_;
+        while (modbus_tcp_accept(ctx_, &listener) >= 0) {
+            uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+            for (;;) {
+                const int n = modbus_receive(ctx_, query);
+                if (n > 0)
+                    modbus_reply(ctx_, query, n, registers);
+                else if (n < 0)
+                    break; // the client closed
+            }
+            modbus_close(ctx_);
+        }
+    }
+    modbus_t* ctx_ = nullptr;
+    int listener_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(DrivectlAgainstSim, ReadsAndWritesAnIndependentModbusTcpServer) {
+    LibmodbusTcpServer server;
+    ASSERT_TRUE(server.ok());
+    const QString port = QStringLiteral("mbtcp:127.0.0.1:%1").arg(server.port);
+    server.registers->tab_registers[8] = 1250; // P0.08 = 12.50 Hz
+    const CtlRun before = drivectl({"read", "1", "P0.08", "--type", "TB20", "--port", port, "--json"});
+    ASSERT_EQ(before.status, 0) << before.err.toStdString();
+    const QJsonArray values = QJsonDocument::fromJson(before.out.toUtf8()).object()["values"].toArray();
+    ASSERT_EQ(values.size(), 1) << before.out.toStdString();
+    EXPECT_EQ(values[0].toObject()["value"].toString(), "12.50");
+    const CtlRun write = drivectl({"write", "1", "P0.08=45.00", "--type", "TB20", "--port", port});
+    ASSERT_EQ(write.status, 0) << write.err.toStdString();
+    EXPECT_EQ(server.registers->tab_registers[8], 4500);
+}
+
+// drivesim as a Modbus TCP server: the same monitoring as on every other port.
+TEST_F(DrivectlAgainstSim, MonitorOverModbusTcp) {
+    startSim({"--listen-mbtcp", "0"});
+    const CtlRun r = drivectl({"monitor", "1", "--count", "2", "--interval", "50"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].contains("=50.00")) << lines[0].toStdString();
 }
 
 TEST_F(DrivectlAgainstSim, MonitorOverATcpGateway) {

@@ -3,6 +3,7 @@
 // in chunks, and fast send. The scheduler is ticked by hand; only the replies take real time.
 
 #include "DrivesimProcess.h"
+#include "Frames.h"
 #include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "QtCommPort.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -159,6 +161,77 @@ TEST_F(LinkAgainstSim, OverATcpGateway) {
     EXPECT_EQ(counters().good, goodBefore + 1);
 }
 
+// The same polling through a Modbus TCP server (MBAP framing, no CRC on the wire): the scheduler
+// sees RTU frames as on every other port.
+TEST_F(LinkAgainstSim, OverModbusTcp) {
+    start(QStringList(kBus) << "--listen-mbtcp"
+                            << "0");
+    ASSERT_TRUE(port->portName.startsWith("mbtcp:127.0.0.1:")) << port->portName.toStdString();
+    queueRequest(1, 3, 0x3000, 1, 89);
+    queueRequest(3, 3, 0, 15, 89);
+    ASSERT_TRUE(queueRequest(1, 6, 0xF011, 4321, 2));
+    ASSERT_TRUE(queueRequest(1, 3, 0xF011, 1, 2));
+    ASSERT_TRUE(queueRequest(9, 3, 0x3000, 1, 0)); // no such station: no reply, a time-out
+    for (int i = 0; i < 7; ++i) {
+        dueTick();
+        awaitReply();
+    }
+    EXPECT_EQ(counters().good, 6);
+    EXPECT_EQ((dir.last[{1, 0x3000}]), 3);
+    EXPECT_NEAR((dir.last[{3, 0}]), 45, 5); // the compressor's pressure, about 0.45 MPa
+    EXPECT_EQ((dir.last[{1, 0xF011}]), 4321);
+    EXPECT_EQ(static_cast<TcpCommPort*>(port.get())->staleReplies(), 0);
+}
+
+// Modbus TCP tells late and repeated replies apart exactly: a reply that carries another
+// request's transaction id is dropped and counted, and only the reply to the request on the
+// line is taken.
+TEST(ModbusTcpPort, ARepliesWithAnotherTransactionIdIsNeverTaken) {
+    resetLinkWorld();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QByteArray request;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, &request] {
+            request += peer->readAll();
+            if (request.size() < 12) return;
+            // A stale reply (the id before) with another value, then the true one twice (a
+            // repeating gateway): only the first true one counts.
+            const auto reply = [&](int transaction, int value) {
+                QByteArray r;
+                for (const int b : {transaction >> 8, transaction & 0xFF, 0, 0, 0, 5,
+                                    int(uint8_t(request[6])), 3, 2, value >> 8, value & 0xFF})
+                    r.append(char(b));
+                return r;
+            };
+            const int id = (uint8_t(request[0]) << 8) | uint8_t(request[1]);
+            peer->write(reply(id - 1, 0x0BAD) + reply(id, 0x1234) + reply(id, 0x0BAD));
+        });
+    });
+    TcpCommPort port;
+    port.portName = QStringLiteral("mbtcp:127.0.0.1:%1").arg(server.serverPort());
+    port.connectWaitMs = TcpCommPort::kConnectTimeoutMs;
+    std::vector<QByteArray> frames;
+    port.onData = [&](const uint8_t* data, int len) {
+        frames.emplace_back(reinterpret_cast<const char*>(data), len);
+    };
+    ASSERT_TRUE(port.open());
+    port.write(std::array<uint8_t, 1>{}.data(), 0); // refused: nothing to send
+    uint8_t frame[8] = {7, 3, 0x30, 0x00, 0, 1, 0, 0};
+    ASSERT_EQ(appendCrc(frame, 6), 8);
+    ASSERT_TRUE(port.write(frame, 8));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.staleReplies() >= 2; }, 3000));
+    // On the wire: MBAP header (protocol 0, length 6, unit 7), the PDU, no CRC.
+    ASSERT_EQ(request.size(), 12);
+    EXPECT_EQ(request.mid(2, 5), QByteArray::fromHex("0000000607"));
+    EXPECT_EQ(request.mid(7), QByteArray::fromHex("0330000001"));
+    ASSERT_EQ(frames.size(), 1U);
+    EXPECT_EQ(frames[0].size(), 7);
+    EXPECT_EQ(frames[0].left(5), QByteArray::fromHex("0703021234"));
+    EXPECT_TRUE(crcMatches(reinterpret_cast<const uint8_t*>(frames[0].constData()), 7));
+}
+
 TEST(TcpPortName, Parsing) {
     struct Case {
         const char* name;
@@ -171,7 +244,15 @@ TEST(TcpPortName, Parsing) {
                  {"tcp::502", "", 0},
                  {"tcp:host:70000", "", 0},
                  {"tcp:host:0", "", 0},
-                 {"/dev/ttyUSB0", "", 0}};
+                 {"/dev/ttyUSB0", "", 0},
+                 // Modbus TCP: the port may be left out (502).
+                 {"mbtcp:10.0.0.7", "10.0.0.7", 502},
+                 {"MBTCP:gw.local:1502", "gw.local", 1502},
+                 {"mbtcp:[::1]", "::1", 502},
+                 {"mbtcp:[::1]:1502", "::1", 1502},
+                 {"mbtcp:fe80::1", "", 0},
+                 {"mbtcp:", "", 0},
+                 {"mbtcp:host:x", "", 0}};
     for (const Case& c : cases) {
         const auto a = TcpCommPort::parse(QString::fromLatin1(c.name));
         EXPECT_EQ(a.has_value(), c.port != 0) << c.name;

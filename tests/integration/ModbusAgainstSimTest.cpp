@@ -197,6 +197,39 @@ TEST(DrivesimModbus, ExceptionRepliesAndSilence) {
     EXPECT_EQ(sim.stop(), 0);
 }
 
+// drivesim as a Modbus TCP server, checked with libmodbus's TCP master: two clients at once,
+// each answered under its own transaction ids; exceptions as on the serial line.
+TEST(DrivesimModbus, ServesModbusTcpToSeveralClients) {
+    DrivesimProcess sim(QStringList(kBus) << "--listen-mbtcp"
+                                          << "0");
+    ASSERT_TRUE(sim.ok()) << sim.errorText().toStdString();
+    ASSERT_TRUE(sim.path().startsWith("mbtcp:127.0.0.1:")) << sim.path().toStdString();
+    const int port = sim.path().section(':', -1).toInt();
+    modbus_t* clients[2] = {modbus_new_tcp("127.0.0.1", port), modbus_new_tcp("127.0.0.1", port)};
+    for (modbus_t* c : clients) {
+        ASSERT_TRUE(c);
+        ASSERT_EQ(modbus_connect(c), 0) << modbus_strerror(errno);
+        modbus_set_response_timeout(c, 1, 0);
+    }
+    uint16_t v = 0;
+    modbus_set_slave(clients[0], 1);
+    modbus_set_slave(clients[1], 1);
+    ASSERT_EQ(modbus_write_register(clients[0], 0xF011, 4321), 1) << modbus_strerror(errno);
+    ASSERT_EQ(modbus_read_registers(clients[1], 0xF011, 1, &v), 1) << modbus_strerror(errno);
+    EXPECT_EQ(v, 4321);
+    modbus_set_slave(clients[0], 3);
+    ASSERT_EQ(modbus_read_registers(clients[0], 0, 1, &v), 1) << modbus_strerror(errno);
+    EXPECT_GT(v, 0); // the compressor's pressure
+    modbus_set_slave(clients[1], 1);
+    EXPECT_EQ(modbus_read_registers(clients[1], 0x5000, 1, &v), -1);
+    EXPECT_EQ(errno, EMBXILADD);
+    for (modbus_t* c : clients) {
+        modbus_close(c);
+        modbus_free(c);
+    }
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(DrivesimModbus, InjectedFaultsAsTheMasterSeesThem) {
     const struct {
         const char* what;
