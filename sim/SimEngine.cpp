@@ -184,8 +184,15 @@ std::vector<uint8_t> SimEngine::answer(const uint8_t* f, size_t n, int64_t nowUs
         return {};
     }
     switch (func) {
+    case 0x01:
+    case 0x02:
+        return answerReadBits(*d, f, body);
     case 0x03:
+    case 0x04: // input registers: the same registers, as many drives answer
         return answerRead(*d, f, body);
+    case 0x05:
+    case 0x0F:
+        return answerWriteCoils(f, body);
     case 0x06:
         return answerWriteSingle(*d, f, n);
     case 0x10:
@@ -193,6 +200,50 @@ std::vector<uint8_t> SimEngine::answer(const uint8_t* f, size_t n, int64_t nowUs
     default:
         return refuse(station, func, simex::kIllegalFunction);
     }
+}
+
+std::vector<uint8_t> SimEngine::answerReadBits(SimDrive& d, const uint8_t* f, size_t body) {
+    const uint8_t station = f[0], func = f[1];
+    if (body != 6) return refuse(station, func, simex::kIllegalValue);
+    const uint16_t addr = word(f + 2), count = word(f + 4);
+    constexpr size_t kBits = 64;
+    if (count < 1 || count > 2000) return refuse(station, func, simex::kIllegalValue);
+    if (size_t(addr) + count > kBits) return refuse(station, func, simex::kIllegalAddress);
+    std::bitset<kBits> bits = coils_[station];
+    if (func == 0x02) {
+        std::vector<uint16_t> state;
+        bits = d.read(0x3000, 1, state) == 0 && !state.empty() ? std::bitset<kBits>(state[0])
+                                                               : std::bitset<kBits>();
+    }
+    std::vector<uint8_t> r{station, func, static_cast<uint8_t>((count + 7) / 8)};
+    r.resize(3 + r[2], 0);
+    for (size_t i = 0; i < count; ++i)
+        if (bits[addr + i]) r[3 + i / 8] |= static_cast<uint8_t>(1U << (i % 8));
+    simAppendCrc(r);
+    return r;
+}
+
+std::vector<uint8_t> SimEngine::answerWriteCoils(const uint8_t* f, size_t body) {
+    const uint8_t station = f[0], func = f[1];
+    constexpr size_t kBits = 64;
+    const uint16_t addr = word(f + 2);
+    std::bitset<kBits>& coils = coils_[station];
+    if (func == 0x05) {
+        const uint16_t value = word(f + 4);
+        if (body != 6 || (value != 0xFF00 && value != 0)) return refuse(station, func, simex::kIllegalValue);
+        if (addr >= kBits) return refuse(station, func, simex::kIllegalAddress);
+        coils[addr] = value == 0xFF00;
+    } else {
+        const uint16_t count = body >= 7 ? word(f + 4) : 0;
+        if (count < 1 || count > 1968 || body != 7u + f[6] || f[6] != (count + 7) / 8)
+            return refuse(station, func, simex::kIllegalValue);
+        if (size_t(addr) + count > kBits) return refuse(station, func, simex::kIllegalAddress);
+        for (size_t i = 0; i < count; ++i)
+            coils[addr + i] = ((f[7 + i / 8] >> (i % 8)) & 1) != 0;
+    }
+    std::vector<uint8_t> r(f, f + 6); // the echo: station, function, address, value or quantity
+    simAppendCrc(r);
+    return r;
 }
 
 // Every drive executes a broadcast write; nobody answers, not even with an exception.

@@ -8,6 +8,7 @@
 #include "SimLine.h"
 
 #include <QString>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,6 +65,10 @@ private:
     std::vector<uint8_t> answerRead(SimDrive& drive, const uint8_t* frame, size_t body);
     std::vector<uint8_t> answerWriteSingle(SimDrive& drive, const uint8_t* frame, size_t n);
     std::vector<uint8_t> answerWriteMultiple(SimDrive& drive, const uint8_t* frame, size_t body);
+    // Functions 01, 02 (bits), 05 and 15 (coils): a small area of kBits bits per drive, as the
+    // I/O of a PLC or an option card; 02 reads the bits of the drive's state word (0x3000).
+    std::vector<uint8_t> answerReadBits(SimDrive& drive, const uint8_t* frame, size_t body);
+    std::vector<uint8_t> answerWriteCoils(const uint8_t* frame, size_t body);
     std::vector<uint8_t> refuse(uint8_t station, uint8_t func, uint8_t code); // an exception reply, counted
     std::vector<SimEmission> extract(int64_t nowUs);
     void log(int64_t us, const char* what, const uint8_t* data, size_t n, const QString& note = {});
@@ -72,6 +77,7 @@ private:
     SimLineConfig line_;
     SimFaultConfig faults_;
     std::map<uint8_t, std::unique_ptr<SimDrive>> drives_;
+    std::map<uint8_t, std::bitset<64>> coils_; // per station
     std::vector<uint8_t> buf_;
     bool junk_ = false; // the current burst is unusable; wait for silence
     int64_t lastByteUs_ = 0;

@@ -17,9 +17,10 @@ bool ModbusTcpServer::listen(const QString& host, quint16 port, QString* error) 
                                      : QHostAddress(host);
     if (address.isNull() || !server_.listen(address, port)) {
         if (error)
-            *error = address.isNull()
-                         ? QStringLiteral("%1: not an IP address").arg(host)
-                         : QStringLiteral("listen on %1:%2: %3").arg(host).arg(port).arg(server_.errorString());
+            *error =
+                address.isNull()
+                    ? QStringLiteral("%1: not an IP address").arg(host)
+                    : QStringLiteral("listen on %1:%2: %3").arg(host).arg(port).arg(server_.errorString());
         return false;
     }
     const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol
@@ -61,8 +62,9 @@ void ModbusTcpServer::serve(QTcpSocket* client) {
         const int n = appendCrc(rtu, length);
         const QByteArray header = in.left(4); // transaction id and protocol
         in.remove(0, 6 + length);
-        const std::vector<uint8_t> reply = engine_.answer(rtu.data(), size_t(n), clock_.nsecsElapsed() / 1000);
-        if (reply.size() < 4) continue; // no answer: a broadcast or a station not on the bus
+        const std::vector<uint8_t> reply =
+            engine_.answer(rtu.data(), size_t(n), clock_.nsecsElapsed() / 1000);
+        if (reply.size() < 4) continue;         // no answer: a broadcast or a station not on the bus
         const int body = int(reply.size()) - 2; // without the CRC
         QByteArray out = header;
         out.append(char(body >> 8)).append(char(body & 0xFF));

@@ -128,6 +128,14 @@ BusAnswer BusSession::askWrite32(uint8_t station, uint16_t address, uint32_t val
     return await();
 }
 
+BusAnswer BusSession::askWriteMultiple(uint8_t station, uint8_t function, uint16_t address, uint16_t quantity,
+                                       std::span<const uint8_t> data) {
+    const auto control = static_cast<uint8_t>(std::clamp(m_retries, 0, int(kCyclicControl) - 1));
+    if (!queueWriteMultiple(station, function, address, quantity, data, control))
+        return {BusAnswer::Kind::Refused, {}, 0};
+    return await();
+}
+
 BusAnswer BusSession::await() {
     m_done = false;
     m_answer = {};

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 class Device;
@@ -56,6 +57,9 @@ public:
     BusAnswer ask(uint8_t station, uint8_t function, uint16_t address, uint16_t value);
     // Function 16 of two registers: low word at address, high word at address + 1.
     BusAnswer askWrite32(uint8_t station, uint16_t address, uint32_t value);
+    // Function 15 (coils) or 16 (registers) with quantity values in data (as on the wire).
+    BusAnswer askWriteMultiple(uint8_t station, uint8_t function, uint16_t address, uint16_t quantity,
+                               std::span<const uint8_t> data);
     void setRetries(int retries) { m_retries = retries; }
     PollScheduler* scheduler() const { return m_scheduler.get(); }
 

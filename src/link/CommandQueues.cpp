@@ -1,5 +1,7 @@
 #include "CommandQueues.h"
 
+#include "LinkWorld.h"
+
 #include <algorithm>
 
 bool CommandQueues::queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value,
@@ -47,9 +49,19 @@ bool CommandQueues::queueRequest(uint8_t station, uint8_t func, uint16_t addr, u
 }
 
 bool CommandQueues::queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control) {
-    // A 32-bit write is always a one-shot request; a cyclic control byte here would leave the
-    // record at the head of oneShot for ever (neither reply nor time-out removes it).
-    if (control >= kCyclicControl) {
+    // Low word at addr, high word at addr + 1.
+    const uint8_t data[4] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF),
+                             static_cast<uint8_t>(value >> 24), static_cast<uint8_t>((value >> 16) & 0xFF)};
+    return queueWriteMultiple(station, 16, addr, 2, data, control);
+}
+
+bool CommandQueues::queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                                       std::span<const uint8_t> data, uint8_t control) {
+    const size_t expected = func == 15 ? (size_t(quantity) + 7) / 8 : func == 16 ? 2 * size_t(quantity) : 0;
+    // A write is always a one-shot request; a cyclic control byte here would leave the record at
+    // the head of oneShot for ever (neither reply nor time-out removes it).
+    if (control >= kCyclicControl || quantity == 0 || expected == 0 || data.size() != expected ||
+        7 + expected > size_t(linkframe::kMaxRequestBody)) {
         lastRefusal = QueueRefusal::BadRequest;
         return false;
     }
@@ -62,21 +74,16 @@ bool CommandQueues::queueWrite32(uint8_t station, uint16_t addr, uint32_t value,
             lastRefusal = QueueRefusal::Duplicate;
             return false;
         }
-    const uint16_t lo = static_cast<uint16_t>(value & 0xFFFF);
-    const uint16_t hi = static_cast<uint16_t>(value >> 16);
     CommandRecord rec;
     rec.bytes = {station,
-                 16,
+                 func,
                  static_cast<uint8_t>(addr >> 8),
                  static_cast<uint8_t>(addr & 0xFF),
-                 0,
-                 2,
-                 4,
-                 static_cast<uint8_t>(lo >> 8),
-                 static_cast<uint8_t>(lo & 0xFF),
-                 static_cast<uint8_t>(hi >> 8),
-                 static_cast<uint8_t>(hi & 0xFF),
-                 control};
+                 static_cast<uint8_t>(quantity >> 8),
+                 static_cast<uint8_t>(quantity & 0xFF),
+                 static_cast<uint8_t>(expected)};
+    rec.bytes.insert(rec.bytes.end(), data.begin(), data.end());
+    rec.bytes.push_back(control);
     if (clock) rec.queuedUs = clock();
     lastRefusal = QueueRefusal::None;
     oneShot.push_back(std::move(rec));

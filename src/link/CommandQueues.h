@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 constexpr uint8_t kCyclicControl = 89;  // control >= 89: cyclic
@@ -49,6 +50,11 @@ public:
     bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control,
                       Urgency urgency = Urgency::Normal, bool headOnLine = false);
     bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control);
+    // A one-shot write of several coils (15: data = the bits, eight to a byte, first coil in the
+    // lowest bit) or registers (16: data = the words, high byte first). Refused (BadRequest) when
+    // the frame would not fit a request or the data does not match the quantity.
+    bool queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                            std::span<const uint8_t> data, uint8_t control);
     bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);
     bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr);
 

@@ -59,14 +59,23 @@ ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t>
     if (reply[1] == static_cast<uint8_t>(func | 0x80) && (func & 0x80) == 0)
         return reply.size() == 5 ? ReplyMatch::Exception : ReplyMatch::Mismatch;
     if (reply[1] != func || request.size() < 6) return ReplyMatch::Mismatch;
+    const int quantity = (request[4] << 8) | request[5];
     switch (func) {
-    case 3: {
-        const int quantity = (request[4] << 8) | request[5];
+    case 1: // coils and discrete inputs: one bit each, eight to a byte
+    case 2: {
+        const int byteCount = reply[2];
+        const bool ok = byteCount == (quantity + 7) / 8 && static_cast<int>(reply.size()) == byteCount + 5;
+        return ok ? ReplyMatch::Answers : ReplyMatch::Mismatch;
+    }
+    case 3:
+    case 4: {
         const int byteCount = reply[2];
         const bool ok = byteCount == 2 * quantity && static_cast<int>(reply.size()) == byteCount + 5;
         return ok ? ReplyMatch::Answers : ReplyMatch::Mismatch;
     }
+    case 5:  // address and coil value echoed
     case 6:  // address and value echoed
+    case 15: // address and coil count echoed
     case 16: // address and register count echoed
         if (reply.size() != 8) return ReplyMatch::Mismatch;
         for (size_t i = 2; i < 6; ++i)

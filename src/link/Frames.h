@@ -24,8 +24,8 @@ bool crcMatches(const uint8_t* recBuf, int n);
 // How a reply frame (CRC included, already checked) relates to the request it should answer.
 // request: the request frame as written (its CRC, when present, is not looked at).
 enum class ReplyMatch {
-    Answers,   // same station and function; 03: byte count 2 x quantity; 06: address and value echoed;
-               // 16: address and quantity echoed
+    Answers,   // same station and function; 01/02: byte count (quantity + 7) / 8; 03/04: byte count
+               // 2 x quantity; 05/06: address and value echoed; 15/16: address and quantity echoed
     Exception, // same station, function + 0x80, 5 bytes: a Modbus exception reply
     Mismatch,  // anything else: another station, another function, a wrong count or echo
 };

@@ -65,6 +65,13 @@ bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t contro
     return linkWorld().queues.queueWrite32(station, addr, value, control);
 }
 
+bool queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                        std::span<const uint8_t> data, uint8_t control) {
+    if (refuseStation(station)) return false;
+    if (!linkTakesOneShot(Urgency::Normal)) return false;
+    return linkWorld().queues.queueWriteMultiple(station, func, addr, quantity, data, control);
+}
+
 bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr) {
     return linkWorld().queues.removeCyclic(station, func, addr);
 }

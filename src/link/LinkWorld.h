@@ -80,5 +80,8 @@ inline bool stationAddressable(uint8_t station) {
 bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control,
                   Urgency urgency = Urgency::Normal);
 bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control);
+// Function 15 or 16 with several values, as CommandQueues::queueWriteMultiple, on the same terms.
+bool queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                        std::span<const uint8_t> data, uint8_t control);
 bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);
 bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr);

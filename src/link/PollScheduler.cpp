@@ -592,18 +592,22 @@ int PollScheduler::frameLengthAt(int k) {
     if (line.reply[k] == 0) return -1;
     if (n < 2) return 0;
     const uint8_t func = line.reply[k + 1];
-    if (func != kReadHoldingRegisters && func != kWriteSingleRegister && func != kWriteMultipleRegisters &&
-        (func & 0x80) == 0)
+    if ((func < 1 || func > 6) && func != 15 && func != kWriteMultipleRegisters && (func & 0x80) == 0)
         return -1;
     if (n < 3) return 0;
     switch (func) {
+    case 1: // bits, registers: a byte count, then the data
+    case 2:
+    case 4:
     case kReadHoldingRegisters: {
         const int byteCount = line.reply[k + 2];
         if (n >= byteCount + 5) return byteCount + 5;
         // A frame longer than the buffer cannot be a reply: no frame starts here.
         return byteCount + 5 > linkframe::kMaxReply ? -1 : 0;
     }
+    case 5: // echoes of writes: address and value or quantity
     case kWriteSingleRegister:
+    case 15:
     case kWriteMultipleRegisters:
         return n >= 8 ? 8 : 0;
     default: // a Modbus exception reply: station, function + 0x80, code, CRC

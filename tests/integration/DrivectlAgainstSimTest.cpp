@@ -113,6 +113,57 @@ TEST_F(DrivectlAgainstSim, MonitorLogsToCsv) {
     EXPECT_EQ(QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts).size(), 8);
 }
 
+// Any Modbus device on the bus, without the database: holding and input registers in the
+// formats a user chooses, coils written and read back, several registers in one write, and
+// values that do not fit refused before anything is sent.
+TEST_F(DrivectlAgainstSim, RawReadsAndWritesByAddress) {
+    startSim();
+    const CtlRun state = drivectl({"raw", "read", "1", "4", "0x3000", "1", "--json"});
+    ASSERT_EQ(state.status, 0) << state.err.toStdString();
+    const QJsonArray values = QJsonDocument::fromJson(state.out.toUtf8()).object()["values"].toArray();
+    ASSERT_EQ(values.size(), 1) << state.out.toStdString();
+    EXPECT_EQ(values[0].toObject()["address"].toInt(), 0x3000);
+    EXPECT_EQ(values[0].toObject()["value"].toString(), "3"); // stopped
+
+    // Two registers as one 32-bit value, low word first, written with function 16 and read back.
+    ASSERT_EQ(
+        drivectl({"raw", "write", "1", "0xF011", "100000", "--format", "uint32", "--order", "CDAB"}).status,
+        0);
+    const CtlRun wide =
+        drivectl({"raw", "read", "1", "3", "0xF011", "2", "--format", "uint32", "--order", "CDAB"});
+    ASSERT_EQ(wide.status, 0) << wide.err.toStdString();
+    EXPECT_EQ(wide.out.trimmed(), QStringLiteral("%1\t100000").arg(0xF011)) << wide.out.toStdString();
+    const CtlRun hex = drivectl({"raw", "read", "1", "3", "0xF011", "1", "--format", "hex"});
+    EXPECT_EQ(hex.out.trimmed(), QStringLiteral("%1\t0x86A0").arg(0xF011)) << hex.out.toStdString();
+
+    // Coils: 15 for several, 05 for one, 01 to read them.
+    ASSERT_EQ(drivectl({"raw", "write", "1", "8", "1", "0", "1", "--coil"}).status, 0);
+    ASSERT_EQ(drivectl({"raw", "write", "1", "9", "1", "--coil"}).status, 0);
+    const CtlRun coils = drivectl({"raw", "read", "1", "1", "8", "3"});
+    EXPECT_EQ(coils.out.split('\n', Qt::SkipEmptyParts), QStringList({"8\t1", "9\t1", "10\t1"}))
+        << coils.out.toStdString();
+
+    struct Case {
+        QStringList args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"raw", "write", "1", "0xF011", "70000"}, 2, "does not fit"},
+        {{"raw", "write", "1", "0xF011", "--", "-1"}, 2, "does not fit"}, // after --: a value, not an option
+        {{"raw", "read", "1", "7", "0", "1"}, 2, "FUNC"},
+        {{"raw", "read", "1", "3", "0", "126"}, 2, "COUNT"},
+        {{"raw", "read", "1", "3", "0", "1", "--format", "double"}, 2, "--format"},
+        {{"raw", "write", "1", "5", "2", "--coil"}, 2, "not 0 or 1"},
+        {{"raw", "erase", "1", "5", "2"}, 2, "read or write"},
+        {{"raw", "read", "1", "3", "0x5000", "1"}, 1, "illegal data address"},
+    };
+    for (const Case& c : cases) {
+        const CtlRun r = drivectl(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+}
+
 // An independent Modbus TCP server (libmodbus) that holds the first parameter group of one drive:
 // what drivectl writes through "mbtcp:" is what the server holds, and what it reads back.
 class LibmodbusTcpServer {

@@ -158,7 +158,7 @@ TEST(DrivesimModbus, ExceptionRepliesAndSilence) {
     EXPECT_EQ(m.write(2, 0x2000, 3), EMBXILVAL); // no jog in family K
     modbus_set_slave(m.ctx(), 1);
     uint16_t v = 0;
-    EXPECT_EQ(modbus_read_input_registers(m.ctx(), 0x3000, 1, &v), -1);
+    EXPECT_EQ(modbus_report_slave_id(m.ctx(), 1, reinterpret_cast<uint8_t*>(&v)), -1);
     EXPECT_EQ(errno, EMBXILFUN);
 
     const struct {
@@ -227,6 +227,36 @@ TEST(DrivesimModbus, ServesModbusTcpToSeveralClients) {
         modbus_close(c);
         modbus_free(c);
     }
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+// Input registers, coils and discrete inputs, as a PLC or an I/O option offers them.
+TEST(DrivesimModbus, InputRegistersCoilsAndDiscreteInputs) {
+    DrivesimProcess sim(kBus);
+    ASSERT_TRUE(sim.ok()) << sim.errorText().toStdString();
+    Master m(sim.path());
+    ASSERT_TRUE(m);
+    modbus_set_slave(m.ctx(), 1);
+    uint16_t v = 0;
+    ASSERT_EQ(modbus_read_input_registers(m.ctx(), 0x3000, 1, &v), 1) << modbus_strerror(errno);
+    EXPECT_EQ(v, 3); // the state word, stopped
+    uint8_t in[16] = {};
+    ASSERT_EQ(modbus_read_input_bits(m.ctx(), 0, 16, in), 16) << modbus_strerror(errno);
+    EXPECT_EQ(in[0] + 2 * in[1], 3); // its bits
+    ASSERT_EQ(modbus_write_bit(m.ctx(), 5, 1), 1) << modbus_strerror(errno);
+    const uint8_t pattern[10] = {1, 0, 1, 1, 0, 0, 0, 0, 1, 1};
+    ASSERT_EQ(modbus_write_bits(m.ctx(), 20, 10, pattern), 10) << modbus_strerror(errno);
+    uint8_t coils[30] = {};
+    ASSERT_EQ(modbus_read_bits(m.ctx(), 0, 30, coils), 30) << modbus_strerror(errno);
+    EXPECT_EQ(coils[5], 1);
+    EXPECT_EQ(coils[4], 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(coils[20 + i], pattern[i]) << i;
+    EXPECT_EQ(modbus_read_bits(m.ctx(), 60, 8, coils), -1); // beyond the 64 coils
+    EXPECT_EQ(errno, EMBXILADD);
+    modbus_set_slave(m.ctx(), 2);
+    ASSERT_EQ(modbus_read_bits(m.ctx(), 5, 1, coils), 1);
+    EXPECT_EQ(coils[0], 0); // every station has coils of its own
     EXPECT_EQ(sim.stop(), 0);
 }
 
