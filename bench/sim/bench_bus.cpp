@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +59,8 @@ struct Figures {
 };
 std::map<int, Figures> gFigures;
 std::map<int, Figures> gSlaveFigures; // against the libmodbus slave
-std::map<int, OurRun> gThreeDrives; // fast send, three drives at 115200
-OurRun gNormalPolling;              // normal polling, three drives at 115200
+std::map<int, OurRun> gThreeDrives;   // fast send, three drives at 115200
+OurRun gNormalPolling;                // normal polling, three drives at 115200
 
 class Sim {
 public:
@@ -128,10 +128,13 @@ int replyLength(const uint8_t* request, int len) {
     const int quantity = request[4] << 8 | request[5];
     switch (request[1]) {
     case 1:
-    case 2: return 5 + (quantity + 7) / 8;
+    case 2:
+        return 5 + (quantity + 7) / 8;
     case 3:
-    case 4: return 5 + 2 * quantity;
-    default: return 8;
+    case 4:
+        return 5 + 2 * quantity;
+    default:
+        return 8;
     }
 }
 
@@ -360,8 +363,9 @@ BENCHMARK(BM_BusThreeDrivesCpu)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::
 } // namespace
 
 void printFigures(const char* slave, const std::map<int, Figures>& figures) {
-    std::printf("\nBus throughput against %s, 12 registers from one station, 8N1, turnaround %d ms, fast send\n",
-                slave, kTurnaroundMs);
+    std::printf(
+        "\nBus throughput against %s, 12 registers from one station, 8N1, turnaround %d ms, fast send\n",
+        slave, kTurnaroundMs);
     std::printf("%8s %9s %9s %12s %10s %11s | gap after reply, us: %6s %6s %6s %6s | %10s %6s\n", "baud",
                 "ours/s", "limit/s", "libmodbus/s", "ours/limit", "ours/libmb", "silent", "min", "median",
                 "p99", "cpu us/req", "cpu %");

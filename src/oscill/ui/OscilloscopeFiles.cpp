@@ -82,7 +82,7 @@ void OscilloscopeWindow::onOpenWave() {
         if (r >= 0) m_recordIndex[size_t(c)] = r;
     }
     m_host->status(StatusSlot::Notice,
-                       QStringLiteral("Size=%1 Len= %2").arg(wave.fileSize).arg(wave.blockBytes));
+                   QStringLiteral("Size=%1 Len= %2").arg(wave.fileSize).arg(wave.blockBytes));
     m_rec.loadSamples(wave.blocks, wave.samples, wave.periodMs);
     fillChannelGrid();
     m_recordingTitle = recordingTitle(nullptr, QFileInfo(name));

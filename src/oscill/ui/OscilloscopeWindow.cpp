@@ -684,7 +684,7 @@ void OscilloscopeWindow::moveVerticalCursor(int x) {
     m_rec.cursorIndex[size_t(sel)] = int(std::lround(v));
     updateReadings();
     m_host->status(StatusSlot::Notice,
-                       QString::number(m_rec.firstVisibleSample() + m_rec.cursorIndex[size_t(sel)]));
+                   QString::number(m_rec.firstVisibleSample() + m_rec.cursorIndex[size_t(sel)]));
 }
 
 void OscilloscopeWindow::moveHorizontalCursor(int y) {
