@@ -2,6 +2,11 @@
 // turnaround; our scheduler reads 12 registers from one station with fast send. The limit is
 // what the line allows for the same frames (request and reply on the wire, the turnaround and
 // the silent interval); a libmodbus master loop on the same line is measured in the same run.
+//
+// The same is measured against a slave that shares no code with ours: a libmodbus server on the
+// master side of a pseudo-terminal, run by this program in a process of its own
+// (`bench_bus --modbus-slave BAUD`, it prints the terminal's path). It holds each reply back
+// until the request and the reply would have crossed the wire and the turnaround has passed.
 
 #include "LinkWorld.h"
 #include "PollScheduler.h"
@@ -16,12 +21,20 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <modbus.h>
 #include <span>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,8 +58,9 @@ struct Figures {
     double limit = 0, libmodbus = 0, silentUs = 0;
 };
 std::map<int, Figures> gFigures;
-std::map<int, OurRun> gThreeDrives; // fast send, three drives at 115200
-OurRun gNormalPolling;              // normal polling, three drives at 115200
+std::map<int, Figures> gSlaveFigures; // against the libmodbus slave
+std::map<int, OurRun> gThreeDrives;   // fast send, three drives at 115200
+OurRun gNormalPolling;                // normal polling, three drives at 115200
 
 class Sim {
 public:
@@ -71,6 +85,95 @@ public:
 private:
     QProcess proc_;
 };
+
+// The libmodbus slave, started as a second instance of this program.
+class ModbusSlave {
+public:
+    explicit ModbusSlave(int baud) {
+        proc_.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--modbus-slave"), QString::number(baud)});
+        QByteArray out;
+        while (!out.contains('\n') && proc_.waitForReadyRead(5000))
+            out += proc_.readAllStandardOutput();
+        path = QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
+    }
+    ~ModbusSlave() {
+        proc_.terminate();
+        if (!proc_.waitForFinished(1000)) {
+            proc_.kill();
+            proc_.waitForFinished(1000);
+        }
+    }
+    QString path;
+
+private:
+    QProcess proc_;
+};
+
+int64_t monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+void sleepUntilNs(int64_t ns) {
+    const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+// Bytes of the reply a libmodbus server gives to a read (functions 1 to 4) or a write request.
+int replyLength(const uint8_t* request, int len) {
+    if (len < 6) return 5;
+    const int quantity = request[4] << 8 | request[5];
+    switch (request[1]) {
+    case 1:
+    case 2:
+        return 5 + (quantity + 7) / 8;
+    case 3:
+    case 4:
+        return 5 + 2 * quantity;
+    default:
+        return 8;
+    }
+}
+
+// The slave process: serves station 1 (kCount holding registers from kAddr) until terminated.
+// The pseudo-terminal delivers a request at once; the reply is written when, on a real line,
+// its last character would arrive: request on the wire, the turnaround, reply on the wire.
+int runModbusSlave(int baud) {
+    prctl(PR_SET_TIMERSLACK, 1UL); // sleeps end on time, as a drive's own timer would
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
+    const char* name = ptsname(master);
+    if (!name) return 1;
+    // Held open so the master side never reads a hang-up between two openings of the port.
+    const int keep = ::open(name, O_RDWR | O_NOCTTY);
+    if (keep < 0) return 1;
+    termios raw{};
+    tcgetattr(keep, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(keep, TCSANOW, &raw);
+    modbus_t* ctx = modbus_new_rtu(name, baud, 'N', 8, 1);
+    modbus_mapping_t* map = modbus_mapping_new_start_address(0, 0, 0, 0, kAddr, kCount, 0, 0);
+    if (!ctx || !map) return 1;
+    for (int i = 0; i < kCount; ++i)
+        map->tab_registers[i] = static_cast<uint16_t>(1000 + i);
+    modbus_set_socket(ctx, master);
+    modbus_set_slave(ctx, 1);
+    std::printf("%s\n", name);
+    std::fflush(stdout);
+    SimLineConfig line;
+    line.baud = baud;
+    uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
+    for (;;) {
+        const int len = modbus_receive(ctx, request);
+        if (len <= 0) continue; // not for station 1, or a broken frame: no reply, as on a line
+        const int64_t wireNs = 1000 * (line.wireUs(len) + line.wireUs(replyLength(request, len)));
+        sleepUntilNs(monotonicNs() + wireNs + int64_t{kTurnaroundMs} * 1000000);
+        modbus_reply(ctx, request, len, map);
+    }
+}
 
 void spin(int ms) {
     QEventLoop loop;
@@ -210,6 +313,33 @@ void BM_BusFastSend(benchmark::State& state) {
 
 BENCHMARK(BM_BusFastSend)->Arg(9600)->Arg(115200)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Our scheduler against the libmodbus slave, and a libmodbus master against the same slave.
+void BM_BusFastSendModbusSlave(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    const int ms = baud < 19200 ? 5000 : 4000;
+    Figures f;
+    for (auto _ : state) {
+        ModbusSlave slave(baud);
+        if (slave.path.isEmpty()) {
+            state.SkipWithError("the libmodbus slave did not start");
+            return;
+        }
+        f.ours = measureOurs(slave.path, baud, ms, 1, true);
+        f.libmodbus = measureLibmodbus(slave.path, baud, ms);
+        f.limit = lineLimit(baud);
+        f.silentUs = PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One);
+    }
+    gSlaveFigures[baud] = f;
+    state.counters["ours_per_s"] = f.ours.perSecond;
+    state.counters["limit_per_s"] = f.limit;
+    state.counters["libmodbus_per_s"] = f.libmodbus;
+    state.counters["ours_vs_limit"] = f.limit > 0 ? f.ours.perSecond / f.limit : 0;
+    state.counters["gap_min_us"] = f.ours.gapMinUs;
+    state.counters["cpu_percent"] = f.ours.cpuPercent;
+}
+
+BENCHMARK(BM_BusFastSendModbusSlave)->Arg(9600)->Arg(115200)->Iterations(1)->Unit(benchmark::kSecond);
+
 // CPU cost of the link with three drives at 115200 baud: fast send and normal polling.
 void BM_BusThreeDrivesCpu(benchmark::State& state) {
     const bool fast = state.range(0) != 0;
@@ -232,26 +362,33 @@ BENCHMARK(BM_BusThreeDrivesCpu)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nBus throughput, 12 registers from one station, 8N1, turnaround %d ms, fast send\n",
-                kTurnaroundMs);
+void printFigures(const char* slave, const std::map<int, Figures>& figures) {
+    std::printf(
+        "\nBus throughput against %s, 12 registers from one station, 8N1, turnaround %d ms, fast send\n",
+        slave, kTurnaroundMs);
     std::printf("%8s %9s %9s %12s %10s %11s | gap after reply, us: %6s %6s %6s %6s | %10s %6s\n", "baud",
                 "ours/s", "limit/s", "libmodbus/s", "ours/limit", "ours/libmb", "silent", "min", "median",
                 "p99", "cpu us/req", "cpu %");
-    for (const auto& [baud, f] : gFigures) {
+    for (const auto& [baud, f] : figures) {
         std::printf("%8d %9.1f %9.1f %12.1f %10.3f %11.3f | %21s %6.0f %6.0f %6.0f %6.0f | %10.1f %6.2f\n",
                     baud, f.ours.perSecond, f.limit, f.libmodbus,
                     f.limit > 0 ? f.ours.perSecond / f.limit : 0,
                     f.libmodbus > 0 ? f.ours.perSecond / f.libmodbus : 0, "", f.silentUs, f.ours.gapMinUs,
                     f.ours.gapMedianUs, f.ours.gapP99Us, f.ours.cpuUsPerRequest, f.ours.cpuPercent);
     }
-    for (const auto& [baud, f] : gFigures)
+    for (const auto& [baud, f] : figures)
         std::printf("%8d: %d requests, %d time-outs, %d stray replies while measuring\n", baud, f.ours.sent,
                     f.ours.timeouts, f.ours.stray);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--modbus-slave") == 0) return runModbusSlave(std::atoi(argv[2]));
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printFigures("drivesim", gFigures);
+    printFigures("a libmodbus slave", gSlaveFigures);
     const auto cpuLine = [](const char* what, const OurRun& r) {
         std::printf("%-36s %8.1f requests/s %8.1f us CPU/request %6.2f %% of a core\n", what, r.perSecond,
                     r.cpuUsPerRequest, r.cpuPercent);

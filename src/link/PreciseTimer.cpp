@@ -50,6 +50,9 @@ void PreciseTimer::start(int64_t delayUs) {
 }
 
 void PreciseTimer::stop() {
+    // Not active: never started, stopped, or fired (the timer is one-shot and disarmed itself),
+    // so there is nothing to disarm. This saves a system call per request in fast send.
+    if (!m_active) return;
     m_active = false;
     m_fallback.stop();
 #ifdef Q_OS_LINUX

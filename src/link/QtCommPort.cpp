@@ -10,6 +10,7 @@
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -110,8 +111,20 @@ bool QtCommPort::isOpen() const {
 
 bool QtCommPort::write(const uint8_t* data, int len) {
     if (!m_port.isOpen() || !data || len <= 0) return false;
-    const qint64 n = m_port.write(reinterpret_cast<const char*>(data), len);
-    if (n != len) return false;
+    int done = 0;
+#ifdef Q_OS_LINUX
+    // With nothing queued in QSerialPort the frame goes to the driver directly: QSerialPort's
+    // own path arms a write notifier for every frame and disarms it on the next pass, two more
+    // passes of the event loop and two wake-ups of its dispatcher per request. What the driver
+    // does not take (or an error) goes the usual way, which also reports the error.
+    if (m_port.bytesToWrite() == 0) {
+        const ssize_t n = ::write(m_port.handle(), data, static_cast<size_t>(len));
+        if (n > 0) done = static_cast<int>(n);
+        if (done == len) return true;
+    }
+#endif
+    const qint64 n = m_port.write(reinterpret_cast<const char*>(data + done), len - done);
+    if (n != len - done) return false;
     m_pendingBytes += n;
     // QSerialPort writes from its buffer on the next pass of the event loop; hand the frame to
     // the driver now, so the request leaves the moment the silent interval has passed.

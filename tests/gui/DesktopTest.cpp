@@ -45,12 +45,13 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     QLabel* hz = d->dynamicLabels()[0];
     EXPECT_EQ(hz->text(), "-.- Hz"); // nothing read yet
 
-    // A reply of station 1 refreshes its labels only.
+    // A reply of station 1 refreshes its labels only, at the next frame.
     Device* dev = w.devices()->at(0);
     dev->storeValue(0x1001, 5000, 0);
     dev->storeValue(0x1002, 3000, 0);
     const std::array<uint8_t, 9> frame{};
     w.onReply(ReplyEvent{dev, 0x1001, {}, frame});
+    waitForFrame();
     EXPECT_EQ(hz->text(), "50.00 Hz");
     EXPECT_EQ(d->dynamicLabels()[1]->text(), "-.- V");
 

@@ -128,6 +128,11 @@ void GuiTest::answerWrite(uint8_t station, uint8_t function, uint16_t reg, int e
     QCoreApplication::processEvents();
 }
 
+void GuiTest::waitForFrame() {
+    // The bound only ends a broken test: a frame is due within MainWindow::kFrameMs.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->repliesPending(); }, 5000));
+}
+
 void GuiTest::dropWrite(uint8_t station, uint8_t function, uint16_t reg) {
     const uint8_t request[6] = {station, function, uint8_t(reg >> 8), uint8_t(reg), 0, 0};
     emit window->scheduler()->oneShotDropped(request);

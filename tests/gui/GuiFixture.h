@@ -125,6 +125,8 @@ protected:
     // The drive answers a write (function 6 or 16) of station at reg: its echo, or with
     // exceptionCode >= 0 an exception reply; the windows waiting for it are told.
     void answerWrite(uint8_t station, uint8_t function, uint16_t reg, int exceptionCode = -1);
+    // Runs the event loop until the main window's next frame has shown the replies so far.
+    void waitForFrame();
     // The link gives up a one-shot write after its last attempt (no answer).
     void dropWrite(uint8_t station, uint8_t function, uint16_t reg);
     void closeWindow();

@@ -55,10 +55,16 @@ protected:
                 return tree()->topLevelItem(i);
         return nullptr;
     }
-    void reply(Device* dev, uint16_t addr) {
+    // A reply of the station, not shown yet.
+    void replyUnshown(Device* dev, uint16_t addr) {
         dev->lastReplyTick = linkWorld().counters.secondsTick;
         const std::array<uint8_t, 9> frame{};
         window->onReply(ReplyEvent{dev, addr, {}, frame});
+    }
+    // A reply of the station and the frame that shows it.
+    void reply(Device* dev, uint16_t addr) {
+        replyUnshown(dev, addr);
+        waitForFrame();
     }
 };
 
@@ -112,6 +118,54 @@ TEST_F(HonestTest, SilentStationIsMarkedOfflineAndAReplyBringsItBack) {
     EXPECT_FALSE(DesktopItems::isLabelOffline(label));
     tick();
     EXPECT_FALSE(nodeOf(1)->font(0).italic());
+}
+
+TEST_F(HonestTest, RepliesWithinAFrameShowTheNewestValueAndNeverUndoTheOfflineMark) {
+    writeSettings();
+    writeDevices({{"A", 1}, {"B", 2}});
+    writeHzLabel(1);
+    start();
+    Device* a = window->devices()->at(0);
+    Device* b = window->devices()->at(1);
+    MonitorFrame* fr = openPanel(0)->frame();
+    QLabel* label = window->desktopItems()->dynamicLabels().at(0);
+    const int timeout = stationTimeoutSeconds(1, window->scheduler());
+    EXPECT_LE(MainWindow::kFrameMs, 16); // within one frame of a 60 Hz screen
+
+    // Several replies of two stations in one frame: the frame shows the newest value.
+    linkWorld().counters.secondsTick = 100;
+    for (const int raw : {4000, 4500, 5000}) {
+        a->storeValue(0x1001, static_cast<uint16_t>(raw), 100);
+        replyUnshown(a, 0x1001);
+        replyUnshown(b, 0x1001);
+    }
+    EXPECT_TRUE(window->repliesPending());
+    waitForFrame();
+    EXPECT_EQ(label->text(), "50.00 Hz");
+    EXPECT_FALSE(fr->isOffline());
+
+    // A station gone silent while a reply waited for its frame: the one-second check shows the
+    // reply first and then marks the station; no later frame takes the mark back.
+    a->storeValue(0x1001, 6000, 100);
+    replyUnshown(a, 0x1001);
+    linkWorld().counters.secondsTick = static_cast<uint16_t>(101 + timeout);
+    window->Timer1Timer();
+    EXPECT_FALSE(window->repliesPending());
+    checkOfflineLook(fr, label, "离线");
+    waitForFrame();
+    QCoreApplication::processEvents();
+    checkOfflineLook(fr, label, "离线");
+
+    // A drive removed while its reply waited: the reply is never shown after the removal.
+    linkWorld().counters.secondsTick = 200;
+    a->storeValue(0x1001, 7000, 200);
+    reply(a, 0x1001);
+    EXPECT_EQ(label->text(), "70.00 Hz");
+    replyUnshown(a, 0x1001);
+    EXPECT_TRUE(window->devices()->removeStation(1));
+    EXPECT_FALSE(window->repliesPending());
+    EXPECT_EQ(label->text(), "-.- Hz");
+    EXPECT_TRUE(DesktopItems::isLabelOffline(label));
 }
 
 TEST_F(HonestTest, AStationThatNeverAnsweredGoesOfflineInEnglish) {

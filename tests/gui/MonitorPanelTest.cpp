@@ -335,6 +335,7 @@ TEST_F(PanelTest, GridRowsFromDatabaseAndTheRowLimit) {
     dev->storeValue(addr, 1234, 0);
     const std::array<uint8_t, 29> frame{};
     window->onReply(ReplyEvent{dev, addr, {}, frame});
+    waitForFrame();
     EXPECT_EQ(fr->cellText(1, 1),
               Device::formatValue(1234, static_cast<uint8_t>(fr->pairs().addressAndCode[1])));
 

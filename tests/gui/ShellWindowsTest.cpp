@@ -905,7 +905,7 @@ TEST_P(ShellWindowsLookTest, MainWindowAndPanelShowTheirTextsWhole) {
         dev->storeValue(frame->pairs().address(i), 0xFFFF, 0); // all bits set, the widest number
     const std::array<uint8_t, 29> reply{};
     window->onReply(ReplyEvent{dev, frame->pairs().address(0), {}, reply});
-    QCoreApplication::processEvents();
+    waitForFrame();
     expectNoItemCut(window->tree(), "tree");
     expectNoItemCut(frame->findChild<QTableWidget*>("RGrid"), "panel grid");
     expectNothingCut(window.get(), "main window");

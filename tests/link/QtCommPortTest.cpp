@@ -177,6 +177,20 @@ TEST(PreciseTimerTest, FiresOnceNotBeforeItsDelay) {
         EXPECT_GE(firedUs[0], c.notBeforeUs) << c.name;
         EXPECT_FALSE(timer.isActive()) << c.name;
     }
+
+    // As in fast send: fired, then stopped (nothing is left to disarm), then started again.
+    firedUs.clear();
+    timer.start(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firedUs.empty(); }, 1000));
+    timer.stop();
+    clock.start();
+    timer.start(1000);
+    EXPECT_TRUE(timer.isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firedUs.size() > 1; }, 1000));
+    EXPECT_GE(firedUs[1], 1000);
+    EXPECT_FALSE(timer.isActive());
+    QTest::qWait(20);
+    EXPECT_EQ(firedUs.size(), 2u);
 }
 
 TEST(PortList, ListingDoesNotNeedAnOpenPort) {

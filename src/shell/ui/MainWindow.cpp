@@ -133,6 +133,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setInterval(kFrameMs);
+    connect(&m_frameTimer, &QTimer::timeout, this, &MainWindow::showReplies);
     if (m_options.startTimers) Timer1.start();
     m_portTimer.setInterval(PortWatch::kRetryMs);
     connect(&m_portTimer, &QTimer::timeout, this, &MainWindow::checkPort);
@@ -372,6 +375,7 @@ void MainWindow::checkPort() {
 }
 
 void MainWindow::forgetDriveValues() {
+    showReplies(); // what came before is shown before it is forgotten, never after
     if (!devices()) return;
     for (int i = 0; i < devices()->count(); ++i)
         devices()->at(i)->forgetReadValues();
@@ -606,6 +610,7 @@ void MainWindow::setBackgroundStretch(bool stretch) {
 }
 
 void MainWindow::detachDevice(Device* dev) {
+    showReplies(); // no refresh after its labels were marked
     const uint8_t station = dev->station();
     m_desktopItems->removeAnimation(dev);
     if (selectedDevice() == dev) setSelectedDevice(nullptr);
@@ -643,6 +648,7 @@ void MainWindow::attachDevice(Device* dev) {
 }
 
 void MainWindow::applyDeviceRecord(Device* dev) {
+    showReplies();
     const uint8_t station = dev->station();
     removeCyclicOf(linkWorld().queues, station);
     queueDeviceRequests(dev);
@@ -933,6 +939,8 @@ void MainWindow::Timer1Timer() {
         status(StatusSlot::ReceivedCount, QString::number(c.good));
         status(StatusSlot::TimeoutCount, QString::number(c.timeouts));
         if (m_serialPanel->isVisible()) m_serialPanel->setReceiveCount(c.received);
+        // Replies not shown yet come first: a refresh after the off-line mark would undo it.
+        showReplies();
         markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree, preferences().english);
     } catch (const std::exception& e) {
         logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("Timer"), 0, 100);
@@ -945,14 +953,30 @@ void MainWindow::onReply(const ReplyEvent& event) {
     m_serialPanel->onReply(event.reply);
     Device* dev = event.device;
     if (event.reply.size() > 100 || !dev) return;
-    try {
-        m_desktopItems->refreshLabels(dev);
-        MonitorPanel* p = findPanel(QString::number(dev->station()));
-        if (p && p->isVisible()) p->refresh(event.address);
-    } catch (const std::exception& e) {
-        logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("APPRecPro"), 0, 100);
-    } catch (...) {
-        logMessage(QStringLiteral("unknown error"), QStringLiteral("APPRecPro"), 0, 100);
+    PendingReplies& pending = m_pendingReplies[dev->station()];
+    pending.device = dev;
+    if (!pending.addresses.contains(event.address)) pending.addresses.append(event.address);
+    if (!m_frameTimer.isActive()) m_frameTimer.start();
+}
+
+void MainWindow::showReplies() {
+    m_frameTimer.stop();
+    std::map<uint8_t, PendingReplies> pending;
+    pending.swap(m_pendingReplies);
+    for (const auto& [station, replies] : pending) {
+        Device* dev = replies.device.data();
+        if (!dev) continue; // removed since: nothing of it is shown any more
+        try {
+            m_desktopItems->refreshLabels(dev);
+            MonitorPanel* p = findPanel(QString::number(station));
+            if (p && p->isVisible())
+                for (const uint16_t address : replies.addresses)
+                    p->refresh(address);
+        } catch (const std::exception& e) {
+            logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("APPRecPro"), 0, 100);
+        } catch (...) {
+            logMessage(QStringLiteral("unknown error"), QStringLiteral("APPRecPro"), 0, 100);
+        }
     }
 }
 
@@ -999,6 +1023,8 @@ void MainWindow::shutdown() {
     m_shutDown = true;
     Timer1.stop();
     m_portTimer.stop();
+    m_frameTimer.stop();
+    m_pendingReplies.clear();
     // Every other window goes with the main window: none keeps the process alive or shows a
     // frozen picture of a link that is gone.
     if (m_oscilloscope) m_oscilloscope->endForShutdown();

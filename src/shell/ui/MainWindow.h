@@ -87,8 +87,15 @@ public:
     MonitorPanel* showPanelOf(Device* dev);
     // The one-second main timer.
     void Timer1Timer();
-    // The scheduler's main receive event.
+    // The scheduler's main receive event. The serial monitor sees the reply at once; the desktop
+    // labels and the station's monitoring panel show it at the next frame (kFrameMs): in fast
+    // send replies come far faster than a screen shows them, and each refresh shows the newest
+    // values, so one per station and frame loses nothing.
     void onReply(const ReplyEvent& event);
+    // Shows now what the replies since the last frame brought (the frame timer does it otherwise).
+    void showReplies();
+    bool repliesPending() const { return m_frameTimer.isActive(); }
+    static constexpr int kFrameMs = 15; // under one frame of a 60 Hz screen, coarse timer included
     // Runs the orderly shutdown once (close event, "退出", signals, session end).
     void shutdown();
 
@@ -265,5 +272,12 @@ private:
     QLabel* m_portStatus = nullptr;   // port name and state
     QLabel* m_pausedStatus = nullptr; // shown while polling is paused
     QTimer Timer1;
+    // Replies not shown yet, by station: the device they came for and the request addresses.
+    struct PendingReplies {
+        QPointer<Device> device;
+        QList<uint16_t> addresses;
+    };
+    std::map<uint8_t, PendingReplies> m_pendingReplies;
+    QTimer m_frameTimer;
     std::map<QString, QAction*> m_menuActions; // N1 ... N17
 };
