@@ -78,15 +78,18 @@ std::optional<WordFormat> wordFormatNamed(const QString& name) {
 
 std::optional<WordOrder> wordOrderNamed(const QString& name) {
     const QString n = name.trimmed().toUpper();
-    const std::pair<const char*, WordOrder> names[] = {
-        {"ABCD", WordOrder::ABCD}, {"CDAB", WordOrder::CDAB}, {"BADC", WordOrder::BADC}, {"DCBA", WordOrder::DCBA}};
+    const std::pair<const char*, WordOrder> names[] = {{"ABCD", WordOrder::ABCD},
+                                                       {"CDAB", WordOrder::CDAB},
+                                                       {"BADC", WordOrder::BADC},
+                                                       {"DCBA", WordOrder::DCBA}};
     for (const auto& [text, order] : names)
         if (n == QLatin1String(text)) return order;
     return std::nullopt;
 }
 
 int wordsPerValue(WordFormat format) {
-    return format == WordFormat::Int32 || format == WordFormat::UInt32 || format == WordFormat::Float32 ? 2 : 1;
+    return format == WordFormat::Int32 || format == WordFormat::UInt32 || format == WordFormat::Float32 ? 2
+                                                                                                        : 1;
 }
 
 QStringList formatWords(std::span<const uint16_t> words, WordFormat format, WordOrder order) {
@@ -128,10 +131,11 @@ Words parseWide(const QString& t, WordFormat format, WordOrder order, QString* w
     }
     const qlonglong v = t.toLongLong(&ok, 0);
     const qlonglong lo = format == WordFormat::Int32 ? std::numeric_limits<int32_t>::min() : 0;
-    const qlonglong hi =
-        format == WordFormat::Int32 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<uint32_t>::max();
+    const qlonglong hi = format == WordFormat::Int32 ? std::numeric_limits<int32_t>::max()
+                                                     : std::numeric_limits<uint32_t>::max();
     if (!ok) return refused(why, QStringLiteral("%1 is not a whole number").arg(t));
-    if (v < lo || v > hi) return refused(why, QStringLiteral("%1 does not fit %2 to %3").arg(t).arg(lo).arg(hi));
+    if (v < lo || v > hi)
+        return refused(why, QStringLiteral("%1 does not fit %2 to %3").arg(t).arg(lo).arg(hi));
     return split(static_cast<uint32_t>(v), order);
 }
 
@@ -139,26 +143,30 @@ Words parseText(const QString& t, WordFormat format, QString* why) {
     if (format == WordFormat::Ascii) {
         const QByteArray b = t.toLatin1();
         if (b.isEmpty() || b.size() > 2) return refused(why, QStringLiteral("give one or two characters"));
-        return std::vector<uint16_t>{static_cast<uint16_t>((uint8_t(b[0]) << 8) | (b.size() > 1 ? uint8_t(b[1]) : 0))};
+        return std::vector<uint16_t>{
+            static_cast<uint16_t>((uint8_t(b[0]) << 8) | (b.size() > 1 ? uint8_t(b[1]) : 0))};
     }
     QString digits = t;
     digits.remove(u' ');
     bool ok = false;
     const uint v = digits.toUInt(&ok, 2);
-    if (!ok || digits.size() > 16) return refused(why, QStringLiteral("%1 is not 16 binary digits at most").arg(t));
+    if (!ok || digits.size() > 16)
+        return refused(why, QStringLiteral("%1 is not 16 binary digits at most").arg(t));
     return std::vector<uint16_t>{static_cast<uint16_t>(v)};
 }
 
 // Decimal, or hexadecimal with 0x (hexadecimal without it in the hex format); signed values
 // down to -32768.
 Words parseWord(const QString& t, WordFormat format, QString* why) {
-    const bool hexDigits = format == WordFormat::Hex && !t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
+    const bool hexDigits =
+        format == WordFormat::Hex && !t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
     bool ok = false;
     const qlonglong v = t.toLongLong(&ok, hexDigits ? 16 : 0);
     if (!ok) return refused(why, QStringLiteral("%1 is not a whole number").arg(t));
     const qlonglong lo = format == WordFormat::Signed ? -32768 : 0;
     const qlonglong hi = format == WordFormat::Signed ? 32767 : 65535;
-    if (v < lo || v > hi) return refused(why, QStringLiteral("%1 does not fit %2 to %3").arg(t).arg(lo).arg(hi));
+    if (v < lo || v > hi)
+        return refused(why, QStringLiteral("%1 does not fit %2 to %3").arg(t).arg(lo).arg(hi));
     return std::vector<uint16_t>{static_cast<uint16_t>(v)};
 }
 

@@ -24,8 +24,10 @@ int wordsPerValue(WordFormat format);
 
 // The words as texts, one per value (a 32-bit value takes two words; an odd last word is shown
 // on its own as unsigned).
-QStringList formatWords(std::span<const uint16_t> words, WordFormat format, WordOrder order = WordOrder::ABCD);
+QStringList formatWords(std::span<const uint16_t> words, WordFormat format,
+                        WordOrder order = WordOrder::ABCD);
 // The words to write for a typed value, or nothing with the reason in *why (not a number, does
 // not fit the format's range).
 std::optional<std::vector<uint16_t>> parseWordValue(const QString& text, WordFormat format,
-                                                    WordOrder order = WordOrder::ABCD, QString* why = nullptr);
+                                                    WordOrder order = WordOrder::ABCD,
+                                                    QString* why = nullptr);

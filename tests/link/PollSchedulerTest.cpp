@@ -910,7 +910,17 @@ TEST(ReplyMatching, TableOfRequestsAndReplies) {
         {"16 echoed", write16, withCrc({1, 16, 0x00, 0x10, 0x00, 0x02}), ReplyMatch::Answers},
         {"16 other count", write16, withCrc({1, 16, 0x00, 0x10, 0x00, 0x03}), ReplyMatch::Mismatch},
         {"request too short", Bytes{1, 3}, readReply(1, 2), ReplyMatch::Mismatch},
-        {"unknown function", Bytes{1, 4, 0, 0, 0, 1}, withCrc({1, 4, 2, 0, 0}), ReplyMatch::Mismatch},
+        {"unknown function", Bytes{1, 0x11, 0, 0, 0, 0}, withCrc({1, 0x11, 2, 0, 0}), ReplyMatch::Mismatch},
+        {"input registers", Bytes{1, 4, 0, 0, 0, 1}, withCrc({1, 4, 2, 0, 0}), ReplyMatch::Answers},
+        {"input registers, other count", Bytes{1, 4, 0, 0, 0, 2}, withCrc({1, 4, 2, 0, 0}),
+         ReplyMatch::Mismatch},
+        {"coils: 10 bits in 2 bytes", Bytes{1, 1, 0, 0, 0, 10}, withCrc({1, 1, 2, 0xFF, 3}),
+         ReplyMatch::Answers},
+        {"coils, a byte short", Bytes{1, 1, 0, 0, 0, 10}, withCrc({1, 1, 1, 0xFF}), ReplyMatch::Mismatch},
+        {"one coil written", Bytes{1, 5, 0, 7, 0xFF, 0}, withCrc({1, 5, 0, 7, 0xFF, 0}), ReplyMatch::Answers},
+        {"one coil, another value echoed", Bytes{1, 5, 0, 7, 0xFF, 0}, withCrc({1, 5, 0, 7, 0, 0}),
+         ReplyMatch::Mismatch},
+        {"coils written", Bytes{1, 15, 0, 8, 0, 3, 1, 5}, withCrc({1, 15, 0, 8, 0, 3}), ReplyMatch::Answers},
     };
     for (const auto& c : cases)
         EXPECT_EQ(matchReply(c.request, c.reply), c.expected) << c.name;
