@@ -287,6 +287,25 @@ double lineLimit(int baud) {
     return 1.0e6 / static_cast<double>(us);
 }
 
+// One fast-send run against the peer at path: ours, a libmodbus master, and the line's limit.
+Figures measureFastSend(const QString& path, int baud, int ms) {
+    Figures f;
+    f.ours = measureOurs(path, baud, ms, 1, true);
+    f.libmodbus = measureLibmodbus(path, baud, ms);
+    f.limit = lineLimit(baud);
+    f.silentUs = PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One);
+    return f;
+}
+
+void reportFastSend(benchmark::State& state, const Figures& f) {
+    state.counters["ours_per_s"] = f.ours.perSecond;
+    state.counters["limit_per_s"] = f.limit;
+    state.counters["libmodbus_per_s"] = f.libmodbus;
+    state.counters["ours_vs_limit"] = f.limit > 0 ? f.ours.perSecond / f.limit : 0;
+    state.counters["gap_min_us"] = f.ours.gapMinUs;
+    state.counters["cpu_percent"] = f.ours.cpuPercent;
+}
+
 void BM_BusFastSend(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
     const int ms = baud < 19200 ? 4000 : 3000;
@@ -297,18 +316,10 @@ void BM_BusFastSend(benchmark::State& state) {
             state.SkipWithError("drivesim did not start");
             return;
         }
-        f.ours = measureOurs(sim.path, baud, ms, 1, true);
-        f.libmodbus = measureLibmodbus(sim.path, baud, ms);
-        f.limit = lineLimit(baud);
-        f.silentUs = PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One);
+        f = measureFastSend(sim.path, baud, ms);
     }
     gFigures[baud] = f;
-    state.counters["ours_per_s"] = f.ours.perSecond;
-    state.counters["limit_per_s"] = f.limit;
-    state.counters["libmodbus_per_s"] = f.libmodbus;
-    state.counters["ours_vs_limit"] = f.limit > 0 ? f.ours.perSecond / f.limit : 0;
-    state.counters["gap_min_us"] = f.ours.gapMinUs;
-    state.counters["cpu_percent"] = f.ours.cpuPercent;
+    reportFastSend(state, f);
 }
 
 BENCHMARK(BM_BusFastSend)->Arg(9600)->Arg(115200)->Iterations(1)->Unit(benchmark::kSecond);
@@ -324,18 +335,10 @@ void BM_BusFastSendModbusSlave(benchmark::State& state) {
             state.SkipWithError("the libmodbus slave did not start");
             return;
         }
-        f.ours = measureOurs(slave.path, baud, ms, 1, true);
-        f.libmodbus = measureLibmodbus(slave.path, baud, ms);
-        f.limit = lineLimit(baud);
-        f.silentUs = PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One);
+        f = measureFastSend(slave.path, baud, ms);
     }
     gSlaveFigures[baud] = f;
-    state.counters["ours_per_s"] = f.ours.perSecond;
-    state.counters["limit_per_s"] = f.limit;
-    state.counters["libmodbus_per_s"] = f.libmodbus;
-    state.counters["ours_vs_limit"] = f.limit > 0 ? f.ours.perSecond / f.limit : 0;
-    state.counters["gap_min_us"] = f.ours.gapMinUs;
-    state.counters["cpu_percent"] = f.ours.cpuPercent;
+    reportFastSend(state, f);
 }
 
 BENCHMARK(BM_BusFastSendModbusSlave)->Arg(9600)->Arg(115200)->Iterations(1)->Unit(benchmark::kSecond);
