@@ -99,12 +99,49 @@ bool CommandQueues::removeCyclic(uint8_t station, uint8_t func, uint16_t addr) {
     }
     for (auto i = cyclic.size(); i-- > 0;) {
         const auto& r = cyclic[i];
-        if (r.station() == station && r.function() == func && r.address() == addr) {
+        if (r.everyMs == 0 && r.station() == station && r.function() == func && r.address() == addr) {
             cyclic.erase(cyclic.begin() + static_cast<long>(i));
             return true;
         }
     }
     return false;
+}
+
+namespace {
+bool isPacedRecord(const CommandRecord& r, uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                   int everyMs) {
+    return r.everyMs == everyMs && r.station() == station && r.function() == func && r.address() == addr &&
+           r.bytes[4] == (quantity >> 8) && r.bytes[5] == (quantity & 0xFF);
+}
+} // namespace
+
+bool CommandQueues::queueCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                                     int everyMs) {
+    if (everyMs <= 0) {
+        lastRefusal = QueueRefusal::BadRequest;
+        return false;
+    }
+    if (!queueRequest(station, func, addr, quantity, kCyclicControl)) return false;
+    cyclic.back().everyMs = everyMs;
+    return true;
+}
+
+bool CommandQueues::removeCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                                      int everyMs) {
+    const auto at = std::find_if(cyclic.begin(), cyclic.end(), [&](const CommandRecord& r) {
+        return isPacedRecord(r, station, func, addr, quantity, everyMs);
+    });
+    if (at == cyclic.end()) return false;
+    cyclic.erase(at);
+    cyclicIndex = 0;
+    return true;
+}
+
+bool CommandQueues::hasCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                                   int everyMs) const {
+    return std::any_of(cyclic.begin(), cyclic.end(), [&](const CommandRecord& r) {
+        return isPacedRecord(r, station, func, addr, quantity, everyMs);
+    });
 }
 
 bool CommandQueues::keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr) {

@@ -34,6 +34,10 @@ struct CommandRecord {
     std::vector<uint8_t> bytes; // 7 or 12 bytes, control byte last
     int64_t queuedUs = -1;      // one-shot records: when it was queued (CommandQueues::clock), -1 unknown
     bool urgent = false;
+    // Cyclic records queued with their own interval (queueCyclicEvery): sent at most once per
+    // everyMs of line time; 0 for the rest, which go every cycle.
+    int everyMs = 0;
+    int64_t lastSentMs = -1; // line time (PollScheduler's tick clock) it last went out, -1 never
 
     uint8_t station() const { return bytes[0]; }
     uint8_t function() const { return bytes[1]; }
@@ -55,6 +59,13 @@ public:
     // the frame would not fit a request or the data does not match the quantity.
     bool queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
                             std::span<const uint8_t> data, uint8_t control);
+    // A cyclic read that goes out at most once per everyMs (> 0) of line time, in its turn among
+    // the other cyclic records: a window polling at its own pace without a second master on the
+    // line. It belongs to whoever queued it: only removeCyclicEvery (or kAllCyclic) removes it.
+    bool queueCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity, int everyMs);
+    bool removeCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity, int everyMs);
+    bool hasCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity, int everyMs) const;
+    // The last cyclic record of this station, function and address (every record with kAllCyclic).
     bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);
     bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr);
 

@@ -7,8 +7,13 @@
 #include <span>
 
 // The Modbus function codes the program uses.
+inline constexpr uint8_t kReadCoils = 1;
+inline constexpr uint8_t kReadDiscreteInputs = 2;
 inline constexpr uint8_t kReadHoldingRegisters = 3;
+inline constexpr uint8_t kReadInputRegisters = 4;
+inline constexpr uint8_t kWriteSingleCoil = 5;
 inline constexpr uint8_t kWriteSingleRegister = 6;
+inline constexpr uint8_t kWriteMultipleCoils = 15;
 inline constexpr uint8_t kWriteMultipleRegisters = 16;
 // The drive's user password (PP.00): never shown, logged or stored.
 inline constexpr uint16_t kPasswordRegister = 0x1F00;

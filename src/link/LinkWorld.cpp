@@ -72,6 +72,11 @@ bool queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t q
     return linkWorld().queues.queueWriteMultiple(station, func, addr, quantity, data, control);
 }
 
+bool queueCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity, int everyMs) {
+    if (refuseStation(station)) return false;
+    return linkWorld().queues.queueCyclicEvery(station, func, addr, quantity, everyMs);
+}
+
 bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr) {
     return linkWorld().queues.removeCyclic(station, func, addr);
 }

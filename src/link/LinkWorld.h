@@ -83,5 +83,7 @@ bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t contro
 // Function 15 or 16 with several values, as CommandQueues::queueWriteMultiple, on the same terms.
 bool queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
                         std::span<const uint8_t> data, uint8_t control);
+// A cyclic read at its own pace (CommandQueues::queueCyclicEvery), refused for stations 0 and 248-255.
+bool queueCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity, int everyMs);
 bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);
 bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr);

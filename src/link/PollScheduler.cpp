@@ -161,7 +161,7 @@ bool PollScheduler::sendNextRequest() {
                           [](const CommandRecord& r) { return r.urgent; });
     // An urgent request (stop) does not wait for its station to be quiet: it is sent again as
     // it was, so a late echo of the earlier try answers it truthfully.
-    const CommandRecord* rec = nullptr;
+    CommandRecord* rec = nullptr;
     if (!q.oneShot.empty() && (m_pollingEnabled || q.oneShot.front().urgent) &&
         (q.oneShot.front().urgent || stationReady(q.oneShot.front().bytes[0])))
         rec = &q.oneShot.front();
@@ -181,28 +181,31 @@ bool PollScheduler::sendNextRequest() {
     setRequest(rec->bytes.data(), n, true, rec->control(), rec->urgent);
 
     if (!writeRequest()) return false;
+    rec->lastSentMs = m_lineMs;
     m_rawOutstanding = false;
     if (onRequestSent) onRequestSent(w.line.requestFrame());
     return true;
 }
 
-const CommandRecord* PollScheduler::nextCyclicRecord() {
+CommandRecord* PollScheduler::nextCyclicRecord() {
     auto& q = linkWorld().queues;
     if (q.cyclic.empty()) return nullptr;
     if (q.cyclicIndex < 0 || q.cyclicIndex >= static_cast<int32_t>(q.cyclic.size())) q.cyclicIndex = 0;
     // Spaced records wait for a cycle number divisible by (control - 100). Every spacing divides
     // some cycle number in 1..10000 (and cycle 0 qualifies all), so this ends. A record of a
-    // station that must stay quiet is passed over for this cycle; when no due record can go, the
-    // cyclic position stays where it was and the line waits (the next tick tries again).
+    // station that must stay quiet, or one with its own interval that went out less than that
+    // long ago, is passed over for this cycle; when no due record can go, the cyclic position
+    // stays where it was and the line waits (the next tick tries again).
     const int records = static_cast<int>(q.cyclic.size());
     const int32_t startIndex = q.cyclicIndex;
     const uint16_t startCycle = cycleCount;
     int passedOver = 0;
     for (;;) {
-        const CommandRecord& r = q.cyclic[static_cast<size_t>(q.cyclicIndex)];
+        CommandRecord& r = q.cyclic[static_cast<size_t>(q.cyclicIndex)];
         const uint8_t c = r.control();
         if (c < kSpacedControl || cycleCount % (c - 100) == 0) {
-            if (stationReady(r.bytes[0])) return &r;
+            const bool paceDue = r.everyMs <= 0 || r.lastSentMs < 0 || m_lineMs - r.lastSentMs >= r.everyMs;
+            if (paceDue && stationReady(r.bytes[0])) return &r;
             if (++passedOver > records) {
                 q.cyclicIndex = startIndex;
                 cycleCount = startCycle;

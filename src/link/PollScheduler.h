@@ -185,7 +185,7 @@ private:
     int resyncOffset() const;
     void advanceCyclic();
     // The cyclic record due now whose station may be asked, or nullptr.
-    const CommandRecord* nextCyclicRecord();
+    CommandRecord* nextCyclicRecord();
     // Drops (and logs "CmdExpired") every one-shot record that waited longer than kOneShotExpiryMs.
     void dropExpiredOneShots();
     // The outstanding request failed (time-out, bad CRC, exception): a one-shot request uses a

@@ -225,6 +225,42 @@ TEST_F(SchedulerTest, OnlySpacedRecordsStillSendOnEveryDueTurn) {
         EXPECT_EQ(cycle % (addr == 3 ? 3 : 4), 0) << addr << "@" << cycle;
 }
 
+TEST_F(SchedulerTest, RecordWithItsOwnIntervalGoesOutAtThatPaceAmongTheOthers) {
+    queueRequest(1, 3, 0x0001, 1, 89);
+    ASSERT_TRUE(queueCyclicEvery(2, 4, 0x0010, 2, 200));
+    dir.stations = {1, 2};
+    std::vector<int> pacedAtMs;
+    int plain = 0;
+    for (int ms = 0; ms < 3000; ms += 10) {
+        const size_t before = port.written.size();
+        tick();
+        if (port.written.size() == before) continue;
+        const auto& f = port.written.back();
+        if (f[0] == 2) {
+            pacedAtMs.push_back(ms);
+            port.receive(withCrc({2, 4, 4, 0, 1, 0, 2}));
+        } else {
+            ++plain;
+            port.receive(readReply(1, 1));
+        }
+    }
+    // Every 80 ms a request: the paced one at most every 200 ms, the plain one in between.
+    ASSERT_GE(pacedAtMs.size(), 10u);
+    for (size_t i = 1; i < pacedAtMs.size(); ++i)
+        EXPECT_GE(pacedAtMs[i] - pacedAtMs[i - 1], 200) << i;
+    EXPECT_GE(plain, 20);
+
+    // Only its owner removes it: a drive's record of the same register is another record.
+    auto& q = w().queues;
+    EXPECT_FALSE(removeCyclic(2, 4, 0x0010));
+    EXPECT_FALSE(q.removeCyclicEvery(2, 4, 0x0010, 2, 500));
+    EXPECT_TRUE(q.hasCyclicEvery(2, 4, 0x0010, 2, 200));
+    EXPECT_TRUE(q.removeCyclicEvery(2, 4, 0x0010, 2, 200));
+    EXPECT_FALSE(q.hasCyclicEvery(2, 4, 0x0010, 2, 200));
+    EXPECT_FALSE(queueCyclicEvery(0, 3, 0, 1, 100)) << "broadcast is never polled";
+    EXPECT_FALSE(queueCyclicEvery(1, 3, 0, 1, 0));
+}
+
 TEST_F(SchedulerTest, CycleNumberWrapsFrom10000To1) {
     queueRequest(1, 3, 0x0001, 1, 89);
     list->cycleCount = 10000;
