@@ -10,6 +10,7 @@
 #include "ParamDb.h"
 #include "ParamValues.h"
 #include "ProgramFolder.h"
+#include "RegisterPoll.h"
 #include "TcpCommPort.h"
 #include "WordFormats.h"
 
@@ -217,129 +218,71 @@ int onRead(Invocation& in) {
 // the bus, without the parameter database.
 int rawRead(Invocation& in, const QStringList& pos, uint8_t station, WordFormat format, WordOrder order) {
     bool okFunction = false, okAddress = false, okCount = false;
-    const int function = pos.value(2).toInt(&okFunction, 0);
-    const int address = pos.value(3).toInt(&okAddress, 0);
-    const int count = pos.value(4).toInt(&okCount, 0);
-    const bool bits = function == 1 || function == 2;
-    if (!okFunction || function < 1 || function > 4) {
+    RegisterPoll poll;
+    poll.station = station;
+    poll.function = uint8_t(pos.value(2).toInt(&okFunction, 0));
+    const auto address = parseRegisterAddress(pos.value(3));
+    okAddress = address.has_value();
+    poll.address = address.value_or(0);
+    poll.quantity = pos.value(4).toInt(&okCount, 0);
+    poll.intervalMs = kMinRegisterPollMs;
+    poll.format = format;
+    poll.order = order;
+    if (!okFunction || poll.function < kReadCoils || poll.function > kReadInputRegisters) {
         say(QStringLiteral("raw read: FUNC must be 1 (coils), 2 (inputs), 3 (holding registers) or 4 (input "
                            "registers)"));
         return kUsageError;
     }
-    if (!okAddress || address < 0 || address > 0xFFFF || !okCount || count < 1 ||
-        count > (bits ? 2000 : 125) || address + count > 0x10000) {
+    if (!okAddress || !okCount || !poll.problem(true).isEmpty()) {
         say(QStringLiteral("raw read: ADDR 0-65535 and COUNT 1-%1 within the address range")
-                .arg(bits ? 2000 : 125));
+                .arg(maxReadQuantity(poll.function)));
         return kUsageError;
     }
-    const BusAnswer a = in.bus.ask(station, uint8_t(function), uint16_t(address), uint16_t(count));
+    const BusAnswer a = in.bus.ask(station, poll.function, uint16_t(poll.address), uint16_t(poll.quantity));
     if (a.kind != BusAnswer::Kind::Reply) {
         say(QStringLiteral("station %1: %2").arg(station).arg(answerText(a)));
         return kDriveFailed;
     }
-    QStringList texts;
-    if (bits) {
-        for (int i = 0; i < count; ++i)
-            texts << QString::number((a.reply[3 + size_t(i) / 8] >> (i % 8)) & 1);
-    } else {
-        std::vector<uint16_t> words(size_t(a.words()));
-        for (size_t i = 0; i < words.size(); ++i)
-            words[i] = a.word(int(i));
-        texts = formatWords(words, format, order);
-    }
-    const int step = bits ? 1 : wordsPerValue(format);
     QJsonArray values;
-    for (int i = 0; i < texts.size(); ++i) {
-        const int at = address + i * step;
+    for (const PollRow& row : pollRows(poll, a.reply)) {
         if (in.json)
-            values.append(QJsonObject{{"address", at}, {"value", texts[i]}});
+            values.append(QJsonObject{{"address", row.address}, {"value", row.value}});
         else
-            print(QStringLiteral("%1\t%2").arg(at).arg(texts[i]));
+            print(QStringLiteral("%1\t%2").arg(row.address).arg(row.value));
     }
-    if (in.json) printJson(QJsonObject{{"station", station}, {"function", function}, {"values", values}});
+    if (in.json)
+        printJson(QJsonObject{{"station", station}, {"function", poll.function}, {"values", values}});
     return kOk;
 }
 
-// The values of a raw write: coils (0 or 1) or the words of typed values; nothing (said) when one
-// is refused.
-struct RawValues {
-    bool coils = false;
-    std::vector<uint16_t> words;
-    std::vector<uint8_t> bits;
-    size_t count() const { return coils ? bits.size() : words.size(); }
-};
-
-std::optional<RawValues> rawValues(const QStringList& texts, bool coils, WordFormat format, WordOrder order) {
-    RawValues v;
-    v.coils = coils;
-    for (const QString& text : texts) {
-        if (coils) {
-            if (text != QLatin1String("0") && text != QLatin1String("1")) {
-                say(QStringLiteral("raw write --coil: %1 is not 0 or 1").arg(text));
-                return std::nullopt;
-            }
-            v.bits.push_back(text == QLatin1String("1") ? 1 : 0);
-            continue;
-        }
-        QString why;
-        const auto words = parseWordValue(text, format, order, &why);
-        if (!words) {
-            say(QStringLiteral("raw write: %1").arg(why));
-            return std::nullopt;
-        }
-        v.words.insert(v.words.end(), words->begin(), words->end());
-    }
-    return v;
-}
-
-// One value with 05 or 06, several with 15 or 16 (as on the wire).
-BusAnswer sendRawWrite(BusSession& bus, uint8_t station, uint16_t address, const RawValues& v,
-                       uint8_t* function) {
-    if (v.count() == 1) {
-        *function = v.coils ? 5 : 6;
-        return bus.ask(station, *function, address, v.coils ? (v.bits[0] ? 0xFF00 : 0) : v.words[0]);
-    }
-    *function = v.coils ? 15 : 16;
-    std::vector<uint8_t> data;
-    if (v.coils) {
-        data.assign((v.bits.size() + 7) / 8, 0);
-        for (size_t i = 0; i < v.bits.size(); ++i)
-            data[i / 8] |= static_cast<uint8_t>(v.bits[i] << (i % 8));
-    } else {
-        data.reserve(2 * v.words.size());
-        for (const uint16_t w : v.words)
-            data.insert(data.end(), {uint8_t(w >> 8), uint8_t(w & 0xFF)});
-    }
-    return bus.askWriteMultiple(station, *function, address, uint16_t(v.count()), data);
-}
-
 int rawWrite(Invocation& in, const QStringList& pos, uint8_t station, WordFormat format, WordOrder order) {
-    bool okAddress = false;
-    const int address = pos.value(2).toInt(&okAddress, 0);
-    if (!okAddress || address < 0 || address > 0xFFFF || pos.size() < 4) {
+    const auto at = parseRegisterAddress(pos.value(2));
+    if (!at || pos.size() < 4) {
         say(QStringLiteral("raw write: give ADDR (0-65535) and at least one VALUE"));
         return kUsageError;
     }
-    const auto values = rawValues(pos.mid(3), in.args.isSet(QStringLiteral("coil")), format, order);
-    if (!values) return kUsageError;
-    const size_t n = values->count();
-    if (size_t(address) + n > 0x10000) {
-        say(QStringLiteral("raw write: the values run past address 65535"));
+    QString why;
+    const int address = *at;
+    const auto w =
+        planRawWrite(address, pos.mid(3), in.args.isSet(QStringLiteral("coil")), format, order, &why);
+    if (!w) {
+        say(QStringLiteral("raw write: %1").arg(why));
         return kUsageError;
     }
-    uint8_t function = 0;
-    const BusAnswer a = sendRawWrite(in.bus, station, uint16_t(address), *values, &function);
+    const BusAnswer a = w->data.empty()
+                            ? in.bus.ask(station, w->function, w->address, w->value)
+                            : in.bus.askWriteMultiple(station, w->function, w->address, w->quantity, w->data);
     if (a.kind != BusAnswer::Kind::Reply) {
         say(QStringLiteral("station %1: %2").arg(station).arg(answerText(a)));
         return kDriveFailed;
     }
     if (in.json)
         printJson(QJsonObject{
-            {"station", station}, {"function", function}, {"address", address}, {"count", int(n)}});
+            {"station", station}, {"function", w->function}, {"address", address}, {"count", w->quantity}});
     else
         print(QStringLiteral("written: function %1, %2 value(s) from address %3")
-                  .arg(function)
-                  .arg(n)
+                  .arg(w->function)
+                  .arg(w->quantity)
                   .arg(address));
     return kOk;
 }
@@ -593,7 +536,8 @@ const QList<CommandEntry>& commands() {
          "Reads or writes any Modbus device on the bus by address, without the parameter database: "
          "raw read STATION FUNC ADDR COUNT (FUNC 1 coils, 2 inputs, 3 holding, 4 input registers); "
          "raw write STATION ADDR VALUE... (function 6, or 16 for several; with --coil 5 or 15). "
-         "Several values in one write: at most 4 registers or 72 coils.",
+         "Several values in one write: at most 4 registers or 72 coils; one read at most 123 registers or "
+         "1968 coils or inputs.",
          {QCommandLineOption(QStringLiteral("format"),
                              QStringLiteral("unsigned, signed, hex, binary, ascii, int32, uint32 or float "
                                             "(default unsigned)."),

@@ -281,8 +281,15 @@ void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {
         }
         return;
     }
-    case 6:
-    case 16:
+    case kWriteSingleRegister:
+    case kWriteMultipleRegisters:
+    // A register window's reads and writes of coils, inputs and input registers: the drive
+    // answered, but none of it is a holding register the device keeps.
+    case kReadCoils:
+    case kReadDiscreteInputs:
+    case kReadInputRegisters:
+    case kWriteSingleCoil:
+    case kWriteMultipleCoils:
         return;
     default:
         logMessage(toLoggedHex(frame, len), name, 0, 30);

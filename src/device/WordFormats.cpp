@@ -65,26 +65,41 @@ QString one(uint16_t w, WordFormat format) {
 
 } // namespace
 
+namespace {
+constexpr std::pair<const char*, WordFormat> kFormatNames[] = {
+    {"unsigned", WordFormat::Unsigned}, {"signed", WordFormat::Signed}, {"hex", WordFormat::Hex},
+    {"binary", WordFormat::Binary},     {"ascii", WordFormat::Ascii},   {"int32", WordFormat::Int32},
+    {"uint32", WordFormat::UInt32},     {"float", WordFormat::Float32}};
+constexpr std::pair<const char*, WordOrder> kOrderNames[] = {{"ABCD", WordOrder::ABCD},
+                                                             {"CDAB", WordOrder::CDAB},
+                                                             {"BADC", WordOrder::BADC},
+                                                             {"DCBA", WordOrder::DCBA}};
+} // namespace
+
 std::optional<WordFormat> wordFormatNamed(const QString& name) {
     const QString n = name.trimmed().toLower();
-    const std::pair<const char*, WordFormat> names[] = {
-        {"unsigned", WordFormat::Unsigned}, {"signed", WordFormat::Signed}, {"hex", WordFormat::Hex},
-        {"binary", WordFormat::Binary},     {"ascii", WordFormat::Ascii},   {"int32", WordFormat::Int32},
-        {"uint32", WordFormat::UInt32},     {"float", WordFormat::Float32}};
-    for (const auto& [text, format] : names)
+    for (const auto& [text, format] : kFormatNames)
         if (n == QLatin1String(text)) return format;
     return std::nullopt;
 }
 
 std::optional<WordOrder> wordOrderNamed(const QString& name) {
     const QString n = name.trimmed().toUpper();
-    const std::pair<const char*, WordOrder> names[] = {{"ABCD", WordOrder::ABCD},
-                                                       {"CDAB", WordOrder::CDAB},
-                                                       {"BADC", WordOrder::BADC},
-                                                       {"DCBA", WordOrder::DCBA}};
-    for (const auto& [text, order] : names)
+    for (const auto& [text, order] : kOrderNames)
         if (n == QLatin1String(text)) return order;
     return std::nullopt;
+}
+
+QString wordFormatName(WordFormat format) {
+    for (const auto& [text, f] : kFormatNames)
+        if (f == format) return QLatin1String(text);
+    return {};
+}
+
+QString wordOrderName(WordOrder order) {
+    for (const auto& [text, o] : kOrderNames)
+        if (o == order) return QLatin1String(text);
+    return {};
 }
 
 int wordsPerValue(WordFormat format) {

@@ -19,6 +19,9 @@ enum class WordOrder { ABCD, CDAB, BADC, DCBA };
 // "unsigned", "signed", "hex", "binary", "ascii", "int32", "uint32", "float" (case-insensitive).
 std::optional<WordFormat> wordFormatNamed(const QString& name);
 std::optional<WordOrder> wordOrderNamed(const QString& name);
+// The names above, for storing a choice ("float", "CDAB").
+QString wordFormatName(WordFormat format);
+QString wordOrderName(WordOrder order);
 // Registers one value takes: 2 for the 32-bit formats, else 1.
 int wordsPerValue(WordFormat format);
 

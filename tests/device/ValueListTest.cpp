@@ -242,7 +242,8 @@ TEST_F(ValueList, ReceProIgnoresWritesAndLogsMismatches) {
         {"write single echo", {1, 6, 0x20, 0x00, 0x00, 0x01}, nullptr},
         {"write multiple echo", {1, 16, 0x20, 0x00, 0x00, 0x02}, nullptr},
         {"byte count does not match length", {1, 3, 4, 0x00, 0x01}, "no find CMD Addr=2000"},
-        {"unknown function", {1, 5, 0x20, 0x00, 0x00, 0x01}, "drive"},
+        {"a register window's coil write", {1, 5, 0x20, 0x00, 0xFF, 0x00}, nullptr},
+        {"unknown function", {1, 8, 0x20, 0x00, 0x00, 0x01}, "drive"},
     };
     for (const auto& c : cases) {
         resetLinkWorld();

@@ -151,7 +151,7 @@ TEST_F(DrivectlAgainstSim, RawReadsAndWritesByAddress) {
         {{"raw", "write", "1", "0xF011", "70000"}, 2, "does not fit"},
         {{"raw", "write", "1", "0xF011", "--", "-1"}, 2, "does not fit"}, // after --: a value, not an option
         {{"raw", "read", "1", "7", "0", "1"}, 2, "FUNC"},
-        {{"raw", "read", "1", "3", "0", "126"}, 2, "COUNT"},
+        {{"raw", "read", "1", "3", "0", "124"}, 2, "COUNT"}, // 123 fill a reply
         {{"raw", "read", "1", "3", "0", "1", "--format", "double"}, 2, "--format"},
         {{"raw", "write", "1", "5", "2", "--coil"}, 2, "not 0 or 1"},
         {{"raw", "erase", "1", "5", "2"}, 2, "read or write"},
