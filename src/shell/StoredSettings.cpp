@@ -13,6 +13,9 @@ const QString SYS = QStringLiteral("SYS");
 const QString DEV = QStringLiteral("Device");
 const QString LAY = QStringLiteral("LayOut");
 const QString CHART = QStringLiteral("CHART");
+const QString REGISTERS = QStringLiteral("Registers");
+// More register windows than this are not reopened (a damaged Count cannot open thousands).
+constexpr int kMaxRegisterWindows = 32;
 
 QString n(const char* base, int i) {
     return QString::fromLatin1(base) + QString::number(i + 1);
@@ -160,6 +163,14 @@ void StoredSettings::readAll(const IniFile& ini) {
     for (const char* selector : {"Keyboard", "Debug", "fault", "Serial", "Osci"})
         readFormSet(ini, QLatin1String(selector));
     readKeys(ini, *this, kAxisKeys);
+
+    RegisterWindows.clear();
+    const int windows =
+        std::clamp(ini.readInteger(REGISTERS, QStringLiteral("Count"), 0), 0, kMaxRegisterWindows);
+    for (int i = 1; i <= windows; ++i) {
+        const QString line = ini.readString(REGISTERS, QStringLiteral("Window%1").arg(i), QString());
+        if (!line.isEmpty()) RegisterWindows << line;
+    }
 }
 
 bool StoredSettings::readFormSet(const IniFile& ini, const QString& selector) {
@@ -220,6 +231,16 @@ void StoredSettings::writeGroup(IniFile& ini, uint16_t bit) const {
         writeKeys(ini, *this, kOscilloscopeKeys);
         writeKeys(ini, *this, kAxisKeys);
         break;
+    case chg::Registers: {
+        // A file that never had register windows stays as it was.
+        if (RegisterWindows.isEmpty() && !ini.sectionExists(REGISTERS)) break;
+        // Lines beyond the new count are emptied, so a shorter list never leaves old windows behind.
+        const int before = ini.readInteger(REGISTERS, QStringLiteral("Count"), 0);
+        ini.writeInteger(REGISTERS, QStringLiteral("Count"), int(RegisterWindows.size()));
+        for (int i = 0; i < std::max(int(RegisterWindows.size()), std::min(before, kMaxRegisterWindows)); ++i)
+            ini.writeString(REGISTERS, QStringLiteral("Window%1").arg(i + 1), RegisterWindows.value(i));
+        break;
+    }
     default: // Labels and Channels are files of their own
         break;
     }

@@ -11,6 +11,7 @@
 #include "AnalogScale.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -30,12 +31,13 @@ constexpr uint16_t BatchWrite = 0x0080; // batch write window
 constexpr uint16_t Chart = 0x0100;      // section CHART (oscilloscope)
 constexpr uint16_t Channels = 0x0200;   // oscilloscope channel file (written by its owner)
 constexpr uint16_t Readout = 0x0400;    // readout window
+constexpr uint16_t Registers = 0x0800;  // section Registers (the open register windows)
 } // namespace chg
 
 // The order in which shutdown writes the groups.
-inline constexpr std::array<uint16_t, 11> kShutdownOrder = {
+inline constexpr std::array<uint16_t, 12> kShutdownOrder = {
     chg::MainForm, chg::DispGrid, chg::FaultLog, chg::BatchWrite, chg::ParamList, chg::Readout,
-    chg::Labels,   chg::Device,   chg::Layout,   chg::Chart,      chg::Channels};
+    chg::Labels,   chg::Device,   chg::Layout,   chg::Chart,      chg::Channels,  chg::Registers};
 
 // Values of the settings file, named like their keys. Defaults as shipped with the program.
 struct StoredSettings {
@@ -112,6 +114,9 @@ struct StoredSettings {
     int MaxY = 999; // vertical axis top * 100
     int MinY = 100; // vertical axis bottom * 100
     int MaxX = 100;
+    // Registers: one line per open register window ("1,3,0x3000,10,1000,unsigned,ABCD[,stopped]"),
+    // stored as Count and Window1..WindowN.
+    QStringList RegisterWindows;
 
     static QString defaultPort();
 

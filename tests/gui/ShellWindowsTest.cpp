@@ -18,6 +18,7 @@
 #include "MonitorPanel.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
+#include "RegisterWindow.h"
 #include "SelectedDevice.h"
 #include "ShellWorld.h"
 #include "ddversion.h"
@@ -307,6 +308,96 @@ TEST_F(ShellWindowsTest, DoubleClicksInDragModeOpenTheEditingWindows) {
     EXPECT_EQ(selectedDevice(), b);
     EXPECT_EQ(field(dm, "Edit1")->text(), "B");
     EXPECT_TRUE(field<QCheckBox>(dm, "CheckBox2")->isChecked());
+}
+
+// ---- register window ----
+
+// A register window on the simulated bus: it polls at its own pace through the one scheduler,
+// writes a typed register and coils and reads them back, says what an exception and a silent
+// station mean, and comes back with its read after a restart.
+TEST_F(ShellWindowsTest, RegisterWindowPollsWritesAndIsReopened) {
+    writeSettings();
+    writeDevices({{QStringLiteral("A"), 1}});
+    start(true);
+    trigger("N_Registers");
+    auto* rw = shown<RegisterWindow>("RegisterWindow");
+    ASSERT_TRUE(rw);
+    auto* grid = rw->grid();
+    auto valueAt = [&](int row) { return grid->item(row, 2) ? grid->item(row, 2)->text() : QString(); };
+    auto waitFor = [&](const std::function<bool()>& what) { return QTest::qWaitFor(what, 10000); };
+
+    field<QLineEdit>(rw, "Ed_Address")->setText(QStringLiteral("F011H"));
+    field<QSpinBox>(rw, "Ed_Quantity")->setValue(2);
+    field<QSpinBox>(rw, "Ed_Interval")->setValue(200);
+    field<QPushButton>(rw, "But_Start")->click();
+    ASSERT_TRUE(rw->running()) << rw->statusText().toStdString();
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 1)->text(), "0xF011");
+    ASSERT_TRUE(waitFor([&] { return rw->valuesLive(); })) << rw->statusText().toStdString();
+
+    // Written from the grid: the cell shows what the drive holds once it was read back.
+    grid->item(0, 2)->setText(QStringLiteral("123"));
+    ASSERT_TRUE(waitFor([&] { return valueAt(0) == "123"; })) << rw->statusText().toStdString();
+    EXPECT_TRUE(rw->writeStatusText().contains(preferences().english ? "Written" : "已写入"));
+    // A value that does not fit is refused before anything is sent.
+    EXPECT_FALSE(rw->writeValues(0xF011, {QStringLiteral("70000")}));
+    EXPECT_TRUE(rw->writeStatusText().contains("does not fit")) << rw->writeStatusText().toStdString();
+    saveScreenshot(rw, "registerwindow", preferences().english);
+
+    // An address the drive does not have: the exception's meaning, nothing shown as live.
+    field<QLineEdit>(rw, "Ed_Address")->setText(QStringLiteral("0x5000"));
+    rw->start();
+    ASSERT_TRUE(waitFor([&] { return rw->statusText().contains(QStringLiteral("02")); }))
+        << rw->statusText().toStdString();
+    EXPECT_FALSE(rw->valuesLive());
+    EXPECT_EQ(valueAt(0), QStringLiteral("—"));
+
+    // A station that does not answer: off-line, said.
+    field<QLineEdit>(rw, "Ed_Address")->setText(QStringLiteral("0xF011"));
+    field<QSpinBox>(rw, "Ed_Station")->setValue(9);
+    rw->start();
+    ASSERT_TRUE(waitFor([&] {
+        return rw->statusText().contains(preferences().english ? "Off-line" : "离线");
+    })) << rw->statusText().toStdString();
+    EXPECT_FALSE(rw->valuesLive());
+
+    // Coils in a second window: three written with 15, read back.
+    trigger("N_Registers");
+    ASSERT_EQ(window->shellWindows()->registerWindows().size(), 2);
+    RegisterWindow* coils = window->shellWindows()->registerWindows().at(1);
+    RegisterPoll bits;
+    bits.function = kReadCoils;
+    bits.address = 8;
+    bits.quantity = 3;
+    bits.intervalMs = 100;
+    coils->setPoll(bits, true);
+    ASSERT_TRUE(waitFor([&] { return coils->valuesLive(); })) << coils->statusText().toStdString();
+    ASSERT_TRUE(coils->writeValues(8, {"1", "0", "1"})) << coils->writeStatusText().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        auto* g = coils->grid();
+        return g->item(0, 2)->text() == "1" && g->item(1, 2)->text() == "0" && g->item(2, 2)->text() == "1";
+    })) << coils->statusText().toStdString();
+    coils->stop();
+
+    // Both come back after a restart, the stopped one stopped.
+    const QString first = rw->storedText();
+    closeWindow();
+    const bool english = preferences().english;
+    resetShellWorld();
+    resetLinkWorld();
+    resetSelectedDevice();
+    resetPreferences();
+    preferences().english = english;
+    start(true);
+    const auto reopened = window->shellWindows()->registerWindows();
+    ASSERT_EQ(reopened.size(), 2);
+    EXPECT_EQ(reopened[0]->storedText(), first);
+    EXPECT_TRUE(reopened[0]->running());
+    EXPECT_EQ(reopened[1]->poll(), bits);
+    EXPECT_FALSE(reopened[1]->running());
+    // Closed by the user: forgotten.
+    reopened[1]->close();
+    EXPECT_EQ(shellWorld().set.RegisterWindows, QStringList(first));
 }
 
 // ---- device management window ----
@@ -838,6 +929,8 @@ void expectNothingCut(QWidget* w, const char* name) {
     }
 }
 
+void expectNoItemCut(QAbstractItemView* view, const char* name);
+
 TEST_P(ShellWindowsLookTest, EveryWindowShowsItsCaptionsWhole) {
     const bool english = GetParam();
     writeSettings(english ? QStringLiteral("English=1") : QString());
@@ -853,7 +946,8 @@ TEST_P(ShellWindowsLookTest, EveryWindowShowsItsCaptionsWhole) {
         {sw->openDeviceManagement(), "devmanage"},
         {sw->openDebugData(window->devices()->at(0)), "debugdata"},
         {sw->openHelp(), "help"},
-        {sw->openAbout(), "about"}};
+        {sw->openAbout(), "about"},
+        {sw->openRegisterWindow(), "registers"}};
     for (const auto& [w, name] : windows) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
         if (auto* debug = qobject_cast<DebugDataWindow*>(w)) {
@@ -862,6 +956,7 @@ TEST_P(ShellWindowsLookTest, EveryWindowShowsItsCaptionsWhole) {
             debug->onCyclicRequests();
         }
         expectNothingCut(w, name);
+        if (auto* registers = qobject_cast<RegisterWindow*>(w)) expectNoItemCut(registers->grid(), name);
         saveScreenshot(w, name, english);
         w->close();
     }

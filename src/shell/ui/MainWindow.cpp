@@ -295,6 +295,8 @@ void MainWindow::buildMenu() {
             [this] { m_shellWindows->openLayout(); });
     connect(add(n16, "N14", "显示设备列表"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
     connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, &MainWindow::openFaultLog);
+    connect(add(n16, "N_Registers", "寄存器读写"), &QAction::triggered, this,
+            [this] { m_shellWindows->openRegisterWindow(); });
     connect(add(n9, "N10", "关于"), &QAction::triggered, this, [this] { m_shellWindows->openAbout(); });
     connect(add(n9, "N11", "帮助"), &QAction::triggered, this, [this] { m_shellWindows->openHelp(); });
 }
@@ -310,6 +312,7 @@ void MainWindow::applyEnglishCaptions() {
         {"N17", "Desktop Layout Settings"},
         {"N14", "Left Menu Bar"},
         {"N13", "Display Fault Information"},
+        {"N_Registers", "Register Window"},
         {"N9", "Help"},
         {"N10", "About"},
         {"N11", "Help"},
@@ -698,6 +701,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         m_background->lower();
         // A serial panel shown because the port failed stays in front of the reopened panels.
         if (m_serialPanel->isVisible()) m_serialPanel->raise();
+        m_shellWindows->reopenRegisterWindows();
     }
 }
 

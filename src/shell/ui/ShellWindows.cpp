@@ -2,13 +2,17 @@
 
 #include "BusScanDialog.h"
 #include "DesktopItems.h"
+#include "Device.h"
 #include "DeviceManagementWindow.h"
 #include "DiagnosticWindows.h"
 #include "LabelsWindow.h"
 #include "LayoutWindow.h"
 #include "Preferences.h"
+#include "RegisterWindow.h"
 #include "SelectedDevice.h"
 #include "ShellWindowHost.h"
+#include "ShellWorld.h"
+#include "StoredSettings.h"
 
 ShellWindows::ShellWindows(ShellWindowHost& host, QWidget* parent)
     : QObject(parent), m_host(host), m_parent(parent) {
@@ -66,4 +70,56 @@ AboutWindow* ShellWindows::openAbout() {
     if (!m_about) m_about = new AboutWindow(m_parent);
     m_about->showWindow();
     return m_about;
+}
+
+RegisterWindow* ShellWindows::addRegisterWindow() {
+    auto* w = new RegisterWindow(m_host, m_parent);
+    m_registerWindows << w;
+    connect(w, &RegisterWindow::definitionChanged, this, &ShellWindows::storeRegisterWindows);
+    connect(w, &RegisterWindow::closedByUser, this, [this, w] {
+        m_registerWindows.removeAll(w);
+        storeRegisterWindows();
+    });
+    return w;
+}
+
+RegisterWindow* ShellWindows::openRegisterWindow() {
+    RegisterWindow* w = addRegisterWindow();
+    RegisterPoll poll;
+    if (Device* dev = m_host.selectedDevice()) poll.station = dev->station();
+    w->setPoll(poll, false);
+    // Side by side rather than on top of each other.
+    w->move(m_parent->geometry().topLeft() + QPoint(40, 40) * int(m_registerWindows.size()));
+    w->show();
+    storeRegisterWindows();
+    return w;
+}
+
+void ShellWindows::reopenRegisterWindows() {
+    int k = 0;
+    const QStringList stored = shellWorld().set.RegisterWindows; // the windows store as they start
+    for (const QString& line : stored) {
+        const auto stored = RegisterWindow::fromStoredText(line);
+        if (!stored) continue; // a damaged line is dropped when the list is next stored
+        RegisterWindow* w = addRegisterWindow();
+        w->setPoll(stored->first, stored->second);
+        w->move(m_parent->geometry().topLeft() + QPoint(40, 40) * ++k);
+        w->show();
+    }
+}
+
+QList<RegisterWindow*> ShellWindows::registerWindows() const {
+    QList<RegisterWindow*> out;
+    for (const auto& w : m_registerWindows)
+        if (w) out << w;
+    return out;
+}
+
+void ShellWindows::storeRegisterWindows() {
+    QStringList lines;
+    for (RegisterWindow* w : registerWindows())
+        lines << w->storedText();
+    if (lines == shellWorld().set.RegisterWindows) return;
+    shellWorld().set.RegisterWindows = lines;
+    shellWorld().setChanged(chg::Registers);
 }

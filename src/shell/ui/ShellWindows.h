@@ -3,6 +3,7 @@
 // created on first use and kept. Also opens the labels window and the device management window
 // on a double-click of a desktop item in drag mode.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -17,6 +18,7 @@ class DebugDataWindow;
 class HelpWindow;
 class AboutWindow;
 class BusScanDialog;
+class RegisterWindow;
 
 class ShellWindows : public QObject {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
     HelpWindow* openHelp();                            // "帮助"
     AboutWindow* openAbout();                          // "关于"
     BusScanDialog* openBusScan();                      // the device management window's "扫描总线"
+    // A new register window ("寄存器读写"), not polling yet, on the station of the selected device.
+    RegisterWindow* openRegisterWindow();
+    // The register windows open when the program last ended, polling as they did then.
+    void reopenRegisterWindows();
+    QList<RegisterWindow*> registerWindows() const;
 
 private:
     ShellWindowHost& m_host;
@@ -42,4 +49,9 @@ private:
     QPointer<HelpWindow> m_help;
     QPointer<AboutWindow> m_about;
     QPointer<BusScanDialog> m_busScan;
+    QList<QPointer<RegisterWindow>> m_registerWindows;
+
+    RegisterWindow* addRegisterWindow();
+    // Remembers every open register window's read in the settings.
+    void storeRegisterWindows();
 };
