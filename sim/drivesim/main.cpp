@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
-        "A bus of simulated drives speaking Modbus RTU (functions 03, 06, 16).\n"
+        "A bus of simulated drives speaking Modbus RTU (functions 01-06, 15, 16).\n"
         "Without --port it creates a pseudo-terminal and prints the path to open on its first line."));
     p.addHelpOption();
     p.addVersionOption();

@@ -389,8 +389,8 @@ TEST_F(ShellWindowsTest, RegisterWindowPollsWritesAndIsReopened) {
     resetPreferences();
     preferences().english = english;
     start(true);
+    ASSERT_TRUE(waitFor([&] { return window->shellWindows()->registerWindows().size() == 2; }));
     const auto reopened = window->shellWindows()->registerWindows();
-    ASSERT_EQ(reopened.size(), 2);
     EXPECT_EQ(reopened[0]->storedText(), first);
     EXPECT_TRUE(reopened[0]->running());
     EXPECT_EQ(reopened[1]->poll(), bits);

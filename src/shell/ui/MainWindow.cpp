@@ -701,7 +701,8 @@ void MainWindow::showEvent(QShowEvent* event) {
         m_background->lower();
         // A serial panel shown because the port failed stays in front of the reopened panels.
         if (m_serialPanel->isVisible()) m_serialPanel->raise();
-        m_shellWindows->reopenRegisterWindows();
+        // Once this window is up, so that the window manager stacks them above it.
+        QTimer::singleShot(0, m_shellWindows, &ShellWindows::reopenRegisterWindows);
     }
 }
 
