@@ -57,6 +57,14 @@ TEST_P(CompareWindowTest, AFileAgainstADriveWrittenAndComparedAgain) {
     EXPECT_FALSE(compare->summary().equal());
     compare->resize(1000, 560);
     saveScreenshot(compare, "compare", english);
+    // The differences saved as a parameter file: the left value, read back the same.
+    dialogs.saveAnswer = dir.filePath("Data/differences.txt");
+    compare->findChild<QPushButton*>("But_Export")->click();
+    TextLoad saved;
+    ASSERT_TRUE(loadParamTextFile(dialogs.saveAnswer, drive, false, &saved, &error)) << error.toStdString();
+    ASSERT_EQ(saved.rows.size(), 1U);
+    EXPECT_EQ(saved.rows[0].fileValue, 4500);
+    EXPECT_TRUE(compare->stateText().contains("differences.txt")) << compare->stateText().toStdString();
 
     // Written through the batch write window: asked, backed up, journalled; then compared again.
     compare->findChild<QPushButton*>("But_Write")->click();
