@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "CsvLogWriter.h"
 #include "Device.h"
+#include "DiffCommand.h"
 #include "FileCommands.h"
 #include "Frames.h"
 #include "ParamDb.h"
@@ -573,6 +574,22 @@ const QList<CommandEntry>& commands() {
          {{"STATION", "Station number 1-247."}, {"FILE", "A parameter text file or workbook."}},
          2,
          onApply},
+        {"diff",
+         "Compares two parameter sets, each a drive read live (a station number), a parameter text file or "
+         "workbook, or the database defaults (the word defaults): every parameter of the model for two "
+         "drives "
+         "or a drive and the defaults, the file's parameters for a file. Lists the differences; exit status "
+         "0 "
+         "when the sets are equal, 1 when they differ or a drive's values could not be read. Read-only "
+         "values "
+         "are never a difference.",
+         {QCommandLineOption(QStringLiteral("all"),
+                             QStringLiteral("List every parameter, not only the differences."))},
+         {{"A", "Station number 1-247, parameter file or defaults."},
+          {"B", "Station number 1-247, parameter file or defaults."}},
+         2,
+         onDiff,
+         true},
     };
     return list;
 }
@@ -642,11 +659,11 @@ int run(const CommandEntry& entry, const QCommandLineParser& args) {
     }
     BusSession bus;
     QString error;
-    if (!bus.open(o, &error)) {
+    if (!bus.open(o, &error) && (!entry.portOptional || !bus.scheduler())) {
         say(error);
         return kDriveFailed;
     }
-    Invocation in{args, bus, args.isSet(QStringLiteral("json"))};
+    Invocation in{args, bus, args.isSet(QStringLiteral("json")), error};
     return entry.handler(in);
 }
 

@@ -14,11 +14,14 @@ namespace drivectl {
 constexpr int kOk = 0;
 constexpr int kDriveFailed = 1; // a drive refused or did not answer
 constexpr int kUsageError = 2;
+constexpr int kDifferent = 1; // diff: the two parameter sets differ (or a drive's values are not known)
 
 struct Invocation {
     const QCommandLineParser& args;
     BusSession& bus;
     bool json = false;
+    // Why the port did not open, for a command that runs without one until it needs it.
+    QString portProblem;
 };
 
 struct CommandEntry {
@@ -28,6 +31,8 @@ struct CommandEntry {
     QList<std::pair<const char*, const char*>> positional;
     int minPositional = 0;
     int (*handler)(Invocation&);
+    // Runs when the port does not open (a comparison of two files needs none).
+    bool portOptional = false;
 };
 
 // Every command, in the order the help lists them.

@@ -104,8 +104,8 @@ std::optional<int64_t> prereadValue(Device& dev, const BatchRow& row) {
     return int64_t(low) | (int64_t(high) << 16);
 }
 
-// Loads a parameter file's rows; problems counts the entries that are reported and never
-// written (unreadable lines, repeated registers, workbook values that do not fit the drive).
+} // namespace
+
 bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QString* model, int* problems) {
     QString error;
     switch (paramFileKind(QFileInfo(path).fileName())) {
@@ -140,6 +140,8 @@ bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QSt
     say(QStringLiteral("%1: %2").arg(path, error));
     return false;
 }
+
+namespace {
 
 struct ApplyTotals {
     int written = 0;

@@ -27,12 +27,14 @@ constexpr const char* kCommands =
     "  monitor STATION           live values of the monitoring grid, one line per refresh\n"
     "                            (--csv FILE: also logged to a CSV file)\n"
     "  export STATION FILE       the drive's parameters to a text file or workbook\n"
-    "  apply STATION FILE        a parameter file into the drive (only what differs)\n";
+    "  apply STATION FILE        a parameter file into the drive (only what differs)\n"
+    "  diff A B                  two parameter sets compared (a station, a file or\n"
+    "                            defaults each); exit status 1 when they differ\n";
 
 constexpr const char* kExitStatus =
     "Exit status:\n"
     "  0  success\n"
-    "  1  a drive refused, did not answer, or nothing was found\n"
+    "  1  a drive refused, did not answer, or nothing was found; diff: the sets differ\n"
     "  2  bad usage (unknown command or option, a value that is not a number, a bad\n"
     "     file)\n";
 

@@ -198,7 +198,9 @@ int loadParamList(Device& dev) {
         w.changed = false;
     } else {
         if (dev.values.size() >= 100) return 0;
-        if (w.query.opened && w.query.type == dev.typeCode) return 0;
+        // The query is already this type's; a second drive of the type still needs the rows.
+        if (w.query.opened && w.query.type == dev.typeCode && dev.values.size() >= w.query.rows.size())
+            return 0;
     }
     if (!openParamQuery(dev.typeCode) || w.query.rows.empty()) return 0;
 

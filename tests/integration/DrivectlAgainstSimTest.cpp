@@ -309,6 +309,36 @@ TEST_F(DrivectlAgainstSim, ExportAndApplyCopyAParameterSet) {
     EXPECT_TRUE(foreign.err.contains("--force")) << foreign.err.toStdString();
 }
 
+// diff on a production line: a drive proved to hold a set (0), one parameter changed named in
+// the JSON (1), and bad usage (2).
+TEST_F(DrivectlAgainstSim, DiffProvesADriveHoldsASet) {
+    startSim();
+    const QString file = home.filePath("set.txt");
+    ASSERT_EQ(drivectl({"export", "1", file, "--all"}).status, 0);
+    const CtlRun equal = drivectl({"diff", "1", file, "--json"});
+    EXPECT_EQ(equal.status, 0) << equal.err.toStdString() << equal.out.toStdString();
+    const QJsonObject same = QJsonDocument::fromJson(equal.out.toUtf8()).object();
+    EXPECT_TRUE(same["equal"].toBool());
+    EXPECT_GT(same["compared"].toInt(), 100);
+
+    ASSERT_EQ(drivectl({"write", "1", "PB.05=100000"}).status, 0);
+    const CtlRun changed = drivectl({"diff", file, "1", "--json"});
+    EXPECT_EQ(changed.status, 1) << changed.err.toStdString();
+    const QJsonObject diff = QJsonDocument::fromJson(changed.out.toUtf8()).object();
+    const QJsonArray differences = diff["differences"].toArray();
+    ASSERT_EQ(differences.size(), 1) << changed.out.toStdString();
+    EXPECT_EQ(differences[0].toObject()["function"].toString(), "PB.05");
+    EXPECT_EQ(differences[0].toObject()["rightRaw"].toInteger(), 100000); // both words of a 32-bit value
+    EXPECT_EQ(differences[0].toObject()["right"].toString(), "100000");
+
+    for (const QStringList& bad :
+         {QStringList{"diff", "1"}, QStringList{"diff", "1", home.filePath("none.txt")},
+          QStringList{"diff", "300", file}, QStringList{"diff", file, "defaults"}}) {
+        const CtlRun r = drivectl(bad);
+        EXPECT_EQ(r.status, 2) << bad.join(' ').toStdString() << r.err.toStdString();
+    }
+}
+
 TEST_F(DrivectlAgainstSim, ExitStatus) {
     startSim();
     struct Case {

@@ -75,6 +75,9 @@ TEST_F(ParamDbTest, SkipRulesAndDbChanged) {
     EXPECT_EQ(loadParamList(*big), 0); // 100 entries or more
     EXPECT_EQ(loadParamList(*small), 1);
     EXPECT_EQ(loadParamList(*small), 0); // the last query was for its own type
+    auto secondSmall = device("KR31E");
+    EXPECT_EQ(loadParamList(*secondSmall), 1); // ... but a second drive of that type has no rows yet
+    EXPECT_EQ(secondSmall->values.size(), small->values.size());
     EXPECT_EQ(loadParamList(*other), 1);
     EXPECT_EQ(loadParamList(*small), 1); // the last query was for another type
     EXPECT_EQ(loadParamList(*big), 0);

@@ -277,12 +277,16 @@ std::optional<int64_t> driveRegisterValue(Device& dev, uint16_t addr, bool wide)
 QString fileValueText(const BatchRow& row, Device& dev) {
     uint16_t addr = 0;
     if (row.fileValue < 0 || !addressOf(row, &addr)) return row.cells[bcol::WriteValue];
+    return registerValueText(dev, addr, row.cells[bcol::Command] == QLatin1String("10"), row.fileValue);
+}
+
+QString registerValueText(Device& dev, uint16_t addr, bool wide, int64_t value) {
     const int code = std::max(0, codeAt(dev, addr));
-    if (row.cells[bcol::Command] == QLatin1String("10")) {
-        const auto v = int32_t(uint32_t(row.fileValue));
+    if (wide) {
+        const auto v = int32_t(uint32_t(value));
         if (code >= 51 && code <= 54) return QString::number(v / std::pow(10.0, code - 50), 'f', code - 50);
         return QString::number(v);
     }
-    if (row.fileValue > 0xFFFF || row.fileValue == kNoValue) return QString::number(row.fileValue);
-    return Device::formatValue(uint16_t(row.fileValue), uint8_t(code));
+    if (value < 0 || value > 0xFFFF || value == kNoValue) return QString::number(value);
+    return Device::formatValue(uint16_t(value), uint8_t(code));
 }

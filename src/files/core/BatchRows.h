@@ -133,3 +133,6 @@ std::vector<int> applyBatchReply(std::vector<BatchRow>& rows, Device& dev, uint1
 std::optional<int64_t> driveRegisterValue(Device& dev, uint16_t addr, bool wide);
 // The file value as the device shows it (decimals of the parameter at that address).
 QString fileValueText(const BatchRow& row, Device& dev);
+// A register value as the device shows the parameter at addr (wide: both words, the low one at
+// addr); a plain number where dev has no parameter there.
+QString registerValueText(Device& dev, uint16_t addr, bool wide, int64_t value);

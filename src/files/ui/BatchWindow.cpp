@@ -10,6 +10,7 @@
 #include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "ParamDb.h"
+#include "ParamFileLoad.h"
 #include "ParamTextFile.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
@@ -163,12 +164,20 @@ QString BatchWindow::description() const {
 }
 
 void BatchWindow::open() {
+    bindDevice(m_host ? m_host->selectedDevice() : nullptr);
+    setWindowTitle(tr2("批量修改变频器参数：", "device management：") + description());
+    showRows();
+    showModalWithoutLoop(this);
+    onRepeatRead();
+}
+
+void BatchWindow::bindDevice(Device* dev) {
     if (m_firstShow) {
         applyLanguage();
         applyStoredLayout();
         m_firstShow = false;
     }
-    m_dev = m_host ? m_host->selectedDevice() : nullptr;
+    m_dev = dev;
     if (m_dev) {
         // The rows' function numbers, defaults and limits come from the full parameter list.
         if (openParamDb()) loadParamList(*m_dev);
@@ -177,49 +186,46 @@ void BatchWindow::open() {
             if (self) self->onReply(e);
         });
     }
-    setWindowTitle(tr2("批量修改变频器参数：", "device management：") + description());
+}
+
+void BatchWindow::writeRows(Device* dev, std::vector<BatchRow> rows, const QString& model, bool fromWorkbook,
+                            const QString& source) {
+    stopPass();
+    bindDevice(dev);
+    setWindowTitle(tr2("批量修改变频器参数：", "Batch modification parameters：") + description() +
+                   QStringLiteral("  ") + source);
+    m_rows = std::move(rows);
+    m_fileModel = model;
+    m_fileIsWorkbook = fromWorkbook;
+    m_note->clear();
     showRows();
     showModalWithoutLoop(this);
-    onRepeatRead();
+    m_executeAfterRead = startPass(BatchPass::Kind::Read);
 }
 
 bool BatchWindow::loadFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     setWindowTitle(tr2("批量修改变频器参数：", "Batch modification parameters：") + description() +
                    QStringLiteral("  ") + name);
-    // The kind goes by the name, with case; a workbook's own format by its first bytes.
-    const ParamFileKind kind = paramFileKind(name);
-    if (kind == ParamFileKind::Illegal) {
-        if (m_host) m_host->dialogs().inform(this, QStringLiteral("Illegal file!"));
+    QString error;
+    std::optional<ParamFileLoad> load = loadParamFile(*m_workbook, path, m_dev, english(), &error);
+    if (!load) {
+        if (m_host) {
+            if (error == kIllegalFileText)
+                m_host->dialogs().inform(this, error);
+            else
+                m_host->dialogs().warn(this, error);
+        }
         return false;
     }
-    QString error;
-    if (kind == ParamFileKind::Text) {
-        TextLoad load;
-        if (!loadParamTextFile(path, m_dev, english(), &load, &error)) {
-            if (m_host) m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
-            return false;
-        }
-        reportProblems(load.problems);
-        m_rows = std::move(load.rows);
-        m_fileModel = load.modelType;
-        m_fileIsWorkbook = false;
-    } else {
-        const std::optional<SheetText> sheet = m_workbook->readFirstSheet(path, &error);
-        if (!sheet) {
-            if (m_host) m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
-            return false;
-        }
-        QStringList problems;
-        m_rows = batchRowsFromSheet(*sheet, m_dev, &problems, english());
-        reportProblems(problems);
-        if (m_rows.empty() && m_host)
-            m_host->dialogs().warn(
-                this, path + QLatin1Char('\n') +
-                          tr2("工作簿第4行起没有参数", "The workbook holds no parameters from row 4 on"));
-        m_fileModel.clear();
-        m_fileIsWorkbook = true;
-    }
+    reportProblems(load->problems);
+    m_rows = std::move(load->rows);
+    if (load->workbook && m_rows.empty() && m_host)
+        m_host->dialogs().warn(
+            this, path + QLatin1Char('\n') +
+                      tr2("工作簿第4行起没有参数", "The workbook holds no parameters from row 4 on"));
+    m_fileModel = load->model;
+    m_fileIsWorkbook = load->workbook;
     m_note->clear();
     showRows();
     startPass(BatchPass::Kind::Read);
@@ -275,10 +281,16 @@ void BatchWindow::onTick() {
         if (!m_dev) stopPass();
         return;
     }
+    const BatchPass::Kind passKind = m_pass.kind();
     const PassStep step = m_pass.step(m_rows, *m_dev, shellWorld().set.MaxLen);
     switch (step.kind) {
     case PassStep::Done:
         stopPass();
+        if (passKind == BatchPass::Kind::Write) emit writeFinished();
+        if (passKind == BatchPass::Kind::Read && m_executeAfterRead) {
+            m_executeAfterRead = false;
+            onExecute();
+        }
         return;
     case PassStep::Read:
         queueRequest(m_dev->station(), 3, step.address, step.count, 0);
@@ -480,6 +492,7 @@ void BatchWindow::rememberLayout() {
 void BatchWindow::closeEvent(QCloseEvent* event) {
     // Closing during a pass stops it; the rows keep their marks.
     stopPass();
+    m_executeAfterRead = false;
     m_events.giveBack();
     rememberLayout();
     QWidget::closeEvent(event);

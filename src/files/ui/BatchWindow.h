@@ -36,6 +36,11 @@ public:
     // main window.
     void open();
     Device* device() const { return m_dev; }
+    // Shows the window modally for dev with these rows (a set to write from elsewhere, source
+    // names it in the caption), reads the drive's values and then asks, backs up and writes
+    // what differs as for a loaded file. model: the set's model, questioned when it is not dev's.
+    void writeRows(Device* dev, std::vector<BatchRow> rows, const QString& model, bool fromWorkbook,
+                   const QString& source);
 
     // Handlers, public for the tests.
     void onOpenFile();
@@ -55,12 +60,17 @@ public:
     BatchPass::Kind passKind() const { return m_pass.kind(); }
     QString backupFile() const { return m_backupFile; }
 
+signals:
+    // A write pass ended (every row written, refused or failed).
+    void writeFinished();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
+    void bindDevice(Device* dev);
     void applyLanguage();
     void applyStoredLayout();
     bool startPass(BatchPass::Kind kind);
@@ -84,6 +94,7 @@ private:
     BatchPass m_pass;
     QString m_fileModel; // the loaded file's model; empty for a workbook
     bool m_fileIsWorkbook = false;
+    bool m_executeAfterRead = false; // writeRows: ask and write once the drive's values are read
     QString m_backupFile;
     int m_writeTotal = 0;
     int m_writeDone = 0;

@@ -36,6 +36,9 @@ public:
     // stays disabled.
     virtual bool canOpenReadout() const { return false; }
     virtual void openReadout(Device*) {}
+    // The compare window for a device (button "比较参数"); without one the button stays disabled.
+    virtual bool canOpenCompare() const { return false; }
+    virtual void openCompare(Device*) {}
 
 protected:
     ~ParamWindowHost() = default;

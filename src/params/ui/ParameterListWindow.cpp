@@ -62,6 +62,8 @@ void ParameterListWindow::buildLayout() {
     m_findButton->setObjectName(QStringLiteral("But_Find"));
     m_exportButton = new QPushButton(this);
     m_exportButton->setObjectName(QStringLiteral("But_Paramt"));
+    m_compareButton = new QPushButton(this);
+    m_compareButton->setObjectName(QStringLiteral("But_Compare"));
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("PGrid"));
@@ -93,6 +95,7 @@ void ParameterListWindow::buildLayout() {
     top->addWidget(m_findText, 1);
     top->addWidget(m_findButton);
     top->addWidget(m_exportButton);
+    top->addWidget(m_compareButton);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     outer->addLayout(top);
@@ -115,6 +118,9 @@ void ParameterListWindow::buildLayout() {
     connect(m_findButton, &QPushButton::clicked, this, &ParameterListWindow::onFind);
     connect(m_exportButton, &QPushButton::clicked, this, [this] {
         if (m_host && m_dev) m_host->openReadout(m_dev);
+    });
+    connect(m_compareButton, &QPushButton::clicked, this, [this] {
+        if (m_host && m_dev) m_host->openCompare(m_dev);
     });
     connect(m_findText, &QLineEdit::returnPressed, this, &ParameterListWindow::onFind);
     connect(m_editAction, &QAction::triggered, this, &ParameterListWindow::onEditRecord);
@@ -141,6 +147,8 @@ void ParameterListWindow::applyLanguage() {
     m_findButton->setText(en ? QStringLiteral("Find") : QStringLiteral("查找"));
     m_exportButton->setText(en ? QStringLiteral("download data") : QStringLiteral("导出参数"));
     m_exportButton->setEnabled(m_host && m_host->canOpenReadout());
+    m_compareButton->setText(en ? QStringLiteral("Compare") : QStringLiteral("比较参数"));
+    m_compareButton->setEnabled(m_host && m_host->canOpenCompare());
     m_editAction->setText(en ? QStringLiteral("edit database▼2") : QStringLiteral("修改参数▼2"));
     // The record editor comes later.
     m_editAction->setEnabled(m_host && m_host->recordEditor());

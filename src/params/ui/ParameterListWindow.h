@@ -79,6 +79,7 @@ private:
     QLineEdit* m_findText = nullptr;
     QPushButton* m_findButton = nullptr;
     QPushButton* m_exportButton = nullptr;
+    QPushButton* m_compareButton = nullptr;
     QTableWidget* m_grid = nullptr;
     QMenu* m_popup = nullptr;
     QAction* m_editAction = nullptr;

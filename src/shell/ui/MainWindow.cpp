@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BatchWindow.h"
+#include "CompareWindow.h"
 #include "DesktopItems.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
@@ -47,6 +48,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
@@ -264,6 +266,11 @@ void MainWindow::buildLayout() {
                                          QStringLiteral(" Expanded ") +
                                          QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         fitTreeWidth();
+    });
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QMenu* menu = deviceNodeMenu(m_tree->itemAt(pos)))
+            menu->popup(m_tree->viewport()->mapToGlobal(pos));
     });
     connect(m_splitter, &QSplitter::splitterMoved, this, [] { shellWorld().setChanged(chg::MainForm); });
 }
@@ -881,8 +888,45 @@ void MainWindow::openReadout(Device* dev) {
 }
 
 void MainWindow::openBatchWindow() {
+    batchWindow()->open();
+}
+
+void MainWindow::openCompare(Device* dev) {
+    if (!m_compareWindow) m_compareWindow = new CompareWindow(this, this);
+    m_compareWindow->openFor(dev);
+}
+
+std::vector<Device*> MainWindow::listedDevices() {
+    std::vector<Device*> out;
+    for (int i = 0; devices() && i < devices()->count(); ++i)
+        out.push_back(devices()->at(i));
+    return out;
+}
+
+BatchWindow* MainWindow::batchWindow() {
     if (!m_batchWindow) m_batchWindow = new BatchWindow(this, this);
-    m_batchWindow->open();
+    return m_batchWindow;
+}
+
+QMenu* MainWindow::deviceNodeMenu(QTreeWidgetItem* item) {
+    // A drive's node or any of its children stands for the drive.
+    const QTreeWidgetItem* node = item && item->parent() ? item->parent() : item;
+    const int station = node ? stationFromNodeText(node->text(0)) : -1;
+    Device* dev = station >= 0 && devices() ? devices()->byStation(uint8_t(station)) : nullptr;
+    if (!dev) return nullptr;
+    if (!m_nodeMenu) {
+        m_nodeMenu = new QMenu(this);
+        m_nodeMenu->setObjectName(QStringLiteral("TreeMenu"));
+        QAction* compare = m_nodeMenu->addAction(QString());
+        compare->setObjectName(QStringLiteral("N_Compare"));
+        connect(compare, &QAction::triggered, this, [this] {
+            if (m_nodeMenuDevice) openCompare(m_nodeMenuDevice);
+        });
+    }
+    m_nodeMenuDevice = dev;
+    m_nodeMenu->actions().constFirst()->setText(english() ? QStringLiteral("Compare parameters")
+                                                          : QStringLiteral("比较参数"));
+    return m_nodeMenu;
 }
 
 void MainWindow::openFaultLog() {

@@ -51,6 +51,8 @@ class ShellWindows;
 class OscilloscopeWindow;
 class ReadoutWindow;
 class BatchWindow;
+class CompareWindow;
+class QMenu;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -103,6 +105,8 @@ public:
     void onTreeSelectionChanged(QTreeWidgetItem* item);
     void onTreeDoubleClick(QTreeWidgetItem* item);
     void onToggleDeviceTree(); // "显示设备列表"
+    // The context menu of a drive's node ("比较参数"), or null for no drive's node.
+    QMenu* deviceNodeMenu(QTreeWidgetItem* item);
 
     DeviceList* devices() const override;
     PollScheduler* scheduler() const override;
@@ -190,6 +194,12 @@ private:
     bool canOpenReadout() const override { return true; }
     void openReadout(Device* dev) override;
     void openBatchWindow();
+    // The compare window (from the parameter list and a drive's node in the tree), created on
+    // first use and kept; it writes through the batch write window.
+    bool canOpenCompare() const override { return true; }
+    void openCompare(Device* dev) override;
+    std::vector<Device*> listedDevices() override;
+    BatchWindow* batchWindow() override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -266,6 +276,9 @@ private:
     QPointer<OscilloscopeWindow> m_oscilloscope;
     QPointer<ReadoutWindow> m_readout;
     QPointer<BatchWindow> m_batchWindow;
+    QPointer<CompareWindow> m_compareWindow;
+    QMenu* m_nodeMenu = nullptr;
+    QPointer<Device> m_nodeMenuDevice; // the drive whose node the menu was opened on
     DesktopItems* m_desktopItems = nullptr;
     ShellWindows* m_shellWindows = nullptr;
     StatusCell* m_statusPanels[8]{};
