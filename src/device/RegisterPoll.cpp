@@ -32,7 +32,8 @@ std::optional<int> parseRegisterAddress(const QString& text) {
 
 QString RegisterPoll::problem(bool english) const {
     if (station < 1 || station > 247)
-        return english ? QStringLiteral("The station must be 1 to 247.") : QStringLiteral("站号须为 1 到 247。");
+        return english ? QStringLiteral("The station must be 1 to 247.")
+                       : QStringLiteral("站号须为 1 到 247。");
     if (function < kReadCoils || function > kReadInputRegisters)
         return english ? QStringLiteral("Choose function 01, 02, 03 or 04.")
                        : QStringLiteral("请选择功能码 01、02、03 或 04。");
@@ -90,7 +91,8 @@ std::optional<RegisterPoll> RegisterPoll::fromText(const QString& text) {
 std::vector<PollRow> pollRows(const RegisterPoll& poll, std::span<const uint8_t> reply) {
     // Station, function, byte count, data, CRC: the byte count must be the one asked for.
     const int dataBytes = poll.readsBits() ? (poll.quantity + 7) / 8 : 2 * poll.quantity;
-    if (reply.size() != size_t(dataBytes) + 5 || reply[1] != poll.function || reply[2] != dataBytes) return {};
+    if (reply.size() != size_t(dataBytes) + 5 || reply[1] != poll.function || reply[2] != dataBytes)
+        return {};
     const auto data = reply.subspan(3, size_t(dataBytes));
     std::vector<PollRow> rows;
     if (poll.readsBits()) {

@@ -36,9 +36,7 @@ struct RegisterPoll {
 
     bool readsBits() const { return function == kReadCoils || function == kReadDiscreteInputs; }
     // Coils and holding registers can be written; inputs cannot.
-    bool writable() const {
-        return function == kReadCoils || function == kReadHoldingRegisters;
-    }
+    bool writable() const { return function == kReadCoils || function == kReadHoldingRegisters; }
     // Why this poll cannot be sent as it is, in the program's language; empty when it can.
     QString problem(bool english) const;
     // True when request (as sent, CRC included) is this poll's read.

@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTime>
 #include <QTableWidget>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,7 +57,8 @@ bool isWriteOf(const RawWrite& w, int station, std::span<const uint8_t> request)
 }
 } // namespace
 
-RegisterWindow::RegisterWindow(WindowHost& host, QWidget* parent) : QWidget(parent, Qt::Window), m_host(host) {
+RegisterWindow::RegisterWindow(WindowHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_host(host) {
     setObjectName(QStringLiteral("RegisterWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
@@ -72,14 +73,16 @@ RegisterWindow::RegisterWindow(WindowHost& host, QWidget* parent) : QWidget(pare
     m_statusTimer.setInterval(500);
     connect(&m_statusTimer, &QTimer::timeout, this, &RegisterWindow::onStatusTick);
     m_statusTimer.start();
-    setStatus(regText("未轮询：设置读取内容后按“开始”。", "Not polling: set the read and press Start."), false);
+    setStatus(regText("未轮询：设置读取内容后按“开始”。", "Not polling: set the read and press Start."),
+              false);
     resize(720, 520);
 }
 
 RegisterWindow::~RegisterWindow() {
     if (m_running)
-        linkWorld().queues.removeCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
-                                             uint16_t(m_poll.quantity), m_poll.intervalMs);
+        linkWorld().queues.removeCyclicEvery(uint8_t(m_poll.station), m_poll.function,
+                                             uint16_t(m_poll.address), uint16_t(m_poll.quantity),
+                                             m_poll.intervalMs);
 }
 
 bool RegisterWindow::english() const {
@@ -146,7 +149,8 @@ void RegisterWindow::buildControls() {
     auto* read = new QGridLayout;
     const std::pair<QLabel*, QWidget*> top[] = {
         {caption(), m_station}, {caption(), m_function}, {caption(), m_address}, {caption(), m_quantity}};
-    const std::pair<QLabel*, QWidget*> second[] = {{caption(), m_interval}, {caption(), m_format}, {caption(), m_order}};
+    const std::pair<QLabel*, QWidget*> second[] = {
+        {caption(), m_interval}, {caption(), m_format}, {caption(), m_order}};
     for (int i = 0; i < 4; ++i) {
         read->addWidget(top[i].first, 0, 2 * i);
         read->addWidget(top[i].second, 0, 2 * i + 1);
@@ -190,22 +194,26 @@ void RegisterWindow::buildControls() {
 }
 
 void RegisterWindow::applyLanguage() {
-    const char* captions[][2] = {{"站号", "Station"},       {"功能码", "Function"}, {"起始地址", "Start address"},
-                                 {"数量", "Quantity"},      {"周期", "Interval"},   {"显示格式", "Format"},
-                                 {"字节顺序", "Word order"}, {"写入地址", "Write at"}, {"值（空格分隔）", "Values (space-separated)"}};
+    const char* captions[][2] = {
+        {"站号", "Station"},        {"功能码", "Function"},   {"起始地址", "Start address"},
+        {"数量", "Quantity"},       {"周期", "Interval"},     {"显示格式", "Format"},
+        {"字节顺序", "Word order"}, {"写入地址", "Write at"}, {"值（空格分隔）", "Values (space-separated)"}};
     for (size_t i = 0; i < m_captions.size(); ++i)
         m_captions[i]->setText(regText(captions[i][0], captions[i][1]));
     for (int i = 0; i < m_function->count(); ++i)
         m_function->setItemText(i, regText(kFunctions[i].second.first, kFunctions[i].second.second));
     for (int i = 0; i < m_format->count(); ++i)
         m_format->setItemText(i, regText(kFormats[i].second.first, kFormats[i].second.second));
-    m_address->setToolTip(regText("十进制，或十六进制如 0x3000、3000H", "Decimal, or hexadecimal as 0x3000 or 3000H"));
-    m_writeValues->setToolTip(regText("按所选格式解析，发送前检查取值范围；一次最多 4 个寄存器或 72 个线圈",
-                                  "Parsed in the chosen format and checked to fit before sending; at most 4 "
-                                  "registers or 72 coils in one write"));
+    m_address->setToolTip(
+        regText("十进制，或十六进制如 0x3000、3000H", "Decimal, or hexadecimal as 0x3000 or 3000H"));
+    m_writeValues->setToolTip(
+        regText("按所选格式解析，发送前检查取值范围；一次最多 4 个寄存器或 72 个线圈",
+                "Parsed in the chosen format and checked to fit before sending; at most 4 "
+                "registers or 72 coils in one write"));
     m_writeButton->setText(regText("写入", "Write"));
     m_startButton->setText(m_running ? regText("停止", "Stop") : regText("开始", "Start"));
-    m_grid->setHorizontalHeaderLabels({regText("地址", "Address"), regText("十六进制地址", "Hex address"), regText("值", "Value")});
+    m_grid->setHorizontalHeaderLabels(
+        {regText("地址", "Address"), regText("十六进制地址", "Hex address"), regText("值", "Value")});
     setWindowTitle(regText("寄存器读写 — 站号 %1", "Register window — station %1").arg(m_poll.station));
 }
 
@@ -216,7 +224,7 @@ std::optional<RegisterPoll> RegisterWindow::pollFromFields(QString* why) const {
     const auto address = parseRegisterAddress(m_address->text());
     if (!address) {
         *why = regText("起始地址不是数字（十进制，或十六进制如 0x3000）。",
-                   "The start address is not a number (decimal, or hexadecimal as 0x3000).");
+                       "The start address is not a number (decimal, or hexadecimal as 0x3000).");
         return std::nullopt;
     }
     p.address = *address;
@@ -283,7 +291,8 @@ void RegisterWindow::stop() {
     linkWorld().queues.removeCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
                                          uint16_t(m_poll.quantity), m_poll.intervalMs);
     m_running = false;
-    setLive(false, regText("已停止：显示的是停止前最后读到的值。", "Stopped: the values are the last ones read before."));
+    setLive(false, regText("已停止：显示的是停止前最后读到的值。",
+                           "Stopped: the values are the last ones read before."));
     applyLanguage();
     emit definitionChanged();
 }
@@ -400,16 +409,16 @@ QString RegisterWindow::statusText() const {
 }
 
 void RegisterWindow::onAnswered(const ReplyEvent& event, bool exception) {
-    const QString exceptionText =
-        exception && event.reply.size() >= 3
-            ? regText("异常 %1（%2）", "exception %1 (%2)")
-                  .arg(event.reply[2], 2, 16, QLatin1Char('0'))
-                  .arg(exceptionMeaning(event.reply[2], english()))
-            : QString();
+    const QString exceptionText = exception && event.reply.size() >= 3
+                                      ? regText("异常 %1（%2）", "exception %1 (%2)")
+                                            .arg(event.reply[2], 2, 16, QLatin1Char('0'))
+                                            .arg(exceptionMeaning(event.reply[2], english()))
+                                      : QString();
     if (m_pendingWrite && isWriteOf(*m_pendingWrite, m_pendingStation, event.request)) {
         m_pendingWrite.reset();
         if (exception) {
-            setWriteStatus(regText("设备拒绝写入：%1", "The device refused the write: %1").arg(exceptionText), true);
+            setWriteStatus(regText("设备拒绝写入：%1", "The device refused the write: %1").arg(exceptionText),
+                           true);
         } else {
             setWriteStatus(regText("已写入。", "Written."), false);
         }
@@ -418,7 +427,8 @@ void RegisterWindow::onAnswered(const ReplyEvent& event, bool exception) {
     if (!m_running || !m_poll.isItsRequest(event.request)) return;
     if (exception) {
         ++m_exceptions;
-        setLive(false, regText("设备以%1应答：显示的值不是当前值。", "The device answered with %1: the values shown are not current.")
+        setLive(false, regText("设备以%1应答：显示的值不是当前值。",
+                               "The device answered with %1: the values shown are not current.")
                            .arg(exceptionText));
         return;
     }
@@ -427,16 +437,18 @@ void RegisterWindow::onAnswered(const ReplyEvent& event, bool exception) {
     ++m_replies;
     m_live = true;
     showRows();
-    setStatus(regText("在线：%1 读到", "On-line: read at %1").arg(m_lastReplyAt.toString(QStringLiteral("HH:mm:ss"))),
+    setStatus(regText("在线：%1 读到", "On-line: read at %1")
+                  .arg(m_lastReplyAt.toString(QStringLiteral("HH:mm:ss"))),
               false);
 }
 
 void RegisterWindow::onTimedOut(std::span<const uint8_t> request) {
     if (!m_running || !m_poll.isItsRequest(request)) return;
     ++m_timeouts;
-    setLive(false, regText("离线：站号 %1 无应答（超时），显示的是最后读到的值。",
-                       "Off-line: station %1 does not answer (time-out); the values are the last ones read.")
-                       .arg(m_poll.station));
+    setLive(false,
+            regText("离线：站号 %1 无应答（超时），显示的是最后读到的值。",
+                    "Off-line: station %1 does not answer (time-out); the values are the last ones read.")
+                .arg(m_poll.station));
 }
 
 void RegisterWindow::onWriteDropped(std::span<const uint8_t> request) {
@@ -457,28 +469,34 @@ void RegisterWindow::onStatusTick() {
     const LinkState& line = linkWorld().line;
     if (!s || !line.port || !line.port->isOpen()) {
         if (m_live || m_status->text().isEmpty()) {
-            setLive(false, regText("串口未打开：显示的是最后读到的值。", "The port is closed: the values are the last ones read."));
+            setLive(false, regText("串口未打开：显示的是最后读到的值。",
+                                   "The port is closed: the values are the last ones read."));
         }
         return;
     }
     if (!s->pollingEnabled() || line.pollingPaused) {
-        setLive(false, regText("轮询已暂停：显示的是最后读到的值。", "Polling is paused: the values are the last ones read."));
+        setLive(false, regText("轮询已暂停：显示的是最后读到的值。",
+                               "Polling is paused: the values are the last ones read."));
         return;
     }
     // Live only while replies keep coming at about the interval (a busy bus may stretch it).
     const qint64 allowedMs = std::max<qint64>(3LL * m_poll.intervalMs, m_poll.intervalMs + 2000LL);
     if (m_live && m_lastReplyAt.isValid() && m_lastReplyAt.msecsTo(QDateTime::currentDateTime()) > allowedMs)
-        setLive(false, regText("%1 起没有新的应答：显示的值不是当前值。", "No reply since %1: the values shown are not current.")
+        setLive(false, regText("%1 起没有新的应答：显示的值不是当前值。",
+                               "No reply since %1: the values shown are not current.")
                            .arg(m_lastReplyAt.toString(QStringLiteral("HH:mm:ss"))));
 }
 
 bool RegisterWindow::writeValues(int address, const QStringList& texts) {
     if (!m_poll.writable()) {
-        setWriteStatus(regText("离散输入和输入寄存器不能写。", "Discrete inputs and input registers cannot be written."), true);
+        setWriteStatus(
+            regText("离散输入和输入寄存器不能写。", "Discrete inputs and input registers cannot be written."),
+            true);
         return false;
     }
     if (m_pendingWrite) {
-        setWriteStatus(regText("上一次写入还在等待应答。", "The last write is still waiting for its reply."), true);
+        setWriteStatus(regText("上一次写入还在等待应答。", "The last write is still waiting for its reply."),
+                       true);
         return false;
     }
     QString why;

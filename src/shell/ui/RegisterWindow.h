@@ -88,13 +88,13 @@ private:
     RegisterPoll m_poll;
     bool m_running = false;
     bool m_live = false;
-    bool m_filling = false;                     // the grid is being filled by the program
-    std::vector<uint8_t> m_lastReply;           // the last good reply to this read
+    bool m_filling = false;           // the grid is being filled by the program
+    std::vector<uint8_t> m_lastReply; // the last good reply to this read
     QDateTime m_lastReplyAt;
     int m_replies = 0;
     int m_timeouts = 0;
     int m_exceptions = 0;
-    std::optional<RawWrite> m_pendingWrite;     // written and not yet answered
+    std::optional<RawWrite> m_pendingWrite; // written and not yet answered
     int m_pendingStation = 0;
     QTimer m_statusTimer;
 
