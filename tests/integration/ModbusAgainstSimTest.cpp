@@ -3,6 +3,8 @@
 
 #include "DrivesimProcess.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
@@ -227,6 +229,32 @@ TEST(DrivesimModbus, ServesModbusTcpToSeveralClients) {
         modbus_close(c);
         modbus_free(c);
     }
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+// mbpoll, a Modbus master of its own, reads and writes drivesim's registers and coils over
+// Modbus TCP as a user at a gateway would.
+TEST(DrivesimModbus, MbpollReadsAndWritesThroughModbusTcp) {
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (mbpoll.isEmpty()) GTEST_SKIP() << "mbpoll is not installed (scripts/setup installs it)";
+    DrivesimProcess sim(QStringList(kBus) << "--listen-mbtcp"
+                                          << "0");
+    ASSERT_TRUE(sim.ok()) << sim.errorText().toStdString();
+    const QString port = sim.path().section(':', -1);
+    // -0: addresses as on the wire; -1: one poll; -t 4: holding registers, -t 0: coils.
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(mbpoll, QStringList{"-m", "tcp", "-a", "1", "-p", port, "-0"} + args);
+        EXPECT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    EXPECT_TRUE(run({"-t", "4", "-r", "61457", "127.0.0.1", "321"}).contains("Written 1 references"));
+    EXPECT_TRUE(run({"-t", "4", "-r", "61457", "-c", "1", "-1", "127.0.0.1"}).contains("[61457]: \t321"));
+    EXPECT_TRUE(run({"-t", "0", "-r", "8", "127.0.0.1", "1", "0", "1"}).contains("Written 3 references"));
+    const QString coils = run({"-t", "0", "-r", "8", "-c", "3", "-1", "127.0.0.1"});
+    EXPECT_TRUE(coils.contains("[8]: \t1") && coils.contains("[9]: \t0") && coils.contains("[10]: \t1"))
+        << coils.toStdString();
     EXPECT_EQ(sim.stop(), 0);
 }
 
