@@ -13,6 +13,7 @@ const QString SYS = QStringLiteral("SYS");
 const QString DEV = QStringLiteral("Device");
 const QString LAY = QStringLiteral("LayOut");
 const QString CHART = QStringLiteral("CHART");
+const QString REPORT = QStringLiteral("Report");
 
 QString n(const char* base, int i) {
     return QString::fromLatin1(base) + QString::number(i + 1);
@@ -85,6 +86,8 @@ const Keys kAxisKeys = {{CHART, "X1Pos", &StoredSettings::X1Pos, WriteWhen::NotN
                         {CHART, "MaxY", &StoredSettings::MaxY},
                         {CHART, "MinY", &StoredSettings::MinY},
                         {CHART, "MaxX", &StoredSettings::MaxX}};
+const Keys kReportKeys = {{REPORT, "ReportSite", &StoredSettings::ReportSite},
+                          {REPORT, "ReportOperator", &StoredSettings::ReportOperator}};
 // Read, never written by the program.
 const Keys kReadOnlyKeys = {{SYS, "Company", &StoredSettings::Company},
                             {SYS, "CompanyE", &StoredSettings::CompanyE},
@@ -160,6 +163,7 @@ void StoredSettings::readAll(const IniFile& ini) {
     for (const char* selector : {"Keyboard", "Debug", "fault", "Serial", "Osci"})
         readFormSet(ini, QLatin1String(selector));
     readKeys(ini, *this, kAxisKeys);
+    readKeys(ini, *this, kReportKeys);
 }
 
 bool StoredSettings::readFormSet(const IniFile& ini, const QString& selector) {
@@ -219,6 +223,9 @@ void StoredSettings::writeGroup(IniFile& ini, uint16_t bit) const {
             ini.writeInteger(CHART, n("Osci_Val", i), Osci_Val[size_t(i)]);
         writeKeys(ini, *this, kOscilloscopeKeys);
         writeKeys(ini, *this, kAxisKeys);
+        break;
+    case chg::Report:
+        writeKeys(ini, *this, kReportKeys);
         break;
     default: // Labels and Channels are files of their own
         break;

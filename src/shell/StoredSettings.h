@@ -30,12 +30,13 @@ constexpr uint16_t BatchWrite = 0x0080; // batch write window
 constexpr uint16_t Chart = 0x0100;      // section CHART (oscilloscope)
 constexpr uint16_t Channels = 0x0200;   // oscilloscope channel file (written by its owner)
 constexpr uint16_t Readout = 0x0400;    // readout window
+constexpr uint16_t Report = 0x0800;     // commissioning report: site and operator
 } // namespace chg
 
 // The order in which shutdown writes the groups.
-inline constexpr std::array<uint16_t, 11> kShutdownOrder = {
+inline constexpr std::array<uint16_t, 12> kShutdownOrder = {
     chg::MainForm, chg::DispGrid, chg::FaultLog, chg::BatchWrite, chg::ParamList, chg::Readout,
-    chg::Labels,   chg::Device,   chg::Layout,   chg::Chart,      chg::Channels};
+    chg::Labels,   chg::Device,   chg::Layout,   chg::Chart,      chg::Channels,  chg::Report};
 
 // Values of the settings file, named like their keys. Defaults as shipped with the program.
 struct StoredSettings {
@@ -112,6 +113,9 @@ struct StoredSettings {
     int MaxY = 999; // vertical axis top * 100
     int MinY = 100; // vertical axis bottom * 100
     int MaxX = 100;
+    // Report
+    QString ReportSite;     // site or project named on every report
+    QString ReportOperator; // empty: the login name is proposed
 
     static QString defaultPort();
 
