@@ -10,6 +10,7 @@
 #include "ParamDb.h"
 #include "ParamValues.h"
 #include "ProgramFolder.h"
+#include "ReportCommand.h"
 #include "TcpCommPort.h"
 #include "WordFormats.h"
 
@@ -629,6 +630,25 @@ const QList<CommandEntry>& commands() {
          {{"STATION", "Station number 1-247."}, {"FILE", "A parameter text file or workbook."}},
          2,
          onApply},
+        {"report",
+         "Reads the drive's parameters and newest fault records and writes a commissioning report (PDF, A4): "
+         "site, date, operator, program version, the parameters that differ from their defaults, the fault "
+         "records and lines for the signatures. Nothing is written when a drive does not answer or refuses a "
+         "read. Several stations make one report with a page per drive.",
+         {QCommandLineOption(QStringLiteral("site"),
+                             QStringLiteral("Site or project named on the report (default: the one stored by "
+                                            "DriveDesk)."),
+                             QStringLiteral("S")),
+          QCommandLineOption(
+              QStringLiteral("operator"),
+              QStringLiteral("Who commissioned the drive (default: the one stored by DriveDesk, "
+                             "else the login name)."),
+              QStringLiteral("O"))},
+         {{"STATION", "Station number 1-247, or a list (1-4, 1,5)."},
+          {"FILE",
+           "The PDF to write (default: Data/report-STATION-yyyyMMdd-HHmm.pdf in the program folder)."}},
+         1,
+         onReport},
     };
     return list;
 }
