@@ -24,6 +24,7 @@
 #include "Preferences.h"
 #include "QtCommPort.h"
 #include "ReadoutWindow.h"
+#include "ReportDialog.h"
 #include "SelectedDevice.h"
 #include "SelfLearningDialog.h"
 #include "SerialMonitorPanel.h"
@@ -47,6 +48,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
@@ -265,6 +267,8 @@ void MainWindow::buildLayout() {
                                          QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         fitTreeWidth();
     });
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &MainWindow::onTreeContextMenu);
     connect(m_splitter, &QSplitter::splitterMoved, this, [] { shellWorld().setChanged(chg::MainForm); });
 }
 
@@ -295,6 +299,8 @@ void MainWindow::buildMenu() {
             [this] { m_shellWindows->openLayout(); });
     connect(add(n16, "N14", "显示设备列表"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
     connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, &MainWindow::openFaultLog);
+    connect(add(n16, "MenuReport", "生成调试报告"), &QAction::triggered, this,
+            [this] { openReport(selectedDevice()); });
     connect(add(n9, "N10", "关于"), &QAction::triggered, this, [this] { m_shellWindows->openAbout(); });
     connect(add(n9, "N11", "帮助"), &QAction::triggered, this, [this] { m_shellWindows->openHelp(); });
 }
@@ -310,6 +316,7 @@ void MainWindow::applyEnglishCaptions() {
         {"N17", "Desktop Layout Settings"},
         {"N14", "Left Menu Bar"},
         {"N13", "Display Fault Information"},
+        {"MenuReport", "Commissioning Report"},
         {"N9", "Help"},
         {"N10", "About"},
         {"N11", "Help"},
@@ -893,6 +900,46 @@ void MainWindow::openFactoryDefaults(Device* dev) {
 void MainWindow::openSelfLearning(Device* dev) {
     if (!m_selfLearning) m_selfLearning = new SelfLearningDialog(this, this);
     m_selfLearning->openFor(dev);
+}
+
+void MainWindow::openReport(Device* dev) {
+    if (!m_report) m_report = new ReportDialog(this, this);
+    m_report->openFor(dev);
+}
+
+ReportDialog* MainWindow::reportDialog() const {
+    return m_report;
+}
+
+QList<Device*> MainWindow::reportDevices() {
+    QList<Device*> list;
+    if (devices())
+        for (int i = 0; i < devices()->count(); ++i)
+            list << devices()->at(i);
+    return list;
+}
+
+QImage MainWindow::scopePicture() {
+    return m_oscilloscope ? m_oscilloscope->recordingPicture().toImage() : QImage();
+}
+
+void MainWindow::onTreeContextMenu(const QPoint& pos) {
+    QTreeWidgetItem* item = m_tree->itemAt(pos);
+    if (!item) return;
+    m_tree->setCurrentItem(item);
+    Device* dev = selectedDevice();
+    if (!dev) return;
+    auto* menu = new QMenu(m_tree);
+    menu->setObjectName(QStringLiteral("TreeMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* report = menu->addAction(english() ? QStringLiteral("Commissioning report...")
+                                                : QStringLiteral("生成调试报告..."));
+    report->setObjectName(QStringLiteral("TreeMenuReport"));
+    QPointer<Device> target(dev);
+    connect(report, &QAction::triggered, this, [this, target] {
+        if (target) openReport(target);
+    });
+    menu->popup(m_tree->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::onToggleDeviceTree() {

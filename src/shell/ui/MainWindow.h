@@ -11,6 +11,7 @@
 #include "MonitorContext.h"
 #include "OscilloscopeHost.h"
 #include "ParamWindowHost.h"
+#include "ReportHost.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
 #include "ShellWindowHost.h"
@@ -51,6 +52,7 @@ class ShellWindows;
 class OscilloscopeWindow;
 class ReadoutWindow;
 class BatchWindow;
+class ReportDialog;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -74,6 +76,7 @@ class MainWindow : public QMainWindow,
                    private ShellWindowHost,
                    private OscilloscopeHost,
                    private FilesHost,
+                   private ReportHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -96,6 +99,10 @@ public:
     void showReplies();
     bool repliesPending() const { return m_frameTimer.isActive(); }
     static constexpr int kFrameMs = 15; // under one frame of a 60 Hz screen, coarse timer included
+    // The commissioning report window, created on first use and kept, for dev (null: the
+    // report of every drive is proposed).
+    void openReport(Device* dev);
+    ReportDialog* reportDialog() const;
     // Runs the orderly shutdown once (close event, "退出", signals, session end).
     void shutdown();
 
@@ -190,6 +197,10 @@ private:
     bool canOpenReadout() const override { return true; }
     void openReadout(Device* dev) override;
     void openBatchWindow();
+    // The report's surroundings: the device list and the oscilloscope's picture.
+    QList<Device*> reportDevices() override;
+    QImage scopePicture() override;
+    void onTreeContextMenu(const QPoint& pos);
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -266,6 +277,7 @@ private:
     QPointer<OscilloscopeWindow> m_oscilloscope;
     QPointer<ReadoutWindow> m_readout;
     QPointer<BatchWindow> m_batchWindow;
+    QPointer<ReportDialog> m_report;
     DesktopItems* m_desktopItems = nullptr;
     ShellWindows* m_shellWindows = nullptr;
     StatusCell* m_statusPanels[8]{};
