@@ -645,7 +645,7 @@ const QList<CommandEntry>& commands() {
                              "else the login name)."),
               QStringLiteral("O"))},
          {{"STATION", "Station number 1-247, or a list (1-4, 1,5)."},
-          {"FILE",
+          {"[FILE]",
            "The PDF to write (default: Data/report-STATION-yyyyMMdd-HHmm.pdf in the program folder)."}},
          1,
          onReport},
