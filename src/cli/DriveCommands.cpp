@@ -12,6 +12,7 @@
 #include "ParamValues.h"
 #include "ProgramFolder.h"
 #include "RegisterPoll.h"
+#include "ReportCommand.h"
 #include "TcpCommPort.h"
 #include "WordFormats.h"
 
@@ -576,12 +577,9 @@ const QList<CommandEntry>& commands() {
          onApply},
         {"diff",
          "Compares two parameter sets, each a drive read live (a station number), a parameter text file or "
-         "workbook, or the database defaults (the word defaults): every parameter of the model for two "
-         "drives "
-         "or a drive and the defaults, the file's parameters for a file. Lists the differences; exit status "
-         "0 "
-         "when the sets are equal, 1 when they differ or a drive's values could not be read. Read-only "
-         "values "
+         "workbook, or the database defaults (the word defaults): every parameter of the model for two drives "
+         "or a drive and the defaults, the file's parameters for a file. Lists the differences; exit status 0 "
+         "when the sets are equal, 1 when they differ or a drive's values could not be read. Read-only values "
          "are never a difference.",
          {QCommandLineOption(QStringLiteral("all"),
                              QStringLiteral("List every parameter, not only the differences."))},
@@ -590,6 +588,25 @@ const QList<CommandEntry>& commands() {
          2,
          onDiff,
          true},
+        {"report",
+         "Reads the drive's parameters and newest fault records and writes a commissioning report (PDF, A4): "
+         "site, date, operator, program version, the parameters that differ from their defaults, the fault "
+         "records and lines for the signatures. Nothing is written when a drive does not answer or refuses a "
+         "read. Several stations make one report with a page per drive.",
+         {QCommandLineOption(QStringLiteral("site"),
+                             QStringLiteral("Site or project named on the report (default: the one stored by "
+                                            "DriveDesk)."),
+                             QStringLiteral("S")),
+          QCommandLineOption(
+              QStringLiteral("operator"),
+              QStringLiteral("Who commissioned the drive (default: the one stored by DriveDesk, "
+                             "else the login name)."),
+              QStringLiteral("O"))},
+         {{"STATION", "Station number 1-247, or a list (1-4, 1,5)."},
+          {"[FILE]",
+           "The PDF to write (default: Data/report-STATION-yyyyMMdd-HHmm.pdf in the program folder)."}},
+         1,
+         onReport},
     };
     return list;
 }

@@ -9,8 +9,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -29,7 +32,8 @@ constexpr const char* kCommands =
     "  export STATION FILE       the drive's parameters to a text file or workbook\n"
     "  apply STATION FILE        a parameter file into the drive (only what differs)\n"
     "  diff A B                  two parameter sets compared (a station, a file or\n"
-    "                            defaults each); exit status 1 when they differ\n";
+    "                            defaults each); exit status 1 when they differ\n"
+    "  report STATION [FILE]     a commissioning report (PDF) of the drive\n";
 
 constexpr const char* kExitStatus =
     "Exit status:\n"
@@ -160,10 +164,21 @@ QString fullHelp() {
     return text;
 }
 
+// The application object: a QGuiApplication for the report (its PDF needs the font database),
+// on the offscreen platform unless another is asked for, so that no display is needed; every
+// other command keeps to QtCore.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("drivectl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DD_VERSION));
     QStringList args = QCoreApplication::arguments();

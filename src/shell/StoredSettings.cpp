@@ -16,6 +16,7 @@ const QString CHART = QStringLiteral("CHART");
 const QString REGISTERS = QStringLiteral("Registers");
 // More register windows than this are not reopened (a damaged Count cannot open thousands).
 constexpr int kMaxRegisterWindows = 32;
+const QString REPORT = QStringLiteral("Report");
 
 QString n(const char* base, int i) {
     return QString::fromLatin1(base) + QString::number(i + 1);
@@ -88,6 +89,8 @@ const Keys kAxisKeys = {{CHART, "X1Pos", &StoredSettings::X1Pos, WriteWhen::NotN
                         {CHART, "MaxY", &StoredSettings::MaxY},
                         {CHART, "MinY", &StoredSettings::MinY},
                         {CHART, "MaxX", &StoredSettings::MaxX}};
+const Keys kReportKeys = {{REPORT, "ReportSite", &StoredSettings::ReportSite},
+                          {REPORT, "ReportOperator", &StoredSettings::ReportOperator}};
 // Read, never written by the program.
 const Keys kReadOnlyKeys = {{SYS, "Company", &StoredSettings::Company},
                             {SYS, "CompanyE", &StoredSettings::CompanyE},
@@ -171,6 +174,7 @@ void StoredSettings::readAll(const IniFile& ini) {
         const QString line = ini.readString(REGISTERS, QStringLiteral("Window%1").arg(i), QString());
         if (!line.isEmpty()) RegisterWindows << line;
     }
+    readKeys(ini, *this, kReportKeys);
 }
 
 bool StoredSettings::readFormSet(const IniFile& ini, const QString& selector) {
@@ -241,6 +245,9 @@ void StoredSettings::writeGroup(IniFile& ini, uint16_t bit) const {
             ini.writeString(REGISTERS, QStringLiteral("Window%1").arg(i + 1), RegisterWindows.value(i));
         break;
     }
+    case chg::Report:
+        writeKeys(ini, *this, kReportKeys);
+        break;
     default: // Labels and Channels are files of their own
         break;
     }

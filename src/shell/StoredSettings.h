@@ -32,12 +32,14 @@ constexpr uint16_t Chart = 0x0100;      // section CHART (oscilloscope)
 constexpr uint16_t Channels = 0x0200;   // oscilloscope channel file (written by its owner)
 constexpr uint16_t Readout = 0x0400;    // readout window
 constexpr uint16_t Registers = 0x0800;  // section Registers (the open register windows)
+constexpr uint16_t Report = 0x1000;     // commissioning report: site and operator
 } // namespace chg
 
 // The order in which shutdown writes the groups.
-inline constexpr std::array<uint16_t, 12> kShutdownOrder = {
+inline constexpr std::array<uint16_t, 13> kShutdownOrder = {
     chg::MainForm, chg::DispGrid, chg::FaultLog, chg::BatchWrite, chg::ParamList, chg::Readout,
-    chg::Labels,   chg::Device,   chg::Layout,   chg::Chart,      chg::Channels,  chg::Registers};
+    chg::Labels,   chg::Device,   chg::Layout,   chg::Chart,      chg::Channels,  chg::Registers,
+    chg::Report};
 
 // Values of the settings file, named like their keys. Defaults as shipped with the program.
 struct StoredSettings {
@@ -117,6 +119,9 @@ struct StoredSettings {
     // Registers: one line per open register window ("1,3,0x3000,10,1000,unsigned,ABCD[,stopped]"),
     // stored as Count and Window1..WindowN.
     QStringList RegisterWindows;
+    // Report
+    QString ReportSite;     // site or project named on every report
+    QString ReportOperator; // empty: the login name is proposed
 
     static QString defaultPort();
 

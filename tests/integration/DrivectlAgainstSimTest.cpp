@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -502,6 +504,73 @@ TEST_F(DrivectlAgainstSim, LateAndRepeatedRepliesNeverGiveAWrongValue) {
                                           [](const QJsonValue& v) { return v.toObject().contains("error"); });
         EXPECT_EQ(r.status, anyError ? 1 : 0) << r.err.toStdString();
     }
+}
+
+// The commissioning report as a customer reads it: pdftotext finds the drive, the parameters
+// changed from their defaults with their values, the fault record's text and the site, in both
+// languages, on A4. A drive that does not answer gets no report at all.
+TEST_F(DrivectlAgainstSim, ReportShowsChangedParametersAndFaults) {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) not installed";
+    auto tool = [](const QString& path, const QStringList& args) {
+        QProcess p;
+        p.start(path, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    startSim({"--fault", "1:2"});
+    const CtlRun write = drivectl({"write", "1", "P0.08=12.50", "P0.14=5.00", "P0.06=80"});
+    ASSERT_EQ(write.status, 0) << write.err.toStdString();
+
+    struct Case {
+        bool english;
+        const char* heading;
+        const char* fault;
+    } cases[] = {{false, "调试报告", "加速过电流"},
+                 {true, "Commissioning report", "Accelerated overcurrent"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        QFile settings(home.filePath("Lst/SysSet.dll"));
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        QString ini = QString::fromUtf8(settings.readAll());
+        settings.close();
+        ini.replace(QRegularExpression("English=\\d"), c.english ? "English=1" : "English=0");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(ini.toUtf8());
+        settings.close();
+
+        const QString pdf = home.filePath(c.english ? "report-en.pdf" : "report-zh.pdf");
+        const CtlRun r =
+            drivectl({"report", "1", pdf, "--site", "Pumpwerk Nord 北站", "--operator", "Li Wei", "--json"});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object()["file"].toString(),
+                  QFileInfo(pdf).absoluteFilePath());
+        EXPECT_TRUE(tool(pdfinfo, {pdf}).contains("595 x 842 pts (A4)"));
+        const QString text = tool(pdftotext, {"-layout", pdf, "-"});
+        const QStringList lines = text.split('\n');
+        auto lineOf = [&](const QString& function) {
+            const auto it = std::find_if(lines.begin(), lines.end(),
+                                         [&](const QString& l) { return l.contains(function); });
+            return it == lines.end() ? QString() : it->simplified();
+        };
+        // Reading order, where a cell's text wrapped onto two lines reads as one.
+        const QString words = tool(pdftotext, {pdf, "-"}).simplified();
+        for (const QString& expected : {QString(c.heading), QString("1号变频器"), QString("TB20"),
+                                        QString("Pumpwerk Nord 北站"), QString("Li Wei"), QString(c.fault)})
+            EXPECT_TRUE(words.contains(expected)) << expected.toStdString() << "\n" << words.toStdString();
+        // Function, value, default and unit on one row.
+        EXPECT_TRUE(lineOf("P0.08").contains("12.50 50.00 Hz")) << lineOf("P0.08").toStdString();
+        EXPECT_TRUE(lineOf("P0.14").contains("5.00 0.00 Hz")) << lineOf("P0.14").toStdString();
+        EXPECT_TRUE(lineOf("P0.06").contains("80 100 %")) << lineOf("P0.06").toStdString();
+    }
+
+    const QString missing = home.filePath("missing.pdf");
+    const CtlRun silent = drivectl({"report", "9", missing, "--type", "TB20", "--timeout", "40"});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_TRUE(silent.err.contains("does not answer")) << silent.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 } // namespace

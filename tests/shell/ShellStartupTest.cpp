@@ -271,6 +271,7 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
         {chg::Readout,
          {"LayOut/SerialHeight", "LayOut/SerialWidth", "LayOut/SerialGrid", "SYS/SerialShow",
           "SYS/SerialPower", "SYS/SerialFactory", "SYS/SerialStudy", "LayOut/SerialBut"}},
+        {chg::Report, {"Report/ReportSite", "Report/ReportOperator"}},
         {chg::Labels, {}},
         {chg::Channels, {}},
     };
@@ -315,8 +316,8 @@ TEST_F(ShellStartupTest, GroupsAreWrittenInShutdownOrder) {
     EXPECT_EQ(view.seq, (QStringList{"collect", "labels"}));
     IniFile after;
     after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
-    // SYS (0x0010) first, then LayOut (0x0001), Device (0x0004), CHART (0x0100).
-    EXPECT_EQ(after.Sections(), (QStringList{"SYS", "LayOut", "Device", "CHART"}));
+    // SYS (0x0010) first, then LayOut (0x0001), Device (0x0004), CHART (0x0100), Report (0x0800).
+    EXPECT_EQ(after.Sections(), (QStringList{"SYS", "LayOut", "Device", "CHART", "Report"}));
     EXPECT_EQ(after.sectionKeys("SYS").first(), "ShowTree");
     EXPECT_EQ(after.sectionKeys("LayOut").first(), "DispGrid");
     EXPECT_EQ(after.sectionKeys("LayOut")[1], "faultHei");

@@ -142,6 +142,11 @@ void OscilloscopeWindow::onSavePicture() {
         m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + f.errorString());
 }
 
+QPixmap OscilloscopeWindow::recordingPicture() {
+    if (!isVisible() || m_rec.storedCount() == 0) return {};
+    return m_chart->pictureWithTitle(m_recordingTitle);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Log to file
 

@@ -49,6 +49,9 @@ public:
     void onOpenWave();
     void onExportCsv();
     void onSavePicture();
+    // The chart with its legend and the recording's title, as "Save picture" writes it, while
+    // the window shows a recording (recorded or opened from a wave file); null otherwise.
+    QPixmap recordingPicture();
     void onGridDoubleClicked(int row, int column);
     void onCursorButton();
     void onCursorKind();

@@ -25,6 +25,7 @@
 #include "Preferences.h"
 #include "QtCommPort.h"
 #include "ReadoutWindow.h"
+#include "ReportDialog.h"
 #include "SelectedDevice.h"
 #include "SelfLearningDialog.h"
 #include "SerialMonitorPanel.h"
@@ -304,6 +305,8 @@ void MainWindow::buildMenu() {
     connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, &MainWindow::openFaultLog);
     connect(add(n16, "N_Registers", "寄存器读写"), &QAction::triggered, this,
             [this] { m_shellWindows->openRegisterWindow(); });
+    connect(add(n16, "MenuReport", "生成调试报告"), &QAction::triggered, this,
+            [this] { openReport(selectedDevice()); });
     connect(add(n9, "N10", "关于"), &QAction::triggered, this, [this] { m_shellWindows->openAbout(); });
     connect(add(n9, "N11", "帮助"), &QAction::triggered, this, [this] { m_shellWindows->openHelp(); });
 }
@@ -320,6 +323,7 @@ void MainWindow::applyEnglishCaptions() {
         {"N14", "Left Menu Bar"},
         {"N13", "Display Fault Information"},
         {"N_Registers", "Register Window"},
+        {"MenuReport", "Commissioning Report"},
         {"N9", "Help"},
         {"N10", "About"},
         {"N11", "Help"},
@@ -922,10 +926,16 @@ QMenu* MainWindow::deviceNodeMenu(QTreeWidgetItem* item) {
         connect(compare, &QAction::triggered, this, [this] {
             if (m_nodeMenuDevice) openCompare(m_nodeMenuDevice);
         });
+        QAction* report = m_nodeMenu->addAction(QString());
+        report->setObjectName(QStringLiteral("TreeMenuReport"));
+        connect(report, &QAction::triggered, this, [this] {
+            if (m_nodeMenuDevice) openReport(m_nodeMenuDevice);
+        });
     }
     m_nodeMenuDevice = dev;
-    m_nodeMenu->actions().constFirst()->setText(english() ? QStringLiteral("Compare parameters")
-                                                          : QStringLiteral("比较参数"));
+    const QList<QAction*> actions = m_nodeMenu->actions();
+    actions[0]->setText(english() ? QStringLiteral("Compare parameters") : QStringLiteral("比较参数"));
+    actions[1]->setText(english() ? QStringLiteral("Commissioning report...") : QStringLiteral("生成调试报告..."));
     return m_nodeMenu;
 }
 
@@ -942,6 +952,27 @@ void MainWindow::openFactoryDefaults(Device* dev) {
 void MainWindow::openSelfLearning(Device* dev) {
     if (!m_selfLearning) m_selfLearning = new SelfLearningDialog(this, this);
     m_selfLearning->openFor(dev);
+}
+
+void MainWindow::openReport(Device* dev) {
+    if (!m_report) m_report = new ReportDialog(this, this);
+    m_report->openFor(dev);
+}
+
+ReportDialog* MainWindow::reportDialog() const {
+    return m_report;
+}
+
+QList<Device*> MainWindow::reportDevices() {
+    QList<Device*> list;
+    if (devices())
+        for (int i = 0; i < devices()->count(); ++i)
+            list << devices()->at(i);
+    return list;
+}
+
+QImage MainWindow::scopePicture() {
+    return m_oscilloscope ? m_oscilloscope->recordingPicture().toImage() : QImage();
 }
 
 void MainWindow::onToggleDeviceTree() {

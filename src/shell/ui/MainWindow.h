@@ -11,6 +11,7 @@
 #include "MonitorContext.h"
 #include "OscilloscopeHost.h"
 #include "ParamWindowHost.h"
+#include "ReportHost.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
 #include "ShellWindowHost.h"
@@ -53,6 +54,7 @@ class ReadoutWindow;
 class BatchWindow;
 class CompareWindow;
 class QMenu;
+class ReportDialog;
 
 struct MainWindowOptions {
     QString programDir;   // with or without trailing separator
@@ -76,6 +78,7 @@ class MainWindow : public QMainWindow,
                    private ShellWindowHost,
                    private OscilloscopeHost,
                    private FilesHost,
+                   private ReportHost,
                    private Dialogs {
     Q_OBJECT
 public:
@@ -98,6 +101,10 @@ public:
     void showReplies();
     bool repliesPending() const { return m_frameTimer.isActive(); }
     static constexpr int kFrameMs = 15; // under one frame of a 60 Hz screen, coarse timer included
+    // The commissioning report window, created on first use and kept, for dev (null: the
+    // report of every drive is proposed).
+    void openReport(Device* dev);
+    ReportDialog* reportDialog() const;
     // Runs the orderly shutdown once (close event, "退出", signals, session end).
     void shutdown();
 
@@ -200,6 +207,9 @@ private:
     void openCompare(Device* dev) override;
     std::vector<Device*> listedDevices() override;
     BatchWindow* batchWindow() override;
+    // The report's surroundings: the device list and the oscilloscope's picture.
+    QList<Device*> reportDevices() override;
+    QImage scopePicture() override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -279,6 +289,7 @@ private:
     QPointer<CompareWindow> m_compareWindow;
     QMenu* m_nodeMenu = nullptr;
     QPointer<Device> m_nodeMenuDevice; // the drive whose node the menu was opened on
+    QPointer<ReportDialog> m_report;
     DesktopItems* m_desktopItems = nullptr;
     ShellWindows* m_shellWindows = nullptr;
     StatusCell* m_statusPanels[8]{};

@@ -1,0 +1,82 @@
+#include "ReportContent.h"
+
+#include "Device.h"
+#include "FaultLogRows.h"
+#include "MessageLog.h"
+#include "ReadoutRows.h"
+
+#include <QProcessEnvironment>
+
+namespace {
+
+// The fault log's columns a report shows: run frequency, current, bus voltage, run state,
+// power-on time and run time.
+constexpr int kFaultColumns[] = {5, 6, 7, 9, 10, 11};
+
+} // namespace
+
+std::vector<ReportParameter> changedParameters(Device& dev, bool english) {
+    std::vector<ReportParameter> out;
+    // All four boxes off: the rows only, no export marks.
+    const ReadoutFill fill = readoutRows(dev, english, MarkBoxes{false, false, false, false});
+    for (const ReadoutRow& row : fill.rows) {
+        if (row[rcol::Value] == kNotRead || !isModified(row)) continue;
+        out.push_back({row[rcol::FunctionNumber], row[rcol::Name].trimmed(), row[rcol::Value],
+                       row[rcol::Default], row[rcol::Unit].trimmed()});
+    }
+    return out;
+}
+
+QStringList faultValueCaptions(bool english) {
+    if (english)
+        return {QStringLiteral("Freq. Hz"),        QStringLiteral("Current A"),
+                QStringLiteral("Bus voltage V"),   QStringLiteral("State"),
+                QStringLiteral("Power-on time M"), QStringLiteral("Run time M")};
+    const QStringList all = faultlog::headers(false);
+    QStringList captions;
+    for (const int c : kFaultColumns)
+        captions << all.value(c);
+    return captions;
+}
+
+std::vector<ReportFault> faultRows(const Device& dev, const std::vector<FaultRecordWords>& records,
+                                   bool english) {
+    std::vector<ReportFault> out;
+    int index = 0;
+    for (const FaultRecordWords& rec : records) {
+        LogEntry entry;
+        entry.faultCode = uint8_t(rec[8] & 0xFF);
+        entry.text = dev.faultText(entry.faultCode, english);
+        for (size_t k = 0; k < entry.values.size(); ++k)
+            entry.values[k] = rec[k];
+        const QStringList cells = faultlog::rowCells(entry, index++, &dev);
+        ReportFault f{QString::number(entry.faultCode), entry.text, {}};
+        for (const int c : kFaultColumns)
+            f.values << cells.value(c);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+DriveReport driveReport(Device& dev, const std::vector<FaultRecordWords>& records, bool historyRead,
+                        bool english) {
+    DriveReport d;
+    d.station = dev.station();
+    d.type = dev.typeCode;
+    d.name = dev.name;
+    d.changed = changedParameters(dev, english);
+    d.faults = faultRows(dev, records, english);
+    d.faultHistoryRead = historyRead;
+    return d;
+}
+
+QString reportFileName(int station, const QDateTime& when) {
+    const QString who = station > 0 ? QString::number(station) : QStringLiteral("all");
+    return QStringLiteral("report-%1-%2.pdf").arg(who, when.toString(QStringLiteral("yyyyMMdd-HHmm")));
+}
+
+QString loginUserName() {
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString user = env.value(QStringLiteral("USER"));
+    return user.isEmpty() ? env.value(QStringLiteral("USERNAME")) : user;
+}
