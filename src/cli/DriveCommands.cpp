@@ -577,9 +577,12 @@ const QList<CommandEntry>& commands() {
          onApply},
         {"diff",
          "Compares two parameter sets, each a drive read live (a station number), a parameter text file or "
-         "workbook, or the database defaults (the word defaults): every parameter of the model for two drives "
-         "or a drive and the defaults, the file's parameters for a file. Lists the differences; exit status 0 "
-         "when the sets are equal, 1 when they differ or a drive's values could not be read. Read-only values "
+         "workbook, or the database defaults (the word defaults): every parameter of the model for two "
+         "drives "
+         "or a drive and the defaults, the file's parameters for a file. Lists the differences; exit status "
+         "0 "
+         "when the sets are equal, 1 when they differ or a drive's values could not be read. Read-only "
+         "values "
          "are never a difference.",
          {QCommandLineOption(QStringLiteral("all"),
                              QStringLiteral("List every parameter, not only the differences."))},

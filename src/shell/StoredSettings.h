@@ -37,9 +37,8 @@ constexpr uint16_t Report = 0x1000;     // commissioning report: site and operat
 
 // The order in which shutdown writes the groups.
 inline constexpr std::array<uint16_t, 13> kShutdownOrder = {
-    chg::MainForm, chg::DispGrid, chg::FaultLog, chg::BatchWrite, chg::ParamList, chg::Readout,
-    chg::Labels,   chg::Device,   chg::Layout,   chg::Chart,      chg::Channels,  chg::Registers,
-    chg::Report};
+    chg::MainForm, chg::DispGrid, chg::FaultLog, chg::BatchWrite, chg::ParamList, chg::Readout, chg::Labels,
+    chg::Device,   chg::Layout,   chg::Chart,    chg::Channels,   chg::Registers, chg::Report};
 
 // Values of the settings file, named like their keys. Defaults as shipped with the program.
 struct StoredSettings {

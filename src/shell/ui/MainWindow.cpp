@@ -935,7 +935,8 @@ QMenu* MainWindow::deviceNodeMenu(QTreeWidgetItem* item) {
     m_nodeMenuDevice = dev;
     const QList<QAction*> actions = m_nodeMenu->actions();
     actions[0]->setText(english() ? QStringLiteral("Compare parameters") : QStringLiteral("比较参数"));
-    actions[1]->setText(english() ? QStringLiteral("Commissioning report...") : QStringLiteral("生成调试报告..."));
+    actions[1]->setText(english() ? QStringLiteral("Commissioning report...")
+                                  : QStringLiteral("生成调试报告..."));
     return m_nodeMenu;
 }
 
