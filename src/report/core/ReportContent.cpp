@@ -6,6 +6,8 @@
 #include "ReadoutRows.h"
 
 #include <QProcessEnvironment>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +79,10 @@ QString reportFileName(int station, const QDateTime& when) {
 
 QString loginUserName() {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString user = env.value(QStringLiteral("USER"));
-    return user.isEmpty() ? env.value(QStringLiteral("USERNAME")) : user;
+    QString user = env.value(QStringLiteral("USER"));
+    if (user.isEmpty()) user = env.value(QStringLiteral("USERNAME"));
+    // A service or a container may start the program without either: the account's own name.
+    if (user.isEmpty())
+        if (const passwd* pw = getpwuid(getuid())) user = QString::fromLocal8Bit(pw->pw_name);
+    return user;
 }
