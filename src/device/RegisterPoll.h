@@ -39,6 +39,11 @@ struct RegisterPoll {
     bool writable() const { return function == kReadCoils || function == kReadHoldingRegisters; }
     // Why this poll cannot be sent as it is, in the program's language; empty when it can.
     QString problem(bool english) const;
+    // The same read (station, function, address, quantity), however it is shown or paced.
+    bool readsSameAs(const RegisterPoll& o) const {
+        return station == o.station && function == o.function && address == o.address &&
+               quantity == o.quantity;
+    }
     // True when request (as sent, CRC included) is this poll's read.
     bool isItsRequest(std::span<const uint8_t> request) const;
 

@@ -965,11 +965,8 @@ ReportDialog* MainWindow::reportDialog() const {
 }
 
 QList<Device*> MainWindow::reportDevices() {
-    QList<Device*> list;
-    if (devices())
-        for (int i = 0; i < devices()->count(); ++i)
-            list << devices()->at(i);
-    return list;
+    const std::vector<Device*> all = listedDevices();
+    return {all.begin(), all.end()};
 }
 
 QImage MainWindow::scopePicture() {

@@ -79,8 +79,21 @@ RegisterWindow::RegisterWindow(WindowHost& host, QWidget* parent)
 }
 
 RegisterWindow::~RegisterWindow() {
-    if (m_running)
-        linkWorld().queues.removeCyclicEvery(uint8_t(m_poll.station), m_poll.function,
+    if (m_running) takeReadOffBus();
+}
+
+bool RegisterWindow::putReadOnBus() {
+    return queueCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
+                            uint16_t(m_poll.quantity), m_poll.intervalMs);
+}
+
+void RegisterWindow::takeReadOffBus() {
+    linkWorld().queues.removeCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
+                                         uint16_t(m_poll.quantity), m_poll.intervalMs);
+}
+
+bool RegisterWindow::readOnBus() const {
+    return linkWorld().queues.hasCyclicEvery(uint8_t(m_poll.station), m_poll.function,
                                              uint16_t(m_poll.address), uint16_t(m_poll.quantity),
                                              m_poll.intervalMs);
 }
@@ -268,12 +281,10 @@ bool RegisterWindow::start() {
         return false;
     }
     if (m_running) stop();
-    const bool newRead = !(p->station == m_poll.station && p->function == m_poll.function &&
-                           p->address == m_poll.address && p->quantity == m_poll.quantity);
+    const bool newRead = !p->readsSameAs(m_poll);
     m_poll = *p;
     if (newRead || m_grid->rowCount() == 0) resetGrid();
-    if (!queueCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
-                          uint16_t(m_poll.quantity), m_poll.intervalMs)) {
+    if (!putReadOnBus()) {
         setStatus(commandNotSentText(linkWorld().queues.lastRefusal, english()), true);
         return false;
     }
@@ -288,8 +299,7 @@ bool RegisterWindow::start() {
 
 void RegisterWindow::stop() {
     if (!m_running) return;
-    linkWorld().queues.removeCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
-                                         uint16_t(m_poll.quantity), m_poll.intervalMs);
+    takeReadOffBus();
     m_running = false;
     setLive(false, regText("已停止：显示的是停止前最后读到的值。",
                            "Stopped: the values are the last ones read before."));
@@ -310,8 +320,7 @@ void RegisterWindow::onFieldsEdited() {
     if (m_running) {
         start(); // the new read at once; the grid starts empty when it reads something else
     } else {
-        const bool newRead = !(p->station == m_poll.station && p->function == m_poll.function &&
-                               p->address == m_poll.address && p->quantity == m_poll.quantity);
+        const bool newRead = !p->readsSameAs(m_poll);
         m_poll = *p;
         if (newRead) resetGrid();
         applyLanguage();
@@ -460,11 +469,7 @@ void RegisterWindow::onWriteDropped(std::span<const uint8_t> request) {
 void RegisterWindow::onStatusTick() {
     if (!m_running) return;
     // Another window's or the device list's clean-up may have taken the read off the bus.
-    CommandQueues& q = linkWorld().queues;
-    if (!q.hasCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
-                          uint16_t(m_poll.quantity), m_poll.intervalMs))
-        q.queueCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
-                           uint16_t(m_poll.quantity), m_poll.intervalMs);
+    if (!readOnBus()) putReadOnBus();
     PollScheduler* s = m_host.scheduler();
     const LinkState& line = linkWorld().line;
     if (!s || !line.port || !line.port->isOpen()) {

@@ -66,6 +66,10 @@ protected:
 
 private:
     void buildControls();
+    // This window's read as a paced cyclic record of the one scheduler.
+    bool putReadOnBus();
+    void takeReadOffBus();
+    bool readOnBus() const;
     void applyLanguage();
     std::optional<RegisterPoll> pollFromFields(QString* why) const;
     void showFields(const RegisterPoll& poll);
