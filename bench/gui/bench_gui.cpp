@@ -41,6 +41,7 @@ double cpuSeconds() {
 // A program folder with the shipped data and eight enabled drives, two of them with open panels.
 struct Bench8 {
     QTemporaryDir dir;
+    std::unique_ptr<DriveDeskApp> application; // outlives its main window
     std::unique_ptr<MainWindow> window;
 
     Bench8() {
@@ -86,7 +87,7 @@ struct Bench8 {
         resetParamDb();
         resetPreferences();
         resetSelectedDevice();
-        MainWindowOptions o;
+        AppOptions o;
         o.programDir = dir.path();
         o.portOverride = "SIM";
         const QString db = dir.path() + "/Lst/InverterD.jpg";
@@ -99,13 +100,15 @@ struct Bench8 {
             }
             return std::make_unique<SimCommPort>(std::move(engine));
         };
-        window = std::make_unique<MainWindow>(o);
+        application = std::make_unique<DriveDeskApp>(o);
+        window = std::make_unique<MainWindow>(*application);
         window->resize(1100, 800);
         window->show();
     }
     ~Bench8() {
         window->close();
         window.reset();
+        application.reset();
         resetParamDb();
     }
 };

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     parser.process(app); // prints and exits for --help and --version
     if (!gui) return 0;  // not reached: those options end the process above
 
-    MainWindowOptions options;
+    AppOptions options;
     const QString exeDir = QCoreApplication::applicationDirPath();
     const ProgramFolderChoice folder =
         chooseProgramFolder(parser.value(dirOpt), exeDir, shippedDataDir(exeDir), userProgramDir());
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
         return std::make_unique<QtCommPort>();
     };
 
-    auto* window = new MainWindow(options);
+    DriveDeskApp application(options);
+    auto* window = new MainWindow(application);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     installShutdownSignals(window);
     window->show();

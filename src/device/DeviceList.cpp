@@ -269,6 +269,14 @@ void DeviceList::deviceEdited(Device* dev) {
     emit deviceChanged(dev);
 }
 
+std::vector<Device*> DeviceList::all() const {
+    std::vector<Device*> out;
+    out.reserve(m_devices.size());
+    for (const auto& dev : m_devices)
+        out.push_back(dev.get());
+    return out;
+}
+
 int DeviceList::indexOf(const Device* dev) const {
     for (size_t i = 0; i < m_devices.size(); ++i)
         if (m_devices[i].get() == dev) return int(i);

@@ -71,6 +71,8 @@ public:
 
     int count() const { return int(m_devices.size()); }
     Device* at(int i) const { return m_devices.at(size_t(i)).get(); }
+    // Every device, in the list's order.
+    std::vector<Device*> all() const;
     int indexOf(const Device* dev) const;
     Device* findByName(const QString& name) const;
 

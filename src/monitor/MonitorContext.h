@@ -1,8 +1,8 @@
 #pragma once
 // What a monitoring frame needs from its surroundings, implemented by the main window: the
 // options, the shared grid widths and change mask, the parameter database, the desktop
-// animation and the editor windows that come later, besides every window's host (the main
-// status bar, the message boxes).
+// animation and the grid editors, besides every window's host (the main status bar, the message
+// boxes, the shared windows such as factory defaults and self-learning).
 
 #include "MonitorGrid.h"
 #include "WindowHost.h"
@@ -34,12 +34,6 @@ public:
 
     virtual void flashAnimation(Device* dev) = 0;
 
-    // Windows that come later. Until one exists its menu item stays disabled and asking for it
-    // does nothing.
-    virtual bool canOpenFactoryDefaults() const { return false; }
-    virtual void openFactoryDefaults(Device*) {}
-    virtual bool canOpenSelfLearning() const { return false; }
-    virtual void openSelfLearning(Device*) {}
     // The layout window's "Set monitor grid": while it is on, double-clicks edit a grid row
     // (true when the row changed) or the fault names of a family.
     virtual bool monitorGridEdit() const { return false; }

@@ -1,6 +1,7 @@
 #include "MonitorFrame.h"
 #include "Preferences.h"
 
+#include "AppWindows.h"
 #include "CommandNotices.h"
 #include "Device.h"
 #include "Dialogs.h"
@@ -241,8 +242,8 @@ void MonitorFrame::applyCaptions() {
                           "Self-learn", "Free parking", "Reverse"};
     for (int i = 1; i <= 7; ++i)
         m_moreActions[i]->setText(QString::fromUtf8(en ? enN[i] : zh[i]));
-    m_moreActions[2]->setEnabled(m_ctx->canOpenFactoryDefaults());
-    m_moreActions[5]->setEnabled(m_ctx->canOpenSelfLearning());
+    m_moreActions[2]->setEnabled(m_ctx->windows() != nullptr);
+    m_moreActions[5]->setEnabled(m_ctx->windows() != nullptr);
     setStateBarText(0, en ? "current state" : "当前状态");
     setStateBarText(2, en ? "current fault" : QString());
 }
@@ -665,8 +666,8 @@ void MonitorFrame::onResetFault() {
 }
 
 void MonitorFrame::onFactoryDefaults() {
-    if (m_device && !isInFamily(m_device->typeCode, family::kWQ) && m_ctx->canOpenFactoryDefaults())
-        m_ctx->openFactoryDefaults(m_device);
+    if (m_device && !isInFamily(m_device->typeCode, family::kWQ) && m_ctx->windows())
+        m_ctx->windows()->openFactoryDefaults(m_device);
 }
 
 void MonitorFrame::onSelfLearning() {
@@ -676,7 +677,7 @@ void MonitorFrame::onSelfLearning() {
                                           : "本款变频器不支持电机自学习");
         return;
     }
-    if (m_ctx->canOpenSelfLearning()) m_ctx->openSelfLearning(m_device);
+    if (AppWindows* windows = m_ctx->windows()) windows->openSelfLearning(m_device);
 }
 
 void MonitorFrame::onFindFaultCode() {

@@ -1,13 +1,15 @@
 #pragma once
-// What every window needs from the program around it: the scheduler whose working-window
-// events it takes, the message boxes and file dialogs (tests answer them), the main status bar
-// and the device selected in the tree. Each kind of window adds what only it needs in its own
-// interface, derived from this one; the main window implements them all.
+// The one interface every window gets from the program around it: the bus and its device list,
+// the message boxes and file dialogs (tests answer them), the main status bar, the device
+// selected in the tree, and the program's shared windows. The application object implements it;
+// a window tested on its own gets a small stand-in (no bus, no shared windows).
 
 #include <QString>
 #include <cstdint>
 
+class AppWindows;
 class Device;
+class DeviceList;
 class Dialogs;
 class PollScheduler;
 
@@ -29,8 +31,14 @@ public:
     virtual PollScheduler* scheduler() const = 0;
     virtual Dialogs& dialogs() = 0;
     virtual void status(StatusSlot slot, const QString& text) = 0;
-    // The device selected in the main window's tree, or null.
+    // The device selected in the main window's tree, or null; setting it selects its node.
     virtual Device* selectedDevice() = 0;
+    virtual void setSelectedDevice(Device*) {}
+    // The drives of the bus, in the list's order; null when there is no list.
+    virtual DeviceList* devices() const { return nullptr; }
+    // The shared windows (operation panel, record editor, batch write…) and the desktop; null
+    // for a window running on its own, whose entries that would open another window stay disabled.
+    virtual AppWindows* windows() { return nullptr; }
 
 protected:
     ~WindowHost() = default;

@@ -37,7 +37,7 @@ TEST_P(CompareWindowTest, AFileAgainstADriveWrittenAndComparedAgain) {
                                    {{QStringLiteral("预置频率"), QStringLiteral("06F0081194")}}, &error))
         << error.toStdString();
 
-    QMenu* menu = w.deviceNodeMenu(w.tree()->topLevelItem(0));
+    QMenu* menu = w.tree()->nodeMenu(w.tree()->topLevelItem(0));
     ASSERT_TRUE(menu);
     menu->findChild<QAction*>("N_Compare")->trigger();
     auto* compare = w.findChild<CompareWindow*>("CompareWindow");

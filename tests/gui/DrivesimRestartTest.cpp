@@ -38,7 +38,7 @@ protected:
     void startOnPort(const QString& path, const QString& sysExtra) {
         writeSettings(sysExtra, QStringLiteral("COM=%1\nBaudRate=9600\n").arg(path));
         writeDevices({{"A", 1}});
-        MainWindowOptions o = options();
+        AppOptions o = options();
         o.startTimers = true;
         o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
             return std::make_unique<QtCommPort>();

@@ -4,7 +4,6 @@
 #include "BatchWindow.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
-#include "FilesHost.h"
 #include "GuiFixture.h"
 #include "IniText.h"
 #include "LinkWorld.h"
@@ -14,6 +13,7 @@
 #include "PollScheduler.h"
 #include "ReadoutWindow.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 #include "WorkbookIo.h"
 
 #include <QCheckBox>
@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, FilesWindowsTest, ::testing::ValuesIn(kLangu
 });
 
 // The windows on a host of the test's own, with the workbook kept in memory.
-using FilesHostForTest = TestHost<FilesHost>;
+using FilesHostForTest = TestHost<WindowHost>;
 
 TEST_F(GuiTest, WorkbookExportAndImportGoThroughTheColumnMask) {
     writeSettings(QStringLiteral("lastName=1\n"));

@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 
+#include "Device.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -47,6 +48,7 @@ void GuiTest::SetUp() {
 
 void GuiTest::TearDown() {
     window.reset();
+    application.reset();
     resetParamDb();
 }
 
@@ -89,8 +91,12 @@ void GuiTest::writeDevices(const std::vector<DevSpec>& devs) {
     f.write(json.toUtf8());
 }
 
-MainWindowOptions GuiTest::options(bool sim) {
-    MainWindowOptions o;
+void OpenedWindows::note(const char* window, Device* dev) {
+    opened << QStringLiteral("%1 %2").arg(QLatin1String(window)).arg(dev ? dev->station() : 0);
+}
+
+AppOptions GuiTest::options(bool sim) {
+    AppOptions o;
     o.programDir = dir.path();
     o.startTimers = sim;
     const QString programDir = dir.path() + QLatin1Char('/');
@@ -102,8 +108,10 @@ MainWindowOptions GuiTest::options(bool sim) {
     return o;
 }
 
-MainWindow& GuiTest::start(const MainWindowOptions& o) {
-    window = std::make_unique<MainWindow>(o);
+MainWindow& GuiTest::start(const AppOptions& o) {
+    window.reset();
+    application = std::make_unique<DriveDeskApp>(o);
+    window = std::make_unique<MainWindow>(*application);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return *window;
@@ -147,6 +155,7 @@ RecordingPort* GuiTest::port() const {
 void GuiTest::closeWindow() {
     window->close();
     window.reset();
+    application.reset();
 }
 
 int main(int argc, char** argv) {

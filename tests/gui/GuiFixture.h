@@ -3,6 +3,7 @@
 // the shipped parameter database, and a main window on a recording port (or the simulated bus)
 // whose message boxes are answered by the test.
 
+#include "AppWindows.h"
 #include "CommPort.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
@@ -99,6 +100,28 @@ public:
     Device* device = nullptr;
 };
 
+// The shared windows as a test offers them: none exists; what a window asked to open is written
+// down ("defaults 3", "self-learning 3", "readout 3", ...).
+class OpenedWindows : public AppWindows {
+public:
+    OperationPanel* operationPanel() override { return nullptr; }
+    ParamRecordEditor* recordEditor() override { return nullptr; }
+    BatchWindow* batchWindow() override { return nullptr; }
+    void openParameterList(Device* dev) override { note("parameters", dev); }
+    void openReadout(Device* dev) override { note("readout", dev); }
+    void openCompare(Device* dev) override { note("compare", dev); }
+    void openFactoryDefaults(Device* dev) override { note("defaults", dev); }
+    void openSelfLearning(Device* dev) override { note("self-learning", dev); }
+    void openReport(Device* dev) override { note("report", dev); }
+    QImage scopePicture() override { return {}; }
+    DesktopItems* desktopItems() override { return nullptr; }
+    void setBackgroundStretch(bool) override {}
+    QStringList opened;
+
+private:
+    void note(const char* window, Device* dev);
+};
+
 class SerialMonitorPanel;
 
 class GuiTest : public ::testing::Test {
@@ -115,10 +138,10 @@ protected:
     QByteArray dataFile(const char* name) const;
     // The options start() uses: this program folder, the recording dialogs, a recording port
     // (sim: the simulated bus with running timers).
-    MainWindowOptions options(bool sim = false);
+    AppOptions options(bool sim = false);
     // Creates and shows the main window.
     MainWindow& start(bool sim = false) { return start(options(sim)); }
-    MainWindow& start(const MainWindowOptions& o);
+    MainWindow& start(const AppOptions& o);
     // Starts with one device ("A", station 1) and shows the serial monitor panel.
     SerialMonitorPanel* openSerialPanel(const QString& sysExtra = QString());
     RecordingPort* port() const;
@@ -132,6 +155,7 @@ protected:
     void closeWindow();
 
     QTemporaryDir dir;
+    std::unique_ptr<DriveDeskApp> application; // outlives its main window
     std::unique_ptr<MainWindow> window;
     RecordingDialogs dialogs;
     QStringList& messages = dialogs.messages; // the boxes the window showed

@@ -138,7 +138,7 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
     VanishingPort pty(path);
     writeSettings(QString(), QStringLiteral("COM=%1\nBaudRate=115200\n").arg(path));
     writeDevices({{"A", 1}});
-    MainWindowOptions o = options();
+    AppOptions o = options();
     o.portFactory = [](const QString&) -> std::unique_ptr<CommPort> {
         return std::make_unique<QtCommPort>();
     };
@@ -225,7 +225,7 @@ class WindowStateTest : public LinkStatusTest {};
 TEST_F(WindowStateTest, PortGivenForOneRunIsNeverStored) {
     writeSettings();
     writeDevices({{"A", 1}});
-    MainWindowOptions o = options();
+    AppOptions o = options();
     o.portOverride = QStringLiteral("/dev/ttyOneRun");
     start(o);
     ASSERT_TRUE(window->port()->isOpen());

@@ -98,7 +98,8 @@ TEST_F(GuiTest, NodeTextSelectsItsStation) {
     }
     // A node naming no known station leaves nothing selected.
     pump->setText(0, "Pump_x");
-    w.onTreeSelectionChanged(pump);
+    w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
+    w.tree()->setCurrentItem(pump);
     EXPECT_FALSE(selectedDevice());
 }
 

@@ -53,18 +53,11 @@ public:
     }
     QString faultName(Device*) override { return QString(); }
     void flashAnimation(Device*) override {}
-    bool canOpenFactoryDefaults() const override { return offersLaterWindows; }
-    void openFactoryDefaults(Device* dev) override {
-        opened << QStringLiteral("defaults %1").arg(dev->station());
-    }
-    bool canOpenSelfLearning() const override { return offersLaterWindows; }
-    void openSelfLearning(Device* dev) override {
-        opened << QStringLiteral("self-learning %1").arg(dev->station());
-    }
+    AppWindows* windows() override { return offersLaterWindows ? &laterWindows : nullptr; }
 
     std::vector<MonitorRow> rows;
     bool offersLaterWindows = false;
-    QStringList opened;
+    OpenedWindows laterWindows;
 
 private:
     QString m_widths;
@@ -187,7 +180,7 @@ TEST_F(PanelTest, LaterWindowsOpenFromTheMenuOnceTheContextOffersThem) {
         fr->popupMenu()->findChild<QAction*>("N5")->trigger();
     }
     // The small drive has no factory-defaults window.
-    EXPECT_EQ(context.opened, (QStringList{"defaults 1", "self-learning 1", "self-learning 4"}));
+    EXPECT_EQ(context.laterWindows.opened, (QStringList{"defaults 1", "self-learning 1", "self-learning 4"}));
 }
 
 TEST_F(PanelTest, LoadButtonWithoutOscilloscopeInChinese) {

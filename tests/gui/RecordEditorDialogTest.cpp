@@ -2,10 +2,10 @@
 // entry, what it refuses, and the value list after change, addition and deletion.
 
 #include "Device.h"
-#include "EditorHost.h"
 #include "GuiFixture.h"
 #include "ParamRecordEditorDialog.h"
 #include "Preferences.h"
+#include "WindowHost.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using FakeEditorHost = TestHost<EditorHost>;
+using FakeEditorHost = TestHost<WindowHost>;
 
 class RecordEditorDialogTest : public ::testing::Test {
 protected:

@@ -34,7 +34,7 @@ TEST_F(GuiTest, ReportWindowReadsTheDriveAndWritesThePdf) {
     scope->onStartStop();
     w.tree()->setCurrentItem(top);
     w.findChild<QAction*>("MenuReport")->trigger();
-    ReportDialog* dlg = w.reportDialog();
+    ReportDialog* dlg = w.app().reportDialog();
     ASSERT_TRUE(dlg && dlg->isVisible());
     dlg->findChild<QLineEdit*>("siteEdit")->setText("Werk Süd 南厂");
     dlg->findChild<QLineEdit*>("operatorEdit")->setText("Wang Fang");
@@ -64,7 +64,7 @@ TEST_F(GuiTest, ReportWindowReadsTheDriveAndWritesThePdf) {
     }
 
     const qsizetype asked = dialogs.fileDialogs.size();
-    w.openReport(w.devices()->at(1));
+    w.app().openReport(w.devices()->at(1));
     EXPECT_EQ(dlg->findChild<QLineEdit*>("siteEdit")->text(), "Werk Süd 南厂");
     dlg->onWrite();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->running(); }, 30000));

@@ -78,7 +78,7 @@ namespace {
 TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     writeSettings(QString(), QStringLiteral("COM=SIM\nTimeMs=80\nOutTimeMs=20\n"));
     writeDevices({{"A", 1}});
-    MainWindowOptions o = options();
+    AppOptions o = options();
     o.portOverride = "/dev/pts/77";
     start(o);
     EXPECT_EQ(window->port()->portName, "/dev/pts/77");

@@ -5,7 +5,6 @@
 #include "Device.h"
 #include "Dialogs.h"
 #include "FileGrid.h"
-#include "FilesHost.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
 #include "ModalWindow.h"
@@ -15,6 +14,7 @@
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 #include "WorkbookIo.h"
 #include "WriteJournal.h"
 
@@ -47,7 +47,7 @@ bool allDigits(const QString& text) {
 
 } // namespace
 
-BatchWindow::BatchWindow(FilesHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
+BatchWindow::BatchWindow(WindowHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
     : QWidget(parent, Qt::Window), m_host(host),
       m_workbook(workbookIo ? std::move(workbookIo) : makeDefaultWorkbookIo()) {
     setObjectName(QStringLiteral("DebugF"));

@@ -21,14 +21,14 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
-class FilesHost;
+class WindowHost;
 struct ReplyEvent;
 
 class BatchWindow : public QWidget {
     Q_OBJECT
 public:
     // workbookIo null: the workbook library's own.
-    explicit BatchWindow(FilesHost* host, QWidget* parent = nullptr,
+    explicit BatchWindow(WindowHost* host, QWidget* parent = nullptr,
                          std::unique_ptr<WorkbookIo> workbookIo = {});
     ~BatchWindow() override;
 
@@ -85,7 +85,7 @@ private:
     void reportProblems(const QStringList& problems);
     void journal(const BatchRow& row, const ReplyEvent& event, const QString& oldValue);
 
-    FilesHost* m_host;
+    WindowHost* m_host;
     std::unique_ptr<WorkbookIo> m_workbook;
     QPointer<Device> m_dev;
     WindowEventsLease m_events;

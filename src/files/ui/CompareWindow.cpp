@@ -1,19 +1,21 @@
 #include "CompareWindow.h"
 
+#include "AppWindows.h"
 #include "BatchWindow.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
+#include "DeviceList.h"
 #include "Dialogs.h"
 #include "FileGrid.h"
-#include "FilesHost.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "ReadPass.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 #include "ui_CompareWindow.h"
 
 #include <QCloseEvent>
@@ -62,7 +64,7 @@ QBrush rowBackground(const CompareRow& row, const QBrush& plain) {
 
 } // namespace
 
-CompareWindow::CompareWindow(FilesHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
+CompareWindow::CompareWindow(WindowHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
     : QWidget(parent, Qt::Window), m_host(host),
       m_workbook(workbookIo ? std::move(workbookIo) : makeDefaultWorkbookIo()),
       m_ui(std::make_unique<Ui::CompareWindow>()) {
@@ -114,8 +116,13 @@ void CompareWindow::applyLanguage() {
     fillSourceBoxes();
 }
 
+std::vector<Device*> CompareWindow::listedDevices() const {
+    DeviceList* list = m_host ? m_host->devices() : nullptr;
+    return list ? list->all() : std::vector<Device*>{};
+}
+
 void CompareWindow::fillSourceBoxes() {
-    std::vector<Device*> drives = m_host ? m_host->listedDevices() : std::vector<Device*>{};
+    std::vector<Device*> drives = listedDevices();
     if (m_dev && std::find(drives.begin(), drives.end(), m_dev.data()) == drives.end())
         drives.push_back(m_dev);
     for (int side = 0; side < 2; ++side) {
@@ -139,8 +146,9 @@ void CompareWindow::showSource(int side) {
     m_boxes[side]->setCurrentIndex(m_boxes[side]->findData(data));
     m_fileEdits[side]->setText(s.kind == ParamSide::Kind::File ? s.path : QString());
     m_fileEdits[side]->setEnabled(s.kind == ParamSide::Kind::File);
-    m_ui->But_Write->setEnabled(m_sources[1].kind == ParamSide::Kind::Drive && m_host &&
-                                m_host->batchWindow());
+    m_ui->But_Write->setEnabled(m_sources[1].kind == ParamSide::Kind::Drive && m_host && appWindows(m_host)
+                                    ? appWindows(m_host)->batchWindow()
+                                    : nullptr);
 }
 
 void CompareWindow::openFor(Device* dev) {
@@ -198,7 +206,7 @@ void CompareWindow::onSourcePicked(int side, int index) {
         showSource(side);
     } else {
         Device* found = nullptr;
-        for (Device* dev : m_host ? m_host->listedDevices() : std::vector<Device*>{})
+        for (Device* dev : listedDevices())
             if (dev->station() == data) found = dev;
         if (!found && m_dev && m_dev->station() == data) found = m_dev;
         chooseDrive(side, found);
@@ -475,7 +483,7 @@ void CompareWindow::showState() {
 void CompareWindow::onWriteSelected() {
     if (!m_host) return;
     Device* drive = m_sources[1].kind == ParamSide::Kind::Drive ? m_sources[1].drive.data() : nullptr;
-    BatchWindow* batch = m_host->batchWindow();
+    BatchWindow* batch = appWindows(m_host) ? appWindows(m_host)->batchWindow() : nullptr;
     if (!drive || !batch) {
         m_host->dialogs().inform(this, tr2("右侧不是变频器", "The right-hand side is not a drive"));
         return;

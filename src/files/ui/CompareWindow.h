@@ -18,7 +18,7 @@
 #include <vector>
 
 class Device;
-class FilesHost;
+class WindowHost;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -31,7 +31,7 @@ class CompareWindow : public QWidget {
     Q_OBJECT
 public:
     // workbookIo null: the workbook library's own.
-    explicit CompareWindow(FilesHost* host, QWidget* parent = nullptr,
+    explicit CompareWindow(WindowHost* host, QWidget* parent = nullptr,
                            std::unique_ptr<WorkbookIo> workbookIo = {});
     ~CompareWindow() override;
 
@@ -61,6 +61,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The drives of the device list, in its order (none without a host).
+    std::vector<Device*> listedDevices() const;
     struct Source {
         ParamSide::Kind kind = ParamSide::Kind::Defaults;
         QPointer<Device> drive;
@@ -90,7 +92,7 @@ private:
     void onDropped(std::span<const uint8_t> request);
     QString sideLabel(int side) const;
 
-    FilesHost* m_host;
+    WindowHost* m_host;
     std::unique_ptr<WorkbookIo> m_workbook;
     std::unique_ptr<Ui::CompareWindow> m_ui;
     QComboBox* m_boxes[2]{};

@@ -1,21 +1,21 @@
 #include "ReadoutWindow.h"
 
+#include "AppWindows.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "FileGrid.h"
-#include "FilesHost.h"
 #include "Frames.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "ParamDb.h"
 #include "ParamTextFile.h"
-#include "ParamWindowHost.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 #include "WorkbookIo.h"
 
 #include <QCheckBox>
@@ -38,7 +38,7 @@ const QList<int> kReadoutGridWidths = {40, 60, 210, 80, 80, 50, 70, 70, 80, 130,
 
 } // namespace
 
-ReadoutWindow::ReadoutWindow(FilesHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
+ReadoutWindow::ReadoutWindow(WindowHost* host, QWidget* parent, std::unique_ptr<WorkbookIo> workbookIo)
     : QWidget(parent, Qt::Window), m_host(host),
       m_workbook(workbookIo ? std::move(workbookIo) : makeDefaultWorkbookIo()) {
     setObjectName(QStringLiteral("SerialF"));
@@ -159,7 +159,7 @@ void ReadoutWindow::applyLanguage() {
     m_deleteAction->setText(tr2("删除一条", "Delete row"));
     m_clearAction->setText(tr2("清空全部", "Clear grid"));
     m_editAction->setText(tr2("修改参数 ▼3", "Edit database"));
-    m_editAction->setEnabled(m_host && m_host->recordEditor());
+    m_editAction->setEnabled(appWindows(m_host) && appWindows(m_host)->recordEditor());
     m_onlyModifiedBox->setText(tr2("只导出修改过的参数", "Output modified parameters"));
     m_studyBox->setText(QStringLiteral("学习参数"));
     m_factoryBox->setText(QStringLiteral("出厂校正"));
@@ -280,8 +280,6 @@ void ReadoutWindow::onReadTick() {
     if (!request) return;
     // A refused read is chosen again on a later tick: its values keep their age.
     queueRequest(m_dev->station(), kReadHoldingRegisters, request->address, uint16_t(request->count), 0);
-    if (m_host)
-        m_host->debugLine(QString::asprintf("Cmd_Addr %.4x Len %d", request->address, request->count));
 }
 
 void ReadoutWindow::onReply(const ReplyEvent& event) {
@@ -370,7 +368,7 @@ void ReadoutWindow::onExportWorkbook() {
     const auto word = uint32_t(shellWorld().set.SerialPrint);
     const int gridRows = int(m_rows.size()) + 1;
     m_host->status(StatusSlot::Activity, QStringLiteral("请等待"));
-    FilesHost* host = m_host;
+    WindowHost* host = m_host;
     const QString error = m_workbook->exportRows(
         shellWorld().lstPath(QStringLiteral("parametersStyle.bin")), file, firstSheetRow(word),
         workbookCells(m_rows, word), [host, gridRows](int sheetRow) {
@@ -403,7 +401,7 @@ void ReadoutWindow::onClearGrid() {
 }
 
 void ReadoutWindow::onEditRecord() {
-    ParamRecordEditor* editor = m_host ? m_host->recordEditor() : nullptr;
+    ParamRecordEditor* editor = appWindows(m_host) ? appWindows(m_host)->recordEditor() : nullptr;
     const int row = m_grid->currentRow();
     if (!editor || !m_dev || row < 0 || size_t(row) >= m_rows.size() ||
         m_rows[size_t(row)][rcol::Rec].isEmpty())

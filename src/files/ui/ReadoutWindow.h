@@ -21,14 +21,14 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
-class FilesHost;
+class WindowHost;
 struct ReplyEvent;
 
 class ReadoutWindow : public QWidget {
     Q_OBJECT
 public:
     // workbookIo null: the workbook library's own.
-    explicit ReadoutWindow(FilesHost* host, QWidget* parent = nullptr,
+    explicit ReadoutWindow(WindowHost* host, QWidget* parent = nullptr,
                            std::unique_ptr<WorkbookIo> workbookIo = {});
     ~ReadoutWindow() override;
 
@@ -73,7 +73,7 @@ private:
     bool gridEmpty();
     void popupBelowExportButton();
 
-    FilesHost* m_host;
+    WindowHost* m_host;
     std::unique_ptr<WorkbookIo> m_workbook;
     QPointer<Device> m_dev;
     QPointer<Device> m_filledFor; // the device the rows were filled for

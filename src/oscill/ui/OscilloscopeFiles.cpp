@@ -3,7 +3,6 @@
 
 #include "Device.h"
 #include "Dialogs.h"
-#include "OscilloscopeHost.h"
 #include "OscilloscopeWindow.h"
 #include "Preferences.h"
 #include "ScopeExport.h"
@@ -11,6 +10,7 @@
 #include "ShellWorld.h"
 #include "StoredSettings.h"
 #include "WaveFile.h"
+#include "WindowHost.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,6 @@
 #include "Device.h"
 #include "Dialogs.h"
 #include "GridWidths.h"
-#include "OscilloscopeHost.h"
 #include "Preferences.h"
 #include "ScopeExport.h"
 #include "ScopeLink.h"
@@ -13,6 +12,7 @@
 #include "ShellWorld.h"
 #include "StoredSettings.h"
 #include "WaveFile.h"
+#include "WindowHost.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -62,7 +62,7 @@ QString chText(int channel, bool on) {
 
 using scopeui::tr2;
 
-OscilloscopeWindow::OscilloscopeWindow(OscilloscopeHost* host, QWidget* parent)
+OscilloscopeWindow::OscilloscopeWindow(WindowHost* host, QWidget* parent)
     : QWidget(parent, Qt::Window), m_host(host) {
     setObjectName(QStringLiteral("OscillF"));
     m_recordIndex.fill(0);

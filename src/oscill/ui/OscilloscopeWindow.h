@@ -20,7 +20,7 @@
 
 class ChannelSettingsDialog;
 class Device;
-class OscilloscopeHost;
+class WindowHost;
 class QFileInfo;
 class QFrame;
 class QLabel;
@@ -32,7 +32,7 @@ class QToolButton;
 class OscilloscopeWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit OscilloscopeWindow(OscilloscopeHost* host, QWidget* parent = nullptr);
+    explicit OscilloscopeWindow(WindowHost* host, QWidget* parent = nullptr);
     ~OscilloscopeWindow() override;
 
     // Shows the window (not modal) for the host's current device.
@@ -136,7 +136,7 @@ private:
     int64_t nowMs() const;
     void setElapsedLabel(int64_t ms);
 
-    OscilloscopeHost* m_host;
+    WindowHost* m_host;
     ScopeRecording m_rec;
     ScopeLog m_log;
     ChannelList m_channels;

@@ -7,14 +7,14 @@
 #include "Dialogs.h"
 #include "Frames.h"
 #include "LinkWorld.h"
-#include "MaintenanceHost.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 #include "WriteJournal.h"
 #include "ui_FactoryDefaultsDialog.h"
 
-FactoryDefaultsDialog::FactoryDefaultsDialog(MaintenanceHost* host, QWidget* parent)
+FactoryDefaultsDialog::FactoryDefaultsDialog(WindowHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::FactoryDefaultsDialog>()) {
     m_ui->setupUi(this);
     connect(m_ui->Button2, &QPushButton::clicked, this, &FactoryDefaultsDialog::onRestoreDefaults);

@@ -10,7 +10,7 @@
 #include <memory>
 
 class Device;
-class MaintenanceHost;
+class WindowHost;
 namespace Ui {
 class FactoryDefaultsDialog;
 }
@@ -18,7 +18,7 @@ class FactoryDefaultsDialog;
 class FactoryDefaultsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit FactoryDefaultsDialog(MaintenanceHost* host, QWidget* parent = nullptr);
+    explicit FactoryDefaultsDialog(WindowHost* host, QWidget* parent = nullptr);
     ~FactoryDefaultsDialog() override;
 
     // Takes the device and the captions of the current language; openFor then shows it modally.
@@ -37,7 +37,7 @@ private:
     void onOutcome(const WriteOutcome& outcome, const RegisterWrite& write, const QString& jobName);
     void setBusy(bool busy);
 
-    MaintenanceHost* m_host;
+    WindowHost* m_host;
     std::unique_ptr<Ui::FactoryDefaultsDialog> m_ui;
     QPointer<Device> m_dev;
     WriteWatch m_writes;

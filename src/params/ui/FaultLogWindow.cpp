@@ -8,11 +8,11 @@
 #include "Frames.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
-#include "MaintenanceHost.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
 #include "StoredSettings.h"
+#include "WindowHost.h"
 #include "ui_FaultLogWindow.h"
 
 #include <QCloseEvent>
@@ -24,7 +24,7 @@ namespace {
 const QList<int> kFaultGridWidths = {40, 110, 160, 110, 50, 80, 60, 70, 110, 60, 70, 80, 45};
 } // namespace
 
-FaultLogWindow::FaultLogWindow(MaintenanceHost* host, QWidget* parent)
+FaultLogWindow::FaultLogWindow(WindowHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::FaultLogWindow>()) {
     m_ui->setupUi(this);
     m_ui->SGrid->setColumnCount(faultlog::kColumns);

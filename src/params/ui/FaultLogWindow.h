@@ -10,7 +10,7 @@
 #include <memory>
 
 class Device;
-class MaintenanceHost;
+class WindowHost;
 class QTableWidget;
 namespace Ui {
 class FaultLogWindow;
@@ -19,7 +19,7 @@ class FaultLogWindow;
 class FaultLogWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit FaultLogWindow(MaintenanceHost* host, QWidget* parent = nullptr);
+    explicit FaultLogWindow(WindowHost* host, QWidget* parent = nullptr);
     ~FaultLogWindow() override;
 
     // Shows the log for a device (may be none) modally.
@@ -52,7 +52,7 @@ private:
     void endChain();
     bool queueRead(const FaultRead& read);
 
-    MaintenanceHost* m_host;
+    WindowHost* m_host;
     std::unique_ptr<Ui::FaultLogWindow> m_ui;
     QPointer<Device> m_dev;
     FaultRecordChain m_chain;

@@ -1,14 +1,14 @@
 #include "FaultNameEditor.h"
 
 #include "Dialogs.h"
-#include "EditorHost.h"
 #include "EditorTexts.h"
 #include "ParamDb.h"
 #include "Preferences.h"
 #include "TableEditRules.h"
+#include "WindowHost.h"
 #include "ui_FaultNameEditor.h"
 
-FaultNameEditor::FaultNameEditor(EditorHost& host, QWidget* parent)
+FaultNameEditor::FaultNameEditor(WindowHost& host, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::FaultNameEditor>()), m_host(host) {
     m_ui->setupUi(this);
     connect(m_ui->Button1, &QPushButton::clicked, this, &FaultNameEditor::onSave);

@@ -8,12 +8,12 @@
 namespace Ui {
 class FaultNameEditor;
 }
-class EditorHost;
+class WindowHost;
 
 class FaultNameEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit FaultNameEditor(EditorHost& host, QWidget* parent = nullptr);
+    explicit FaultNameEditor(WindowHost& host, QWidget* parent = nullptr);
     ~FaultNameEditor() override;
 
     // Shows the editor modally for a family ("TB20", "KR31E", ...) with empty boxes; true when a
@@ -27,6 +27,6 @@ public:
 private:
     void applyLanguage();
     std::unique_ptr<Ui::FaultNameEditor> m_ui;
-    EditorHost& m_host;
+    WindowHost& m_host;
     QString m_family;
 };

@@ -1,14 +1,14 @@
 #include "MonitorRowEditor.h"
 
 #include "Dialogs.h"
-#include "EditorHost.h"
 #include "EditorTexts.h"
 #include "ParamDb.h"
 #include "Preferences.h"
 #include "TableEditRules.h"
+#include "WindowHost.h"
 #include "ui_MonitorRowEditor.h"
 
-MonitorRowEditor::MonitorRowEditor(EditorHost& host, QWidget* parent)
+MonitorRowEditor::MonitorRowEditor(WindowHost& host, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::MonitorRowEditor>()), m_host(host) {
     m_ui->setupUi(this);
     connect(m_ui->Button1, &QPushButton::clicked, this, &MonitorRowEditor::onSave);

@@ -9,12 +9,12 @@
 namespace Ui {
 class MonitorRowEditor;
 }
-class EditorHost;
+class WindowHost;
 
 class MonitorRowEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit MonitorRowEditor(EditorHost& host, QWidget* parent = nullptr);
+    explicit MonitorRowEditor(WindowHost& host, QWidget* parent = nullptr);
     ~MonitorRowEditor() override;
 
     // Shows the editor modally for the row at position (1-12) of a grid type; true when the row
@@ -28,7 +28,7 @@ public:
 private:
     void applyLanguage();
     std::unique_ptr<Ui::MonitorRowEditor> m_ui;
-    EditorHost& m_host;
+    WindowHost& m_host;
     QString m_type;
     int m_position = 0;
 };

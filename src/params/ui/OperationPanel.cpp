@@ -1,17 +1,19 @@
 #include "OperationPanel.h"
 
+#include "AppWindows.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
+#include "Dialogs.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamValues.h"
-#include "ParamWindowHost.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 #include "WriteJournal.h"
 
 #include <QCloseEvent>
@@ -35,7 +37,7 @@ QLabel* namedLabel(const char* name, QWidget* parent) {
 }
 } // namespace
 
-OperationPanel::OperationPanel(ParamWindowHost* host, QWidget* parent) : QDialog(parent), m_host(host) {
+OperationPanel::OperationPanel(WindowHost* host, QWidget* parent) : QDialog(parent), m_host(host) {
     setObjectName(QStringLiteral("UpdateParamF"));
     m_timer.setObjectName(QStringLiteral("Timer1"));
     m_timer.setInterval(kRereadMs);
@@ -165,7 +167,7 @@ void OperationPanel::applyLanguage() {
     m_minLabel->setText(en ? QStringLiteral("Min: ") : QStringLiteral("最小值:"));
     m_editDatabaseButton->setText(en ? QStringLiteral("edit database") : QStringLiteral("参数资料编辑"));
     // The record editor comes later.
-    m_editDatabaseButton->setEnabled(m_host && m_host->recordEditor());
+    m_editDatabaseButton->setEnabled(appWindows(m_host) && appWindows(m_host)->recordEditor());
     if (!m_editDatabaseButton->isEnabled())
         m_editDatabaseButton->setToolTip(en ? QStringLiteral("not available yet")
                                             : QStringLiteral("暂不可用"));
@@ -301,7 +303,7 @@ void OperationPanel::onFunctionEntered() {
 }
 
 void OperationPanel::onEditDatabase() {
-    ParamRecordEditor* editor = m_host ? m_host->recordEditor() : nullptr;
+    ParamRecordEditor* editor = appWindows(m_host) ? appWindows(m_host)->recordEditor() : nullptr;
     if (!editor || !m_dev) return;
     const uint16_t address = m_target;
     uint16_t newAddress = address;
@@ -332,7 +334,7 @@ void OperationPanel::onEditDatabase() {
     case ParamRecordEditor::Result::Cancelled:
         return;
     }
-    if (!saved) m_host->showMessage(this, error);
+    if (!saved) m_host->dialogs().inform(this, error);
 }
 
 void OperationPanel::onReadTick() {
@@ -354,14 +356,14 @@ void OperationPanel::onWrite() {
     WriteRefusal why = WriteRefusal::None;
     const auto w = planWrite(m_valueEdit->text(), m_lastRead, m_code, &why);
     if (!w) {
-        if (m_host) m_host->showMessage(this, writeRefusalText(why, en));
+        if (m_host) m_host->dialogs().inform(this, writeRefusalText(why, en));
         return;
     }
     const uint8_t function = w->wide ? kWriteMultipleRegisters : kWriteSingleRegister;
     const bool queued = w->wide ? queueWrite32(m_dev->station(), m_target, w->wideValue, 0)
                                 : queueRequest(m_dev->station(), kWriteSingleRegister, m_target, w->word, 0);
     if (!queued) {
-        if (m_host) m_host->showMessage(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
+        if (m_host) m_host->dialogs().inform(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
         return;
     }
     // The panel waits for the drive's answer: a refusal or a time-out is said and the panel
@@ -398,7 +400,7 @@ void OperationPanel::onWriteOutcome(const WriteOutcome& outcome, const QString& 
         return;
     }
     m_writeStatus->setText(text);
-    if (m_host) m_host->showMessage(this, text);
+    if (m_host) m_host->dialogs().inform(this, text);
 }
 
 QString OperationPanel::statusText() const {

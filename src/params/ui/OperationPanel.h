@@ -15,13 +15,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class Device;
-class ParamWindowHost;
+class WindowHost;
 struct ReplyEvent;
 
 class OperationPanel : public QDialog {
     Q_OBJECT
 public:
-    explicit OperationPanel(ParamWindowHost* host, QWidget* parent = nullptr);
+    explicit OperationPanel(WindowHost* host, QWidget* parent = nullptr);
 
     // Shows the panel for a device, on its own.
     void openFor(Device* dev);
@@ -60,7 +60,7 @@ private:
     void onWriteOutcome(const WriteOutcome& outcome, const QString& oldValue, const QString& written,
                         uint8_t function, bool returning);
 
-    ParamWindowHost* m_host;
+    WindowHost* m_host;
     QPointer<Device> m_dev;
     int m_code = 0;         // display-format code of the selected parameter (0 when none)
     uint16_t m_target = 0;  // register of reads and writes

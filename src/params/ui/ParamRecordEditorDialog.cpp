@@ -2,10 +2,10 @@
 
 #include "Device.h"
 #include "Dialogs.h"
-#include "EditorHost.h"
 #include "Frames.h"
 #include "Preferences.h"
 #include "RecordEditRules.h"
+#include "WindowHost.h"
 #include "ui_ParamRecordEditorDialog.h"
 
 #include <QAbstractButton>
@@ -26,7 +26,7 @@ QString clockText() {
 
 } // namespace
 
-ParamRecordEditorDialog::ParamRecordEditorDialog(EditorHost& host, QWidget* parent)
+ParamRecordEditorDialog::ParamRecordEditorDialog(WindowHost& host, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::ParamRecordEditorDialog>()), m_host(host) {
     m_ui->setupUi(this);
     for (const char* unit : kUnits)

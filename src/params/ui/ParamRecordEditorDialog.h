@@ -3,7 +3,8 @@
 // register, and changes, adds or deletes an entry of the device's value list. It changes only
 // the list; the window that opened it writes the database by the result.
 
-#include "ParamWindowHost.h"
+#include "AppWindows.h"
+#include "WindowHost.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -13,7 +14,7 @@ namespace Ui {
 class ParamRecordEditorDialog;
 }
 class Device;
-class EditorHost;
+class WindowHost;
 struct RecordForm;
 struct CheckedRecord;
 
@@ -25,7 +26,7 @@ public:
     static constexpr int kAdded = 12;
     static constexpr int kDeleted = 7;
 
-    explicit ParamRecordEditorDialog(EditorHost& host, QWidget* parent = nullptr);
+    explicit ParamRecordEditorDialog(WindowHost& host, QWidget* parent = nullptr);
     ~ParamRecordEditorDialog() override;
 
     Result edit(QWidget* parent, Device* dev, uint16_t address, uint16_t* newAddress,
@@ -54,7 +55,7 @@ private:
     void tell(const QString& text);
 
     std::unique_ptr<Ui::ParamRecordEditorDialog> m_ui;
-    EditorHost& m_host;
+    WindowHost& m_host;
     QPointer<Device> m_dev;
     uint16_t m_address = 0; // the record shown; after an addition the added one
     int m_formatLocks = 0;  // key presses in the decimal-code box since the record was shown

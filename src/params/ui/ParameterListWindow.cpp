@@ -1,16 +1,18 @@
 #include "ParameterListWindow.h"
 
+#include "AppWindows.h"
 #include "DevTypes.h"
 #include "Device.h"
+#include "Dialogs.h"
 #include "Frames.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
 #include "OperationPanel.h"
 #include "ParamDb.h"
-#include "ParamWindowHost.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -34,7 +36,7 @@ QString clockPrefix() {
 }
 } // namespace
 
-ParameterListWindow::ParameterListWindow(ParamWindowHost* host, QWidget* parent)
+ParameterListWindow::ParameterListWindow(WindowHost* host, QWidget* parent)
     : QWidget(parent, Qt::Window), m_host(host) {
     setObjectName(QStringLiteral("KeyboardF"));
     m_timer.setObjectName(QStringLiteral("Timer1"));
@@ -117,10 +119,10 @@ void ParameterListWindow::buildLayout() {
     });
     connect(m_findButton, &QPushButton::clicked, this, &ParameterListWindow::onFind);
     connect(m_exportButton, &QPushButton::clicked, this, [this] {
-        if (m_host && m_dev) m_host->openReadout(m_dev);
+        if (AppWindows* w = appWindows(m_host); w && m_dev) w->openReadout(m_dev);
     });
     connect(m_compareButton, &QPushButton::clicked, this, [this] {
-        if (m_host && m_dev) m_host->openCompare(m_dev);
+        if (AppWindows* w = appWindows(m_host); w && m_dev) w->openCompare(m_dev);
     });
     connect(m_findText, &QLineEdit::returnPressed, this, &ParameterListWindow::onFind);
     connect(m_editAction, &QAction::triggered, this, &ParameterListWindow::onEditRecord);
@@ -146,12 +148,12 @@ void ParameterListWindow::applyLanguage() {
     m_findLabel->setText(en ? QStringLiteral("QuerySelection") : QStringLiteral("查询条件："));
     m_findButton->setText(en ? QStringLiteral("Find") : QStringLiteral("查找"));
     m_exportButton->setText(en ? QStringLiteral("download data") : QStringLiteral("导出参数"));
-    m_exportButton->setEnabled(m_host && m_host->canOpenReadout());
+    m_exportButton->setEnabled(appWindows(m_host) != nullptr);
     m_compareButton->setText(en ? QStringLiteral("Compare") : QStringLiteral("比较参数"));
-    m_compareButton->setEnabled(m_host && m_host->canOpenCompare());
+    m_compareButton->setEnabled(appWindows(m_host) != nullptr);
     m_editAction->setText(en ? QStringLiteral("edit database▼2") : QStringLiteral("修改参数▼2"));
     // The record editor comes later.
-    m_editAction->setEnabled(m_host && m_host->recordEditor());
+    m_editAction->setEnabled(appWindows(m_host) && appWindows(m_host)->recordEditor());
     m_findKind->clear();
     for (int i = 0; i < kSearchKindCount; ++i)
         m_findKind->addItem(searchKindText(static_cast<ParamSearchKind>(i), en));
@@ -322,10 +324,10 @@ void ParameterListWindow::onCellDoubleClicked(int row, int column) {
     const ParamListRow& r = m_rows[size_t(row)];
     const QString reason = m_dev->writeBlockedReason(r[plcol::Access]);
     if (!reason.isEmpty()) {
-        if (m_host) m_host->showMessage(this, clockPrefix() + reason);
+        if (m_host) m_host->dialogs().inform(this, clockPrefix() + reason);
         return;
     }
-    OperationPanel* panel = m_host ? m_host->operationPanel() : nullptr;
+    OperationPanel* panel = appWindows(m_host) ? appWindows(m_host)->operationPanel() : nullptr;
     if (!panel) return;
     QPointer<ParameterListWindow> self(this);
     const QString address = r[plcol::Address];
@@ -342,7 +344,7 @@ void ParameterListWindow::onCellDoubleClicked(int row, int column) {
 }
 
 void ParameterListWindow::onEditRecord() {
-    ParamRecordEditor* editor = m_host ? m_host->recordEditor() : nullptr;
+    ParamRecordEditor* editor = appWindows(m_host) ? appWindows(m_host)->recordEditor() : nullptr;
     const int row = m_grid->currentRow();
     if (!editor || !m_dev || row < 0 || size_t(row) >= m_rows.size() ||
         m_rows[size_t(row)][plcol::FunctionNumber].isEmpty())
@@ -364,7 +366,7 @@ void ParameterListWindow::onEditRecord() {
         saved = addParamRow(*m_dev, newAddress, &error);
     else
         saved = deleteParamRow(*m_dev, address, &error);
-    if (!saved) m_host->showMessage(this, error);
+    if (!saved) m_host->dialogs().inform(this, error);
 }
 
 void ParameterListWindow::rememberLayout() {
@@ -383,7 +385,6 @@ void ParameterListWindow::closeEvent(QCloseEvent* event) {
     m_timer.stop();
     rememberLayout();
     if (PollScheduler* s = m_host ? m_host->scheduler() : nullptr) s->onReplyForWindow = nullptr;
-    if (m_host) m_host->parameterListClosed();
     QWidget::closeEvent(event);
 }
 

@@ -19,13 +19,13 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 class Device;
-class ParamWindowHost;
+class WindowHost;
 struct ReplyEvent;
 
 class ParameterListWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ParameterListWindow(ParamWindowHost* host, QWidget* parent = nullptr);
+    explicit ParameterListWindow(WindowHost* host, QWidget* parent = nullptr);
 
     // Shows the window for a device (the one selected in the tree).
     void openFor(Device* dev);
@@ -60,7 +60,7 @@ private:
     void rememberLayout();
     void bindReplies();
 
-    ParamWindowHost* m_host;
+    WindowHost* m_host;
     QPointer<Device> m_dev;
     QString m_groupsType; // type code the group selector was filled for
     bool m_firstShow = true;

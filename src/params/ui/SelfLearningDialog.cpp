@@ -1,5 +1,6 @@
 #include "SelfLearningDialog.h"
 
+#include "AppWindows.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
@@ -8,12 +9,12 @@
 #include "FaultRecordChain.h"
 #include "Frames.h"
 #include "LinkWorld.h"
-#include "MaintenanceHost.h"
 #include "ModalWindow.h"
 #include "OperationPanel.h"
 #include "ParamDb.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 #include "WriteJournal.h"
 #include "ui_SelfLearningDialog.h"
 
@@ -27,7 +28,7 @@ constexpr int kWarningPointSize = 13;
 constexpr int kBoxOffset = 1;
 } // namespace
 
-SelfLearningDialog::SelfLearningDialog(MaintenanceHost* host, QWidget* parent)
+SelfLearningDialog::SelfLearningDialog(WindowHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::SelfLearningDialog>()) {
     m_ui->setupUi(this);
     m_boxes = {m_ui->Ed_power, m_ui->Ed_volt, m_ui->Ed_cur, m_ui->Ed_hz, m_ui->Ed_rpm};
@@ -133,7 +134,7 @@ void SelfLearningDialog::onReply(const ReplyEvent& event) {
 
 void SelfLearningDialog::onEditNameplate(int box) {
     if (!m_dev || box < 0 || box >= motordata::kNameplateCount) return;
-    OperationPanel* panel = m_host->operationPanel();
+    OperationPanel* panel = appWindows(m_host) ? appWindows(m_host)->operationPanel() : nullptr;
     if (!panel) return;
     QLineEdit* edit = m_boxes[size_t(box)];
     const uint16_t reg = uint16_t(m_base + kBoxOffset + box);

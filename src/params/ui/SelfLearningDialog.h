@@ -13,7 +13,7 @@
 #include <memory>
 
 class Device;
-class MaintenanceHost;
+class WindowHost;
 class QLineEdit;
 namespace Ui {
 class SelfLearningDialog;
@@ -22,7 +22,7 @@ class SelfLearningDialog;
 class SelfLearningDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SelfLearningDialog(MaintenanceHost* host, QWidget* parent = nullptr);
+    explicit SelfLearningDialog(WindowHost* host, QWidget* parent = nullptr);
     ~SelfLearningDialog() override;
 
     // Takes the device, reads its motor data and becomes the working window; openFor then shows
@@ -51,7 +51,7 @@ private:
     void choose(SelfLearningMode mode);
     void showMode();
 
-    MaintenanceHost* m_host;
+    WindowHost* m_host;
     std::unique_ptr<Ui::SelfLearningDialog> m_ui;
     QPointer<Device> m_dev;
     std::array<QLineEdit*, motordata::kNameplateCount> m_boxes{};

@@ -1,16 +1,18 @@
 #include "ReportDialog.h"
 
+#include "AppWindows.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "Device.h"
+#include "DeviceList.h"
 #include "Dialogs.h"
 #include "Frames.h"
 #include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
-#include "ReportHost.h"
 #include "ReportPdf.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 #include "ddversion.h"
 #include "ui_ReportDialog.h"
 
@@ -32,7 +34,7 @@ QString driveCaption(const Device& dev) {
 
 } // namespace
 
-ReportDialog::ReportDialog(ReportHost* host, QWidget* parent)
+ReportDialog::ReportDialog(WindowHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::ReportDialog>()) {
     m_ui->setupUi(this);
     m_timer.setInterval(kTickMs);
@@ -106,7 +108,7 @@ void ReportDialog::onWrite() {
 
     m_toRead.clear();
     if (m_ui->allDrivesBox->isChecked()) {
-        for (Device* d : m_host->reportDevices())
+        for (Device* d : m_host->devices() ? m_host->devices()->all() : std::vector<Device*>{})
             m_toRead << d;
     } else if (m_dev) {
         m_toRead << m_dev;
@@ -239,7 +241,7 @@ void ReportDialog::finish() {
     m_pass.reset();
     setBusy(false);
     m_report.when = QDateTime::currentDateTime();
-    m_report.scopePicture = m_host->scopePicture();
+    m_report.scopePicture = appWindows(m_host) ? appWindows(m_host)->scopePicture() : QImage();
     const int station = m_report.drives.size() == 1 ? m_report.drives.front().station : 0;
     const QString folder = dataFolder(shellWorld().programDir);
     QString path = m_host->dialogs().saveFileName(this, folder, reportFileName(station, m_report.when),

@@ -18,7 +18,7 @@
 #include <span>
 
 class Device;
-class ReportHost;
+class WindowHost;
 struct ReplyEvent;
 namespace Ui {
 class ReportDialog;
@@ -33,7 +33,7 @@ public:
     // counts as not answered.
     static constexpr int kGiveUpMs = 6000;
 
-    explicit ReportDialog(ReportHost* host, QWidget* parent = nullptr);
+    explicit ReportDialog(WindowHost* host, QWidget* parent = nullptr);
     ~ReportDialog() override;
 
     // Shows the window (not modal) for the drive; the entries keep what was stored.
@@ -58,7 +58,7 @@ private:
     void showProgress();
     void setBusy(bool busy);
 
-    ReportHost* m_host;
+    WindowHost* m_host;
     std::unique_ptr<Ui::ReportDialog> m_ui;
     QPointer<Device> m_dev;
     QList<QPointer<Device>> m_toRead;

@@ -7,9 +7,9 @@
 #include "Dialogs.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
-#include "ShellWindowHost.h"
 #include "ShellWindowRules.h"
 #include "ShellWorld.h"
+#include "WindowHost.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,7 +30,7 @@ enum Column { StationColumn, AnswerColumn, DeviceColumn, TypeColumn };
 constexpr int kNewRole = Qt::UserRole; // the station is not in the device list
 } // namespace
 
-BusScanDialog::BusScanDialog(ShellWindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
+BusScanDialog::BusScanDialog(WindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
     setObjectName(QStringLiteral("ScanBusF"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_scan = new BusScan(host.scheduler(), this);

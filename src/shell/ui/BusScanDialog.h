@@ -12,13 +12,13 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
-class ShellWindowHost;
+class WindowHost;
 struct ScanHit;
 
 class BusScanDialog : public QDialog {
     Q_OBJECT
 public:
-    BusScanDialog(ShellWindowHost& host, QWidget* parent = nullptr);
+    BusScanDialog(WindowHost& host, QWidget* parent = nullptr);
     ~BusScanDialog() override;
 
     void showWindow();
@@ -36,7 +36,7 @@ private:
     void onAddSelected();
     void closeEvent(QCloseEvent* event) override;
 
-    ShellWindowHost& m_host;
+    WindowHost& m_host;
     BusScan* m_scan = nullptr;
     QLabel* m_rangeLabel;
     QSpinBox* m_fromBox;

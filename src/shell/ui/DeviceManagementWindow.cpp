@@ -1,5 +1,6 @@
 #include "DeviceManagementWindow.h"
 
+#include "AppWindows.h"
 #include "DesktopItems.h"
 #include "DevTypes.h"
 #include "Device.h"
@@ -8,9 +9,9 @@
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "SelectedDevice.h"
-#include "ShellWindowHost.h"
 #include "ShellWorld.h"
 #include "WidgetHelpers.h"
+#include "WindowHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +35,7 @@ QString text(const char* chinese, const char* english) {
 }
 } // namespace
 
-DeviceManagementWindow::DeviceManagementWindow(ShellWindowHost& host, QWidget* parent)
+DeviceManagementWindow::DeviceManagementWindow(WindowHost& host, QWidget* parent)
     : QDialog(parent), m_host(host) {
     setObjectName(QStringLiteral("DevManageF"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -170,7 +171,7 @@ void DeviceManagementWindow::showWindow() {
         m_nameEdit->clear();
         m_stationEdit->clear();
     }
-    DesktopItems* items = m_host.desktopItems();
+    DesktopItems* items = desktopItemsOf(m_host);
     m_dragBox->setChecked(items && items->dragMode);
     showModalWithoutLoop(this);
 }
@@ -332,5 +333,5 @@ void DeviceManagementWindow::onDebugData() {
 }
 
 void DeviceManagementWindow::onDragModeToggled(bool on) {
-    if (DesktopItems* items = m_host.desktopItems()) items->dragMode = on;
+    if (DesktopItems* items = desktopItemsOf(m_host)) items->dragMode = on;
 }

@@ -18,12 +18,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class ShellWindowHost;
+class WindowHost;
 
 class DeviceManagementWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DeviceManagementWindow(ShellWindowHost& host, QWidget* parent = nullptr);
+    explicit DeviceManagementWindow(WindowHost& host, QWidget* parent = nullptr);
 
     // Shows the selected device (or empty name and station fields) modally.
     void showWindow();
@@ -50,7 +50,7 @@ private:
     std::optional<std::array<uint16_t, 4>> placeFields();
     void applyType(Device* dev) const;
 
-    ShellWindowHost& m_host;
+    WindowHost& m_host;
     QPointer<Device> m_dev;
 
     QLabel* m_nameLabel;

@@ -6,10 +6,10 @@
 #include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
-#include "ShellWindowHost.h"
 #include "ShellWindowRules.h"
 #include "ShellWorld.h"
 #include "WidgetHelpers.h"
+#include "WindowHost.h"
 #include "ddversion.h"
 
 #include <QFile>
@@ -41,7 +41,7 @@ QString decodeText(const QByteArray& data) {
 
 // ---- debug data window ----
 
-DebugDataWindow::DebugDataWindow(ShellWindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
+DebugDataWindow::DebugDataWindow(WindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
     setObjectName(QStringLiteral("DebugDataF"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto* panel = named(new QWidget(this), "Panel1");

@@ -12,12 +12,12 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class ShellWindowHost;
+class WindowHost;
 
 class DebugDataWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DebugDataWindow(ShellWindowHost& host, QWidget* parent = nullptr);
+    explicit DebugDataWindow(WindowHost& host, QWidget* parent = nullptr);
 
     void openFor(Device* dev);
     QString text() const;
@@ -32,7 +32,7 @@ public:
 private:
     void add(const QString& line);
 
-    ShellWindowHost& m_host;
+    WindowHost& m_host;
     QPointer<Device> m_dev;
     QPlainTextEdit* m_memo;
 };

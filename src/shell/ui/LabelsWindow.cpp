@@ -1,15 +1,16 @@
 #include "LabelsWindow.h"
 
+#include "AppWindows.h"
 #include "DesktopItems.h"
 #include "DesktopLabelsFile.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
-#include "ShellWindowHost.h"
 #include "ShellWindowRules.h"
 #include "ShellWorld.h"
 #include "WidgetHelpers.h"
+#include "WindowHost.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -41,7 +42,7 @@ QString fieldName(const QLabel* caption) {
 }
 } // namespace
 
-LabelsWindow::LabelsWindow(ShellWindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
+LabelsWindow::LabelsWindow(WindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
     setObjectName(QStringLiteral("LabelsF"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_addButton = named(new QPushButton(this), "Button1");
@@ -148,8 +149,8 @@ void LabelsWindow::applyLanguage() {
 
 void LabelsWindow::openFor(QLabel* label) {
     applyLanguage();
-    if (DesktopItems* items = m_host.desktopItems()) m_dragBox->setChecked(items->dragMode);
-    if (label && m_host.desktopItems() && m_host.desktopItems()->hasLabel(label)) {
+    if (DesktopItems* items = desktopItemsOf(m_host)) m_dragBox->setChecked(items->dragMode);
+    if (label && desktopItemsOf(m_host) && desktopItemsOf(m_host)->hasLabel(label)) {
         m_selected = label;
         fillFrom(label);
         const bool isStatic = DesktopItems::recordOf(label).isStatic();
@@ -177,14 +178,14 @@ void LabelsWindow::onKindChosen(bool showStatic) {
 
 void LabelsWindow::fillList() {
     m_list->clear();
-    DesktopItems* items = m_host.desktopItems();
+    DesktopItems* items = desktopItemsOf(m_host);
     if (!items) return;
     for (const QLabel* l : m_listIsStatic ? items->staticLabels() : items->dynamicLabels())
         m_list->addItem(m_listIsStatic ? l->text() : l->toolTip());
 }
 
 void LabelsWindow::onEntryClicked(int row) {
-    DesktopItems* items = m_host.desktopItems();
+    DesktopItems* items = desktopItemsOf(m_host);
     if (!items) return;
     const auto& list = m_listIsStatic ? items->staticLabels() : items->dynamicLabels();
     if (row < 0 || row >= int(list.size())) return;
@@ -220,7 +221,7 @@ void LabelsWindow::onChooseColour() {
 
 void LabelsWindow::onDragModeToggled(bool on) {
     m_dragBox->setChecked(on);
-    if (DesktopItems* items = m_host.desktopItems()) items->dragMode = on;
+    if (DesktopItems* items = desktopItemsOf(m_host)) items->dragMode = on;
 }
 
 void LabelsWindow::tell(const char* chinese, const char* english) {
@@ -300,7 +301,7 @@ void LabelsWindow::onAdd() {
     if (!m_host.dialogs().confirm(this, en ? QStringLiteral("Add a new desktop label with these entries?")
                                            : QStringLiteral("确定要将当前的信息加入一个新的数据显示框吗？")))
         return;
-    DesktopItems* items = m_host.desktopItems();
+    DesktopItems* items = desktopItemsOf(m_host);
     if (!items) return;
     items->addLabel(*rec);
     shellWorld().setChanged(chg::Labels);
@@ -308,7 +309,7 @@ void LabelsWindow::onAdd() {
 }
 
 void LabelsWindow::onDelete() {
-    DesktopItems* items = m_host.desktopItems();
+    DesktopItems* items = desktopItemsOf(m_host);
     if (!m_selected || !items || !items->hasLabel(m_selected)) {
         tell("请选择显示数据框", "Select a label first");
         return;
@@ -328,7 +329,7 @@ void LabelsWindow::onDelete() {
 void LabelsWindow::onUpdate() {
     const auto rec = labelFromEntries();
     if (!rec) return;
-    DesktopItems* items = m_host.desktopItems();
+    DesktopItems* items = desktopItemsOf(m_host);
     if (!m_selected || !items || !items->hasLabel(m_selected)) {
         tell("没有找到数据框", "No label selected");
         return;

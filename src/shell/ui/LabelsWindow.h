@@ -17,13 +17,13 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class ShellWindowHost;
+class WindowHost;
 struct DesktopLabel;
 
 class LabelsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit LabelsWindow(ShellWindowHost& host, QWidget* parent = nullptr);
+    explicit LabelsWindow(WindowHost& host, QWidget* parent = nullptr);
 
     // Shows the window modally; with a label, that label is selected and its kind's list shown.
     void openFor(QLabel* label = nullptr);
@@ -52,7 +52,7 @@ private:
     std::optional<uint32_t> dynamicTagFromEntries();
     void tell(const char* chinese, const char* english);
 
-    ShellWindowHost& m_host;
+    WindowHost& m_host;
     QPointer<QLabel> m_selected;
     bool m_listIsStatic = false;
     QColor m_colour = Qt::black;

@@ -1,13 +1,14 @@
 #include "LayoutWindow.h"
 
+#include "AppWindows.h"
 #include "DesktopItems.h"
 #include "Dialogs.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
-#include "ShellWindowHost.h"
 #include "ShellWindowRules.h"
 #include "ShellWorld.h"
 #include "WidgetHelpers.h"
+#include "WindowHost.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -27,7 +28,7 @@ constexpr int kSilverRgb = 0xC0C0C0;
 
 } // namespace
 
-LayoutWindow::LayoutWindow(ShellWindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
+LayoutWindow::LayoutWindow(WindowHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
     setObjectName(QStringLiteral("LayoutF"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_backgroundLabel = named(new QLabel(this), "Label1");
@@ -132,7 +133,7 @@ void LayoutWindow::showWindow() {
 void LayoutWindow::fill() {
     const ShellWorld& w = shellWorld();
     const StoredSettings& set = w.set;
-    DesktopItems* items = m_host.desktopItems();
+    DesktopItems* items = desktopItemsOf(m_host);
     m_dragBox->setChecked(items && items->dragMode);
     m_monitorGridBox->setChecked(w.monitorGridEdit);
     m_backgroundEdit->setText(set.Background);
@@ -164,7 +165,7 @@ void LayoutWindow::onBackgroundEdited(const QString& text) {
 void LayoutWindow::onStretchToggled(bool on) {
     shellWorld().set.Stretch = on;
     shellWorld().setChanged(chg::Layout);
-    m_host.setBackgroundStretch(on);
+    if (AppWindows* windows = m_host.windows()) windows->setBackgroundStretch(on);
 }
 
 void LayoutWindow::onChooseColour() {
@@ -205,5 +206,5 @@ void LayoutWindow::onMonitorGridToggled(bool on) {
 }
 
 void LayoutWindow::onDragModeToggled(bool on) {
-    if (DesktopItems* items = m_host.desktopItems()) items->dragMode = on;
+    if (DesktopItems* items = desktopItemsOf(m_host)) items->dragMode = on;
 }

@@ -10,12 +10,12 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ShellWindowHost;
+class WindowHost;
 
 class LayoutWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit LayoutWindow(ShellWindowHost& host, QWidget* parent = nullptr);
+    explicit LayoutWindow(WindowHost& host, QWidget* parent = nullptr);
 
     // Fills every control from the current values and shows the window modally.
     void showWindow();
@@ -35,7 +35,7 @@ private:
     void fill();
     void showColour();
 
-    ShellWindowHost& m_host;
+    WindowHost& m_host;
     QLabel* m_backgroundLabel;
     QLineEdit* m_backgroundEdit;
     QCheckBox* m_stretchBox;

@@ -1,12 +1,9 @@
 #include "MainWindow.h"
 
 #include "BatchWindow.h"
-#include "CompareWindow.h"
 #include "DesktopItems.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
-#include "FactoryDefaultsDialog.h"
-#include "FaultLogWindow.h"
 #include "FaultNameEditor.h"
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -17,17 +14,12 @@
 #include "OperationPanel.h"
 #include "OscilloscopeWindow.h"
 #include "ParamDb.h"
-#include "ParamRecordEditorDialog.h"
-#include "ParameterListWindow.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
 #include "PortWatch.h"
 #include "Preferences.h"
 #include "QtCommPort.h"
-#include "ReadoutWindow.h"
-#include "ReportDialog.h"
 #include "SelectedDevice.h"
-#include "SelfLearningDialog.h"
 #include "SerialMonitorPanel.h"
 #include "ShellWindowRules.h"
 #include "ShellWindows.h"
@@ -38,17 +30,10 @@
 #include "WindowPlacement.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
-#include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -58,7 +43,6 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -67,41 +51,22 @@ using shellui::fromWindowsColour;
 const int kStatusWidths[8] = {80, 60, 90, 60, 90, 100, 300, 50};
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
-int countNodes(QTreeWidgetItem* item) {
-    int n = 1;
-    for (int i = 0; i < item->childCount(); ++i)
-        n += countNodes(item->child(i));
-    return n;
-}
 } // namespace
 
-MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
-    : QMainWindow(parent), m_options(options) {
+MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent) : QMainWindow(parent), m_app(app) {
     setObjectName(QStringLiteral("MainF"));
     QFont f = font();
     f.setPixelSize(16);
     setFont(f);
     buildLayout();
-    m_shellWindows = new ShellWindows(*this, this);
     buildMenu();
-
-    m_port = std::make_unique<PortSwitch>(m_options.portFactory);
-    m_portWatch = std::make_unique<PortWatch>(m_port.get());
-    m_port->onDataSeen = [this](const uint8_t* data, int len) { m_serialPanel->onChunk(data, len); };
-    m_portWatch->failureReason = [this](bool en) {
-        auto* real = dynamic_cast<QtCommPort*>(m_port->backend());
-        return real ? portFailureText(real->lastError(), en) : QString();
-    };
-    m_portWatch->present = [this] {
-        const QString name = m_port->portName.trimmed();
-        if (PortSwitch::kindOf(name) != PortSwitch::Kind::Serial) return true; // tried on open
-        if (name.startsWith(u'/')) return QFileInfo::exists(name);
-        return QtCommPort::availablePortNames().contains(name);
+    m_app.portSwitch()->onDataSeen = [this](const uint8_t* data, int len) {
+        m_serialPanel->onChunk(data, len);
     };
     connect(m_serialPanel, &SerialMonitorPanel::portOpened, this, [this] {
         // Opened by the user, maybe another port: nothing read before is shown as this bus's.
         forgetDriveValues();
-        m_portWatch->setOpened();
+        m_app.portWatch()->setOpened();
         if (devices()) queueStartCommands(*devices());
         updateLinkStatus();
     });
@@ -109,20 +74,20 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
         // The port's own account first: it names the remedy (the group to join, the program
         // that holds the port).
         QString reason = m_serialPanel->lastOpenError();
-        if (reason.isEmpty()) reason = m_portWatch->failureReason(english());
+        if (reason.isEmpty()) reason = m_app.portWatch()->failureReason(english());
         if (reason.isEmpty()) reason = english() ? QStringLiteral("cannot open") : QStringLiteral("无法打开");
-        m_portWatch->setFailed(reason);
+        m_app.portWatch()->setFailed(reason);
         updateLinkStatus();
     });
     connect(m_serialPanel, &SerialMonitorPanel::portClosed, this, [this] {
-        m_portWatch->setClosed();
+        m_app.portWatch()->setClosed();
         updateLinkStatus();
     });
     connect(m_serialPanel, &SerialMonitorPanel::pollingPausedChanged, this, [this] { updateLinkStatus(); });
     connect(m_serialPanel, &SerialMonitorPanel::countersZeroed, this,
             [this] { status(StatusSlot::Notice, QString()); });
-    const QString dir = ShellStartup::programDirOf(m_options.programDir);
-    m_runtime = ShellStartup::run(dir, m_port.get(), *this, m_options.startTimers);
+    m_app.start(*this, *this);
+    m_tree->setDevices(devices());
     if (devices()) {
         connect(devices(), &DeviceList::deviceAboutToBeRemoved, this, &MainWindow::detachDevice);
         connect(devices(), &DeviceList::deviceAdded, this, &MainWindow::attachDevice);
@@ -139,10 +104,10 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setInterval(kFrameMs);
     connect(&m_frameTimer, &QTimer::timeout, this, &MainWindow::showReplies);
-    if (m_options.startTimers) Timer1.start();
+    if (m_app.options().startTimers) Timer1.start();
     m_portTimer.setInterval(PortWatch::kRetryMs);
     connect(&m_portTimer, &QTimer::timeout, this, &MainWindow::checkPort);
-    if (m_options.startTimers) m_portTimer.start();
+    if (m_app.options().startTimers) m_portTimer.start();
     updateLinkStatus();
     // Logging out or any other end of the event loop still saves everything.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);
@@ -150,20 +115,6 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
 MainWindow::~MainWindow() {
     shutdown();
-    if (m_port) {
-        m_port->onData = nullptr;
-        m_port->close();
-    }
-}
-
-DeviceList* MainWindow::devices() const {
-    return m_runtime.devices.get();
-}
-PollScheduler* MainWindow::scheduler() const {
-    return m_runtime.scheduler.get();
-}
-CommPort* MainWindow::port() const {
-    return m_port.get();
 }
 
 void MainWindow::buildLayout() {
@@ -200,13 +151,7 @@ void MainWindow::buildLayout() {
     m_splitter = new QSplitter(Qt::Horizontal, PanS);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
     m_splitter->setChildrenCollapsible(false);
-    m_tree = new QTreeWidget(m_splitter);
-    m_tree->setObjectName(QStringLiteral("Tree1"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setIndentation(19);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->setExpandsOnDoubleClick(true);
-    m_tree->setMinimumWidth(60);
+    m_tree = new DeviceTree(m_splitter);
     m_tree->hide();
     m_desktop = new QWidget(m_splitter);
     m_desktop->setObjectName(QStringLiteral("DetailPan"));
@@ -257,21 +202,17 @@ void MainWindow::buildLayout() {
     for (int i : {1, 3, 5})
         m_statusPanels[i]->setFullText(QStringLiteral("0"));
 
-    connect(m_tree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* cur) { onTreeSelectionChanged(cur); });
+    connect(m_tree, &DeviceTree::deviceSelected, this, [this](Device* dev) { setSelectedDevice(dev); });
+    connect(m_tree, &DeviceTree::panelWanted, this, &MainWindow::showPanelOf);
+    connect(m_tree, &DeviceTree::compareWanted, &m_app, &DriveDeskApp::openCompare);
+    connect(m_tree, &DeviceTree::reportWanted, &m_app, &DriveDeskApp::openReport);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* it) { onTreeDoubleClick(it); });
-    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
-        const int index = it->parent() ? it->parent()->indexOfChild(it) : m_tree->indexOfTopLevelItem(it);
-        status(StatusSlot::Activity, it->text(0) + QStringLiteral(" index= ") + QString::number(index) +
+    connect(m_tree, &DeviceTree::nodeExpanded, this, [this](const QString& text, int index) {
+        status(StatusSlot::Activity, text + QStringLiteral(" index= ") + QString::number(index) +
                                          QStringLiteral(" Expanded ") +
                                          QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         fitTreeWidth();
-    });
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QMenu* menu = deviceNodeMenu(m_tree->itemAt(pos)))
-            menu->popup(m_tree->viewport()->mapToGlobal(pos));
     });
     connect(m_splitter, &QSplitter::splitterMoved, this, [] { shellWorld().setChanged(chg::MainForm); });
 }
@@ -295,20 +236,20 @@ void MainWindow::buildMenu() {
         a->setObjectName(name);
     connect(add(n1, "N8", "监视串口"), &QAction::triggered, this, [this] { m_serialPanel->toggle(); });
     connect(add(n1, "N2", "设备管理"), &QAction::triggered, this,
-            [this] { m_shellWindows->openDeviceManagement(); });
+            [this] { shellWindows()->openDeviceManagement(); });
     connect(add(n1, "N3", "桌面数据显示"), &QAction::triggered, this,
-            [this] { m_shellWindows->openLabels(); });
+            [this] { shellWindows()->openLabels(); });
     connect(add(n1, "N5", "退出"), &QAction::triggered, this, &QWidget::close);
     connect(add(n16, "N17", "桌面布局设置"), &QAction::triggered, this,
-            [this] { m_shellWindows->openLayout(); });
+            [this] { shellWindows()->openLayout(); });
     connect(add(n16, "N14", "显示设备列表"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
-    connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, &MainWindow::openFaultLog);
+    connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, [this] { m_app.openFaultLog(); });
     connect(add(n16, "N_Registers", "寄存器读写"), &QAction::triggered, this,
-            [this] { m_shellWindows->openRegisterWindow(); });
+            [this] { shellWindows()->openRegisterWindow(); });
     connect(add(n16, "MenuReport", "生成调试报告"), &QAction::triggered, this,
-            [this] { openReport(selectedDevice()); });
-    connect(add(n9, "N10", "关于"), &QAction::triggered, this, [this] { m_shellWindows->openAbout(); });
-    connect(add(n9, "N11", "帮助"), &QAction::triggered, this, [this] { m_shellWindows->openHelp(); });
+            [this] { m_app.openReport(selectedDevice()); });
+    connect(add(n9, "N10", "关于"), &QAction::triggered, this, [this] { shellWindows()->openAbout(); });
+    connect(add(n9, "N11", "帮助"), &QAction::triggered, this, [this] { shellWindows()->openHelp(); });
 }
 
 void MainWindow::applyEnglishCaptions() {
@@ -350,11 +291,10 @@ QString MainWindow::pausedStatusText() const {
 }
 
 void MainWindow::updateLinkStatus() {
-    if (!m_portWatch) return;
     const bool en = english();
-    m_portStatus->setText(m_portWatch->statusText(en));
+    m_portStatus->setText(m_app.portWatch()->statusText(en));
     m_portStatus->setMinimumWidth(m_portStatus->fontMetrics().horizontalAdvance(m_portStatus->text()) + 8);
-    const bool lostLook = m_portWatch->state() != PortWatch::State::Open;
+    const bool lostLook = m_app.portWatch()->state() != PortWatch::State::Open;
     m_portStatus->setStyleSheet(lostLook ? QStringLiteral("color: #C00000;") : QString());
     if (m_serialPanel->pollingPaused()) {
         m_pausedStatus->setText(en ? QStringLiteral("Polling paused")
@@ -371,10 +311,12 @@ void MainWindow::updateLinkStatus() {
 }
 
 void MainWindow::checkPort() {
-    if (!m_portWatch || m_shutDown) return;
-    const bool wasOpen = m_port->isOpen();
-    if (m_portWatch->check(english())) {
-        const bool lostOrBack = m_portWatch->state() == PortWatch::State::Lost || m_portWatch->reconnected();
+    if (m_shutDown) return;
+    const CommPort* port = m_app.port();
+    const bool wasOpen = port->isOpen();
+    if (m_app.portWatch()->check(english())) {
+        const bool lostOrBack =
+            m_app.portWatch()->state() == PortWatch::State::Lost || m_app.portWatch()->reconnected();
         if (lostOrBack && devices()) {
             // Lost (and maybe back at once): what the screens hold is from before and, after a reconnect,
             // possibly from another bus; off-line until each drive answers again.
@@ -382,8 +324,8 @@ void MainWindow::checkPort() {
         }
         // Reopened on its own: the drives may have been powered anew, so they get their
         // start-up commands again.
-        if (!wasOpen && m_port->isOpen() && devices()) queueStartCommands(*devices());
-        m_serialPanel->setOpenState(m_port->isOpen());
+        if (!wasOpen && port->isOpen() && devices()) queueStartCommands(*devices());
+        m_serialPanel->setOpenState(port->isOpen());
         updateLinkStatus();
     }
 }
@@ -408,11 +350,11 @@ void MainWindow::bindEvents(PollScheduler& s) {
                    : QStringLiteral("站号%1 应答迟到 (%2 ms)：请加大 TimeMs").arg(station).arg(lateMs));
     };
     s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
-    m_serialPanel->bind(m_port.get(), &s);
+    m_serialPanel->bind(m_app.port(), &s);
 }
 
 void MainWindow::showLinkSettings() {
-    if (!m_options.portOverride.isEmpty()) m_port->portName = m_options.portOverride;
+    if (!m_app.options().portOverride.isEmpty()) m_app.portSwitch()->portName = m_app.options().portOverride;
     m_serialPanel->showLinkSettings();
 }
 
@@ -554,10 +496,8 @@ QString MainWindow::diagnostics(const QString& sendText) {
                 out += QString::asprintf("Len %s CMD:%x\n", qPrintable(r->FunctNo), r->ID);
         }
     }
-    int nodes = 0;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        nodes += countNodes(m_tree->topLevelItem(i));
-    out += QString::asprintf("Tree1 Count %d DevList Count:%d", nodes, devices() ? devices()->count() : 0);
+    out += QString::asprintf("Tree1 Count %d DevList Count:%d", m_tree->nodeCount(),
+                             devices() ? devices()->count() : 0);
     return out;
 }
 
@@ -569,54 +509,6 @@ QStringList MainWindow::portNames() {
 QString MainWindow::stablePortName(const QString& name) {
     if (PortSwitch::kindOf(name) != PortSwitch::Kind::Serial) return name;
     return QtCommPort::stableNameOf(name);
-}
-
-Dialogs& MainWindow::dialogs() {
-    if (m_options.dialogs) return *m_options.dialogs;
-    return *this;
-}
-
-bool MainWindow::boxesAllowed() const {
-    return !m_options.noMessageBoxes && !m_closePending && !m_shutDown;
-}
-
-void MainWindow::inform(QWidget* parent, const QString& text) {
-    if (!boxesAllowed()) {
-        logMessage(text, QStringLiteral("Message"), 0, 100);
-        return;
-    }
-    QMessageBox::information(parent, QString(), text);
-}
-
-void MainWindow::warn(QWidget* parent, const QString& text) {
-    if (!boxesAllowed()) {
-        logMessage(text, QStringLiteral("Message"), 0, 100);
-        return;
-    }
-    QMessageBox::warning(parent, QString(), text);
-}
-
-bool MainWindow::confirm(QWidget* parent, const QString& question) {
-    return QMessageBox::question(parent, QString(), question) == QMessageBox::Yes;
-}
-
-bool MainWindow::confirmDefaultNo(QWidget* parent, const QString& question) {
-    return QMessageBox::question(parent, QString(), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
-
-bool MainWindow::prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) {
-    bool ok = false;
-    *answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, *answer, &ok);
-    return ok;
-}
-
-bool MainWindow::chooseColour(QWidget* parent, QColor* colour) {
-    if (!boxesAllowed()) return false;
-    const QColor c = QColorDialog::getColor(*colour, parent);
-    if (!c.isValid()) return false;
-    *colour = c;
-    return true;
 }
 
 void MainWindow::setBackgroundStretch(bool stretch) {
@@ -631,9 +523,7 @@ void MainWindow::detachDevice(Device* dev) {
     // Another device with the same station (a hand-edited list) keeps the station's views.
     for (int i = 0; i < devices()->count(); ++i)
         if (devices()->at(i) != dev && devices()->at(i)->station() == station) return;
-    for (int i = m_tree->topLevelItemCount(); i-- > 0;)
-        if (stationFromNodeText(m_tree->topLevelItem(i)->text(0)) == station)
-            delete m_tree->takeTopLevelItem(i);
+    m_tree->removeStation(station);
     if (MonitorPanel* p = findPanel(QString::number(station))) {
         m_panels.removeOne(p);
         p->hide();
@@ -641,21 +531,12 @@ void MainWindow::detachDevice(Device* dev) {
     }
     // Its labels stay (they are the user's), but show no value that nothing refreshes.
     m_desktopItems->setStationOffline(station, true);
-    removeCyclicOf(linkWorld().queues, station);
-}
-
-void MainWindow::queueDeviceRequests(Device* dev) {
-    if (!(dev->imageByte(devdata::kOptions) & 0x01)) return; // not enabled: not polled
-    queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::Cyclic);
-    if (m_port && m_port->isOpen())
-        queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::OneShot);
 }
 
 void MainWindow::attachDevice(Device* dev) {
-    queueDeviceRequests(dev);
     if (m_firstShow) return; // the tree and animations are built at first showing
     if (!m_tree->isHidden()) {
-        addDeviceNode(dev);
+        m_tree->addDeviceNode(dev);
         fitTreeWidth();
     }
     m_desktopItems->applyAnimation(dev, shellWorld().programDir);
@@ -664,13 +545,7 @@ void MainWindow::attachDevice(Device* dev) {
 void MainWindow::applyDeviceRecord(Device* dev) {
     showReplies();
     const uint8_t station = dev->station();
-    removeCyclicOf(linkWorld().queues, station);
-    queueDeviceRequests(dev);
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = m_tree->topLevelItem(i);
-        if (stationFromNodeText(node->text(0)) == station)
-            node->setText(0, deviceNodeText(dev->name, station));
-    }
+    m_tree->renameStation(station, dev->name);
     if (!m_tree->isHidden()) fitTreeWidth();
     // The panel is built for a type and its buttons: an open one is built anew.
     if (MonitorPanel* p = findPanel(QString::number(station))) {
@@ -681,17 +556,6 @@ void MainWindow::applyDeviceRecord(Device* dev) {
         if (shown) showPanelOf(dev);
     }
     if (!m_firstShow) m_desktopItems->applyAnimation(dev, shellWorld().programDir);
-}
-
-QString MainWindow::saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
-                                 const QString& filter) {
-    if (!boxesAllowed()) return {};
-    return QFileDialog::getSaveFileName(parent, QString(), folder + proposed, filter);
-}
-
-QString MainWindow::openFileName(QWidget* parent, const QString& folder, const QString& filter) {
-    if (!boxesAllowed()) return {};
-    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
 void MainWindow::paintDesktop(int colour) {
@@ -713,7 +577,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         // A serial panel shown because the port failed stays in front of the reopened panels.
         if (m_serialPanel->isVisible()) m_serialPanel->raise();
         // Once this window is up, so that the window manager stacks them above it.
-        QTimer::singleShot(0, m_shellWindows, &ShellWindows::reopenRegisterWindows);
+        QTimer::singleShot(0, shellWindows(), &ShellWindows::reopenRegisterWindows);
     }
 }
 
@@ -725,65 +589,15 @@ void MainWindow::status(StatusSlot slot, const QString& text) {
     m_statusPanels[size_t(slot)]->setFullText(text);
 }
 
-Device* MainWindow::selectedDevice() {
-    return ::selectedDevice();
-}
-
-void MainWindow::setSelectedDevice(Device* dev) {
-    ::setSelectedDevice(dev);
-}
-
-void MainWindow::updateNodeEnabling(QTreeWidgetItem* item) {
-    // Nodes whose window does not exist yet stay selectable (they still select their device)
-    // but are greyed out, and double-clicking them does nothing.
-    const NodeAction action = nodeActionFor(item->text(0));
-    const bool enabled = action == NodeAction::Monitor || action == NodeAction::ParamList ||
-                         action == NodeAction::Keyboard || action == NodeAction::FaultLog ||
-                         action == NodeAction::Oscilloscope || action == NodeAction::ImportParams;
-    item->setData(0, Qt::UserRole, enabled);
-    item->setForeground(0, enabled ? m_tree->palette().text()
-                                   : m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
-}
-
 void MainWindow::buildTree() {
-    if (m_tree->isHidden() || !devices()) return;
-    m_tree->clear();
-    DeviceList* list = devices();
-    for (int i = 0; i < list->count(); ++i) {
-        Device* dev = list->at(i);
-        QTreeWidgetItem* node = addDeviceNode(dev);
-        setSelectedDevice(dev);
-        const uint8_t flags = dev->imageByte(devdata::kFlags);
-        if (flags & 0x01) node->setExpanded(true);
-        if (flags & 0x02) showPanelOf(dev);
-    }
-    // The last device stays selected, and the tree shows it so.
-    if (m_tree->topLevelItemCount() > 0)
-        m_tree->setCurrentItem(m_tree->topLevelItem(m_tree->topLevelItemCount() - 1));
+    m_tree->build();
     fitTreeWidth();
-}
-
-QTreeWidgetItem* MainWindow::addDeviceNode(Device* dev) {
-    const StoredSettings& set = shellWorld().set;
-    const FunctionSwitches sw{set.inParam, set.keyBoard, set.oscill, set.fault};
-    auto* node = new QTreeWidgetItem(m_tree, {deviceNodeText(dev->name, dev->station())});
-    for (const QString& f : functionNodes(sw, preferences().english))
-        updateNodeEnabling(new QTreeWidgetItem(node, {f}));
-    return node;
 }
 
 void MainWindow::fitTreeWidth() {
     // Node texts are never cut: a tree narrower than its widest visible node grows to fit it (up
     // to a third of the window). The stored width changes only when the user moves the splitter.
-    int widest = 0;
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        const QTreeWidgetItem* item = *it;
-        if (item->parent() && !item->parent()->isExpanded()) continue;
-        const int depth = item->parent() ? 2 : 1;
-        widest = std::max(widest, m_tree->fontMetrics().horizontalAdvance(item->text(0)) +
-                                      depth * m_tree->indentation());
-    }
-    const int needed = widest + 2 * m_tree->frameWidth() + 12;
+    const int needed = m_tree->neededWidth();
     const int limit = width() / 3;
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() < 2 || sizes[0] >= needed || sizes[0] >= limit) return;
@@ -808,14 +622,6 @@ MonitorPanel* MainWindow::showPanelOf(Device* dev) {
     return p;
 }
 
-void MainWindow::onTreeSelectionChanged(QTreeWidgetItem* item) {
-    if (!item) return;
-    const QString text = item->parent() ? item->parent()->text(0) : item->text(0);
-    const int station = stationFromNodeText(text);
-    Device* dev = station >= 0 && devices() ? devices()->byStation(static_cast<uint8_t>(station)) : nullptr;
-    setSelectedDevice(dev);
-}
-
 void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     if (!item) return;
     const NodeAction action = nodeActionFor(item->text(0));
@@ -827,37 +633,23 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
         showPanelOf(dev);
         break;
     case NodeAction::ParamList:
-        openParameterList(dev);
+        m_app.openParameterList(dev);
         break;
     case NodeAction::Keyboard:
-        operationPanel()->openFor(dev);
+        m_app.operationPanel()->openFor(dev);
         break;
     case NodeAction::FaultLog:
-        openFaultLog();
+        m_app.openFaultLog();
         break;
     case NodeAction::Oscilloscope:
-        openOscilloscope();
+        m_app.openOscilloscope();
         break;
     case NodeAction::ImportParams:
-        openBatchWindow();
+        m_app.batchWindow()->open();
         break;
     default:
         break;
     }
-}
-
-void MainWindow::showMessage(QWidget* parent, const QString& text) {
-    dialogs().inform(parent, text);
-}
-
-OperationPanel* MainWindow::operationPanel() {
-    if (!m_operationPanel) m_operationPanel = new OperationPanel(this, this);
-    return m_operationPanel;
-}
-
-ParamRecordEditor* MainWindow::recordEditor() {
-    if (!m_recordEditor) m_recordEditor = new ParamRecordEditorDialog(*this, this);
-    return m_recordEditor;
 }
 
 bool MainWindow::monitorGridEdit() const {
@@ -867,110 +659,11 @@ bool MainWindow::monitorGridEdit() const {
 bool MainWindow::editMonitorRow(MonitorFrame* frame, const QString& title, int position, uint16_t addr,
                                 uint16_t code) {
     if (!frame) return false;
-    if (!m_monitorRowEditor) m_monitorRowEditor = new MonitorRowEditor(*this, this);
-    return m_monitorRowEditor->edit(frame->gridType, title, position, addr, code);
+    return m_app.monitorRowEditor()->edit(frame->gridType, title, position, addr, code);
 }
 
 void MainWindow::editFaultName(MonitorFrame*, const QString& family) {
-    if (!m_faultNameEditor) m_faultNameEditor = new FaultNameEditor(*this, this);
-    m_faultNameEditor->edit(family);
-}
-
-void MainWindow::openParameterList(Device* dev) {
-    if (!m_parameterList) m_parameterList = new ParameterListWindow(this, this);
-    m_parameterList->openFor(dev);
-}
-
-void MainWindow::openOscilloscope() {
-    if (!m_oscilloscope) m_oscilloscope = new OscilloscopeWindow(this, this);
-    m_oscilloscope->open();
-}
-
-void MainWindow::openReadout(Device* dev) {
-    if (!m_readout) m_readout = new ReadoutWindow(this, this);
-    m_readout->openFor(dev);
-}
-
-void MainWindow::openBatchWindow() {
-    batchWindow()->open();
-}
-
-void MainWindow::openCompare(Device* dev) {
-    if (!m_compareWindow) m_compareWindow = new CompareWindow(this, this);
-    m_compareWindow->openFor(dev);
-}
-
-std::vector<Device*> MainWindow::listedDevices() {
-    std::vector<Device*> out;
-    for (int i = 0; devices() && i < devices()->count(); ++i)
-        out.push_back(devices()->at(i));
-    return out;
-}
-
-BatchWindow* MainWindow::batchWindow() {
-    if (!m_batchWindow) m_batchWindow = new BatchWindow(this, this);
-    return m_batchWindow;
-}
-
-QMenu* MainWindow::deviceNodeMenu(QTreeWidgetItem* item) {
-    // A drive's node or any of its children stands for the drive.
-    const QTreeWidgetItem* node = item && item->parent() ? item->parent() : item;
-    const int station = node ? stationFromNodeText(node->text(0)) : -1;
-    Device* dev = station >= 0 && devices() ? devices()->byStation(uint8_t(station)) : nullptr;
-    if (!dev) return nullptr;
-    if (!m_nodeMenu) {
-        m_nodeMenu = new QMenu(this);
-        m_nodeMenu->setObjectName(QStringLiteral("TreeMenu"));
-        QAction* compare = m_nodeMenu->addAction(QString());
-        compare->setObjectName(QStringLiteral("N_Compare"));
-        connect(compare, &QAction::triggered, this, [this] {
-            if (m_nodeMenuDevice) openCompare(m_nodeMenuDevice);
-        });
-        QAction* report = m_nodeMenu->addAction(QString());
-        report->setObjectName(QStringLiteral("TreeMenuReport"));
-        connect(report, &QAction::triggered, this, [this] {
-            if (m_nodeMenuDevice) openReport(m_nodeMenuDevice);
-        });
-    }
-    m_nodeMenuDevice = dev;
-    const QList<QAction*> actions = m_nodeMenu->actions();
-    actions[0]->setText(english() ? QStringLiteral("Compare parameters") : QStringLiteral("比较参数"));
-    actions[1]->setText(english() ? QStringLiteral("Commissioning report...")
-                                  : QStringLiteral("生成调试报告..."));
-    return m_nodeMenu;
-}
-
-void MainWindow::openFaultLog() {
-    if (!m_faultLog) m_faultLog = new FaultLogWindow(this, this);
-    m_faultLog->openFor(selectedDevice());
-}
-
-void MainWindow::openFactoryDefaults(Device* dev) {
-    if (!m_factoryDefaults) m_factoryDefaults = new FactoryDefaultsDialog(this, this);
-    m_factoryDefaults->openFor(dev);
-}
-
-void MainWindow::openSelfLearning(Device* dev) {
-    if (!m_selfLearning) m_selfLearning = new SelfLearningDialog(this, this);
-    m_selfLearning->openFor(dev);
-}
-
-void MainWindow::openReport(Device* dev) {
-    if (!m_report) m_report = new ReportDialog(this, this);
-    m_report->openFor(dev);
-}
-
-ReportDialog* MainWindow::reportDialog() const {
-    return m_report;
-}
-
-QList<Device*> MainWindow::reportDevices() {
-    const std::vector<Device*> all = listedDevices();
-    return {all.begin(), all.end()};
-}
-
-QImage MainWindow::scopePicture() {
-    return m_oscilloscope ? m_oscilloscope->recordingPicture().toImage() : QImage();
+    m_app.faultNameEditor()->edit(family);
 }
 
 void MainWindow::onToggleDeviceTree() {
@@ -1060,7 +753,7 @@ void MainWindow::showReplies() {
 
 void MainWindow::collect() {
     StoredSettings& set = shellWorld().set;
-    if (m_oscilloscope) m_oscilloscope->collectLayout();
+    if (OscilloscopeWindow* scope = m_app.oscilloscope()) scope->collectLayout();
     set.ShowTree = !m_tree->isHidden();
     if (!m_tree->isHidden()) set.TreeWidth = m_tree->width();
     set.PanelLeft = m_serialPanel->x();
@@ -1073,7 +766,7 @@ void MainWindow::collect() {
     if (shellWorld().isChanged(chg::Device)) {
         const LinkSettings link = m_serialPanel->linkSettings();
         // A --port given for this run is never stored: the file keeps its own port then.
-        if (m_options.portOverride.isEmpty() || link.portName != m_options.portOverride.trimmed())
+        if (m_app.options().portOverride.isEmpty() || link.portName != m_app.options().portOverride.trimmed())
             set.COM = link.portName;
         set.BaudRate = link.baudRate;
         set.Parity = parityText(link.parity);
@@ -1089,11 +782,7 @@ void MainWindow::saveLabels() {
 }
 
 std::vector<bool> MainWindow::treeExpansion(int deviceCount) {
-    std::vector<bool> expanded;
-    if (m_tree->topLevelItemCount() < deviceCount || deviceCount == 0) return expanded;
-    for (int i = 0; i < deviceCount; ++i)
-        expanded.push_back(m_tree->topLevelItem(i)->isExpanded());
-    return expanded;
+    return m_tree->expansion(deviceCount);
 }
 
 void MainWindow::shutdown() {
@@ -1103,17 +792,7 @@ void MainWindow::shutdown() {
     m_portTimer.stop();
     m_frameTimer.stop();
     m_pendingReplies.clear();
-    // Every other window goes with the main window: none keeps the process alive or shows a
-    // frozen picture of a link that is gone.
-    if (m_oscilloscope) m_oscilloscope->endForShutdown();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && !w->isModal()) w->hide();
-    ShellShutdown::run(std::move(m_runtime), *this);
-    if (m_port) {
-        m_port->onData = nullptr;
-        m_port->onDataSeen = nullptr;
-        m_port->close();
-    }
+    m_app.shutdown(*this);
 }
 
 bool MainWindow::inNestedLoop() const {
@@ -1125,6 +804,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // Closed from inside a message box's loop (a signal, a timer): the code that opened the
         // box goes on with this window when the box returns, so nothing is torn down now.
         m_closePending = true;
+        m_app.stopBoxes();
         QTimer::singleShot(0, this, &MainWindow::finishDeferredClose);
         event->accept();
         return;
@@ -1153,9 +833,9 @@ void MainWindow::tellFailedSaves() {
     logMessage(text, QStringLiteral("Message"), 0, 100);
     // Shutdown has run, so the ordinary boxes only log by now; this one is the user's last
     // chance to learn that a change was not saved, so it is shown while the window is still up.
-    if (m_options.dialogs)
-        m_options.dialogs->inform(this, text);
-    else if (!m_options.noMessageBoxes)
+    if (m_app.options().dialogs)
+        m_app.options().dialogs->inform(this, text);
+    else if (!m_app.options().noMessageBoxes)
         QMessageBox::warning(this, QString(), text);
 }
 
@@ -1164,7 +844,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (m_background->isVisible()) m_background->setGeometry(m_desktop->rect());
     } else if ((watched == m_bannerPanel || watched == m_faultBanner) &&
                event->type() == QEvent::MouseButtonDblClick) {
-        openFaultLog();
+        m_app.openFaultLog();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,37 +1,28 @@
 #pragma once
-// The main window: fault banner, device tree, desktop with the monitoring panels and the
-// serial monitor panel, status bar with the link counters, and the menu. It is the widget side
-// of the shell's start-up and shutdown sequences, the surroundings of the monitoring frames and
-// of the serial panel, and binds the scheduler's events; it decides little itself.
+// The main window, the application's view: fault banner, device tree, desktop with the
+// monitoring panels and the serial monitor panel, status bar with the link counters, and the
+// menu. It is the widget side of start-up and shutdown, the surroundings of the monitoring
+// frames and of the serial panel, and binds the scheduler's events; the port, the bus and the
+// other windows belong to the application (DriveDeskApp).
 
-#include "Dialogs.h"
-#include "EditorHost.h"
-#include "FilesHost.h"
-#include "MaintenanceHost.h"
+#include "DeviceTree.h"
+#include "DriveDeskApp.h"
 #include "MonitorContext.h"
-#include "OscilloscopeHost.h"
-#include "ParamWindowHost.h"
-#include "ReportHost.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
-#include "ShellWindowHost.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
 #include <map>
-#include <memory>
 #include <vector>
 
 class CommPort;
-class PortSwitch;
-class PortWatch;
 class QAction;
 class QLabel;
 class QSplitter;
-class QTreeWidget;
+
 class QTreeWidgetItem;
 class StatusCell;
 class DesktopItems;
@@ -41,48 +32,20 @@ class Device;
 class DeviceList;
 class MonitorPanel;
 class SerialMonitorPanel;
-class ParameterListWindow;
-class ParamRecordEditorDialog;
-class FaultNameEditor;
-class MonitorRowEditor;
-class FaultLogWindow;
-class FactoryDefaultsDialog;
-class SelfLearningDialog;
 class ShellWindows;
-class OscilloscopeWindow;
-class ReadoutWindow;
-class BatchWindow;
-class CompareWindow;
 class QMenu;
 class ReportDialog;
-
-struct MainWindowOptions {
-    QString programDir;   // with or without trailing separator
-    QString portOverride; // --port: the port name for this run (not stored)
-    // Creates the backend for a port name ("SIM" or a serial port).
-    std::function<std::unique_ptr<CommPort>(const QString& name)> portFactory;
-    // Answers the message boxes and prompts instead of the real ones (tests); not owned.
-    Dialogs* dialogs = nullptr;
-    bool startTimers = true;     // false: tests tick the scheduler and the main timer themselves
-    bool noMessageBoxes = false; // --screenshot: messages go to the banner, never a blocking box
-};
 
 class MainWindow : public QMainWindow,
                    private StartupView,
                    private ShutdownView,
                    private MonitorContext,
                    private SerialPanelContext,
-                   private ParamWindowHost,
-                   private EditorHost,
-                   private MaintenanceHost,
-                   private ShellWindowHost,
-                   private OscilloscopeHost,
-                   private FilesHost,
-                   private ReportHost,
-                   private Dialogs {
+                   private AppView {
     Q_OBJECT
 public:
-    explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
+    // Runs the application's start-up with this window as its view.
+    explicit MainWindow(DriveDeskApp& app, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void applyEnglishCaptions() override;
@@ -101,34 +64,30 @@ public:
     void showReplies();
     bool repliesPending() const { return m_frameTimer.isActive(); }
     static constexpr int kFrameMs = 15; // under one frame of a 60 Hz screen, coarse timer included
-    // The commissioning report window, created on first use and kept, for dev (null: the
-    // report of every drive is proposed).
-    void openReport(Device* dev);
-    ReportDialog* reportDialog() const;
     // Runs the orderly shutdown once (close event, "退出", signals, session end).
     void shutdown();
 
     // Tree handlers.
-    void onTreeSelectionChanged(QTreeWidgetItem* item);
     void onTreeDoubleClick(QTreeWidgetItem* item);
     void onToggleDeviceTree(); // "显示设备列表"
-    // The context menu of a drive's node ("比较参数"), or null for no drive's node.
-    QMenu* deviceNodeMenu(QTreeWidgetItem* item);
 
-    DeviceList* devices() const override;
-    PollScheduler* scheduler() const override;
-    CommPort* port() const;
+    DriveDeskApp& app() const { return m_app; }
+    DeviceList* devices() const override { return m_app.devices(); }
+    PollScheduler* scheduler() const override { return m_app.scheduler(); }
+    CommPort* port() const { return m_app.port(); }
     SerialMonitorPanel* serialPanel() const { return m_serialPanel; }
-    QTreeWidget* tree() const { return m_tree; }
+    DeviceTree* tree() const { return m_tree; }
     QWidget* desktop() const { return m_desktop; }
     DesktopItems* desktopItems() const override { return m_desktopItems; }
-    ShellWindows* shellWindows() const { return m_shellWindows; }
+    ShellWindows* shellWindows() const { return m_app.shellWindows(); }
     const QList<MonitorPanel*>& panels() const { return m_panels; }
     // Every window's host: the status bar by its cells' meaning, the tree's selected device.
     QString statusText(StatusSlot slot) const;
     void status(StatusSlot slot, const QString& text) override;
-    Device* selectedDevice() override;
-    void setSelectedDevice(Device* dev) override;
+    Device* selectedDevice() override { return m_app.selectedDevice(); }
+    void setSelectedDevice(Device* dev) override { m_app.setSelectedDevice(dev); }
+    AppWindows* windows() override { return &m_app; }
+    Dialogs& dialogs() override { return m_app.dialogs(); }
     bool isShutDown() const { return m_shutDown; }
     // The window was closed from inside a nested event loop (a message box); the shutdown waits
     // for the outermost loop (or for main, before the loop runs).
@@ -182,34 +141,9 @@ private:
                         uint16_t code) override;
     void editFaultName(MonitorFrame* frame, const QString& family) override;
 
-    // The parameter windows' surroundings; both windows are created on first use and kept.
-    void showMessage(QWidget* parent, const QString& text) override;
-    OperationPanel* operationPanel() override;
-    ParamRecordEditor* recordEditor() override;
-    void openParameterList(Device* dev);
-    // The maintenance windows, created on first use and kept. The fault log works on the device
-    // selected in the tree (possibly none).
-    void openFaultLog();
-    bool canOpenFactoryDefaults() const override { return true; }
-    void openFactoryDefaults(Device* dev) override;
-    bool canOpenSelfLearning() const override { return true; }
-    void openSelfLearning(Device* dev) override;
-    // The oscilloscope, created on first use and kept; it records the device selected in the tree.
-    void openOscilloscope();
-    // The parameter files' windows, created on first use and kept: the readout (from the
-    // parameter list) and the batch write window (from the tree, for the selected device).
-    bool canOpenReadout() const override { return true; }
-    void openReadout(Device* dev) override;
-    void openBatchWindow();
-    // The compare window (from the parameter list and a drive's node in the tree), created on
-    // first use and kept; it writes through the batch write window.
-    bool canOpenCompare() const override { return true; }
-    void openCompare(Device* dev) override;
-    std::vector<Device*> listedDevices() override;
-    BatchWindow* batchWindow() override;
-    // The report's surroundings: the device list and the oscilloscope's picture.
-    QList<Device*> reportDevices() override;
-    QImage scopePicture() override;
+    // The application's view.
+    QWidget* windowParent() override { return this; }
+    void setBackgroundStretch(bool stretch) override;
 
     // The serial panel's surroundings.
     QString diagnostics(const QString& sendText) override;
@@ -218,28 +152,12 @@ private:
     // Every drive forgets what it read (a port switch or a reconnect) and shows off-line.
     void forgetDriveValues();
 
-    // The options' dialogs when given, else the main window's own boxes below.
-    Dialogs& dialogs() override;
-    void inform(QWidget* parent, const QString& text) override;
-    void warn(QWidget* parent, const QString& text) override;
-    bool confirm(QWidget* parent, const QString& question) override;
-    bool confirmDefaultNo(QWidget* parent, const QString& question) override;
-    bool prompt(QWidget* parent, const QString& title, const QString& label, QString* answer) override;
-    bool chooseColour(QWidget* parent, QColor* colour) override;
-    void setBackgroundStretch(bool stretch) override;
-    // A device leaving the list takes its node, panel, animation, selection and polling with it.
+    // A device leaving the list takes its node, panel, animation and selection with it.
     void detachDevice(Device* dev);
-    // A device added while the program runs is polled and shown at once, as one read at start.
+    // A device added while the program runs is shown at once.
     void attachDevice(Device* dev);
-    // A device whose record was edited: its node, panel, animation and polling follow at once.
+    // A device whose record was edited: its node, panel and animation follow at once.
     void applyDeviceRecord(Device* dev);
-    QTreeWidgetItem* addDeviceNode(Device* dev);
-    void queueDeviceRequests(Device* dev);
-    QString saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
-                         const QString& filter) override;
-    QString openFileName(QWidget* parent, const QString& folder, const QString& filter) override;
-    // A box runs a nested event loop: none in unattended runs and none once closing began.
-    bool boxesAllowed() const;
 
     void fitTreeWidth();
     void buildLayout();
@@ -247,18 +165,14 @@ private:
     void paintDesktop(int colour);
     // FormLeft/FormTop for a window of this size, on a screen the user can see.
     QPoint storedPlace(QSize size) const;
-    void updateNodeEnabling(QTreeWidgetItem* item);
     bool inNestedLoop() const;
     void finishDeferredClose();
     void tellFailedSaves();
     void updateLinkStatus();
     bool english() const;
 
-    MainWindowOptions m_options;
-    std::unique_ptr<PortSwitch> m_port;
-    std::unique_ptr<PortWatch> m_portWatch;
+    DriveDeskApp& m_app;
     QTimer m_portTimer;
-    ShellRuntime m_runtime;
     QList<MonitorPanel*> m_panels;
     bool m_firstShow = true;
     bool m_shutDown = false;
@@ -270,28 +184,11 @@ private:
     QWidget* m_bannerPanel = nullptr;
     QLabel* m_faultBanner = nullptr;
     QSplitter* m_splitter = nullptr;
-    QTreeWidget* m_tree = nullptr;
+    DeviceTree* m_tree = nullptr;
     QWidget* m_desktop = nullptr;
     QLabel* m_background = nullptr;
     SerialMonitorPanel* m_serialPanel = nullptr;
-    QPointer<ParameterListWindow> m_parameterList;
-    QPointer<OperationPanel> m_operationPanel;
-    // The database editors (also the main window's EditorHost), created on first use and kept.
-    QPointer<ParamRecordEditorDialog> m_recordEditor;
-    QPointer<FaultNameEditor> m_faultNameEditor;
-    QPointer<MonitorRowEditor> m_monitorRowEditor;
-    QPointer<FaultLogWindow> m_faultLog;
-    QPointer<FactoryDefaultsDialog> m_factoryDefaults;
-    QPointer<SelfLearningDialog> m_selfLearning;
-    QPointer<OscilloscopeWindow> m_oscilloscope;
-    QPointer<ReadoutWindow> m_readout;
-    QPointer<BatchWindow> m_batchWindow;
-    QPointer<CompareWindow> m_compareWindow;
-    QMenu* m_nodeMenu = nullptr;
-    QPointer<Device> m_nodeMenuDevice; // the drive whose node the menu was opened on
-    QPointer<ReportDialog> m_report;
     DesktopItems* m_desktopItems = nullptr;
-    ShellWindows* m_shellWindows = nullptr;
     StatusCell* m_statusPanels[8]{};
     QLabel* m_portStatus = nullptr;   // port name and state
     QLabel* m_pausedStatus = nullptr; // shown while polling is paused

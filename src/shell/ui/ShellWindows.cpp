@@ -1,5 +1,6 @@
 #include "ShellWindows.h"
 
+#include "AppWindows.h"
 #include "BusScanDialog.h"
 #include "DesktopItems.h"
 #include "Device.h"
@@ -10,13 +11,13 @@
 #include "Preferences.h"
 #include "RegisterWindow.h"
 #include "SelectedDevice.h"
-#include "ShellWindowHost.h"
 #include "ShellWorld.h"
 #include "StoredSettings.h"
+#include "WindowHost.h"
 
-ShellWindows::ShellWindows(ShellWindowHost& host, QWidget* parent)
+ShellWindows::ShellWindows(WindowHost& host, QWidget* parent)
     : QObject(parent), m_host(host), m_parent(parent) {
-    if (DesktopItems* items = host.desktopItems()) {
+    if (DesktopItems* items = desktopItemsOf(host)) {
         connect(items, &DesktopItems::labelDoubleClicked, this, [this](QLabel* l) { openLabels(l); });
         connect(items, &DesktopItems::animationDoubleClicked, this, [this](Device* dev) {
             setSelectedDevice(dev);

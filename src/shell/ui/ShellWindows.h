@@ -10,7 +10,7 @@
 class QLabel;
 class QWidget;
 class Device;
-class ShellWindowHost;
+class WindowHost;
 class LabelsWindow;
 class LayoutWindow;
 class DeviceManagementWindow;
@@ -24,7 +24,7 @@ class ShellWindows : public QObject {
     Q_OBJECT
 public:
     // parent: the main window, parent of every window; host: the main window's services.
-    ShellWindows(ShellWindowHost& host, QWidget* parent);
+    ShellWindows(WindowHost& host, QWidget* parent);
 
     LabelsWindow* openLabels(QLabel* label = nullptr); // "桌面数据显示"
     LayoutWindow* openLayout();                        // "桌面布局设置"
@@ -40,7 +40,7 @@ public:
     QList<RegisterWindow*> registerWindows() const;
 
 private:
-    ShellWindowHost& m_host;
+    WindowHost& m_host;
     QWidget* m_parent;
     QPointer<LabelsWindow> m_labels;
     QPointer<LayoutWindow> m_layout;

@@ -1,0 +1,149 @@
+#include "DeviceTree.h"
+
+#include "DevTypes.h"
+#include "DeviceList.h"
+#include "Preferences.h"
+#include "ShellWorld.h"
+
+#include <QMenu>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+
+namespace {
+int countTreeNodes(const QTreeWidgetItem* item) {
+    int n = 1;
+    for (int i = 0; i < item->childCount(); ++i)
+        n += countTreeNodes(item->child(i));
+    return n;
+}
+} // namespace
+
+DeviceTree::DeviceTree(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("Tree1"));
+    setHeaderHidden(true);
+    setIndentation(19);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(true);
+    setMinimumWidth(60);
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
+        if (cur) emit deviceSelected(deviceOf(cur));
+    });
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
+        emit nodeExpanded(it->text(0),
+                          it->parent() ? it->parent()->indexOfChild(it) : indexOfTopLevelItem(it));
+    });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QMenu* menu = nodeMenu(itemAt(pos))) menu->popup(viewport()->mapToGlobal(pos));
+    });
+}
+
+void DeviceTree::build() {
+    if (isHidden() || !m_devices) return;
+    clear();
+    for (int i = 0; i < m_devices->count(); ++i) {
+        Device* dev = m_devices->at(i);
+        QTreeWidgetItem* node = addDeviceNode(dev);
+        emit deviceSelected(dev);
+        const uint8_t flags = dev->imageByte(devdata::kFlags);
+        if (flags & 0x01) node->setExpanded(true);
+        if (flags & 0x02) emit panelWanted(dev);
+    }
+    // The last device stays selected, and the tree shows it so.
+    if (topLevelItemCount() > 0) setCurrentItem(topLevelItem(topLevelItemCount() - 1));
+}
+
+QTreeWidgetItem* DeviceTree::addDeviceNode(Device* dev) {
+    const StoredSettings& set = shellWorld().set;
+    const FunctionSwitches sw{set.inParam, set.keyBoard, set.oscill, set.fault};
+    auto* node = new QTreeWidgetItem(this, {deviceNodeText(dev->name, dev->station())});
+    for (const QString& f : functionNodes(sw, preferences().english))
+        updateNodeEnabling(new QTreeWidgetItem(node, {f}));
+    return node;
+}
+
+void DeviceTree::removeStation(uint8_t station) {
+    for (int i = topLevelItemCount(); i-- > 0;)
+        if (stationFromNodeText(topLevelItem(i)->text(0)) == station) delete takeTopLevelItem(i);
+}
+
+void DeviceTree::renameStation(uint8_t station, const QString& name) {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = topLevelItem(i);
+        if (stationFromNodeText(node->text(0)) == station) node->setText(0, deviceNodeText(name, station));
+    }
+}
+
+void DeviceTree::updateNodeEnabling(QTreeWidgetItem* item) {
+    // Nodes whose window does not exist yet stay selectable (they still select their device)
+    // but are greyed out, and double-clicking them does nothing.
+    const NodeAction action = nodeActionFor(item->text(0));
+    const bool enabled = action == NodeAction::Monitor || action == NodeAction::ParamList ||
+                         action == NodeAction::Keyboard || action == NodeAction::FaultLog ||
+                         action == NodeAction::Oscilloscope || action == NodeAction::ImportParams;
+    item->setData(0, Qt::UserRole, enabled);
+    item->setForeground(0, enabled ? palette().text() : palette().brush(QPalette::Disabled, QPalette::Text));
+}
+
+int DeviceTree::neededWidth() const {
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(const_cast<DeviceTree*>(this)); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (item->parent() && !item->parent()->isExpanded()) continue;
+        const int depth = item->parent() ? 2 : 1;
+        widest = std::max(widest, fontMetrics().horizontalAdvance(item->text(0)) + depth * indentation());
+    }
+    return widest + 2 * frameWidth() + 12;
+}
+
+std::vector<bool> DeviceTree::expansion(int deviceCount) const {
+    std::vector<bool> expanded;
+    if (topLevelItemCount() < deviceCount || deviceCount == 0) return expanded;
+    for (int i = 0; i < deviceCount; ++i)
+        expanded.push_back(topLevelItem(i)->isExpanded());
+    return expanded;
+}
+
+int DeviceTree::nodeCount() const {
+    int nodes = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        nodes += countTreeNodes(topLevelItem(i));
+    return nodes;
+}
+
+Device* DeviceTree::deviceOf(const QTreeWidgetItem* item) const {
+    // A drive's node or any of its children stands for the drive.
+    const QTreeWidgetItem* node = item && item->parent() ? item->parent() : item;
+    const int station = node ? stationFromNodeText(node->text(0)) : -1;
+    return station >= 0 && m_devices ? m_devices->byStation(uint8_t(station)) : nullptr;
+}
+
+QMenu* DeviceTree::nodeMenu(QTreeWidgetItem* item) {
+    Device* dev = deviceOf(item);
+    if (!dev) return nullptr;
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("TreeMenu"));
+        QAction* compare = m_menu->addAction(QString());
+        compare->setObjectName(QStringLiteral("N_Compare"));
+        connect(compare, &QAction::triggered, this, [this] {
+            if (m_menuDevice) emit compareWanted(m_menuDevice);
+        });
+        QAction* report = m_menu->addAction(QString());
+        report->setObjectName(QStringLiteral("TreeMenuReport"));
+        connect(report, &QAction::triggered, this, [this] {
+            if (m_menuDevice) emit reportWanted(m_menuDevice);
+        });
+    }
+    m_menuDevice = dev;
+    applyLanguage();
+    return m_menu;
+}
+
+void DeviceTree::applyLanguage() {
+    if (!m_menu) return;
+    const bool en = preferences().english;
+    const QList<QAction*> actions = m_menu->actions();
+    actions[0]->setText(en ? QStringLiteral("Compare parameters") : QStringLiteral("比较参数"));
+    actions[1]->setText(en ? QStringLiteral("Commissioning report...") : QStringLiteral("生成调试报告..."));
+}

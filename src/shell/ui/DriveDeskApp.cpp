@@ -1,0 +1,225 @@
+#include "DriveDeskApp.h"
+
+#include "BatchWindow.h"
+#include "CompareWindow.h"
+#include "DevTypes.h"
+#include "DeviceList.h"
+#include "FactoryDefaultsDialog.h"
+#include "FaultLogWindow.h"
+#include "FaultNameEditor.h"
+#include "LinkWorld.h"
+#include "MonitorRowEditor.h"
+#include "OperationPanel.h"
+#include "OscilloscopeWindow.h"
+#include "ParamRecordEditorDialog.h"
+#include "ParameterListWindow.h"
+#include "PollScheduler.h"
+#include "PortSwitch.h"
+#include "PortWatch.h"
+#include "QtCommPort.h"
+#include "ReadoutWindow.h"
+#include "ReportDialog.h"
+#include "SelectedDevice.h"
+#include "SelfLearningDialog.h"
+#include "ShellWindowRules.h"
+#include "ShellWindows.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QWidget>
+
+DriveDeskApp::DriveDeskApp(const AppOptions& options, QObject* parent) : QObject(parent), m_options(options) {
+    m_boxes.allowed = [this] { return boxesAllowed(); };
+    m_port = std::make_unique<PortSwitch>(m_options.portFactory);
+    m_portWatch = std::make_unique<PortWatch>(m_port.get());
+    m_portWatch->failureReason = [this](bool en) {
+        auto* real = dynamic_cast<QtCommPort*>(m_port->backend());
+        return real ? portFailureText(real->lastError(), en) : QString();
+    };
+    m_portWatch->present = [this] {
+        const QString name = m_port->portName.trimmed();
+        if (PortSwitch::kindOf(name) != PortSwitch::Kind::Serial) return true; // tried on open
+        if (name.startsWith(u'/')) return QFileInfo::exists(name);
+        return QtCommPort::availablePortNames().contains(name);
+    };
+}
+
+DriveDeskApp::~DriveDeskApp() {
+    if (m_port) {
+        m_port->onData = nullptr;
+        m_port->onDataSeen = nullptr;
+        m_port->close();
+    }
+}
+
+void DriveDeskApp::start(StartupView& startup, AppView& view) {
+    m_view = &view;
+    m_shellWindows = new ShellWindows(*this, view.windowParent());
+    const QString dir = ShellStartup::programDirOf(m_options.programDir);
+    m_runtime = ShellStartup::run(dir, m_port.get(), startup, m_options.startTimers);
+    if (DeviceList* list = devices()) {
+        connect(list, &DeviceList::deviceAdded, this, &DriveDeskApp::pollDevice);
+        connect(list, &DeviceList::deviceChanged, this, &DriveDeskApp::repollDevice);
+        connect(list, &DeviceList::deviceAboutToBeRemoved, this, &DriveDeskApp::stopPolling);
+    }
+}
+
+void DriveDeskApp::pollDevice(Device* dev) {
+    if (!(dev->imageByte(devdata::kOptions) & 0x01)) return; // not enabled: not polled
+    queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::Cyclic);
+    if (m_port->isOpen()) queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::OneShot);
+}
+
+void DriveDeskApp::repollDevice(Device* dev) {
+    removeCyclicOf(linkWorld().queues, dev->station());
+    pollDevice(dev);
+}
+
+void DriveDeskApp::stopPolling(Device* dev) {
+    for (Device* other : devices()->all())
+        if (other != dev && other->station() == dev->station()) return;
+    removeCyclicOf(linkWorld().queues, dev->station());
+}
+
+void DriveDeskApp::shutdown(ShutdownView& view) {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    // Every other window goes with the main window: none keeps the process alive or shows a
+    // frozen picture of a link that is gone.
+    if (m_oscilloscope) m_oscilloscope->endForShutdown();
+    QWidget* main = windowParent();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible() && !w->isModal()) w->hide();
+    ShellShutdown::run(std::move(m_runtime), view);
+    if (m_port) {
+        m_port->onData = nullptr;
+        m_port->onDataSeen = nullptr;
+        m_port->close();
+    }
+}
+
+bool DriveDeskApp::boxesAllowed() const {
+    return !m_options.noMessageBoxes && !m_boxesStopped && !m_shutDown;
+}
+
+CommPort* DriveDeskApp::port() const {
+    return m_port.get();
+}
+
+ShellWindows* DriveDeskApp::shellWindows() const {
+    return m_shellWindows;
+}
+
+ReportDialog* DriveDeskApp::reportDialog() const {
+    return m_report;
+}
+
+OscilloscopeWindow* DriveDeskApp::oscilloscope() const {
+    return m_oscilloscope;
+}
+
+QWidget* DriveDeskApp::windowParent() const {
+    return m_view ? m_view->windowParent() : nullptr;
+}
+
+PollScheduler* DriveDeskApp::scheduler() const {
+    return m_runtime.scheduler.get();
+}
+
+DeviceList* DriveDeskApp::devices() const {
+    return m_runtime.devices.get();
+}
+
+Dialogs& DriveDeskApp::dialogs() {
+    if (m_options.dialogs) return *m_options.dialogs;
+    return m_boxes;
+}
+
+void DriveDeskApp::status(StatusSlot slot, const QString& text) {
+    if (m_view) m_view->status(slot, text);
+}
+
+Device* DriveDeskApp::selectedDevice() {
+    return ::selectedDevice();
+}
+
+void DriveDeskApp::setSelectedDevice(Device* dev) {
+    ::setSelectedDevice(dev);
+}
+
+DesktopItems* DriveDeskApp::desktopItems() {
+    return m_view ? m_view->desktopItems() : nullptr;
+}
+
+void DriveDeskApp::setBackgroundStretch(bool stretch) {
+    if (m_view) m_view->setBackgroundStretch(stretch);
+}
+
+OperationPanel* DriveDeskApp::operationPanel() {
+    if (!m_operationPanel) m_operationPanel = new OperationPanel(this, windowParent());
+    return m_operationPanel;
+}
+
+ParamRecordEditor* DriveDeskApp::recordEditor() {
+    if (!m_recordEditor) m_recordEditor = new ParamRecordEditorDialog(*this, windowParent());
+    return m_recordEditor;
+}
+
+MonitorRowEditor* DriveDeskApp::monitorRowEditor() {
+    if (!m_monitorRowEditor) m_monitorRowEditor = new MonitorRowEditor(*this, windowParent());
+    return m_monitorRowEditor;
+}
+
+FaultNameEditor* DriveDeskApp::faultNameEditor() {
+    if (!m_faultNameEditor) m_faultNameEditor = new FaultNameEditor(*this, windowParent());
+    return m_faultNameEditor;
+}
+
+BatchWindow* DriveDeskApp::batchWindow() {
+    if (!m_batchWindow) m_batchWindow = new BatchWindow(this, windowParent());
+    return m_batchWindow;
+}
+
+void DriveDeskApp::openParameterList(Device* dev) {
+    if (!m_parameterList) m_parameterList = new ParameterListWindow(this, windowParent());
+    m_parameterList->openFor(dev);
+}
+
+void DriveDeskApp::openReadout(Device* dev) {
+    if (!m_readout) m_readout = new ReadoutWindow(this, windowParent());
+    m_readout->openFor(dev);
+}
+
+void DriveDeskApp::openCompare(Device* dev) {
+    if (!m_compareWindow) m_compareWindow = new CompareWindow(this, windowParent());
+    m_compareWindow->openFor(dev);
+}
+
+void DriveDeskApp::openFactoryDefaults(Device* dev) {
+    if (!m_factoryDefaults) m_factoryDefaults = new FactoryDefaultsDialog(this, windowParent());
+    m_factoryDefaults->openFor(dev);
+}
+
+void DriveDeskApp::openSelfLearning(Device* dev) {
+    if (!m_selfLearning) m_selfLearning = new SelfLearningDialog(this, windowParent());
+    m_selfLearning->openFor(dev);
+}
+
+void DriveDeskApp::openReport(Device* dev) {
+    if (!m_report) m_report = new ReportDialog(this, windowParent());
+    m_report->openFor(dev);
+}
+
+void DriveDeskApp::openFaultLog() {
+    if (!m_faultLog) m_faultLog = new FaultLogWindow(this, windowParent());
+    m_faultLog->openFor(selectedDevice());
+}
+
+void DriveDeskApp::openOscilloscope() {
+    if (!m_oscilloscope) m_oscilloscope = new OscilloscopeWindow(this, windowParent());
+    m_oscilloscope->open();
+}
+
+QImage DriveDeskApp::scopePicture() {
+    return m_oscilloscope ? m_oscilloscope->recordingPicture().toImage() : QImage();
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The application: the port and its watch, the bus that start-up builds (device list and
+// scheduler), the message boxes and the program's shared windows, each created on first use and
+// kept. Built in main() before the main window, which is its view (tree, desktop, monitoring
+// panels, serial panel, status bar). Every window gets the application as its WindowHost, so a
+// new window needs nothing from the main window.
+
+#include "AppWindows.h"
+#include "MessageBoxes.h"
+#include "ShellStartup.h"
+#include "WindowHost.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class CommPort;
+class PortSwitch;
+class PortWatch;
+class QWidget;
+class ShellWindows;
+class ParameterListWindow;
+class ParamRecordEditorDialog;
+class FaultNameEditor;
+class MonitorRowEditor;
+class FaultLogWindow;
+class FactoryDefaultsDialog;
+class SelfLearningDialog;
+class OscilloscopeWindow;
+class ReadoutWindow;
+class CompareWindow;
+class ReportDialog;
+
+struct AppOptions {
+    QString programDir;   // with or without trailing separator
+    QString portOverride; // --port: the port name for this run (not stored)
+    // Creates the backend for a port name ("SIM" or a serial port).
+    std::function<std::unique_ptr<CommPort>(const QString& name)> portFactory;
+    // Answers the message boxes and prompts instead of the real ones (tests); not owned.
+    Dialogs* dialogs = nullptr;
+    bool startTimers = true;     // false: tests tick the scheduler and the main timer themselves
+    bool noMessageBoxes = false; // --screenshot: messages go to the banner, never a blocking box
+};
+
+// What the application asks of its main window.
+class AppView {
+public:
+    // The parent of the shared windows (they close with it).
+    virtual QWidget* windowParent() = 0;
+    virtual void status(StatusSlot slot, const QString& text) = 0;
+    virtual DesktopItems* desktopItems() const = 0;
+    virtual void setBackgroundStretch(bool stretch) = 0;
+
+protected:
+    ~AppView() = default;
+};
+
+class DriveDeskApp : public QObject, public WindowHost, public AppWindows {
+    Q_OBJECT
+public:
+    explicit DriveDeskApp(const AppOptions& options, QObject* parent = nullptr);
+    ~DriveDeskApp() override;
+
+    const AppOptions& options() const { return m_options; }
+    // Start-up with the main window as its view: settings, device list, scheduler, port.
+    void start(StartupView& startup, AppView& view);
+    // The orderly end, once: the shared windows go, settings and files are written, the port
+    // closes. The view collects what it shows first.
+    void shutdown(ShutdownView& view);
+    bool isShutDown() const { return m_shutDown; }
+    // Closing began: from now on messages go to the log instead of boxes.
+    void stopBoxes() { m_boxesStopped = true; }
+    bool boxesAllowed() const;
+
+    CommPort* port() const;
+    PortSwitch* portSwitch() const { return m_port.get(); }
+    PortWatch* portWatch() const { return m_portWatch.get(); }
+    // The labels, layout, device management, diagnostic and register windows.
+    ShellWindows* shellWindows() const;
+    ReportDialog* reportDialog() const;
+    OscilloscopeWindow* oscilloscope() const;
+    // The fault log on the device selected in the tree (possibly none).
+    void openFaultLog();
+    // The oscilloscope; it records the device selected in the tree.
+    void openOscilloscope();
+    // The layout window's "Set monitor grid" editors of a grid row and of a family's fault names.
+    MonitorRowEditor* monitorRowEditor();
+    FaultNameEditor* faultNameEditor();
+
+    // Every window's host.
+    PollScheduler* scheduler() const override;
+    Dialogs& dialogs() override;
+    void status(StatusSlot slot, const QString& text) override;
+    Device* selectedDevice() override;
+    void setSelectedDevice(Device* dev) override;
+    DeviceList* devices() const override;
+    AppWindows* windows() override { return this; }
+
+    // The shared windows.
+    OperationPanel* operationPanel() override;
+    ParamRecordEditor* recordEditor() override;
+    BatchWindow* batchWindow() override;
+    void openParameterList(Device* dev) override;
+    void openReadout(Device* dev) override;
+    void openCompare(Device* dev) override;
+    void openFactoryDefaults(Device* dev) override;
+    void openSelfLearning(Device* dev) override;
+    void openReport(Device* dev) override;
+    QImage scopePicture() override;
+    DesktopItems* desktopItems() override;
+    void setBackgroundStretch(bool stretch) override;
+
+private:
+    QWidget* windowParent() const;
+    // The device list's changes while the program runs: a drive added is polled at once, as one
+    // read at start; an edited one is polled anew; a removed one is no longer polled (unless a
+    // drive on the same station remains).
+    void pollDevice(Device* dev);
+    void repollDevice(Device* dev);
+    void stopPolling(Device* dev);
+
+    AppOptions m_options;
+    std::unique_ptr<PortSwitch> m_port;
+    std::unique_ptr<PortWatch> m_portWatch;
+    ShellRuntime m_runtime;
+    MessageBoxes m_boxes;
+    AppView* m_view = nullptr;
+    bool m_shutDown = false;
+    bool m_boxesStopped = false;
+
+    QPointer<ShellWindows> m_shellWindows;
+    QPointer<ParameterListWindow> m_parameterList;
+    QPointer<OperationPanel> m_operationPanel;
+    QPointer<ParamRecordEditorDialog> m_recordEditor;
+    QPointer<FaultNameEditor> m_faultNameEditor;
+    QPointer<MonitorRowEditor> m_monitorRowEditor;
+    QPointer<FaultLogWindow> m_faultLog;
+    QPointer<FactoryDefaultsDialog> m_factoryDefaults;
+    QPointer<SelfLearningDialog> m_selfLearning;
+    QPointer<OscilloscopeWindow> m_oscilloscope;
+    QPointer<ReadoutWindow> m_readout;
+    QPointer<BatchWindow> m_batchWindow;
+    QPointer<CompareWindow> m_compareWindow;
+    QPointer<ReportDialog> m_report;
+};
