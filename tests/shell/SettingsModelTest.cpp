@@ -72,18 +72,19 @@ TEST(StoredSettingsValues, MissingOrBadKeysGiveTheDefaults) {
     ini.loadFromBytes("[SYS]\nMaxLen=abc\nTreeWidth=\n[CHART]\nMaxY=999\n");
     StoredSettings s;
     s.readAll(ini);
-    EXPECT_EQ(s.MaxLen, 12);
-    EXPECT_EQ(s.TreeWidth, 150);
-    EXPECT_EQ(s.Company, QStringLiteral("远程监控"));
-    EXPECT_EQ(s.CompanyE, "Remote monitoring");
-    EXPECT_EQ(s.COM, StoredSettings::defaultPort());
-    EXPECT_EQ(s.Parity, "NO check");
-    EXPECT_EQ(s.DebugGrid, "004B014A002B00460044004B0036008E00740001");
-    EXPECT_EQ(s.SerialPrint, 3582);
-    EXPECT_TRUE(s.Stretch);
-    EXPECT_EQ(s.colorBG, 16777215);
-    EXPECT_DOUBLE_EQ(s.axisMax(), 9.99);
-    EXPECT_DOUBLE_EQ(s.axisMin(), 1.0);
+    EXPECT_EQ(s.layout->maxRegistersPerRead, 12);
+    EXPECT_EQ(s.mainWindow->treeWidth, 150);
+    EXPECT_EQ(s.branding->title, QStringLiteral("远程监控"));
+    EXPECT_EQ(s.branding->titleEnglish, "Remote monitoring");
+    EXPECT_EQ(s.link->port, StoredSettings::defaultPort());
+    EXPECT_EQ(s.link->parity, "NO check");
+    EXPECT_EQ(s.batch->columnWidths, "004B014A002B00460044004B0036008E00740001");
+    EXPECT_EQ(s.readout->workbookLayout, 3582);
+    EXPECT_TRUE(s.layout->stretchBackground);
+    EXPECT_EQ(s.layout->desktopColour, 16777215);
+    EXPECT_DOUBLE_EQ(s.oscilloscope->axisMax(), 9.99);
+    EXPECT_DOUBLE_EQ(s.oscilloscope->axisMin(), 1.0);
+    EXPECT_FALSE(s.anyChanged()); // reading is no change
 }
 
 TEST(StoredSettingsValues, RequestLengthIsKeptWithinOneToThirty) {
@@ -94,24 +95,43 @@ TEST(StoredSettingsValues, RequestLengthIsKeptWithinOneToThirty) {
         ini.loadFromBytes(QByteArray("[SYS]\nMaxLen=") + text + "\n");
         StoredSettings s;
         s.readAll(ini);
-        EXPECT_EQ(s.MaxLen, expected) << text;
+        EXPECT_EQ(s.layout->maxRegistersPerRead, expected) << text;
     }
 }
 
-TEST(StoredSettingsValues, FormSetSelectorsAreExact) {
+// A window's first showing reads its own group again: not other groups, and not the
+// oscilloscope's cursors and axes, which are read at start only.
+TEST(StoredSettingsValues, RereadingAGroupReadsOnlyItsKeys) {
     IniFile ini;
-    ini.loadFromBytes("[LayOut]\nDlgWidth=700\nfaultHei=300\n[CHART]\nOsci_Val2=300\nOsciCB_CH3=0\n");
+    ini.loadFromBytes(
+        "[LayOut]\nDlgWidth=700\nfaultHei=300\n[CHART]\nOsci_Val2=300\nOsciCB_CH3=0\nMaxY=500\n");
     StoredSettings s;
-    EXPECT_FALSE(s.readFormSet(ini, "keyboard"));
-    EXPECT_EQ(s.DlgWidth, 950);
-    EXPECT_TRUE(s.readFormSet(ini, "Keyboard"));
-    EXPECT_EQ(s.DlgWidth, 700);
-    EXPECT_TRUE(s.readFormSet(ini, "fault"));
-    EXPECT_EQ(s.faultHei, 300);
-    EXPECT_TRUE(s.readFormSet(ini, "Osci"));
-    EXPECT_EQ(s.Osci_Val[1], 255); // a channel position is one byte
-    EXPECT_FALSE(s.OsciCB_CH[2]);
-    EXPECT_TRUE(s.OsciCB_CH[0]);
+    s.reread(ini, s.parameterList);
+    EXPECT_EQ(s.parameterList->width, 700);
+    EXPECT_EQ(s.faultLog->height, 360);
+    s.reread(ini, s.oscilloscope);
+    EXPECT_EQ(s.oscilloscope->channelRecords[1], 255); // a channel's record is one byte
+    EXPECT_FALSE(s.oscilloscope->channelsShown[2]);
+    EXPECT_TRUE(s.oscilloscope->channelsShown[0]);
+    EXPECT_EQ(s.oscilloscope->axisTopHundredths, 999);
+    EXPECT_FALSE(s.anyChanged());
+}
+
+// update marks its group for shutdown; remember keeps the value without marking.
+TEST(StoredSettingsValues, UpdateMarksItsGroupRememberDoesNot) {
+    StoredSettings s;
+    s.readout.remember([](ReadoutSettings& r) { r.columnWidths = "0050"; });
+    EXPECT_EQ(s.readout->columnWidths, "0050");
+    EXPECT_FALSE(s.anyChanged());
+    s.batch.update([](BatchSettings& b) { b.interval = "50"; });
+    EXPECT_TRUE(s.batch.isChanged());
+    EXPECT_FALSE(s.readout.isChanged());
+    IniFile ini;
+    s.writeChanged(ini);
+    EXPECT_EQ(ini.Sections(), QStringList{"LayOut"});
+    EXPECT_EQ(ini.sectionKeys("LayOut"), (QStringList{"DebugHei", "DebugWid", "DebugTime", "DebugGrid"}));
+    s.forgetChanges();
+    EXPECT_FALSE(s.anyChanged());
 }
 
 // The main window's place is written once it is known, wherever it is (left of or above the
@@ -119,29 +139,32 @@ TEST(StoredSettingsValues, FormSetSelectorsAreExact) {
 TEST(StoredSettingsValues, WindowPlaceIsWrittenOnceKnown) {
     StoredSettings s;
     s.readAll(IniFile());
-    EXPECT_EQ(s.FormLeft, StoredSettings::kNoPlace);
-    EXPECT_EQ(s.FormTop, StoredSettings::kNoPlace);
+    EXPECT_EQ(s.mainWindow->left, MainWindowSettings::kNoPlace);
+    EXPECT_EQ(s.mainWindow->top, MainWindowSettings::kNoPlace);
+    s.mainWindow.markChanged();
     IniFile unplaced;
-    s.writeGroup(unplaced, chg::MainForm);
+    s.writeChanged(unplaced);
     EXPECT_TRUE(unplaced.valueExists("SYS", "FormWidth"));
     EXPECT_FALSE(unplaced.valueExists("SYS", "FormLeft"));
     EXPECT_FALSE(unplaced.valueExists("SYS", "FormTop"));
 
-    s.FormLeft = -1280;
-    s.FormTop = 0;
+    s.mainWindow.update([](MainWindowSettings& m) {
+        m.left = -1280;
+        m.top = 0;
+    });
     IniFile placed;
-    s.writeGroup(placed, chg::MainForm);
+    s.writeChanged(placed);
     StoredSettings back;
     back.readAll(placed);
-    EXPECT_EQ(back.FormLeft, -1280);
-    EXPECT_EQ(back.FormTop, 0);
+    EXPECT_EQ(back.mainWindow->left, -1280);
+    EXPECT_EQ(back.mainWindow->top, 0);
 }
 
 TEST(StoredSettingsValues, AxisIsStoredTimesHundredRounded) {
-    StoredSettings s;
-    s.setAxis(12.346, -0.006);
-    EXPECT_EQ(s.MaxY, 1235);
-    EXPECT_EQ(s.MinY, -1);
+    OscilloscopeSettings o;
+    o.setAxis(12.346, -0.006);
+    EXPECT_EQ(o.axisTopHundredths, 1235);
+    EXPECT_EQ(o.axisBottomHundredths, -1);
 }
 
 class SettingsFileTest : public ::testing::Test {

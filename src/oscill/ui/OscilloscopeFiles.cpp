@@ -9,7 +9,6 @@
 #include "ScopeExport.h"
 #include "ScopeWindowText.h"
 #include "ShellWorld.h"
-#include "StoredSettings.h"
 #include "WaveFile.h"
 
 #include <QDateTime>
@@ -88,7 +87,7 @@ void OscilloscopeWindow::onOpenWave() {
     m_recordingTitle = recordingTitle(nullptr, QFileInfo(name));
     showWindowAfterChange();
     setElapsedLabel(m_rec.elapsedMs());
-    shellWorld().setChanged(chg::Chart);
+    shellWorld().settings.oscilloscope.markChanged();
 }
 
 void OscilloscopeWindow::onExportCsv() {

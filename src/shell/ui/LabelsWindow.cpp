@@ -303,7 +303,7 @@ void LabelsWindow::onAdd() {
     DesktopItems* items = m_host.desktopItems();
     if (!items) return;
     items->addLabel(*rec);
-    shellWorld().setChanged(chg::Labels);
+    shellWorld().labelsChanged = true;
     fillList();
 }
 
@@ -322,7 +322,7 @@ void LabelsWindow::onDelete() {
     items->removeLabel(doomed);
     m_listIsStatic = staticChosen();
     fillList();
-    shellWorld().setChanged(chg::Labels);
+    shellWorld().labelsChanged = true;
 }
 
 void LabelsWindow::onUpdate() {
@@ -340,7 +340,7 @@ void LabelsWindow::onUpdate() {
     if (after.text != before.text || after.tag != before.tag || after.left != before.left ||
         after.top != before.top || after.color != before.color || after.size != before.size ||
         after.bold != before.bold)
-        shellWorld().setChanged(chg::Labels);
+        shellWorld().labelsChanged = true;
     fillList();
     tell("修改成功", "Updated");
 }
