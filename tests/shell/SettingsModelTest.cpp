@@ -2,6 +2,7 @@
 #include "AnalogScale.h"
 #include "GridWidths.h"
 #include "IniFile.h"
+#include "Preferences.h"
 #include "SettingsFile.h"
 #include "StoredSettings.h"
 #include "TestSupport.h"
@@ -132,6 +133,57 @@ TEST(StoredSettingsValues, UpdateMarksItsGroupRememberDoesNot) {
     EXPECT_EQ(ini.sectionKeys("LayOut"), (QStringList{"DebugHei", "DebugWid", "DebugTime", "DebugGrid"}));
     s.forgetChanges();
     EXPECT_FALSE(s.anyChanged());
+}
+
+// The file as every group writes it: into a new file (the keys in their order, the defaults in
+// their formats) and over a file that holds every key (read and written back byte for byte).
+TEST(StoredSettingsValues, EveryGroupWritesTheFileAsBefore) {
+    const QByteArray fresh =
+        "[SYS]\nShowTree=0\nTreeWidth=150\nPanelLeft=1\nPanelTop=200\nFormHeight=800\n"
+        "FormWidth=1100\nFunPrefix=P\nAnalog=\nSerialShow=1\nSerialPower=1\n"
+        "SerialFactory=1\nSerialStudy=1\nStretch=1\nEnglish=0\nBackground=\nFormMax=0\n"
+        "inParam=1\nkeyBoard=1\noscill=1\nfault=1\nMaxLen=12\ncolorBG=16777215\n\n"
+        "[LayOut]\nDispGrid=\nfaultHei=360\nfaultWid=950\nfaultGrid=\nDebugHei=668\n"
+        "DebugWid=1078\nDebugTime=200\nDebugGrid=004B014A002B00460044004B0036008E00740001\n"
+        "DlgHeight=580\nDlgWidth=950\nDlgInd=0\nDlgGrid=\nSerialHeight=580\n"
+        "SerialWidth=950\nSerialGrid=\nSerialBut=\n\n"
+        "[Device]\nCOM=" +
+        StoredSettings::defaultPort().toUtf8() +
+        "\nBandRate=9600\nParity=NO check\nStopBits=1\nTimeMs=80\nOutTimeMs=20\n"
+        "FaseSend=0\n\n"
+        "[CHART]\nOsciCB_CH1=1\nOsciCB_CH2=1\nOsciCB_CH3=1\nOsciCB_CH4=1\nOsci_Val1=0\n"
+        "Osci_Val2=0\nOsci_Val3=0\nOsci_Val4=0\nOsciHeight=450\nOsciWidth=950\nOsciGrid=\n"
+        "OsciPanL=390\nOsciPanT=0\nOsciTimer=500\nMaxY=999\nMinY=100\nMaxX=100\n\n"
+        "[Report]\nReportSite=\nReportOperator=\n";
+    const QByteArray full =
+        "; mine\n[SYS]\nCompany=Acme\nShowTree=1\nTreeWidth=222\nFormHeight=700\nFormWidth=900\n"
+        "FormLeft=-50\nFormTop=10\nPanelLeft=5\nPanelTop=6\nFormMax=1\nBackground=bk.jpg\nStretch=0\n"
+        "colorBG=0\ninParam=0\nkeyBoard=0\noscill=0\nfault=0\nMaxLen=30\nAnalog=1000ffff0a0800000105\n"
+        "SerialShow=0\nSerialPower=0\nSerialFactory=0\nSerialStudy=0\nlastName=2\nFunPrefix=F\n"
+        "English=1\nUnknown=keep me\n\n"
+        "[Device]\nCOM=/dev/ttyS9\nBandRate=19200\nParity=Even parity\nStopBits=2\nTimeMs=150\n"
+        "OutTimeMs=35\nFaseSend=1\n"
+        "[LayOut]\nDispGrid=009A0050\nDlgHeight=1\nDlgWidth=2\nDlgInd=3\nDlgGrid=00500050\nDebugHei=4\n"
+        "DebugWid=5\nDebugTime=77\nDebugGrid=\nfaultHei=6\nfaultWid=7\nfaultGrid=0001\nSerialHeight=8\n"
+        "SerialWidth=9\nSerialGrid=0002\nSerialBut=Output excel\nSerialPrint=12\n"
+        "[CHART]\nOsci_Val1=5\nOsci_Val2=255\nOsci_Val3=0\nOsciCB_CH2=0\nOsciHeight=11\nOsciWidth=12\n"
+        "OsciGrid=0003\nOsciPanL=13\nOsciPanT=14\nOsciTimer=15\nX1Pos=16\nX2Pos=-1\nY1Pos=18\nMaxY=19\n"
+        "MinY=-20\nMaxX=21\nOsciCB_CH1=1\nOsciCB_CH3=1\nOsciCB_CH4=1\nOsci_Val4=0\n"
+        "[Registers]\nCount=2\nWindow1=1,3,0x3000,10,1000,unsigned,ABCD\n"
+        "Window2=2,3,0x3001,1,500,signed,ABCD,stopped\nWindow3=\nWindow4=old\n"
+        "[Report]\nReportSite=Werk\nReportOperator=Wang\n[DevType]\nX=TB20\n";
+    const std::pair<QByteArray, QByteArray> cases[] = {{"", fresh}, {full, full}};
+    for (const auto& [before, after] : cases) {
+        resetPreferences();
+        IniFile ini;
+        ini.loadFromBytes(before);
+        StoredSettings s;
+        s.readAll(ini);
+        markEveryGroupChanged(s);
+        s.writeChanged(ini);
+        EXPECT_EQ(ini.toBytes(), after);
+    }
+    resetPreferences();
 }
 
 // The main window's place is written once it is known, wherever it is (left of or above the
