@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     StoredSettings s;
     s.readAll(ini);
-    (void)gridWidthsFromText(s.DispGrid, QList<int>(12, 80));
-    (void)gridWidthsFromText(s.DebugGrid, QList<int>(60, 80));
-    (void)analogTextToStore(s.Analog, decodeAnalog(s.Analog));
+    (void)gridWidthsFromText(s.monitor->columnWidths, QList<int>(12, 80));
+    (void)gridWidthsFromText(s.batch->columnWidths, QList<int>(60, 80));
+    const QString analog = s.monitor->analogScales.text;
+    (void)analogTextToStore(analog, decodeAnalog(analog));
 
     const QStringList sections = ini.Sections();
     for (const QString& sec : sections) {

@@ -56,7 +56,7 @@ bool BusSession::open(const BusOptions& o, QString* error) {
     if (!types.isEmpty()) loadDeviceTypes(types);
     m_devices = std::make_unique<DeviceList>(dir);
     assignDeviceTypes(*m_devices);
-    const QString name = o.port.isEmpty() ? shellWorld().set.COM : o.port;
+    const QString name = o.port.isEmpty() ? shellWorld().settings.link->port : o.port;
     m_port = portFor(name, dir);
     m_scheduler = std::make_unique<PollScheduler>(m_port.get(), this, true);
     ShellStartup::applyLinkSettings(m_port.get(), m_scheduler.get());

@@ -56,7 +56,7 @@ bool sideArgOf(const QString& text, SideArg* out) {
 // unknown (never the values of an earlier read) and says why; when the very first read gets no
 // answer the drive is not there and the rest is not asked.
 void readDrive(BusSession& bus, Device& dev, uint8_t station, ParamSide& side, const ParamSide& other) {
-    const int maxLen = std::clamp(shellWorld().set.MaxLen, 1, 30);
+    const int maxLen = std::clamp(shellWorld().settings.layout->maxRegistersPerRead, 1, 30);
     const std::vector<ReadRun> runs = readPlan(dev, registersToRead(side, other), maxLen);
     int answered = 0;
     for (size_t i = 0; i < runs.size(); ++i) {

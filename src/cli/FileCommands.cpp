@@ -42,7 +42,7 @@ bool stationOf(const QString& text, uint8_t* station) {
 // Reads every parameter the readout shows into the device, a run of consecutive registers per
 // request; returns the number of runs that were not answered.
 int readWritableParameters(BusSession& bus, Device& dev, uint8_t station) {
-    const int maxLen = std::clamp(shellWorld().set.MaxLen, 1, 30);
+    const int maxLen = std::clamp(shellWorld().settings.layout->maxRegistersPerRead, 1, 30);
     int failed = 0;
     int nextFree = -1; // addresses below this were covered by an earlier run
     for (size_t i = 0; i < dev.values.size(); ++i) {
@@ -72,7 +72,7 @@ std::optional<int64_t> driveValueOf(BusSession& bus, uint8_t station, const Batc
 // False when the very first read is not answered at all: the drive is not there, and asking
 // for every parameter in turn would only take minutes to say so.
 bool prereadRows(BusSession& bus, Device& dev, uint8_t station, const std::vector<BatchRow>& rows) {
-    const int maxLen = std::clamp(shellWorld().set.MaxLen, 1, 30);
+    const int maxLen = std::clamp(shellWorld().settings.layout->maxRegistersPerRead, 1, 30);
     std::vector<uint16_t> addresses;
     for (const BatchRow& row : rows) {
         if (!isWritable(row)) continue;
@@ -301,8 +301,9 @@ int onExport(Invocation& in) {
     if (!dev) return kUsageError;
     const int failed = readWritableParameters(in.bus, *dev, station);
     // The readout's filter boxes as the user left them, or every parameter with --all.
-    const StoredSettings& set = shellWorld().set;
-    MarkBoxes boxes{set.SerialShow, set.SerialStudy, set.SerialFactory, set.SerialPower};
+    const ReadoutSettings& stored = *shellWorld().settings.readout;
+    MarkBoxes boxes{stored.onlyModified, stored.learnedParameters, stored.factoryCalibration,
+                    stored.modelParameters};
     if (in.args.isSet(QStringLiteral("all"))) boxes = {false, true, true, true};
     const ReadoutFill fill = readoutRows(*dev, false, boxes);
     if (fill.rows.empty()) {
@@ -331,7 +332,7 @@ int onExport(Invocation& in) {
         }
         exported = static_cast<int>(entries.size());
     } else {
-        const auto word = static_cast<uint32_t>(set.SerialPrint);
+        const auto word = static_cast<uint32_t>(stored.workbookLayout);
         const std::vector<QStringList> cells = workbookCells(fill.rows, word);
         if (cells.empty()) {
             return nothingExported(fill.rows.size());

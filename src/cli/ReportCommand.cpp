@@ -41,7 +41,7 @@ QString failureText(const BusAnswer& a) {
 // Reads what the report shows of one drive; nothing (said, and the reason in *why) when a read
 // failed.
 std::optional<DriveReport> readDrive(BusSession& bus, Device& dev, bool english, QString* why) {
-    ReportReading reading(dev, std::clamp(shellWorld().set.MaxLen, 1, 30));
+    ReportReading reading(dev, std::clamp(shellWorld().settings.layout->maxRegistersPerRead, 1, 30));
     while (const auto read = reading.next()) {
         progress(QStringLiteral("station %1: reading %2 of %3")
                      .arg(dev.station())
@@ -98,13 +98,12 @@ int onReport(Invocation& in) {
     report.english = preferences().english;
     report.when = QDateTime::currentDateTime();
     report.version = QStringLiteral(DD_VERSION);
-    const StoredSettings& set = shellWorld().set;
-    report.site =
-        in.args.isSet(QStringLiteral("site")) ? in.args.value(QStringLiteral("site")) : set.ReportSite;
+    const ReportSettings& stored = *shellWorld().settings.report;
+    report.site = in.args.isSet(QStringLiteral("site")) ? in.args.value(QStringLiteral("site")) : stored.site;
     report.operatorName = in.args.isSet(QStringLiteral("operator"))
                               ? in.args.value(QStringLiteral("operator"))
-                          : set.ReportOperator.isEmpty() ? loginUserName()
-                                                         : set.ReportOperator;
+                          : stored.operatorName.isEmpty() ? loginUserName()
+                                                          : stored.operatorName;
     QString file = pos.value(1);
     if (file.isEmpty())
         file = dataFolder(shellWorld().programDir) +

@@ -109,8 +109,8 @@ void queueStartCommands(DeviceList& devices) {
     }
 }
 
-bool reloadWindowSettings(const QString& selector) {
+void reloadWindowSettings(const SettingsGroupState& group) {
     ShellWorld& w = shellWorld();
     w.file.open();
-    return w.set.readFormSet(w.file.ini(), selector);
+    w.settings.reread(w.file.ini(), group);
 }

@@ -4,8 +4,8 @@
 //
 // Usage at start (ShellStartup does this): loadDeviceTypes(lines of DevType); then
 // assignDeviceTypes(deviceList). The oscilloscope calls queueCyclicRequests(type, station) when it closes.
-// Windows call deviceCaption(dev) for their caption and reloadWindowSettings("Keyboard"/...) at first
-// showing.
+// Windows call deviceCaption(dev) for their caption and reloadWindowSettings(their settings group)
+// at first showing.
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +13,7 @@
 
 class Device;
 class DeviceList;
+class SettingsGroupState;
 
 // Fills the two type lists from the lines of section DevType. A line whose first "=" stands
 // before position 4 or after position 29 (1-based) is logged as "error input " + line and ends
@@ -40,6 +41,6 @@ void assignDeviceTypes(DeviceList& devices);
 // the drives may have been powered anew): the one-shot commands of every enabled device's
 // section.
 void queueStartCommands(DeviceList& devices);
-// Re-reads the stored size, grid widths and options of one window into shellWorld().set.
-// False for an unknown selector.
-bool reloadWindowSettings(const QString& selector);
+// Re-reads the stored size, grid widths and options of one window (its group of
+// shellWorld().settings) from the settings file.
+void reloadWindowSettings(const SettingsGroupState& group);

@@ -33,24 +33,24 @@ void readSettings(const QString& programDir) {
     w.programDir = programDir;
     w.file.setFileName(SettingsFile::pathFor(programDir));
     w.file.open();
-    w.set.readAll(w.file.ini());
-    w.title = preferences().english ? w.set.CompanyE : w.set.Company;
+    w.settings.readAll(w.file.ini());
+    w.title = preferences().english ? w.settings.branding->titleEnglish : w.settings.branding->title;
     // The device model reads these two from its own globals.
     setParamDbProgramDir(programDir);
 }
 
 void applyLinkSettings(CommPort* port, PollScheduler* scheduler) {
-    const StoredSettings& s = shellWorld().set;
+    const StoredLinkSettings& s = *shellWorld().settings.link;
     if (port) {
-        port->baudRate = s.BaudRate;
-        port->portName = s.COM;
-        port->parity = parityFromText(s.Parity);
-        port->stopBits = stopBitsFromText(s.StopBits);
-        port->readIntervalMs = s.OutTimeMs;
+        port->baudRate = s.baudRate;
+        port->portName = s.port;
+        port->parity = parityFromText(s.parity);
+        port->stopBits = stopBitsFromText(s.stopBits);
+        port->readIntervalMs = s.readIntervalMs;
     }
     if (scheduler) {
-        scheduler->pollIntervalMs = uint16_t(std::clamp(s.TimeMs, 1, 65535));
-        scheduler->fastSend = s.FastSend;
+        scheduler->pollIntervalMs = uint16_t(std::clamp(s.pollIntervalMs, 1, 65535));
+        scheduler->fastSend = s.fastSend;
     }
 }
 
@@ -67,22 +67,24 @@ ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, b
     applyLinkSettings(port, rt.scheduler.get());
     view.showLinkSettings();
     view.applyTree();
-    if (!w.set.Background.isEmpty()) {
+    if (!w.settings.layout->backgroundPicture.isEmpty()) {
         // The background picture is opened relative to the working directory.
-        const QString path = QStringLiteral("Lst/") + w.set.Background;
+        const QString path = QStringLiteral("Lst/") + w.settings.layout->backgroundPicture;
         if (!view.loadBackground(path)) {
-            w.set.Background.clear();
+            // Forgotten in the file at once, not only at shutdown.
+            w.settings.layout.remember([](LayoutSettings& l) { l.backgroundPicture.clear(); });
             w.file.open();
-            w.file.ini().writeString(QStringLiteral("SYS"), QStringLiteral("Background"), QString());
+            w.settings.writeKey(w.file.ini(), w.settings.layout, &LayoutSettings::backgroundPicture);
             w.file.flush();
         }
     } else {
-        view.applyDesktopColour(w.set.colorBG);
+        view.applyDesktopColour(w.settings.layout->desktopColour);
     }
     view.loadLabels();
     view.applyWindowGeometry();
     view.placeSerialPanel();
-    if (!w.set.FontTTF.isEmpty()) view.applyFont(w.lstPath(w.set.FontTTF + QStringLiteral(".TTF")));
+    const QString font = w.settings.branding->fontFile;
+    if (!font.isEmpty()) view.applyFont(w.lstPath(font + QStringLiteral(".TTF")));
     view.fixedFonts();
     if (preferences().english) view.applyEnglishCaptions();
     view.finish();
@@ -103,16 +105,11 @@ bool writeSettings(ShutdownView& view) {
     ShellWorld& w = shellWorld();
     view.collect();
     bool ok = true;
-    if (w.changeMask != 0) {
+    if (w.settings.anyChanged()) {
         w.file.open();
-        for (uint16_t bit : kShutdownOrder) {
-            if (!w.isChanged(bit)) continue;
-            if (bit == chg::Labels)
-                view.saveLabels();
-            else
-                w.set.writeGroup(w.file.ini(), bit);
-        }
+        w.settings.writeChanged(w.file.ini());
     }
+    if (w.labelsChanged) view.saveLabels();
     ok = w.file.close();
     if (!ok) w.noteFailedSave(QStringLiteral("Lst/SysSet.dll"));
     return ok;

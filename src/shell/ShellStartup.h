@@ -74,10 +74,10 @@ public:
 class ShutdownView {
 public:
     virtual ~ShutdownView() = default;
-    // Copies live widget state into shellWorld().set before the groups are written (tree
-    // visibility and width, window size and position, serial panel, ...).
+    // Copies live widget state into shellWorld().settings before the changed groups are written
+    // (tree visibility and width, window size and position, serial panel, ...).
     virtual void collect() = 0;
-    virtual void saveLabels() = 0; // bit 0x0008: Lst/DisplayLab.dll
+    virtual void saveLabels() = 0; // Lst/DisplayLab.dll, when shellWorld().labelsChanged
     // The expanded state of each of the deviceCount devices' tree nodes, in device list order;
     // an empty result (a tree with fewer nodes than devices) leaves the devices alone.
     virtual std::vector<bool> treeExpansion(int deviceCount) = 0;

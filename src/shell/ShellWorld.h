@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide values held by the application shell: the program folder, the title, the
-// settings values, the device type lists, the settings change mask and the settings file.
+// settings values (which know which of their groups changed), the device type lists and the
+// settings file.
 // One accessor, one reset (tests build a fresh world with resetShellWorld()).
 
 #include "SettingsFile.h"
@@ -8,14 +9,23 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 #include <optional>
 
 struct ShellWorld {
     QString programDir; // with a trailing separator
-    QString title;      // Company or CompanyE
-    StoredSettings set;
-    uint16_t changeMask = 0;
+    QString title;      // the branding title in the language of the start
+    StoredSettings settings;
+    // Files of their own that shutdown writes when they changed: the desktop labels
+    // (Lst/DisplayLab.dll, the main window) and the oscilloscope's channel records
+    // (Lst/OscillRec.dll, the oscilloscope).
+    bool labelsChanged = false;
+    bool channelsChanged = false;
+    // Whether shutdown has anything to write; forgetChanges() counts everything as unchanged.
+    bool anyChanged() const { return settings.anyChanged() || labelsChanged || channelsChanged; }
+    void forgetChanges() {
+        settings.forgetChanges();
+        labelsChanged = channelsChanged = false;
+    }
     // The two device type lists; absent while section DevType was empty or not read.
     std::optional<QStringList> deviceTypeNames;
     std::optional<QStringList> deviceTypeCodes;
@@ -30,8 +40,6 @@ struct ShellWorld {
         if (!failedSaves.contains(shownName)) failedSaves.append(shownName);
     }
 
-    void setChanged(uint16_t bit) { changeMask |= bit; }
-    bool isChanged(uint16_t bit) const { return (changeMask & bit) != 0; }
     // The main window's caption: the title and the program version.
     QString caption() const; // title + " -V" + the program's version
     // programDir + "Lst/" + name

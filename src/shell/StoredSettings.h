@@ -1,12 +1,23 @@
 #pragma once
-// Every key of the settings file with its default, the settings change mask, and the reading
-// and writing of the groups that the mask bits stand for.
+// The values kept in the settings file (Lst/SysSet.dll), grouped by the window or purpose they
+// serve and named for what they mean, and the record of which groups changed during the run.
 //
-// Usage: start-up fills shellWorld().set with readAll(); windows read their fields from it and,
-// when they change something that is stored, update the field and set the bit:
-//     shellWorld().set.DlgWidth = width();  shellWorld().setChanged(chg::ParamList);
-// Shutdown writes only the groups whose bit is set (writeGroup, in the order of kShutdownOrder).
-// Windows read their own keys again when first shown through reloadWindowSettings (DevTypes.h).
+// Usage: start-up fills shellWorld().settings with readAll(). Anyone reads a value through its
+// group:
+//     resize(settings.readout->width, settings.readout->height);
+// A group's values change only through the group, which records the change; shutdown writes
+// the changed groups and nothing else (writeChanged):
+//     settings.batch.update([&](BatchSettings& b) { b.interval = text; });  // written at shutdown
+//     settings.readout.remember([&](ReadoutSettings& r) { r.columnWidths = text; });
+//         // kept for this run; written only when the group is written for a change
+//     settings.mainWindow.markChanged();
+//         // the live value is in a widget (or in preferences()) and is handed over at shutdown
+// A window re-reads its own group when it is first shown (reloadWindowSettings, DevTypes.h), so
+// that it starts from what the file says at that moment.
+//
+// The file's sections, keys and defaults are paired with these fields in one table
+// (StoredSettings.cpp), which both reading and writing use; it is the only place where the
+// file's key names appear. The table's order is the order in which shutdown writes the keys.
 
 #include "AnalogScale.h"
 
@@ -14,127 +25,208 @@
 #include <QStringList>
 #include <array>
 #include <climits>
-#include <cstdint>
 
 class IniFile;
 
-// Bits of the settings change mask.
-namespace chg {
-constexpr uint16_t DispGrid = 0x0001;   // LayOut DispGrid, SYS Analog
-constexpr uint16_t ParamList = 0x0002;  // parameter list window
-constexpr uint16_t Device = 0x0004;     // section Device (link settings)
-constexpr uint16_t Labels = 0x0008;     // desktop labels file (written by its owner)
-constexpr uint16_t MainForm = 0x0010;   // tree, main window size and place, serial panel position, FunPrefix
-constexpr uint16_t Layout = 0x0020;     // layout window: look and options
-constexpr uint16_t FaultLog = 0x0040;   // fault log window
-constexpr uint16_t BatchWrite = 0x0080; // batch write window
-constexpr uint16_t Chart = 0x0100;      // section CHART (oscilloscope)
-constexpr uint16_t Channels = 0x0200;   // oscilloscope channel file (written by its owner)
-constexpr uint16_t Readout = 0x0400;    // readout window
-constexpr uint16_t Registers = 0x0800;  // section Registers (the open register windows)
-constexpr uint16_t Report = 0x1000;     // commissioning report: site and operator
-} // namespace chg
+// Marks whether a group changed during the run.
+class SettingsGroupState {
+public:
+    // For values that live elsewhere while the program runs (a widget that hands them over at
+    // shutdown, or preferences()): the group is written at shutdown.
+    void markChanged() { m_changed = true; }
+    bool isChanged() const { return m_changed; }
 
-// The order in which shutdown writes the groups.
-inline constexpr std::array<uint16_t, 13> kShutdownOrder = {
-    chg::MainForm, chg::DispGrid, chg::FaultLog, chg::BatchWrite, chg::ParamList, chg::Readout, chg::Labels,
-    chg::Device,   chg::Layout,   chg::Chart,    chg::Channels,   chg::Registers, chg::Report};
+private:
+    friend struct StoredSettings;
+    bool m_changed = false;
+};
 
-// Values of the settings file, named like their keys. Defaults as shipped with the program.
-struct StoredSettings {
-    // FormLeft/FormTop hold this until the window's place was first stored (any other value,
-    // negative ones too, is a place on some screen).
+// One group of values: read by anyone, changed only through update (which marks the group) or
+// remember (which does not).
+template <class Values> class SettingsGroup : public SettingsGroupState {
+public:
+    const Values* operator->() const { return &m_values; }
+    const Values& operator*() const { return m_values; }
+    // Changes values of the group; the group is written at shutdown.
+    template <class Change> void update(Change&& change) {
+        change(m_values);
+        markChanged();
+    }
+    // Keeps values that follow from the window's state without counting as a change of the
+    // user's (the column widths at closing, say): they are written with the group when something
+    // else in it changed.
+    template <class Change> void remember(Change&& change) { change(m_values); }
+
+private:
+    friend struct SettingsKeyTable; // reads and writes the values from and to the file
+    Values m_values{};
+};
+
+// The analogue scalings: kept as the stored text and decoded (nothing else in the program uses
+// them; the text is written back unchanged unless the values were changed).
+struct StoredAnalogScales {
+    QString text;
+    AnalogScales scales{};
+};
+
+// The name and look of the program as shipped; read, never written.
+struct BrandingSettings {
+    QString title = QStringLiteral("远程监控");
+    QString titleEnglish = QStringLiteral("Remote monitoring");
+    QString fontFile; // a font in Lst/ (name without ".TTF"); empty: the system's font
+};
+
+struct MainWindowSettings {
+    // left/top hold this until the window's place was first stored (any other value, negative
+    // ones too, is a place on some screen).
     static constexpr int kNoPlace = INT_MIN;
 
-    // SYS
-    QString Company = QStringLiteral("远程监控");
-    QString CompanyE = QStringLiteral("Remote monitoring");
-    bool ShowTree = false;
-    int TreeWidth = 150;
-    int FormHeight = 800;
-    int FormWidth = 1100;
-    int FormLeft = kNoPlace; // top-left corner of the main window (without its frame)
-    int FormTop = kNoPlace;
-    int PanelLeft = 1;
-    int PanelTop = 200;
-    bool FormMax = false;
-    QString Background;
-    bool Stretch = true;
-    int colorBG = 16777215; // Windows colour 0x00BBGGRR; 0: the desktop keeps its own colour
-    bool inParam = true;
-    bool keyBoard = true;
-    bool oscill = true;
-    bool fault = true;
-    int MaxLen = 12; // 1..30; a stored value outside is brought into range when read
-    QString FontTTF;
-    QString Analog; // the stored text, kept as it is
-    AnalogScales analogScales{};
-    bool SerialShow = true;
-    bool SerialPower = true;
-    bool SerialFactory = true;
-    bool SerialStudy = true;
-    int lastName = 0;
-    // Device
-    QString COM; // default: "COM2" on Windows, "/dev/ttyUSB0" elsewhere
-    int BaudRate = 9600;
-    QString Parity = QStringLiteral("NO check");
-    QString StopBits = QStringLiteral("1");
-    int TimeMs = 80;
-    int OutTimeMs = 20;
-    bool FastSend = false;
-    // LayOut
-    QString DispGrid;
-    int DlgHeight = 580;
-    int DlgWidth = 950;
-    int DlgInd = 0;
-    QString DlgGrid;
-    int DebugHei = 668;
-    int DebugWid = 1078;
-    QString DebugTime = QStringLiteral("200");
-    QString DebugGrid = QStringLiteral("004B014A002B00460044004B0036008E00740001");
-    int faultHei = 360;
-    int faultWid = 950;
-    QString faultGrid;
-    int SerialHeight = 580;
-    int SerialWidth = 950;
-    QString SerialGrid;
-    QString SerialBut; // empty: the caption of the readout window's menu item N1
-    int SerialPrint = 3582;
-    // CHART
-    std::array<int, 4> Osci_Val{}; // Osci_Val1..4, 0..255
-    int OsciHeight = 450;
-    int OsciWidth = 950;
-    QString OsciGrid;
-    std::array<bool, 4> OsciCB_CH{true, true, true, true}; // OsciCB_CH1..4
-    int OsciPanL = 390;
-    int OsciPanT = 0;
-    int OsciTimer = 500;
-    int X1Pos = -1; // -1: not stored; the oscilloscope uses window width / 3
-    int X2Pos = -1; // -1: not stored; 2 * X1Pos
-    int Y1Pos = -1; // -1: not stored; window height / 3
-    int MaxY = 999; // vertical axis top * 100
-    int MinY = 100; // vertical axis bottom * 100
-    int MaxX = 100;
-    // Registers: one line per open register window ("1,3,0x3000,10,1000,unsigned,ABCD[,stopped]"),
-    // stored as Count and Window1..WindowN.
-    QStringList RegisterWindows;
-    // Report
-    QString ReportSite;     // site or project named on every report
-    QString ReportOperator; // empty: the login name is proposed
+    int width = 1100;
+    int height = 800;
+    int left = kNoPlace; // top-left corner of the window (without its frame)
+    int top = kNoPlace;
+    bool treeShown = false;
+    int treeWidth = 150;
+    int serialPanelLeft = 1; // the serial monitor panel's place on the desktop
+    int serialPanelTop = 200;
+    // Written with this group: preferences().functionPrefix.
+};
+
+// The layout window: the desktop's look and the program's options.
+struct LayoutSettings {
+    QString backgroundPicture; // a picture in Lst/; empty: the desktop colour
+    bool stretchBackground = true;
+    int desktopColour = 16777215; // Windows colour 0x00BBGGRR; 0: the desktop keeps its own colour
+    bool startMaximised = false;  // the main window
+    // Which functions the device tree offers.
+    bool showImport = true;
+    bool showKeyboard = true;
+    bool showOscilloscope = true;
+    bool showFaultLog = true;
+    int maxRegistersPerRead = 12; // 1..30; a stored value outside is brought into range when read
+    // Written with this group: preferences().english.
+};
+
+// The monitoring grids on the desktop.
+struct MonitorSettings {
+    QString columnWidths; // grid width text (GridWidths.h)
+    StoredAnalogScales analogScales;
+};
+
+// The serial link as the serial monitor panel last set it.
+struct StoredLinkSettings {
+    QString port; // empty until read: "COM2" on Windows, "/dev/ttyUSB0" elsewhere
+    int baudRate = 9600;
+    QString parity = QStringLiteral("NO check"); // the texts of LinkSettings.h
+    QString stopBits = QStringLiteral("1");
+    int pollIntervalMs = 80; // the scheduler's interval between requests
+    int readIntervalMs = 20; // the port's read interval
+    bool fastSend = false;
+};
+
+// Windows with a grid keep their size and the grid's column widths (grid width text,
+// GridWidths.h) under these names, so that WindowGeometry handles any of them.
+struct ParameterListSettings {
+    int width = 950;
+    int height = 580;
+    QString columnWidths;
+    int groupIndex = 0; // the parameter group last shown
+};
+
+struct FaultLogSettings {
+    int width = 950;
+    int height = 360;
+    QString columnWidths;
+};
+
+struct BatchSettings {
+    int width = 1078;
+    int height = 668;
+    QString columnWidths = QStringLiteral("004B014A002B00460044004B0036008E00740001");
+    QString interval = QStringLiteral("200"); // ms between writes, as typed
+};
+
+struct ReadoutSettings {
+    int width = 950;
+    int height = 580;
+    QString columnWidths;
+    QString exportCaption; // the export button's last kind; empty: the text export
+    // The export's check boxes.
+    bool onlyModified = true;
+    bool modelParameters = true;
+    bool factoryCalibration = true;
+    bool learnedParameters = true;
+    // Read, never written:
+    int workbookLayout = 3582; // the workbook export's sheet layout word
+    int workbookFlavour = 0;   // 0: the program's own ".bin" workbook, otherwise ".xlsx"
+};
+
+struct OscilloscopeSettings {
+    int width = 950;
+    int height = 450;
+    QString columnWidths;
+    std::array<int, 4> channelRecords{}; // each channel's record in the channel file, 0..255
+    std::array<bool, 4> channelsShown{true, true, true, true};
+    int panelLeft = 390; // the channel panel's place in the window
+    int panelTop = 0;
+    int drawIntervalMs = 500;
+    int cursor1X = -1;           // pixels; -1: not stored, the window uses a third of its width
+    int cursor2X = -1;           // -1: not stored, twice cursor1X
+    int cursorY = -1;            // -1: not stored, a third of the window's height; read, never written
+    int axisTopHundredths = 999; // vertical axis bounds x 100
+    int axisBottomHundredths = 100;
+    int recordWidth = 100;
+
+    // Vertical axis bounds as the oscilloscope uses them (999 gives 9.99).
+    double axisMax() const { return axisTopHundredths / 100.0; }
+    double axisMin() const { return axisBottomHundredths / 100.0; }
+    void setAxis(double maxValue, double minValue); // stores both x 100, rounded
+};
+
+// The register windows open at shutdown, reopened at start: one line each
+// ("1,3,0x3000,10,1000,unsigned,ABCD[,stopped]").
+struct RegisterWindowSettings {
+    QStringList windows;
+};
+
+struct ReportSettings {
+    QString site;         // site or project named on every report
+    QString operatorName; // empty: the login name is proposed
+};
+
+struct StoredSettings {
+    SettingsGroup<BrandingSettings> branding;
+    SettingsGroup<MainWindowSettings> mainWindow;
+    SettingsGroup<LayoutSettings> layout;
+    SettingsGroup<MonitorSettings> monitor;
+    SettingsGroup<StoredLinkSettings> link;
+    SettingsGroup<ParameterListSettings> parameterList;
+    SettingsGroup<FaultLogSettings> faultLog;
+    SettingsGroup<BatchSettings> batch;
+    SettingsGroup<ReadoutSettings> readout;
+    SettingsGroup<OscilloscopeSettings> oscilloscope;
+    SettingsGroup<RegisterWindowSettings> registerWindows;
+    SettingsGroup<ReportSettings> report;
 
     static QString defaultPort();
 
     // Reads every key (missing keys keep the defaults above).
     void readAll(const IniFile& ini);
-    // Re-reads the keys of one window selector ("Keyboard", "Osci", "Debug", "fault", "Serial");
-    // false for any other selector (exact, case-sensitive).
-    bool readFormSet(const IniFile& ini, const QString& selector);
-    // Writes the keys of one change-mask group. The Labels and Channels groups are files of
-    // their own and write nothing here.
-    void writeGroup(IniFile& ini, uint16_t bit) const;
+    // Reads the keys of one group again (those a window starts from).
+    void reread(const IniFile& ini, const SettingsGroupState& group);
+    // Writes the keys of the changed groups, group by group in the table's order. Keys of other
+    // groups stay in the file as they are.
+    void writeChanged(IniFile& ini);
+    bool anyChanged() const;
+    // Counts every group as unchanged again, as if what is in memory were what the file holds.
+    void forgetChanges();
+    // Writes the key of one field at once (start-up forgets a background picture that cannot be
+    // loaded without waiting for shutdown).
+    template <class Values, class T>
+    void writeKey(IniFile& ini, const SettingsGroup<Values>& group, T Values::*field) {
+        writeKeyOf(ini, &((*group).*field));
+    }
 
-    // Vertical axis bounds as the oscilloscope uses them (MaxY 999 gives 9.99).
-    double axisMax() const { return MaxY / 100.0; }
-    double axisMin() const { return MinY / 100.0; }
-    void setAxis(double maxValue, double minValue); // stores both x 100, rounded
+private:
+    void writeKeyOf(IniFile& ini, const void* field);
 };

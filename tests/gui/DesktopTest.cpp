@@ -63,7 +63,7 @@ TEST_F(DesktopTest, LabelsLoadRefreshAndMoveInDragMode) {
     QTest::mousePress(room, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseRelease(room, Qt::LeftButton, {}, QPoint(32, 2));
     EXPECT_EQ(room->pos(), QPoint(40, 20));
-    EXPECT_TRUE(shellWorld().isChanged(chg::Labels));
+    EXPECT_TRUE(shellWorld().labelsChanged);
     closeWindow();
     const QByteArray saved = readFile("DisplayLab.dll");
     EXPECT_TRUE(saved.contains("\"Left\":\"40\"")) << saved.constData();
@@ -98,7 +98,7 @@ TEST_F(DesktopTest, PartlyBadLabelsFileKeepsTheUnreadLabelsOnSave) {
     ASSERT_EQ(w.desktopItems()->staticLabels().size(), 2u);
     // A label moved: the file is written at close.
     w.desktopItems()->staticLabels()[0]->move(77, 2);
-    shellWorld().setChanged(chg::Labels);
+    shellWorld().labelsChanged = true;
     closeWindow();
     const QByteArray saved = readFile("DisplayLab.dll");
     EXPECT_TRUE(saved.contains("\"Left\":\"77\"")) << saved.constData();
@@ -118,7 +118,7 @@ TEST_F(DesktopTest, UnparsableLabelsFileIsNeverSavedOver) {
     for (int i = 0; i < linkWorld().log.count(); ++i)
         named = named || linkWorld().log.at(i)->text.startsWith("Lst/DisplayLab.dll: ");
     EXPECT_TRUE(named);
-    shellWorld().setChanged(chg::Labels);
+    shellWorld().labelsChanged = true;
     w.shutdown();
     EXPECT_EQ(readFile("DisplayLab.dll"), broken);
     EXPECT_TRUE(shellWorld().failedSaves.contains("Lst/DisplayLab.dll"));
@@ -149,7 +149,7 @@ TEST_F(DesktopTest, FiftyThousandLabelsAreCappedAndKeptInTheFile) {
                                QStringLiteral("%1 more not loaded").arg(n - kMaxDesktopLabels));
     EXPECT_TRUE(logged);
     w.grab(); // painting them all does not overflow
-    shellWorld().setChanged(chg::Labels);
+    shellWorld().labelsChanged = true;
     closeWindow();
     const QByteArray saved = readFile("DisplayLab.dll");
     EXPECT_TRUE(saved.contains("\"L49999\"")) << saved.size();

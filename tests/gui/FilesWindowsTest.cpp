@@ -185,8 +185,8 @@ TEST_P(FilesWindowsTest, ReadoutReadsMarksAndExportsTheTextFile) {
     // "Only modified" off: every read row without a kind is exported.
     readout->findChild<QCheckBox*>("CkB_NotAll")->click();
     EXPECT_EQ(readout->rows()[0][rcol::Mark], kMarkOut);
-    EXPECT_FALSE(shellWorld().set.SerialShow);
-    EXPECT_TRUE(shellWorld().changeMask & chg::Readout);
+    EXPECT_FALSE(shellWorld().settings.readout->onlyModified);
+    EXPECT_TRUE(shellWorld().settings.readout.isChanged());
     readout->findChild<QCheckBox*>("CkB_NotAll")->click();
 
     // A hand edit takes numbers only and changes only what is exported.

@@ -233,7 +233,7 @@ TEST_F(WindowStateTest, PortGivenForOneRunIsNeverStored) {
     auto* openButton = window->serialPanel()->findChild<QPushButton*>("But_Open");
     openButton->click(); // 关闭
     openButton->click(); // 打开
-    EXPECT_TRUE(shellWorld().isChanged(chg::Device));
+    EXPECT_TRUE(shellWorld().settings.link.isChanged());
     closeWindow();
     const QString text = QString::fromUtf8(readFile("SysSet.dll"));
     EXPECT_FALSE(text.contains("ttyOneRun")) << text.toStdString();
@@ -253,10 +253,10 @@ TEST_F(WindowStateTest, TreeComesBackAtItsWidthAndResizeIsRemembered) {
     EXPECT_FALSE(window->tree()->isHidden());
     EXPECT_EQ(window->tree()->width(), before);
 
-    shellWorld().changeMask = 0;
+    shellWorld().forgetChanges();
     window->resize(window->width() + 40, window->height() + 30);
     QTest::qWait(20);
-    EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
+    EXPECT_TRUE(shellWorld().settings.mainWindow.isChanged());
 }
 
 } // namespace
@@ -271,10 +271,10 @@ TEST_F(WindowPlaceTest, StoredPlaceComesBackAndAMoveIsStored) {
     writeDevices({{"A", 1}});
     start();
     EXPECT_EQ(window->geometry().topLeft(), QPoint(30, 40));
-    shellWorld().changeMask = 0;
+    shellWorld().forgetChanges();
     window->setGeometry(QRect(QPoint(60, 70), window->size()));
     QTest::qWait(20);
-    EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
+    EXPECT_TRUE(shellWorld().settings.mainWindow.isChanged());
     closeWindow();
     const QString text = QString::fromUtf8(readFile("SysSet.dll"));
     EXPECT_TRUE(text.contains("FormLeft=60\n")) << text.toStdString();

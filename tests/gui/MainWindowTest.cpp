@@ -81,7 +81,7 @@ TEST_F(GuiTest, HiddenTreeIsBuiltWhenShown) {
     EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
     ASSERT_TRUE(selectedDevice());
     EXPECT_EQ(selectedDevice()->station(), 2);
-    EXPECT_TRUE(shellWorld().isChanged(chg::MainForm));
+    EXPECT_TRUE(shellWorld().settings.mainWindow.isChanged());
 }
 
 TEST_F(GuiTest, NodeTextSelectsItsStation) {

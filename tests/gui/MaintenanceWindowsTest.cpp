@@ -13,7 +13,6 @@
 #include "Preferences.h"
 #include "SelfLearningDialog.h"
 #include "ShellWorld.h"
-#include "StoredSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,12 +168,12 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     // A column border dragged and released over the header marks the layout for shutdown, which
     // stores the window size and the column widths.
     EXPECT_EQ(log->size(), QSize(950, 360));
-    EXPECT_FALSE(shellWorld().isChanged(chg::FaultLog));
+    EXPECT_FALSE(shellWorld().settings.faultLog.isChanged());
     grid->horizontalHeader()->resizeSection(2, 200);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(grid->horizontalHeader()->viewport(), &release);
-    EXPECT_TRUE(shellWorld().isChanged(chg::FaultLog));
+    EXPECT_TRUE(shellWorld().settings.faultLog.isChanged());
 
     // A drive that never answers the history read ends the chain once the read has failed for
     // good; a time-out of another request does not.
@@ -191,7 +190,8 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     EXPECT_EQ(linkWorld().log.count(), 0);
     EXPECT_EQ(grid->rowCount(), 1);
     log->close();
-    EXPECT_EQ(gridWidthsFromText(shellWorld().set.faultGrid, QList<int>(13, 1)).value(2), 200);
+    EXPECT_EQ(gridWidthsFromText(shellWorld().settings.faultLog->columnWidths, QList<int>(13, 1)).value(2),
+              200);
 
     // The menu item and the fault banner open it too.
     w.findChild<QAction*>("N13")->trigger();

@@ -363,11 +363,11 @@ TEST_F(PanelTest, ColumnResizeIsSharedByLaterFrames) {
     QApplication::sendEvent(header->viewport(), &move);
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 20, y));
     ASSERT_EQ(grid->columnWidth(0), 154);
-    EXPECT_TRUE(shellWorld().isChanged(chg::DispGrid));
+    EXPECT_TRUE(shellWorld().settings.monitor.isChanged());
 
     // Closing the panel stores the widths; a frame created later starts with them.
     window->panels().first()->closePanel();
-    EXPECT_EQ(shellWorld().set.DispGrid.left(4), "009A");
+    EXPECT_EQ(shellWorld().settings.monitor->columnWidths.left(4), "009A");
     MonitorFrame* other = openPanel(1);
     EXPECT_EQ(other->findChild<QTableWidget*>("RGrid")->columnWidth(0), 154);
 }

@@ -11,7 +11,6 @@
 #include "PollScheduler.h"
 #include "SelectedDevice.h"
 #include "ShellWorld.h"
-#include "StoredSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -208,11 +207,11 @@ TEST_P(OscilloscopeTest, ChannelSettingsRefuseScaleZeroAndSaveTheFileAtExit) {
     EXPECT_EQ(osc->channels()[2].scale, 500);
     EXPECT_EQ(osc->channels()[2].name1, "电流");
     EXPECT_EQ(osc->grid()->item(1, 1)->text(), "电流");
-    EXPECT_TRUE(shellWorld().isChanged(chg::Channels));
+    EXPECT_TRUE(shellWorld().channelsChanged);
     osc->collectLayout();
     const QByteArray file = readFile(QStringLiteral("OscillRec.dll"));
     EXPECT_TRUE(file.contains("\"scale\":\"500\"")) << file.left(300).toStdString();
-    EXPECT_EQ(shellWorld().set.Osci_Val[3], 99);
+    EXPECT_EQ(shellWorld().settings.oscilloscope->channelRecords[3], 99);
 }
 
 QStringList bottomLabels(ScopeChart* chart) {
@@ -365,7 +364,7 @@ TEST_P(OscilloscopeTest, AChannelFileWithoutAListIsSaidAndLeftAlone) {
     ASSERT_TRUE(osc);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().contains("\"Devs\"")) << messages.last().toStdString();
-    shellWorld().setChanged(chg::Channels);
+    shellWorld().channelsChanged = true;
     osc->collectLayout();
     EXPECT_EQ(readFile(QStringLiteral("OscillRec.dll")), "{\"Devs\":{\"name1\":\"a\"}}");
 }

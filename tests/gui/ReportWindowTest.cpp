@@ -54,9 +54,9 @@ TEST_F(GuiTest, ReportWindowReadsTheDriveAndWritesThePdf) {
     EXPECT_TRUE(bytes.contains("/Subtype /Image"));
     auto* progress = dlg->findChild<QProgressBar*>("readProgress");
     EXPECT_EQ(progress->value(), progress->maximum());
-    EXPECT_EQ(shellWorld().set.ReportSite, "Werk Süd 南厂");
-    EXPECT_EQ(shellWorld().set.ReportOperator, "Wang Fang");
-    EXPECT_TRUE(shellWorld().changeMask & chg::Report);
+    EXPECT_EQ(shellWorld().settings.report->site, "Werk Süd 南厂");
+    EXPECT_EQ(shellWorld().settings.report->operatorName, "Wang Fang");
+    EXPECT_TRUE(shellWorld().settings.report.isChanged());
     saveScreenshot(dlg, "report", false);
     if (qEnvironmentVariableIsSet("DD_SCREENSHOTS")) {
         QFile::remove("/tmp/report_zh.pdf");

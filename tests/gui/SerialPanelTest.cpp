@@ -75,7 +75,7 @@ TEST_F(SerialTest, SettingsBoxesNeedWholeNumbers) {
         p->findChild<QPushButton*>("But_Save")->click();
         EXPECT_EQ(messages.value(0), "输入的内容必须是数字！") << bad;
         EXPECT_EQ(window->scheduler()->pollIntervalMs, 80) << bad;
-        EXPECT_FALSE(shellWorld().isChanged(chg::Device));
+        EXPECT_FALSE(shellWorld().settings.link.isChanged());
     }
     p->findChild<QLineEdit*>("Ed_SendMs")->setText("120");
     p->findChild<QLineEdit*>("Ed_ReadMs")->setText("30");
@@ -84,7 +84,7 @@ TEST_F(SerialTest, SettingsBoxesNeedWholeNumbers) {
     EXPECT_EQ(window->scheduler()->pollIntervalMs, 120);
     EXPECT_TRUE(window->scheduler()->fastSend);
     EXPECT_EQ(window->port()->readIntervalMs, 30);
-    EXPECT_TRUE(shellWorld().isChanged(chg::Device));
+    EXPECT_TRUE(shellWorld().settings.link.isChanged());
 }
 
 TEST_F(SerialTest, OpenCloseAppliesTheBoxes) {
@@ -101,7 +101,7 @@ TEST_F(SerialTest, OpenCloseAppliesTheBoxes) {
     EXPECT_EQ(port()->stopBits, StopBits::Two);
     EXPECT_EQ(port()->parity, Parity::Odd);
     EXPECT_EQ(port()->baudRate, 19200);
-    EXPECT_TRUE(shellWorld().isChanged(chg::Device));
+    EXPECT_TRUE(shellWorld().settings.link.isChanged());
 }
 
 TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {

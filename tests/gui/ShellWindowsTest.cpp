@@ -152,7 +152,7 @@ TEST_F(ShellWindowsTest, LabelsWindowAddsChangesAndDeletesLabels) {
     EXPECT_EQ(hz->pos(), QPoint(30, 40));
     EXPECT_EQ(DesktopItems::recordOf(hz).color, 0x0000FF);
     EXPECT_TRUE(hz->font().bold());
-    EXPECT_TRUE(shellWorld().isChanged(chg::Labels));
+    EXPECT_TRUE(shellWorld().labelsChanged);
     EXPECT_EQ(field<QListWidget>(lw, "ListBox1")->item(0)->text(), "Hz output frequency");
     Device* a = window->devices()->at(0);
     a->storeValue(0x1001, 5000, 0);
@@ -171,13 +171,13 @@ TEST_F(ShellWindowsTest, LabelsWindowAddsChangesAndDeletesLabels) {
         {"Ed_Addr", "0", "设备地址（站号）: 1-247"},  {"Ed_Addr", "248", "设备地址（站号）: 1-247"}};
     for (const Bad& b : bad) {
         const QString before = field(lw, b.field)->text();
-        shellWorld().changeMask = 0;
+        shellWorld().forgetChanges();
         messages.clear();
         type(lw, b.field, QString::fromUtf8(b.text));
         lw->onAdd();
         EXPECT_EQ(messages, QStringList(QString::fromUtf8(b.message))) << b.field << ' ' << b.text;
         EXPECT_EQ(items->dynamicLabels().size(), 1u);
-        EXPECT_EQ(shellWorld().changeMask, 0);
+        EXPECT_FALSE(shellWorld().anyChanged());
         type(lw, b.field, before);
     }
     messages.clear();
@@ -397,7 +397,7 @@ TEST_F(ShellWindowsTest, RegisterWindowPollsWritesAndIsReopened) {
     EXPECT_FALSE(reopened[1]->running());
     // Closed by the user: forgotten.
     reopened[1]->close();
-    EXPECT_EQ(shellWorld().set.RegisterWindows, QStringList(first));
+    EXPECT_EQ(shellWorld().settings.registerWindows->windows, QStringList(first));
 }
 
 // ---- device management window ----
@@ -713,39 +713,39 @@ TEST_F(ShellWindowsTest, LayoutWindowChangesSettingsAtOnceOrAtTheNextStart) {
     EXPECT_EQ(field(lay, "Edit1")->text(), "bk.jpg");
     EXPECT_EQ(field(lay, "Ed_length")->text(), "12");
     EXPECT_TRUE(field<QCheckBox>(lay, "CB_oscill")->isChecked());
-    shellWorld().changeMask = 0;
+    shellWorld().forgetChanges();
 
     // The longest read request, checked on every keystroke.
     QLineEdit* length = field(lay, "Ed_length");
     length->clear();
     QTest::keyClicks(length, "30");
-    EXPECT_EQ(shellWorld().set.MaxLen, 30);
-    EXPECT_TRUE(shellWorld().isChanged(chg::Layout));
+    EXPECT_EQ(shellWorld().settings.layout->maxRegistersPerRead, 30);
+    EXPECT_TRUE(shellWorld().settings.layout.isChanged());
     length->clear();
     QTest::keyClicks(length, "31");
     EXPECT_EQ(messages, QStringList("number must 1-30"));
-    EXPECT_EQ(shellWorld().set.MaxLen, 3); // accepted while typing
+    EXPECT_EQ(shellWorld().settings.layout->maxRegistersPerRead, 3); // accepted while typing
     length->clear();
     QTest::keyClicks(length, "0");
     EXPECT_EQ(messages.size(), 2);
     QTest::keyClicks(length, "x");
     EXPECT_EQ(messages.size(), 2);
-    EXPECT_EQ(shellWorld().set.MaxLen, 3);
+    EXPECT_EQ(shellWorld().settings.layout->maxRegistersPerRead, 3);
 
     // Switches that are not stored leave the change mask alone.
-    shellWorld().changeMask = 0;
+    shellWorld().forgetChanges();
     field<QCheckBox>(lay, "CkB_monitor")->click();
     EXPECT_TRUE(shellWorld().monitorGridEdit);
     field<QCheckBox>(lay, "CheckBox2")->click();
     EXPECT_TRUE(window->desktopItems()->dragMode);
-    EXPECT_EQ(shellWorld().changeMask, 0);
+    EXPECT_FALSE(shellWorld().anyChanged());
 
     // Stretching acts at once; the function nodes at the next tree build.
     field<QCheckBox>(lay, "CheckBox1")->click();
     EXPECT_FALSE(background->hasScaledContents());
     field<QCheckBox>(lay, "CB_oscill")->click();
-    EXPECT_FALSE(shellWorld().set.oscill);
-    EXPECT_TRUE(shellWorld().isChanged(chg::Layout));
+    EXPECT_FALSE(shellWorld().settings.layout->showOscilloscope);
+    EXPECT_TRUE(shellWorld().settings.layout.isChanged());
     trigger("N14");
     trigger("N14");
     QTreeWidgetItem* node = window->tree()->topLevelItem(0);
@@ -761,17 +761,17 @@ TEST_F(ShellWindowsTest, LayoutWindowChangesSettingsAtOnceOrAtTheNextStart) {
     QLineEdit* picture = field(lay, "Edit1");
     picture->selectAll();
     QTest::keyClick(picture, Qt::Key_Delete);
-    EXPECT_EQ(shellWorld().set.Background, "");
+    EXPECT_EQ(shellWorld().settings.layout->backgroundPicture, "");
     dialogs.nextColour = QColor(0x20, 0x40, 0x60);
     lay->onChooseColour();
-    EXPECT_EQ(shellWorld().set.colorBG, 0x604020);
+    EXPECT_EQ(shellWorld().settings.layout->desktopColour, 0x604020);
     field<QCheckBox>(lay, "CheckBox3")->click();
-    EXPECT_TRUE(shellWorld().set.FormMax);
+    EXPECT_TRUE(shellWorld().settings.layout->startMaximised);
     restart();
     EXPECT_FALSE(window->findChild<QLabel*>("Img_BK")->isVisible());
     EXPECT_EQ(window->desktop()->palette().color(QPalette::Window), QColor(0x20, 0x40, 0x60));
-    EXPECT_EQ(shellWorld().set.MaxLen, 3);
-    EXPECT_FALSE(shellWorld().set.oscill);
+    EXPECT_EQ(shellWorld().settings.layout->maxRegistersPerRead, 3);
+    EXPECT_FALSE(shellWorld().settings.layout->showOscilloscope);
     EXPECT_TRUE(preferences().english);
     EXPECT_EQ(window->findChild<QAction*>("N2")->text(), "Device Management");
     EXPECT_FALSE(shellWorld().monitorGridEdit); // not stored

@@ -26,7 +26,7 @@ TEST_F(GuiTest, NoChangeWritesNoSettingsButExpansionStillSavesDevices) {
     const QByteArray settingsBefore = readFile("SysSet.dll");
     const QByteArray devicesBefore = readFile("dJSON.dll");
     window->Timer1Timer();
-    ASSERT_EQ(shellWorld().changeMask, 0);
+    ASSERT_FALSE(shellWorld().settings.anyChanged());
     closeWindow();
     EXPECT_EQ(readFile("SysSet.dll"), settingsBefore);
     EXPECT_EQ(readFile("dJSON.dll"), devicesBefore); // nothing changed: not rewritten

@@ -159,14 +159,15 @@ TEST_F(DevTypesTest, OneShotCommandsWaitForThePortAndGoToEnabledDevices) {
     EXPECT_EQ(idle().size(), 1u);
 }
 
-TEST_F(DevTypesTest, LoadFormSetReadsTheFileAgain) {
-    settings("[LayOut]\nSerialHeight=444\nSerialBut=导出\n[SYS]\nSerialPower=0\n");
-    EXPECT_TRUE(reloadWindowSettings("Serial"));
-    EXPECT_EQ(shellWorld().set.SerialHeight, 444);
-    EXPECT_EQ(shellWorld().set.SerialBut, QStringLiteral("导出"));
-    EXPECT_FALSE(shellWorld().set.SerialPower);
+TEST_F(DevTypesTest, ReloadingAWindowsSettingsReadsTheFileAgain) {
+    settings("[LayOut]\nSerialHeight=444\nSerialBut=导出\n[SYS]\nSerialPower=0\nFormWidth=700\n");
+    reloadWindowSettings(shellWorld().settings.readout);
+    EXPECT_EQ(shellWorld().settings.readout->height, 444);
+    EXPECT_EQ(shellWorld().settings.readout->exportCaption, QStringLiteral("导出"));
+    EXPECT_FALSE(shellWorld().settings.readout->modelParameters);
+    EXPECT_EQ(shellWorld().settings.mainWindow->width, 1100); // another group's key
+    EXPECT_FALSE(shellWorld().settings.readout.isChanged());
     EXPECT_TRUE(shellWorld().file.isOpen());
-    EXPECT_FALSE(reloadWindowSettings("serial"));
 }
 
 } // namespace

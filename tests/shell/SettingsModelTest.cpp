@@ -2,6 +2,7 @@
 #include "AnalogScale.h"
 #include "GridWidths.h"
 #include "IniFile.h"
+#include "Preferences.h"
 #include "SettingsFile.h"
 #include "StoredSettings.h"
 #include "TestSupport.h"
@@ -72,18 +73,19 @@ TEST(StoredSettingsValues, MissingOrBadKeysGiveTheDefaults) {
     ini.loadFromBytes("[SYS]\nMaxLen=abc\nTreeWidth=\n[CHART]\nMaxY=999\n");
     StoredSettings s;
     s.readAll(ini);
-    EXPECT_EQ(s.MaxLen, 12);
-    EXPECT_EQ(s.TreeWidth, 150);
-    EXPECT_EQ(s.Company, QStringLiteral("远程监控"));
-    EXPECT_EQ(s.CompanyE, "Remote monitoring");
-    EXPECT_EQ(s.COM, StoredSettings::defaultPort());
-    EXPECT_EQ(s.Parity, "NO check");
-    EXPECT_EQ(s.DebugGrid, "004B014A002B00460044004B0036008E00740001");
-    EXPECT_EQ(s.SerialPrint, 3582);
-    EXPECT_TRUE(s.Stretch);
-    EXPECT_EQ(s.colorBG, 16777215);
-    EXPECT_DOUBLE_EQ(s.axisMax(), 9.99);
-    EXPECT_DOUBLE_EQ(s.axisMin(), 1.0);
+    EXPECT_EQ(s.layout->maxRegistersPerRead, 12);
+    EXPECT_EQ(s.mainWindow->treeWidth, 150);
+    EXPECT_EQ(s.branding->title, QStringLiteral("远程监控"));
+    EXPECT_EQ(s.branding->titleEnglish, "Remote monitoring");
+    EXPECT_EQ(s.link->port, StoredSettings::defaultPort());
+    EXPECT_EQ(s.link->parity, "NO check");
+    EXPECT_EQ(s.batch->columnWidths, "004B014A002B00460044004B0036008E00740001");
+    EXPECT_EQ(s.readout->workbookLayout, 3582);
+    EXPECT_TRUE(s.layout->stretchBackground);
+    EXPECT_EQ(s.layout->desktopColour, 16777215);
+    EXPECT_DOUBLE_EQ(s.oscilloscope->axisMax(), 9.99);
+    EXPECT_DOUBLE_EQ(s.oscilloscope->axisMin(), 1.0);
+    EXPECT_FALSE(s.anyChanged()); // reading is no change
 }
 
 TEST(StoredSettingsValues, RequestLengthIsKeptWithinOneToThirty) {
@@ -94,24 +96,94 @@ TEST(StoredSettingsValues, RequestLengthIsKeptWithinOneToThirty) {
         ini.loadFromBytes(QByteArray("[SYS]\nMaxLen=") + text + "\n");
         StoredSettings s;
         s.readAll(ini);
-        EXPECT_EQ(s.MaxLen, expected) << text;
+        EXPECT_EQ(s.layout->maxRegistersPerRead, expected) << text;
     }
 }
 
-TEST(StoredSettingsValues, FormSetSelectorsAreExact) {
+// A window's first showing reads its own group again: not other groups, and not the
+// oscilloscope's cursors and axes, which are read at start only.
+TEST(StoredSettingsValues, RereadingAGroupReadsOnlyItsKeys) {
     IniFile ini;
-    ini.loadFromBytes("[LayOut]\nDlgWidth=700\nfaultHei=300\n[CHART]\nOsci_Val2=300\nOsciCB_CH3=0\n");
+    ini.loadFromBytes(
+        "[LayOut]\nDlgWidth=700\nfaultHei=300\n[CHART]\nOsci_Val2=300\nOsciCB_CH3=0\nMaxY=500\n");
     StoredSettings s;
-    EXPECT_FALSE(s.readFormSet(ini, "keyboard"));
-    EXPECT_EQ(s.DlgWidth, 950);
-    EXPECT_TRUE(s.readFormSet(ini, "Keyboard"));
-    EXPECT_EQ(s.DlgWidth, 700);
-    EXPECT_TRUE(s.readFormSet(ini, "fault"));
-    EXPECT_EQ(s.faultHei, 300);
-    EXPECT_TRUE(s.readFormSet(ini, "Osci"));
-    EXPECT_EQ(s.Osci_Val[1], 255); // a channel position is one byte
-    EXPECT_FALSE(s.OsciCB_CH[2]);
-    EXPECT_TRUE(s.OsciCB_CH[0]);
+    s.reread(ini, s.parameterList);
+    EXPECT_EQ(s.parameterList->width, 700);
+    EXPECT_EQ(s.faultLog->height, 360);
+    s.reread(ini, s.oscilloscope);
+    EXPECT_EQ(s.oscilloscope->channelRecords[1], 255); // a channel's record is one byte
+    EXPECT_FALSE(s.oscilloscope->channelsShown[2]);
+    EXPECT_TRUE(s.oscilloscope->channelsShown[0]);
+    EXPECT_EQ(s.oscilloscope->axisTopHundredths, 999);
+    EXPECT_FALSE(s.anyChanged());
+}
+
+// update marks its group for shutdown; remember keeps the value without marking.
+TEST(StoredSettingsValues, UpdateMarksItsGroupRememberDoesNot) {
+    StoredSettings s;
+    s.readout.remember([](ReadoutSettings& r) { r.columnWidths = "0050"; });
+    EXPECT_EQ(s.readout->columnWidths, "0050");
+    EXPECT_FALSE(s.anyChanged());
+    s.batch.update([](BatchSettings& b) { b.interval = "50"; });
+    EXPECT_TRUE(s.batch.isChanged());
+    EXPECT_FALSE(s.readout.isChanged());
+    IniFile ini;
+    s.writeChanged(ini);
+    EXPECT_EQ(ini.Sections(), QStringList{"LayOut"});
+    EXPECT_EQ(ini.sectionKeys("LayOut"), (QStringList{"DebugHei", "DebugWid", "DebugTime", "DebugGrid"}));
+    s.forgetChanges();
+    EXPECT_FALSE(s.anyChanged());
+}
+
+// The file as every group writes it: into a new file (the keys in their order, the defaults in
+// their formats) and over a file that holds every key (read and written back byte for byte).
+TEST(StoredSettingsValues, EveryGroupWritesTheFileAsBefore) {
+    const QByteArray fresh =
+        "[SYS]\nShowTree=0\nTreeWidth=150\nPanelLeft=1\nPanelTop=200\nFormHeight=800\n"
+        "FormWidth=1100\nFunPrefix=P\nAnalog=\nSerialShow=1\nSerialPower=1\n"
+        "SerialFactory=1\nSerialStudy=1\nStretch=1\nEnglish=0\nBackground=\nFormMax=0\n"
+        "inParam=1\nkeyBoard=1\noscill=1\nfault=1\nMaxLen=12\ncolorBG=16777215\n\n"
+        "[LayOut]\nDispGrid=\nfaultHei=360\nfaultWid=950\nfaultGrid=\nDebugHei=668\n"
+        "DebugWid=1078\nDebugTime=200\nDebugGrid=004B014A002B00460044004B0036008E00740001\n"
+        "DlgHeight=580\nDlgWidth=950\nDlgInd=0\nDlgGrid=\nSerialHeight=580\n"
+        "SerialWidth=950\nSerialGrid=\nSerialBut=\n\n"
+        "[Device]\nCOM=" +
+        StoredSettings::defaultPort().toUtf8() +
+        "\nBandRate=9600\nParity=NO check\nStopBits=1\nTimeMs=80\nOutTimeMs=20\n"
+        "FaseSend=0\n\n"
+        "[CHART]\nOsciCB_CH1=1\nOsciCB_CH2=1\nOsciCB_CH3=1\nOsciCB_CH4=1\nOsci_Val1=0\n"
+        "Osci_Val2=0\nOsci_Val3=0\nOsci_Val4=0\nOsciHeight=450\nOsciWidth=950\nOsciGrid=\n"
+        "OsciPanL=390\nOsciPanT=0\nOsciTimer=500\nMaxY=999\nMinY=100\nMaxX=100\n\n"
+        "[Report]\nReportSite=\nReportOperator=\n";
+    const QByteArray full =
+        "; mine\n[SYS]\nCompany=Acme\nShowTree=1\nTreeWidth=222\nFormHeight=700\nFormWidth=900\n"
+        "FormLeft=-50\nFormTop=10\nPanelLeft=5\nPanelTop=6\nFormMax=1\nBackground=bk.jpg\nStretch=0\n"
+        "colorBG=0\ninParam=0\nkeyBoard=0\noscill=0\nfault=0\nMaxLen=30\nAnalog=1000ffff0a0800000105\n"
+        "SerialShow=0\nSerialPower=0\nSerialFactory=0\nSerialStudy=0\nlastName=2\nFunPrefix=F\n"
+        "English=1\nUnknown=keep me\n\n"
+        "[Device]\nCOM=/dev/ttyS9\nBandRate=19200\nParity=Even parity\nStopBits=2\nTimeMs=150\n"
+        "OutTimeMs=35\nFaseSend=1\n"
+        "[LayOut]\nDispGrid=009A0050\nDlgHeight=1\nDlgWidth=2\nDlgInd=3\nDlgGrid=00500050\nDebugHei=4\n"
+        "DebugWid=5\nDebugTime=77\nDebugGrid=\nfaultHei=6\nfaultWid=7\nfaultGrid=0001\nSerialHeight=8\n"
+        "SerialWidth=9\nSerialGrid=0002\nSerialBut=Output excel\nSerialPrint=12\n"
+        "[CHART]\nOsci_Val1=5\nOsci_Val2=255\nOsci_Val3=0\nOsciCB_CH2=0\nOsciHeight=11\nOsciWidth=12\n"
+        "OsciGrid=0003\nOsciPanL=13\nOsciPanT=14\nOsciTimer=15\nX1Pos=16\nX2Pos=-1\nY1Pos=18\nMaxY=19\n"
+        "MinY=-20\nMaxX=21\nOsciCB_CH1=1\nOsciCB_CH3=1\nOsciCB_CH4=1\nOsci_Val4=0\n"
+        "[Registers]\nCount=2\nWindow1=1,3,0x3000,10,1000,unsigned,ABCD\n"
+        "Window2=2,3,0x3001,1,500,signed,ABCD,stopped\nWindow3=\nWindow4=old\n"
+        "[Report]\nReportSite=Werk\nReportOperator=Wang\n[DevType]\nX=TB20\n";
+    const std::pair<QByteArray, QByteArray> cases[] = {{"", fresh}, {full, full}};
+    for (const auto& [before, after] : cases) {
+        resetPreferences();
+        IniFile ini;
+        ini.loadFromBytes(before);
+        StoredSettings s;
+        s.readAll(ini);
+        markEveryGroupChanged(s);
+        s.writeChanged(ini);
+        EXPECT_EQ(ini.toBytes(), after);
+    }
+    resetPreferences();
 }
 
 // The main window's place is written once it is known, wherever it is (left of or above the
@@ -119,29 +191,32 @@ TEST(StoredSettingsValues, FormSetSelectorsAreExact) {
 TEST(StoredSettingsValues, WindowPlaceIsWrittenOnceKnown) {
     StoredSettings s;
     s.readAll(IniFile());
-    EXPECT_EQ(s.FormLeft, StoredSettings::kNoPlace);
-    EXPECT_EQ(s.FormTop, StoredSettings::kNoPlace);
+    EXPECT_EQ(s.mainWindow->left, MainWindowSettings::kNoPlace);
+    EXPECT_EQ(s.mainWindow->top, MainWindowSettings::kNoPlace);
+    s.mainWindow.markChanged();
     IniFile unplaced;
-    s.writeGroup(unplaced, chg::MainForm);
+    s.writeChanged(unplaced);
     EXPECT_TRUE(unplaced.valueExists("SYS", "FormWidth"));
     EXPECT_FALSE(unplaced.valueExists("SYS", "FormLeft"));
     EXPECT_FALSE(unplaced.valueExists("SYS", "FormTop"));
 
-    s.FormLeft = -1280;
-    s.FormTop = 0;
+    s.mainWindow.update([](MainWindowSettings& m) {
+        m.left = -1280;
+        m.top = 0;
+    });
     IniFile placed;
-    s.writeGroup(placed, chg::MainForm);
+    s.writeChanged(placed);
     StoredSettings back;
     back.readAll(placed);
-    EXPECT_EQ(back.FormLeft, -1280);
-    EXPECT_EQ(back.FormTop, 0);
+    EXPECT_EQ(back.mainWindow->left, -1280);
+    EXPECT_EQ(back.mainWindow->top, 0);
 }
 
 TEST(StoredSettingsValues, AxisIsStoredTimesHundredRounded) {
-    StoredSettings s;
-    s.setAxis(12.346, -0.006);
-    EXPECT_EQ(s.MaxY, 1235);
-    EXPECT_EQ(s.MinY, -1);
+    OscilloscopeSettings o;
+    o.setAxis(12.346, -0.006);
+    EXPECT_EQ(o.axisTopHundredths, 1235);
+    EXPECT_EQ(o.axisBottomHundredths, -1);
 }
 
 class SettingsFileTest : public ::testing::Test {

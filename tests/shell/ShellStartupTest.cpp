@@ -111,9 +111,9 @@ TEST_F(ShellStartupTest, MissingFilesStartWithDefaultsAndTheFirstWriteCreatesThe
     EXPECT_FALSE(shellWorld().deviceTypeCodes.has_value());
     EXPECT_EQ(port.portName, StoredSettings::defaultPort());
     EXPECT_EQ(rt.scheduler->pollIntervalMs, 80);
-    EXPECT_EQ(shellWorld().set.FormWidth, 1100);
-    EXPECT_EQ(shellWorld().set.FormHeight, 800);
-    shellWorld().setChanged(chg::Device);
+    EXPECT_EQ(shellWorld().settings.mainWindow->width, 1100);
+    EXPECT_EQ(shellWorld().settings.mainWindow->height, 800);
+    shellWorld().settings.link.markChanged();
     ASSERT_TRUE(ShellShutdown::run(std::move(rt)));
     IniFile after(prog.lst("SysSet.dll"));
     ASSERT_TRUE(after.load());
@@ -144,7 +144,7 @@ TEST_F(ShellStartupTest, UnloadableBackgroundIsClearedInTheFileAtOnce) {
     EXPECT_EQ(view.tried, "Lst/missing.jpg");
     EXPECT_FALSE(view.colour);
     EXPECT_EQ(readAll(prog.lst("SysSet.dll")), QByteArray("; mine\n[SYS]\nBackground=\nColorBG=255\n"));
-    EXPECT_TRUE(shellWorld().set.Background.isEmpty());
+    EXPECT_TRUE(shellWorld().settings.layout->backgroundPicture.isEmpty());
 }
 
 TEST_F(ShellStartupTest, UnchangedRunWritesNothingButTreeExpansionStillSavesTheDeviceList) {
@@ -183,7 +183,7 @@ TEST_F(ShellStartupTest, UnreadableSettingsFileIsNeverWrittenOver) {
     QDir().mkpath(prog.lst("SysSet.dll"));
     ShellRuntime rt = start();
     EXPECT_TRUE(shellWorld().file.unreadable());
-    shellWorld().setChanged(chg::MainForm);
+    shellWorld().settings.mainWindow.markChanged();
     EXPECT_FALSE(ShellShutdown::run(std::move(rt)));
     EXPECT_TRUE(QFileInfo(prog.lst("SysSet.dll")).isDir());
     EXPECT_TRUE(shellWorld().failedSaves.contains(QStringLiteral("Lst/SysSet.dll")));
@@ -242,51 +242,72 @@ TEST_F(ShellStartupTest, TreeWithFewerNodesThanDevicesLeavesThemAlone) {
     EXPECT_EQ(rt.devices->at(0)->imageByte(devdata::kFlags), flagsBefore);
 }
 
-// Each change bit writes its own keys and nothing else.
-TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
+// Each changed group writes its own keys and nothing else.
+TEST_F(ShellStartupTest, ChangedGroupWritesOnlyItsKeys) {
     const QByteArray original = "; keep\n[SYS]\nEnglish=0\nMine=1\n\n[Device]\nCOM=SIM\n";
+    using Mark = void (*)(ShellWorld&);
     struct Case {
-        uint16_t bit;
+        const char* group;
+        Mark mark;
         QStringList keys;
     };
     const Case cases[] = {
-        {chg::MainForm,
+        {"main window",
+         [](ShellWorld& w) { w.settings.mainWindow.markChanged(); },
          {"SYS/ShowTree", "SYS/TreeWidth", "SYS/PanelLeft", "SYS/PanelTop", "SYS/FormHeight", "SYS/FormWidth",
           "SYS/FormLeft", "SYS/FormTop", "SYS/FunPrefix"}},
-        {chg::DispGrid, {"LayOut/DispGrid", "SYS/Analog"}},
-        {chg::ParamList, {"LayOut/DlgHeight", "LayOut/DlgWidth", "LayOut/DlgInd", "LayOut/DlgGrid"}},
-        {chg::Device,
+        {"monitor",
+         [](ShellWorld& w) { w.settings.monitor.markChanged(); },
+         {"LayOut/DispGrid", "SYS/Analog"}},
+        {"parameter list",
+         [](ShellWorld& w) { w.settings.parameterList.markChanged(); },
+         {"LayOut/DlgHeight", "LayOut/DlgWidth", "LayOut/DlgInd", "LayOut/DlgGrid"}},
+        {"link",
+         [](ShellWorld& w) { w.settings.link.markChanged(); },
          {"Device/COM", "Device/BandRate", "Device/Parity", "Device/StopBits", "Device/TimeMs",
           "Device/OutTimeMs", "Device/FaseSend"}},
-        {chg::Layout,
+        {"layout",
+         [](ShellWorld& w) { w.settings.layout.markChanged(); },
          {"SYS/Stretch", "SYS/English", "SYS/Background", "SYS/FormMax", "SYS/inParam", "SYS/keyBoard",
           "SYS/oscill", "SYS/fault", "SYS/MaxLen", "SYS/colorBG"}},
-        {chg::FaultLog, {"LayOut/faultHei", "LayOut/faultWid", "LayOut/faultGrid"}},
-        {chg::BatchWrite, {"LayOut/DebugHei", "LayOut/DebugWid", "LayOut/DebugTime", "LayOut/DebugGrid"}},
-        {chg::Chart,
+        {"fault log",
+         [](ShellWorld& w) { w.settings.faultLog.markChanged(); },
+         {"LayOut/faultHei", "LayOut/faultWid", "LayOut/faultGrid"}},
+        {"batch",
+         [](ShellWorld& w) { w.settings.batch.markChanged(); },
+         {"LayOut/DebugHei", "LayOut/DebugWid", "LayOut/DebugTime", "LayOut/DebugGrid"}},
+        {"oscilloscope",
+         [](ShellWorld& w) { w.settings.oscilloscope.markChanged(); },
          {"CHART/OsciCB_CH1", "CHART/OsciCB_CH2", "CHART/OsciCB_CH3", "CHART/OsciCB_CH4", "CHART/Osci_Val1",
           "CHART/Osci_Val2", "CHART/Osci_Val3", "CHART/Osci_Val4", "CHART/OsciHeight", "CHART/OsciWidth",
           "CHART/OsciGrid", "CHART/OsciPanL", "CHART/OsciPanT", "CHART/OsciTimer", "CHART/MaxY", "CHART/MinY",
           "CHART/MaxX"}},
-        {chg::Readout,
+        {"readout",
+         [](ShellWorld& w) { w.settings.readout.markChanged(); },
          {"LayOut/SerialHeight", "LayOut/SerialWidth", "LayOut/SerialGrid", "SYS/SerialShow",
           "SYS/SerialPower", "SYS/SerialFactory", "SYS/SerialStudy", "LayOut/SerialBut"}},
-        {chg::Report, {"Report/ReportSite", "Report/ReportOperator"}},
-        {chg::Labels, {}},
-        {chg::Channels, {}},
+        {"report",
+         [](ShellWorld& w) { w.settings.report.markChanged(); },
+         {"Report/ReportSite", "Report/ReportOperator"}},
+        {"labels", [](ShellWorld& w) { w.labelsChanged = true; }, {}},
+        {"channels", [](ShellWorld& w) { w.channelsChanged = true; }, {}},
     };
     for (const Case& c : cases) {
         resetAllWorlds();
         writeAll(prog.lst("SysSet.dll"), original);
         ShellStartup::readSettings(prog.path());
-        shellWorld().set.COM = "/dev/ttyUSB7"; // differs from the file: written only with its bit
-        shellWorld().set.FormLeft = -40;       // a place left of the primary screen
-        shellWorld().set.FormTop = 30;
+        StoredSettings& settings = shellWorld().settings;
+        // Differs from the file: written only with its group.
+        settings.link.remember([](StoredLinkSettings& l) { l.port = "/dev/ttyUSB7"; });
+        settings.mainWindow.remember([](MainWindowSettings& m) {
+            m.left = -40; // a place left of the primary screen
+            m.top = 30;
+        });
         preferences().english = false;
-        shellWorld().setChanged(c.bit);
+        c.mark(shellWorld());
         ShutdownRecorder view;
         ASSERT_TRUE(ShellShutdown::writeSettings(view));
-        EXPECT_EQ(view.seq.count("labels"), c.bit == chg::Labels ? 1 : 0);
+        EXPECT_EQ(view.seq.count("labels"), QString(c.group) == "labels" ? 1 : 0);
 
         IniFile after;
         after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
@@ -295,28 +316,30 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
             for (const QString& k : after.sectionKeys(sec))
                 if (!(sec == "SYS" && (k == "English" || k == "Mine")) && !(sec == "Device" && k == "COM"))
                     keys << sec + '/' + k;
-        if (c.bit == chg::Device) keys << "Device/COM";
-        if (c.bit == chg::Layout) keys << "SYS/English";
+        const bool link = c.keys.contains("Device/COM");
+        if (link) keys << "Device/COM";
+        if (c.keys.contains("SYS/English")) keys << "SYS/English";
         QStringList expected = c.keys;
         keys.sort();
         expected.sort();
-        EXPECT_EQ(keys, expected) << std::hex << c.bit;
+        EXPECT_EQ(keys, expected) << c.group;
         EXPECT_EQ(after.readString("SYS", "Mine", ""), "1");
         EXPECT_TRUE(readAll(prog.lst("SysSet.dll")).startsWith("; keep\n[SYS]\nEnglish=0\n"));
-        EXPECT_EQ(after.readString("Device", "COM", ""), c.bit == chg::Device ? "/dev/ttyUSB7" : "SIM");
+        EXPECT_EQ(after.readString("Device", "COM", ""), link ? "/dev/ttyUSB7" : "SIM");
     }
 }
 
 TEST_F(ShellStartupTest, GroupsAreWrittenInShutdownOrder) {
     writeAll(prog.lst("SysSet.dll"), "");
     ShellStartup::readSettings(prog.path());
-    shellWorld().changeMask = 0xFFFF;
+    markEveryGroupChanged(shellWorld().settings);
+    shellWorld().labelsChanged = shellWorld().channelsChanged = true;
     ShutdownRecorder view;
     ASSERT_TRUE(ShellShutdown::writeSettings(view));
     EXPECT_EQ(view.seq, (QStringList{"collect", "labels"}));
     IniFile after;
     after.loadFromBytes(readAll(prog.lst("SysSet.dll")));
-    // SYS (0x0010) first, then LayOut (0x0001), Device (0x0004), CHART (0x0100), Report (0x0800).
+    // SYS (the main window) first, then LayOut (the monitor), Device, CHART, Report.
     EXPECT_EQ(after.Sections(), (QStringList{"SYS", "LayOut", "Device", "CHART", "Report"}));
     EXPECT_EQ(after.sectionKeys("SYS").first(), "ShowTree");
     EXPECT_EQ(after.sectionKeys("LayOut").first(), "DispGrid");
@@ -326,7 +349,7 @@ TEST_F(ShellStartupTest, GroupsAreWrittenInShutdownOrder) {
 TEST_F(ShellStartupTest, PrefixChangedDuringTheRunIsWrittenBack) {
     ShellStartup::readSettings(prog.path());
     preferences().functionPrefix = "F";
-    shellWorld().setChanged(chg::MainForm);
+    shellWorld().settings.mainWindow.markChanged();
     ASSERT_TRUE(ShellShutdown::writeSettings());
     IniFile after(prog.lst("SysSet.dll"));
     after.load();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <ostream>
 
 // Readable QStrings in test messages and failures.
@@ -24,6 +25,14 @@ inline void resetAllWorlds() {
     resetShellWorld();
     resetPreferences();
     resetParamDb();
+}
+
+// As if the user had changed every stored value: shutdown writes every group.
+inline void markEveryGroupChanged(StoredSettings& s) {
+    for (SettingsGroupState* g : std::initializer_list<SettingsGroupState*>{
+             &s.branding, &s.mainWindow, &s.layout, &s.monitor, &s.link, &s.parameterList, &s.faultLog,
+             &s.batch, &s.readout, &s.oscilloscope, &s.registerWindows, &s.report})
+        g->markChanged();
 }
 
 inline bool logHas(const QString& text) {

@@ -5,7 +5,6 @@
 #include "Device.h"
 #include "Dialogs.h"
 #include "FileGrid.h"
-#include "GridWidths.h"
 #include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "ParamDb.h"
@@ -14,6 +13,7 @@
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowGeometry.h"
 #include "WindowHost.h"
 #include "WorkbookIo.h"
 #include "WriteJournal.h"
@@ -129,9 +129,11 @@ void BatchWindow::buildLayout() {
         m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
     });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
-        if (!m_firstShow) shellWorld().setChanged(chg::BatchWrite);
+        if (!m_firstShow) shellWorld().settings.batch.markChanged();
     });
-    connect(m_intervalEdit, &QLineEdit::textEdited, this, [] { shellWorld().setChanged(chg::BatchWrite); });
+    connect(m_intervalEdit, &QLineEdit::textEdited, this, [](const QString& text) {
+        shellWorld().settings.batch.update([&text](BatchSettings& b) { b.interval = text; });
+    });
 }
 
 void BatchWindow::applyLanguage() {
@@ -146,16 +148,11 @@ void BatchWindow::applyLanguage() {
 }
 
 void BatchWindow::applyStoredLayout() {
-    reloadWindowSettings(QStringLiteral("Debug"));
-    const StoredSettings& set = shellWorld().set;
-    resize(set.DebugWid, set.DebugHei);
-    m_intervalEdit->setText(set.DebugTime);
-    const QList<int> widths = gridWidthsFromText(set.DebugGrid, kBatchGridWidths);
+    const auto& stored = shellWorld().settings.batch;
+    reloadWindowSettings(stored);
     // A stored width never cuts the column's caption (the English ones are longer).
-    const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
-    const QStringList headers = batchHeaders(english());
-    for (int c = 0; c < bcol::Address && c < widths.size(); ++c)
-        m_grid->setColumnWidth(c, std::max(widths[c], fm.horizontalAdvance(headers[c]) + 16));
+    WindowGeometry(this, m_grid, kBatchGridWidths, bcol::Address).restore(*stored, batchHeaders(english()));
+    m_intervalEdit->setText(stored->interval);
     m_grid->setColumnHidden(bcol::Address, true);
 }
 
@@ -282,7 +279,7 @@ void BatchWindow::onTick() {
         return;
     }
     const BatchPass::Kind passKind = m_pass.kind();
-    const PassStep step = m_pass.step(m_rows, *m_dev, shellWorld().set.MaxLen);
+    const PassStep step = m_pass.step(m_rows, *m_dev, shellWorld().settings.layout->maxRegistersPerRead);
     switch (step.kind) {
     case PassStep::Done:
         stopPass();
@@ -477,16 +474,11 @@ void BatchWindow::showRow(int row) {
 }
 
 void BatchWindow::rememberLayout() {
-    StoredSettings& set = shellWorld().set;
-    if (set.DebugWid != width() || set.DebugHei != height() || set.DebugTime != m_intervalEdit->text())
-        shellWorld().setChanged(chg::BatchWrite);
-    set.DebugWid = width();
-    set.DebugHei = height();
-    set.DebugTime = m_intervalEdit->text();
-    QList<int> widths;
-    for (int c = 0; c < bcol::Count; ++c)
-        widths << (c == bcol::Address ? 1 : m_grid->columnWidth(c));
-    set.DebugGrid = gridWidthsToText(widths);
+    auto& stored = shellWorld().settings.batch;
+    const QString interval = m_intervalEdit->text();
+    if (stored->interval != interval) stored.update([&interval](BatchSettings& b) { b.interval = interval; });
+    WindowGeometry(this, m_grid, kBatchGridWidths, bcol::Address)
+        .remember(stored, WindowGeometry::SizeChange::Marks);
 }
 
 void BatchWindow::closeEvent(QCloseEvent* event) {

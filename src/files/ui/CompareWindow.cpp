@@ -295,8 +295,8 @@ void CompareWindow::onCompare() {
         Device* drive =
             m_sources[side].kind == ParamSide::Kind::Drive ? m_sources[side].drive.data() : nullptr;
         if (!drive) continue;
-        for (const ReadRun& run :
-             readPlan(*drive, registersToRead(m_sides[side], m_sides[1 - side]), shellWorld().set.MaxLen))
+        for (const ReadRun& run : readPlan(*drive, registersToRead(m_sides[side], m_sides[1 - side]),
+                                           shellWorld().settings.layout->maxRegistersPerRead))
             m_runs.push_back({side, drive->station(), run});
     }
     m_runsTotal = int(m_runs.size());

@@ -7,7 +7,6 @@
 #include "Dialogs.h"
 #include "FileGrid.h"
 #include "Frames.h"
-#include "GridWidths.h"
 #include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "ParamDb.h"
@@ -15,6 +14,7 @@
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowGeometry.h"
 #include "WindowHost.h"
 #include "WorkbookIo.h"
 
@@ -133,7 +133,7 @@ void ReadoutWindow::buildLayout() {
         m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
     });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
-        if (!m_firstShow) shellWorld().setChanged(chg::Readout);
+        if (!m_firstShow) shellWorld().settings.readout.markChanged();
     });
 }
 
@@ -142,13 +142,14 @@ QString ReadoutWindow::textCaption() const {
 }
 
 QString ReadoutWindow::workbookCaption() const {
-    if (shellWorld().set.lastName == 0) return tr2("导出专用格式", "Output bin format");
+    if (shellWorld().settings.readout->workbookFlavour == 0) return tr2("导出专用格式", "Output bin format");
     return tr2("导出Excel", "Output excel");
 }
 
 QString ReadoutWindow::workbookExtension() const {
     // The content is OOXML: a non-zero flavour saves as ".xlsx" (which still contains ".xls").
-    return shellWorld().set.lastName == 0 ? QStringLiteral(".bin") : QStringLiteral(".xlsx");
+    return shellWorld().settings.readout->workbookFlavour == 0 ? QStringLiteral(".bin")
+                                                               : QStringLiteral(".xlsx");
 }
 
 void ReadoutWindow::applyLanguage() {
@@ -168,22 +169,18 @@ void ReadoutWindow::applyLanguage() {
 }
 
 void ReadoutWindow::applyStoredLayout() {
-    reloadWindowSettings(QStringLiteral("Serial"));
-    const StoredSettings& set = shellWorld().set;
-    resize(set.SerialWidth, set.SerialHeight);
-    const QList<int> widths = gridWidthsFromText(set.SerialGrid, kReadoutGridWidths);
+    const auto& stored = shellWorld().settings.readout;
+    reloadWindowSettings(stored);
     // A stored width never cuts the column's caption (the English ones are longer).
-    const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
-    const QStringList headers = readoutHeaders(english());
-    for (int c = 0; c < rcol::Address && c < widths.size(); ++c)
-        m_grid->setColumnWidth(c, std::max(widths[c], fm.horizontalAdvance(headers[c]) + 16));
+    WindowGeometry(this, m_grid, kReadoutGridWidths, rcol::Address)
+        .restore(*stored, readoutHeaders(english()));
     m_grid->setColumnHidden(rcol::Address, true);
     m_grid->setColumnHidden(rcol::Code, true);
-    m_onlyModifiedBox->setChecked(set.SerialShow);
-    m_modelBox->setChecked(set.SerialPower);
-    m_factoryBox->setChecked(set.SerialFactory);
-    m_studyBox->setChecked(set.SerialStudy);
-    const QString caption = set.SerialBut;
+    m_onlyModifiedBox->setChecked(stored->onlyModified);
+    m_modelBox->setChecked(stored->modelParameters);
+    m_factoryBox->setChecked(stored->factoryCalibration);
+    m_studyBox->setChecked(stored->learnedParameters);
+    const QString caption = stored->exportCaption;
     m_exportButton->setText(caption == workbookCaption() ? caption : textCaption());
 }
 
@@ -276,7 +273,8 @@ void ReadoutWindow::showRow(int row) {
 
 void ReadoutWindow::onReadTick() {
     if (!m_dev || (m_readOnlyWhenActive && !isActiveWindow())) return;
-    const auto request = readoutRequest(*m_dev, shellWorld().set.MaxLen, linkWorld().counters.secondsTick);
+    const auto request = readoutRequest(*m_dev, shellWorld().settings.layout->maxRegistersPerRead,
+                                        linkWorld().counters.secondsTick);
     if (!request) return;
     // A refused read is chosen again on a later tick: its values keep their age.
     queueRequest(m_dev->station(), kReadHoldingRegisters, request->address, uint16_t(request->count), 0);
@@ -302,12 +300,12 @@ void ReadoutWindow::onBoxClicked() {
         m_rows[r][rcol::Mark] = markFor(m_rows[r], b);
         if (QTableWidgetItem* item = m_grid->item(int(r), rcol::Mark)) item->setText(m_rows[r][rcol::Mark]);
     }
-    StoredSettings& set = shellWorld().set;
-    set.SerialShow = b.onlyModified;
-    set.SerialStudy = b.study;
-    set.SerialFactory = b.factory;
-    set.SerialPower = b.model;
-    shellWorld().setChanged(chg::Readout);
+    shellWorld().settings.readout.update([&b](ReadoutSettings& r) {
+        r.onlyModified = b.onlyModified;
+        r.learnedParameters = b.study;
+        r.factoryCalibration = b.factory;
+        r.modelParameters = b.model;
+    });
 }
 
 bool ReadoutWindow::gridEmpty() {
@@ -325,7 +323,7 @@ void ReadoutWindow::onExport() {
 
 void ReadoutWindow::onExportText() {
     m_exportButton->setText(textCaption());
-    shellWorld().set.SerialBut = textCaption();
+    storeExportCaption(false);
     if (gridEmpty() || !m_host) return;
     if (const int bad = firstBadName(m_rows)) {
         m_host->dialogs().inform(
@@ -350,22 +348,22 @@ void ReadoutWindow::onExportText() {
         return;
     }
     m_host->status(StatusSlot::Activity, QStringLiteral("%1条记录存到 %2").arg(entries.size()).arg(file));
-    shellWorld().setChanged(chg::Readout);
+    storeExportCaption(true);
 }
 
 void ReadoutWindow::onExportWorkbook() {
     if (gridEmpty() || !m_host) return;
     m_exportButton->setText(workbookCaption());
-    shellWorld().set.SerialBut = workbookCaption();
+    storeExportCaption(false);
     const QString ext = workbookExtension();
     const QString chosen = m_host->dialogs().saveFileName(
         this, dataFolder(shellWorld().programDir),
         proposedFileName(QStringLiteral("parameters"), QDateTime::currentDateTime()),
         QStringLiteral("*") + ext);
-    shellWorld().setChanged(chg::Readout);
+    storeExportCaption(true);
     if (chosen.isEmpty()) return;
     const QString file = chosen + ext;
-    const auto word = uint32_t(shellWorld().set.SerialPrint);
+    const auto word = uint32_t(shellWorld().settings.readout->workbookLayout);
     const int gridRows = int(m_rows.size()) + 1;
     m_host->status(StatusSlot::Activity, QStringLiteral("请等待"));
     WindowHost* host = m_host;
@@ -443,15 +441,20 @@ void ReadoutWindow::popupBelowExportButton() {
 }
 
 void ReadoutWindow::rememberLayout() {
-    StoredSettings& set = shellWorld().set;
-    if (set.SerialWidth != width() || set.SerialHeight != height()) shellWorld().setChanged(chg::Readout);
-    set.SerialWidth = width();
-    set.SerialHeight = height();
-    QList<int> widths;
-    for (int c = 0; c < rcol::Count; ++c)
-        widths << (c >= rcol::Address ? 1 : m_grid->columnWidth(c));
-    set.SerialGrid = gridWidthsToText(widths);
-    set.SerialBut = m_exportButton->text();
+    WindowGeometry(this, m_grid, kReadoutGridWidths, rcol::Address)
+        .remember(shellWorld().settings.readout, WindowGeometry::SizeChange::Marks);
+    storeExportCaption(false);
+}
+
+// The export button's kind is kept at once; it counts as the user's change once an export was
+// chosen.
+void ReadoutWindow::storeExportCaption(bool exported) {
+    const QString caption = m_exportButton->text();
+    auto keep = [&caption](ReadoutSettings& r) { r.exportCaption = caption; };
+    if (exported)
+        shellWorld().settings.readout.update(keep);
+    else
+        shellWorld().settings.readout.remember(keep);
 }
 
 void ReadoutWindow::closeEvent(QCloseEvent* event) {

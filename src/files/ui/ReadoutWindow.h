@@ -66,6 +66,7 @@ private:
     void showRow(int row);
     void showReadCounter();
     void rememberLayout();
+    void storeExportCaption(bool exported);
     MarkBoxes boxes() const;
     QString textCaption() const;
     QString workbookCaption() const;

@@ -3,7 +3,6 @@
 #include "Dialogs.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
-#include "StoredSettings.h"
 #include "ui_ChannelSettingsDialog.h"
 
 namespace {
@@ -111,7 +110,7 @@ void ChannelSettingsDialog::onSave() {
     r.scale = uint16_t(scale);
     r.unit1 = m_ui->Ed_Unit->text();
     r.level = uint8_t(level);
-    shellWorld().setChanged(chg::Channels);
+    shellWorld().channelsChanged = true;
     emit channelStored(m_found);
     accept();
 }

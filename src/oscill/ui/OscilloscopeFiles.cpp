@@ -8,7 +8,6 @@
 #include "ScopeExport.h"
 #include "ScopeWindowText.h"
 #include "ShellWorld.h"
-#include "StoredSettings.h"
 #include "WaveFile.h"
 #include "WindowHost.h"
 
@@ -88,7 +87,7 @@ void OscilloscopeWindow::onOpenWave() {
     m_recordingTitle = recordingTitle(nullptr, QFileInfo(name));
     showWindowAfterChange();
     setElapsedLabel(m_rec.elapsedMs());
-    shellWorld().setChanged(chg::Chart);
+    shellWorld().settings.oscilloscope.markChanged();
 }
 
 void OscilloscopeWindow::onExportCsv() {

@@ -4,14 +4,13 @@
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
-#include "GridWidths.h"
 #include "Preferences.h"
 #include "ScopeExport.h"
 #include "ScopeLink.h"
 #include "ScopeWindowText.h"
 #include "ShellWorld.h"
-#include "StoredSettings.h"
 #include "WaveFile.h"
+#include "WindowGeometry.h"
 #include "WindowHost.h"
 
 #include <QCloseEvent>
@@ -70,7 +69,8 @@ OscilloscopeWindow::OscilloscopeWindow(WindowHost* host, QWidget* parent)
     m_elapsed.start();
     // The drawing timer runs from creation; it draws only while recording.
     m_drawTimer.setObjectName(QStringLiteral("T_DrawTimer"));
-    m_drawTimer.setInterval(shellWorld().set.OsciTimer > 0 ? shellWorld().set.OsciTimer : 500);
+    const int drawMs = shellWorld().settings.oscilloscope->drawIntervalMs;
+    m_drawTimer.setInterval(drawMs > 0 ? drawMs : 500);
     connect(&m_drawTimer, &QTimer::timeout, this, &OscilloscopeWindow::onDrawTick);
     m_drawTimer.start();
 }
@@ -195,7 +195,7 @@ void OscilloscopeWindow::buildPanel() {
     connect(m_panelClose, &QToolButton::clicked, this, &OscilloscopeWindow::onHidePanel);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &OscilloscopeWindow::onGridDoubleClicked);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
-        shellWorld().setChanged(chg::Chart);
+        shellWorld().settings.oscilloscope.markChanged();
         fitPanelToGrid();
     });
     for (QWidget* w : {static_cast<QWidget*>(m_panel), static_cast<QWidget*>(m_elapsedLabel),
@@ -242,25 +242,23 @@ void OscilloscopeWindow::open() {
 void OscilloscopeWindow::firstShow() {
     if (!channelfile::load(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), &m_channels, &m_unread))
         m_channelFileProblem = m_unread.problem;
-    reloadWindowSettings(QStringLiteral("Osci"));
-    const StoredSettings& set = shellWorld().set;
-    resize(set.OsciWidth, set.OsciHeight);
+    const auto& stored = shellWorld().settings.oscilloscope;
+    reloadWindowSettings(stored);
+    const OscilloscopeSettings& set = *stored;
     for (int c = 0; c < scope::kChannels; ++c) {
-        m_recordIndex[size_t(c)] = set.Osci_Val[size_t(c)];
-        m_switchedOn[size_t(c)] = set.OsciCB_CH[size_t(c)];
+        m_recordIndex[size_t(c)] = set.channelRecords[size_t(c)];
+        m_switchedOn[size_t(c)] = set.channelsShown[size_t(c)];
     }
-    const QList<int> widths = gridWidthsFromText(set.OsciGrid, kDesignedWidths);
-    for (int c = 0; c < kGridColumns && c < widths.size(); ++c)
-        m_grid->setColumnWidth(c, widths[c]);
-    m_axis.set(set.MinY / 100.0, set.MaxY / 100.0);
+    WindowGeometry(this, m_grid, kDesignedWidths, kGridColumns).restore(set);
+    m_axis.set(set.axisMin(), set.axisMax());
     m_chart->setLeftAxis(m_axis);
-    applyWidth(set.MaxX);
+    applyWidth(set.recordWidth);
     // The cursors start on samples a third and two thirds across and on the levels 6.0 and 2.0;
     // their pixels follow from the axes at every layout.
     m_elapsedLabel->clear();
     m_timeLabel->clear();
     fitPanelToGrid();
-    m_panel->move(set.OsciPanL, set.OsciPanT);
+    m_panel->move(set.panelLeft, set.panelTop);
     keepPanelInside();
     fillChannelGrid();
     m_cursorKind = ScopeChart::Cursors::Vertical;
@@ -322,7 +320,7 @@ void OscilloscopeWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChartButtons();
     // The user's resizing is stored; the stored size applied at the first show is not a change.
-    if (!m_firstShow && !m_applyingLayout) shellWorld().setChanged(chg::Chart);
+    if (!m_firstShow && !m_applyingLayout) shellWorld().settings.oscilloscope.markChanged();
 }
 
 void OscilloscopeWindow::placeChartButtons() {
@@ -414,7 +412,7 @@ void OscilloscopeWindow::onGridDoubleClicked(int row, int column) {
         const bool on = channelShown(row);
         m_grid->item(row, 0)->setText(chText(row, on));
         m_chart->setShown(row, on);
-        shellWorld().setChanged(chg::Chart);
+        shellWorld().settings.oscilloscope.markChanged();
         m_chart->replot();
     } else if (column == 1) {
         editChannel(row);
@@ -447,15 +445,14 @@ void OscilloscopeWindow::onChannelStored(int index) {
     m_grid->item(channel, 8)->setText(r.unit1);
     applyChannel(channel);
     m_settings->refillNames();
-    shellWorld().setChanged(chg::Chart);
+    shellWorld().settings.oscilloscope.markChanged();
 }
 
 void OscilloscopeWindow::onDrawIntervalChanged(int ms) {
     m_drawTimer.stop();
     m_drawTimer.setInterval(ms);
     m_drawTimer.start();
-    shellWorld().set.OsciTimer = ms;
-    shellWorld().setChanged(chg::Chart);
+    shellWorld().settings.oscilloscope.update([ms](OscilloscopeSettings& o) { o.drawIntervalMs = ms; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -549,7 +546,7 @@ void OscilloscopeWindow::onRaiseTop() {
     if (!m_axis.raiseTop()) return;
     m_chart->setLeftAxis(m_axis);
     m_chart->replot();
-    shellWorld().setChanged(chg::Chart);
+    shellWorld().settings.oscilloscope.markChanged();
 }
 
 void OscilloscopeWindow::onLowerBottom() {
@@ -762,26 +759,25 @@ bool OscilloscopeWindow::eventFilter(QObject* watched, QEvent* event) {
 // Shutdown
 
 void OscilloscopeWindow::collectLayout() {
-    StoredSettings& set = shellWorld().set;
+    auto& stored = shellWorld().settings.oscilloscope;
     if (!m_firstShow) {
-        for (int c = 0; c < scope::kChannels; ++c) {
-            set.OsciCB_CH[size_t(c)] = m_grid->item(c, 0)->text().startsWith(u'√');
-            set.Osci_Val[size_t(c)] = std::clamp(m_recordIndex[size_t(c)], 0, 255);
-        }
-        set.OsciHeight = height();
-        set.OsciWidth = width();
-        QList<int> widths;
-        for (int c = 0; c < kGridColumns; ++c)
-            widths << m_grid->columnWidth(c);
-        set.OsciGrid = gridWidthsToText(widths);
-        set.OsciPanL = m_panel->x();
-        set.OsciPanT = m_panel->y();
-        set.OsciTimer = m_drawTimer.interval();
-        set.X1Pos = m_cursorPixel[0];
-        set.X2Pos = m_cursorPixel[1];
-        set.setAxis(m_axis.maximum, m_axis.minimum);
-        set.MaxX = m_rec.width();
+        // Marked changed by the user's changes as they happened.
+        WindowGeometry(this, m_grid, kDesignedWidths, kGridColumns)
+            .remember(stored, WindowGeometry::SizeChange::Kept);
+        stored.remember([this](OscilloscopeSettings& o) {
+            for (int c = 0; c < scope::kChannels; ++c) {
+                o.channelsShown[size_t(c)] = m_grid->item(c, 0)->text().startsWith(u'√');
+                o.channelRecords[size_t(c)] = std::clamp(m_recordIndex[size_t(c)], 0, 255);
+            }
+            o.panelLeft = m_panel->x();
+            o.panelTop = m_panel->y();
+            o.drawIntervalMs = m_drawTimer.interval();
+            o.cursor1X = m_cursorPixel[0];
+            o.cursor2X = m_cursorPixel[1];
+            o.setAxis(m_axis.maximum, m_axis.minimum);
+            o.recordWidth = m_rec.width();
+        });
     }
-    if (shellWorld().isChanged(chg::Channels))
+    if (shellWorld().channelsChanged)
         channelfile::save(shellWorld().lstPath(QStringLiteral("OscillRec.dll")), m_channels, m_unread);
 }

@@ -5,8 +5,8 @@
 // again from the first.
 //
 // Usage: pass.restart() whenever the rows change; on every tick
-//     if (auto run = pass.next(dev, rowAddresses, set.MaxLen)) queueRequest(..., run->address, run->count,
-//     0);
+//     if (auto run = pass.next(dev, rowAddresses, maxRegistersPerRead)) queueRequest(..., run->address,
+//     run->count, 0);
 // A refused request is not retried at once: its rows come round again in the next pass.
 
 #include <cstdint>

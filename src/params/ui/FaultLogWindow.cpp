@@ -6,12 +6,11 @@
 #include "Dialogs.h"
 #include "FaultLogRows.h"
 #include "Frames.h"
-#include "GridWidths.h"
 #include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
-#include "StoredSettings.h"
+#include "WindowGeometry.h"
 #include "WindowHost.h"
 #include "ui_FaultLogWindow.h"
 
@@ -56,23 +55,16 @@ void FaultLogWindow::applyLanguage() {
 }
 
 void FaultLogWindow::applyStoredLayout() {
-    reloadWindowSettings(QStringLiteral("fault"));
-    const StoredSettings& set = shellWorld().set;
-    resize(set.faultWid, set.faultHei);
-    const QList<int> widths = gridWidthsFromText(set.faultGrid, kFaultGridWidths);
-    for (int c = 0; c < faultlog::kColumns && c < widths.size(); ++c)
-        m_ui->SGrid->setColumnWidth(c, widths[c]);
+    const auto& stored = shellWorld().settings.faultLog;
+    reloadWindowSettings(stored);
+    WindowGeometry(this, m_ui->SGrid, kFaultGridWidths, faultlog::kColumns).restore(*stored);
     m_columnDragged = false;
 }
 
 void FaultLogWindow::rememberLayout() {
-    StoredSettings& set = shellWorld().set;
-    set.faultWid = width();
-    set.faultHei = height();
-    QList<int> widths;
-    for (int c = 0; c < faultlog::kColumns; ++c)
-        widths << m_ui->SGrid->columnWidth(c);
-    set.faultGrid = gridWidthsToText(widths);
+    // Only a dragged column border marks the layout changed (eventFilter); the size goes with it.
+    WindowGeometry(this, m_ui->SGrid, kFaultGridWidths, faultlog::kColumns)
+        .remember(shellWorld().settings.faultLog, WindowGeometry::SizeChange::Kept);
 }
 
 void FaultLogWindow::prepare(Device* dev) {
@@ -192,7 +184,7 @@ void FaultLogWindow::onCellDoubleClicked(int row, int column) {
 bool FaultLogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && m_columnDragged) {
         m_columnDragged = false;
-        shellWorld().setChanged(chg::FaultLog);
+        shellWorld().settings.faultLog.markChanged();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -5,13 +5,13 @@
 #include "Device.h"
 #include "Dialogs.h"
 #include "Frames.h"
-#include "GridWidths.h"
 #include "LinkWorld.h"
 #include "OperationPanel.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
+#include "WindowGeometry.h"
 #include "WindowHost.h"
 
 #include <QComboBox>
@@ -111,7 +111,8 @@ void ParameterListWindow::buildLayout() {
         const bool shown = m_userSelecting && groupKeyOf(m_groupBox->itemText(index)) == m_shownKey;
         m_userSelecting = true;
         if (!shown) showGroup(groupKeyOf(m_groupBox->itemText(index)));
-        shellWorld().setChanged(chg::ParamList);
+        shellWorld().settings.parameterList.update(
+            [index](ParameterListSettings& p) { p.groupIndex = std::max(0, index); });
         if (m_host) m_host->status(StatusSlot::Notice, clockPrefix() + QStringLiteral("save UpdateKey"));
     });
     connect(m_groupBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
@@ -138,7 +139,7 @@ void ParameterListWindow::buildLayout() {
         m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
     });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [](int, int, int) { shellWorld().setChanged(chg::ParamList); });
+            [](int, int, int) { shellWorld().settings.parameterList.markChanged(); });
 }
 
 void ParameterListWindow::applyLanguage() {
@@ -161,12 +162,9 @@ void ParameterListWindow::applyLanguage() {
 }
 
 void ParameterListWindow::applyStoredLayout() {
-    reloadWindowSettings(QStringLiteral("Keyboard"));
-    const StoredSettings& set = shellWorld().set;
-    resize(set.DlgWidth, set.DlgHeight);
-    const QList<int> widths = gridWidthsFromText(set.DlgGrid, kParamGridWidths);
-    for (int c = 0; c < plcol::Code && c < widths.size(); ++c)
-        m_grid->setColumnWidth(c, widths[c]);
+    const auto& stored = shellWorld().settings.parameterList;
+    reloadWindowSettings(stored);
+    WindowGeometry(this, m_grid, kParamGridWidths, plcol::Code).restore(*stored);
 }
 
 void ParameterListWindow::openFor(Device* dev) {
@@ -217,7 +215,7 @@ void ParameterListWindow::loadGroups() {
     m_groupBox->clear();
     for (const ParamGroup& g : groups)
         m_groupBox->addItem(g.FunctNo.left(2) + QLatin1Char(' ') + g.FunctGroup);
-    const int stored = shellWorld().set.DlgInd;
+    const int stored = shellWorld().settings.parameterList->groupIndex;
     m_groupBox->setCurrentIndex(stored >= 0 && stored < m_groupBox->count() ? stored : 0);
     m_userSelecting = wasSelecting;
 }
@@ -299,7 +297,7 @@ void ParameterListWindow::onFind() {
 
 void ParameterListWindow::onReadTick() {
     if (!m_dev || m_rows.empty()) return;
-    const auto run = m_pass.next(*m_dev, m_rowAddresses, shellWorld().set.MaxLen);
+    const auto run = m_pass.next(*m_dev, m_rowAddresses, shellWorld().settings.layout->maxRegistersPerRead);
     // A refused read is not told: its rows come round again in the next pass.
     if (run) queueRequest(m_dev->station(), kReadHoldingRegisters, run->address, uint16_t(run->count), 0);
 }
@@ -370,15 +368,11 @@ void ParameterListWindow::onEditRecord() {
 }
 
 void ParameterListWindow::rememberLayout() {
-    StoredSettings& set = shellWorld().set;
-    if (set.DlgWidth != width() || set.DlgHeight != height()) shellWorld().setChanged(chg::ParamList);
-    set.DlgWidth = width();
-    set.DlgHeight = height();
-    set.DlgInd = m_groupBox->currentIndex() < 0 ? 0 : m_groupBox->currentIndex();
-    QList<int> widths;
-    for (int c = 0; c < plcol::Count; ++c)
-        widths << (c >= plcol::Code ? 1 : m_grid->columnWidth(c));
-    set.DlgGrid = gridWidthsToText(widths);
+    auto& stored = shellWorld().settings.parameterList;
+    WindowGeometry(this, m_grid, kParamGridWidths, plcol::Code)
+        .remember(stored, WindowGeometry::SizeChange::Marks);
+    const int index = std::max(0, m_groupBox->currentIndex());
+    stored.remember([index](ParameterListSettings& p) { p.groupIndex = index; });
 }
 
 void ParameterListWindow::closeEvent(QCloseEvent* event) {

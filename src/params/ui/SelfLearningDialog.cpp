@@ -101,7 +101,7 @@ void SelfLearningDialog::prepare(Device* dev) {
     if (!m_dev) return;
     loadParamList(*m_dev);
     m_base = motorDataBase(*m_dev);
-    const int count = m_dev->readRunLength(shellWorld().set.MaxLen, m_base);
+    const int count = m_dev->readRunLength(shellWorld().settings.layout->maxRegistersPerRead, m_base);
     if (count > 0) queueRequest(m_dev->station(), kReadHoldingRegisters, m_base, uint16_t(count), 0);
     QPointer<SelfLearningDialog> self(this);
     m_events.take(m_host->scheduler(), [self](const ReplyEvent& e) {

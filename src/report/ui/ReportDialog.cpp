@@ -67,9 +67,9 @@ void ReportDialog::openFor(Device* dev) {
     }
     m_dev = dev;
     applyLanguage();
-    const StoredSettings& set = shellWorld().set;
-    m_ui->siteEdit->setText(set.ReportSite);
-    m_ui->operatorEdit->setText(set.ReportOperator.isEmpty() ? loginUserName() : set.ReportOperator);
+    const ReportSettings& stored = *shellWorld().settings.report;
+    m_ui->siteEdit->setText(stored.site);
+    m_ui->operatorEdit->setText(stored.operatorName.isEmpty() ? loginUserName() : stored.operatorName);
     m_ui->allDrivesBox->setChecked(!dev);
     m_ui->readProgress->setValue(0);
     m_ui->stateLabel->clear();
@@ -101,10 +101,11 @@ void ReportDialog::onWrite() {
         m_ui->siteEdit->setFocus();
         return;
     }
-    StoredSettings& set = shellWorld().set;
-    set.ReportSite = site;
-    set.ReportOperator = m_ui->operatorEdit->text().trimmed();
-    shellWorld().setChanged(chg::Report);
+    const QString operatorName = m_ui->operatorEdit->text().trimmed();
+    shellWorld().settings.report.update([&](ReportSettings& r) {
+        r.site = site;
+        r.operatorName = operatorName;
+    });
 
     m_toRead.clear();
     if (m_ui->allDrivesBox->isChecked()) {
@@ -121,7 +122,7 @@ void ReportDialog::onWrite() {
     }
     m_report = CommissioningReport{};
     m_report.site = site;
-    m_report.operatorName = set.ReportOperator;
+    m_report.operatorName = operatorName;
     m_report.version = QStringLiteral(DD_VERSION);
     m_report.english = preferences().english;
     m_links = {connect(scheduler, &PollScheduler::answered, this, &ReportDialog::onAnswered),
@@ -138,7 +139,7 @@ void ReportDialog::nextDrive() {
         finish();
         return;
     }
-    m_pass.emplace(*m_reading, std::clamp(shellWorld().set.MaxLen, 1, 30));
+    m_pass.emplace(*m_reading, std::clamp(shellWorld().settings.layout->maxRegistersPerRead, 1, 30));
     m_pending = false;
     showProgress();
     m_timer.start();

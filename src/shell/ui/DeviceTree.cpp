@@ -54,8 +54,9 @@ void DeviceTree::build() {
 }
 
 QTreeWidgetItem* DeviceTree::addDeviceNode(Device* dev) {
-    const StoredSettings& set = shellWorld().set;
-    const FunctionSwitches sw{set.inParam, set.keyBoard, set.oscill, set.fault};
+    const LayoutSettings& stored = *shellWorld().settings.layout;
+    const FunctionSwitches sw{stored.showImport, stored.showKeyboard, stored.showOscilloscope,
+                              stored.showFaultLog};
     auto* node = new QTreeWidgetItem(this, {deviceNodeText(dev->name, dev->station())});
     for (const QString& f : functionNodes(sw, preferences().english))
         updateNodeEnabling(new QTreeWidgetItem(node, {f}));

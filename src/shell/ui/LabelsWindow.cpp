@@ -304,7 +304,7 @@ void LabelsWindow::onAdd() {
     DesktopItems* items = desktopItemsOf(m_host);
     if (!items) return;
     items->addLabel(*rec);
-    shellWorld().setChanged(chg::Labels);
+    shellWorld().labelsChanged = true;
     fillList();
 }
 
@@ -323,7 +323,7 @@ void LabelsWindow::onDelete() {
     items->removeLabel(doomed);
     m_listIsStatic = staticChosen();
     fillList();
-    shellWorld().setChanged(chg::Labels);
+    shellWorld().labelsChanged = true;
 }
 
 void LabelsWindow::onUpdate() {
@@ -341,7 +341,7 @@ void LabelsWindow::onUpdate() {
     if (after.text != before.text || after.tag != before.tag || after.left != before.left ||
         after.top != before.top || after.color != before.color || after.size != before.size ||
         after.bold != before.bold)
-        shellWorld().setChanged(chg::Labels);
+        shellWorld().labelsChanged = true;
     fillList();
     tell("修改成功", "Updated");
 }

@@ -91,15 +91,14 @@ LayoutWindow::LayoutWindow(WindowHost& host, QWidget* parent) : QDialog(parent),
     connect(m_englishBox, &QCheckBox::clicked, this, &LayoutWindow::onEnglishToggled);
     connect(m_monitorGridBox, &QCheckBox::clicked, this, &LayoutWindow::onMonitorGridToggled);
     connect(m_dragBox, &QCheckBox::clicked, this, &LayoutWindow::onDragModeToggled);
-    const std::pair<QCheckBox*, bool StoredSettings::*> switches[] = {
-        {m_importBox, &StoredSettings::inParam},
-        {m_keyboardBox, &StoredSettings::keyBoard},
-        {m_oscilloscopeBox, &StoredSettings::oscill},
-        {m_faultBox, &StoredSettings::fault}};
+    const std::pair<QCheckBox*, bool LayoutSettings::*> switches[] = {
+        {m_importBox, &LayoutSettings::showImport},
+        {m_keyboardBox, &LayoutSettings::showKeyboard},
+        {m_oscilloscopeBox, &LayoutSettings::showOscilloscope},
+        {m_faultBox, &LayoutSettings::showFaultLog}};
     for (const auto& sw : switches)
         connect(sw.first, &QCheckBox::clicked, this, [field = sw.second](bool on) {
-            shellWorld().set.*field = on;
-            shellWorld().setChanged(chg::Layout);
+            shellWorld().settings.layout.update([field, on](LayoutSettings& l) { l.*field = on; });
         });
     applyLanguage();
     resize(549, 361);
@@ -132,24 +131,25 @@ void LayoutWindow::showWindow() {
 
 void LayoutWindow::fill() {
     const ShellWorld& w = shellWorld();
-    const StoredSettings& set = w.set;
+    const LayoutSettings& set = *w.settings.layout;
     DesktopItems* items = desktopItemsOf(m_host);
     m_dragBox->setChecked(items && items->dragMode);
     m_monitorGridBox->setChecked(w.monitorGridEdit);
-    m_backgroundEdit->setText(set.Background);
-    m_stretchBox->setChecked(set.Stretch);
-    m_maximisedBox->setChecked(set.FormMax);
+    m_backgroundEdit->setText(set.backgroundPicture);
+    m_stretchBox->setChecked(set.stretchBackground);
+    m_maximisedBox->setChecked(set.startMaximised);
     m_englishBox->setChecked(preferences().english);
-    m_importBox->setChecked(set.inParam);
-    m_keyboardBox->setChecked(set.keyBoard);
-    m_oscilloscopeBox->setChecked(set.oscill);
-    m_faultBox->setChecked(set.fault);
-    m_maxLengthEdit->setText(QString::number(set.MaxLen));
+    m_importBox->setChecked(set.showImport);
+    m_keyboardBox->setChecked(set.showKeyboard);
+    m_oscilloscopeBox->setChecked(set.showOscilloscope);
+    m_faultBox->setChecked(set.showFaultLog);
+    m_maxLengthEdit->setText(QString::number(set.maxRegistersPerRead));
     showColour();
 }
 
 void LayoutWindow::showColour() {
-    const int c = shellWorld().set.colorBG > 0 ? shellWorld().set.colorBG : kSilverRgb;
+    const int stored = shellWorld().settings.layout->desktopColour;
+    const int c = stored > 0 ? stored : kSilverRgb;
     const QColor colour = fromWindowsColour(c);
     const QColor text = colour.lightness() < 128 ? Qt::white : Qt::black;
     m_colourButton->setStyleSheet(
@@ -158,30 +158,27 @@ void LayoutWindow::showColour() {
 }
 
 void LayoutWindow::onBackgroundEdited(const QString& text) {
-    shellWorld().set.Background = text;
-    shellWorld().setChanged(chg::Layout);
+    shellWorld().settings.layout.update([&text](LayoutSettings& l) { l.backgroundPicture = text; });
 }
 
 void LayoutWindow::onStretchToggled(bool on) {
-    shellWorld().set.Stretch = on;
-    shellWorld().setChanged(chg::Layout);
+    shellWorld().settings.layout.update([on](LayoutSettings& l) { l.stretchBackground = on; });
     if (AppWindows* windows = m_host.windows()) windows->setBackgroundStretch(on);
 }
 
 void LayoutWindow::onChooseColour() {
-    StoredSettings& set = shellWorld().set;
-    QColor c = fromWindowsColour(set.colorBG > 0 ? set.colorBG : kSilverRgb);
+    const int stored = shellWorld().settings.layout->desktopColour;
+    QColor c = fromWindowsColour(stored > 0 ? stored : kSilverRgb);
     if (!m_host.dialogs().chooseColour(this, &c) || !c.isValid()) return;
     // 0 means "no colour of its own" in the settings file: pure black is kept as the nearest
     // colour that is stored.
-    set.colorBG = std::max(1, c.red() | (c.green() << 8) | (c.blue() << 16));
-    shellWorld().setChanged(chg::Layout);
+    const int chosen = std::max(1, c.red() | (c.green() << 8) | (c.blue() << 16));
+    shellWorld().settings.layout.update([chosen](LayoutSettings& l) { l.desktopColour = chosen; });
     showColour();
 }
 
 void LayoutWindow::onMaximisedToggled(bool on) {
-    shellWorld().set.FormMax = on;
-    shellWorld().setChanged(chg::Layout);
+    shellWorld().settings.layout.update([on](LayoutSettings& l) { l.startMaximised = on; });
 }
 
 void LayoutWindow::onMaxLengthEdited(const QString& text) {
@@ -191,14 +188,13 @@ void LayoutWindow::onMaxLengthEdited(const QString& text) {
         m_host.dialogs().warn(this, QStringLiteral("number must 1-30"));
         return;
     }
-    if (n == shellWorld().set.MaxLen) return;
-    shellWorld().set.MaxLen = n;
-    shellWorld().setChanged(chg::Layout);
+    if (n == shellWorld().settings.layout->maxRegistersPerRead) return;
+    shellWorld().settings.layout.update([n](LayoutSettings& l) { l.maxRegistersPerRead = n; });
 }
 
 void LayoutWindow::onEnglishToggled(bool on) {
     preferences().english = on;
-    shellWorld().setChanged(chg::Layout);
+    shellWorld().settings.layout.markChanged(); // written with the layout group
 }
 
 void LayoutWindow::onMonitorGridToggled(bool on) {

@@ -96,7 +96,7 @@ MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent) : QMainWindow(parent)
 
     // The site caption from the settings, then the program's own name.
     setWindowTitle(shellWorld().caption() + QStringLiteral(" · DriveDesk"));
-    MonitorContext::oscill = shellWorld().set.oscill;
+    MonitorContext::oscill = shellWorld().settings.layout->showOscilloscope;
     MonitorContext::fontFamily = font().family();
 
     Timer1.setInterval(1000);
@@ -171,7 +171,7 @@ void MainWindow::buildLayout() {
     m_background->hide();
     m_serialPanel = new SerialMonitorPanel(*this, m_desktop);
     m_desktopItems = new DesktopItems(m_desktop, this);
-    m_desktopItems->onMoved = [] { shellWorld().setChanged(chg::Labels); };
+    m_desktopItems->onMoved = [] { shellWorld().labelsChanged = true; };
 
     setCentralWidget(PanS);
 
@@ -214,7 +214,10 @@ void MainWindow::buildLayout() {
                                          QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         fitTreeWidth();
     });
-    connect(m_splitter, &QSplitter::splitterMoved, this, [] { shellWorld().setChanged(chg::MainForm); });
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        const int width = m_tree->width();
+        shellWorld().settings.mainWindow.update([width](MainWindowSettings& m) { m.treeWidth = width; });
+    });
 }
 
 void MainWindow::buildMenu() {
@@ -359,16 +362,16 @@ void MainWindow::showLinkSettings() {
 }
 
 void MainWindow::applyTree() {
-    const StoredSettings& set = shellWorld().set;
-    m_tree->setVisible(set.ShowTree);
-    m_splitter->setSizes({set.TreeWidth, 1000});
+    const MainWindowSettings& stored = *shellWorld().settings.mainWindow;
+    m_tree->setVisible(stored.treeShown);
+    m_splitter->setSizes({stored.treeWidth, 1000});
 }
 
 bool MainWindow::loadBackground(const QString& path) {
     QPixmap pix;
     if (!pix.load(path)) return false;
     m_background->setPixmap(pix);
-    m_background->setScaledContents(shellWorld().set.Stretch);
+    m_background->setScaledContents(shellWorld().settings.layout->stretchBackground);
     m_background->setGeometry(m_desktop->rect());
     m_background->show();
     m_background->lower();
@@ -387,9 +390,10 @@ void MainWindow::loadLabels() {
 }
 
 void MainWindow::applyWindowGeometry() {
-    const StoredSettings& set = shellWorld().set;
-    const bool placed = set.FormLeft != StoredSettings::kNoPlace && set.FormTop != StoredSettings::kNoPlace;
-    if (set.FormMax) {
+    const MainWindowSettings& stored = *shellWorld().settings.mainWindow;
+    const bool placed =
+        stored.left != MainWindowSettings::kNoPlace && stored.top != MainWindowSettings::kNoPlace;
+    if (shellWorld().settings.layout->startMaximised) {
         // Maximised on the screen it was last on.
         if (placed) setGeometry(QRect(storedPlace(size()), size()));
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -398,7 +402,7 @@ void MainWindow::applyWindowGeometry() {
         // that covers common window managers keeps them on the screen.
         const QSize frame(16, 40);
         const QRect available = screen() ? screen()->availableGeometry() : QRect();
-        resize(fitToScreen(QSize(set.FormWidth, set.FormHeight), available, frame));
+        resize(fitToScreen(QSize(stored.width, stored.height), available, frame));
         setWindowFlag(Qt::WindowMaximizeButtonHint, false);
         if (placed)
             setGeometry(QRect(storedPlace(size()), size()));
@@ -411,19 +415,20 @@ QPoint MainWindow::storedPlace(QSize size) const {
     std::vector<QRect> screens;
     for (const QScreen* s : QGuiApplication::screens())
         screens.push_back(s->availableGeometry());
-    const StoredSettings& set = shellWorld().set;
-    return placeOnScreens(QRect(QPoint(set.FormLeft, set.FormTop), size), screens);
+    const MainWindowSettings& stored = *shellWorld().settings.mainWindow;
+    return placeOnScreens(QRect(QPoint(stored.left, stored.top), size), screens);
 }
 
 void MainWindow::placeSerialPanel() {
-    m_serialPanel->move(shellWorld().set.PanelLeft, shellWorld().set.PanelTop);
+    m_serialPanel->move(shellWorld().settings.mainWindow->serialPanelLeft,
+                        shellWorld().settings.mainWindow->serialPanelTop);
 }
 
 void MainWindow::applyFont(const QString& fontFile) {
     const int id = QFontDatabase::addApplicationFont(fontFile);
     if (id < 0) return;
     QFont f = font();
-    f.setFamily(shellWorld().set.FontTTF);
+    f.setFamily(shellWorld().settings.branding->fontFile);
     setFont(f);
 }
 
@@ -452,19 +457,21 @@ void MainWindow::showSerialPanel() {
 }
 
 QString MainWindow::gridWidths() const {
-    return shellWorld().set.DispGrid;
+    return shellWorld().settings.monitor->columnWidths;
 }
 
 void MainWindow::setGridWidths(const QString& text) {
-    shellWorld().set.DispGrid = text;
+    // Handed over at shutdown; a dragged column marked the group when it happened.
+    shellWorld().settings.monitor.remember([&text](MonitorSettings& m) { m.columnWidths = text; });
 }
 
-void MainWindow::setChangeBit(uint16_t bit) {
-    shellWorld().setChanged(bit);
+// The monitoring grids' only stored value is their column widths (the monitor group).
+void MainWindow::setChangeBit(uint16_t) {
+    shellWorld().settings.monitor.markChanged();
 }
 
-bool MainWindow::changeBitSet(uint16_t bit) const {
-    return shellWorld().isChanged(bit);
+bool MainWindow::changeBitSet(uint16_t) const {
+    return shellWorld().settings.monitor.isChanged();
 }
 
 bool MainWindow::openParamDb() {
@@ -667,31 +674,36 @@ void MainWindow::editFaultName(MonitorFrame*, const QString& family) {
 }
 
 void MainWindow::onToggleDeviceTree() {
-    StoredSettings& set = shellWorld().set;
+    auto& stored = shellWorld().settings.mainWindow;
     if (!m_tree->isHidden()) {
         // The width it had comes back with it.
-        set.TreeWidth = m_tree->width();
+        const int treeWidth = m_tree->width();
+        stored.update([treeWidth](MainWindowSettings& m) {
+            m.treeWidth = treeWidth;
+            m.treeShown = false;
+        });
         m_tree->hide();
     } else {
         m_tree->show();
         const QList<int> sizes = m_splitter->sizes();
         const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : width();
-        m_splitter->setSizes({set.TreeWidth, std::max(0, total - set.TreeWidth)});
+        m_splitter->setSizes({stored->treeWidth, std::max(0, total - stored->treeWidth)});
+        stored.update([](MainWindowSettings& m) { m.treeShown = true; });
         buildTree();
     }
-    shellWorld().setChanged(chg::MainForm);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // Remembered whenever it changes, not only when the splitter moved; start-up's own sizing
     // (before the first show) is no change.
-    if (!m_firstShow && isVisible()) shellWorld().setChanged(chg::MainForm);
+    if (!m_firstShow && isVisible())
+        shellWorld().settings.mainWindow.markChanged(); // collect() hands it over
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (!m_firstShow && isVisible()) shellWorld().setChanged(chg::MainForm);
+    if (!m_firstShow && isVisible()) shellWorld().settings.mainWindow.markChanged();
 }
 
 void MainWindow::Timer1Timer() {
@@ -752,28 +764,33 @@ void MainWindow::showReplies() {
 }
 
 void MainWindow::collect() {
-    StoredSettings& set = shellWorld().set;
+    StoredSettings& settings = shellWorld().settings;
     if (OscilloscopeWindow* scope = m_app.oscilloscope()) scope->collectLayout();
-    set.ShowTree = !m_tree->isHidden();
-    if (!m_tree->isHidden()) set.TreeWidth = m_tree->width();
-    set.PanelLeft = m_serialPanel->x();
-    set.PanelTop = m_serialPanel->y();
     const QRect g = isMaximized() ? normalGeometry() : geometry();
-    set.FormHeight = g.height();
-    set.FormWidth = g.width();
-    set.FormLeft = g.x();
-    set.FormTop = g.y();
-    if (shellWorld().isChanged(chg::Device)) {
+    settings.mainWindow.remember([&](MainWindowSettings& m) {
+        m.treeShown = !m_tree->isHidden();
+        if (!m_tree->isHidden()) m.treeWidth = m_tree->width();
+        m.serialPanelLeft = m_serialPanel->x();
+        m.serialPanelTop = m_serialPanel->y();
+        m.height = g.height();
+        m.width = g.width();
+        m.left = g.x();
+        m.top = g.y();
+    });
+    if (settings.link.isChanged()) {
         const LinkSettings link = m_serialPanel->linkSettings();
         // A --port given for this run is never stored: the file keeps its own port then.
-        if (m_app.options().portOverride.isEmpty() || link.portName != m_app.options().portOverride.trimmed())
-            set.COM = link.portName;
-        set.BaudRate = link.baudRate;
-        set.Parity = parityText(link.parity);
-        set.StopBits = stopBitsText(link.stopBits);
-        set.TimeMs = link.pollIntervalMs; // the main window always has a port, so a scheduler
-        set.OutTimeMs = link.readIntervalMs;
-        set.FastSend = link.fastSend;
+        const bool ownPort =
+            m_app.options().portOverride.isEmpty() || link.portName != m_app.options().portOverride.trimmed();
+        settings.link.remember([&](StoredLinkSettings& s) {
+            if (ownPort) s.port = link.portName;
+            s.baudRate = link.baudRate;
+            s.parity = parityText(link.parity);
+            s.stopBits = stopBitsText(link.stopBits);
+            s.pollIntervalMs = link.pollIntervalMs; // the main window always has a port, so a scheduler
+            s.readIntervalMs = link.readIntervalMs;
+            s.fastSend = link.fastSend;
+        });
     }
 }
 

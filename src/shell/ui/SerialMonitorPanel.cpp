@@ -288,7 +288,7 @@ void SerialMonitorPanel::onOpenClose() {
         m_port->stopBits = chosen.stopBits;
         openPort();
     }
-    shellWorld().setChanged(chg::Device);
+    shellWorld().settings.link.markChanged(); // the main window hands the link over at shutdown
 }
 
 void SerialMonitorPanel::toggle() {
@@ -321,7 +321,7 @@ void SerialMonitorPanel::onSaveSettings() {
         m_scheduler->fastSend = fastSendBox->isChecked();
     }
     if (m_port) m_port->readIntervalMs = readMs;
-    shellWorld().setChanged(chg::Device);
+    shellWorld().settings.link.markChanged(); // the main window hands the link over at shutdown
 }
 
 void SerialMonitorPanel::onSendRaw() {
@@ -461,7 +461,11 @@ void SerialMonitorPanel::mouseMoveEvent(QMouseEvent* e) {
 void SerialMonitorPanel::mouseReleaseEvent(QMouseEvent* e) {
     if (m_dragging) {
         m_dragging = false;
-        shellWorld().setChanged(chg::MainForm);
+        const QPoint at = pos();
+        shellWorld().settings.mainWindow.update([at](MainWindowSettings& m) {
+            m.serialPanelLeft = at.x();
+            m.serialPanelTop = at.y();
+        });
     }
     QFrame::mouseReleaseEvent(e);
 }

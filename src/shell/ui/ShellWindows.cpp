@@ -12,7 +12,6 @@
 #include "RegisterWindow.h"
 #include "SelectedDevice.h"
 #include "ShellWorld.h"
-#include "StoredSettings.h"
 #include "WindowHost.h"
 
 ShellWindows::ShellWindows(WindowHost& host, QWidget* parent)
@@ -98,7 +97,8 @@ RegisterWindow* ShellWindows::openRegisterWindow() {
 
 void ShellWindows::reopenRegisterWindows() {
     int k = 0;
-    const QStringList stored = shellWorld().set.RegisterWindows; // the windows store as they start
+    const QStringList stored =
+        shellWorld().settings.registerWindows->windows; // the windows store as they start
     for (const QString& line : stored) {
         const auto stored = RegisterWindow::fromStoredText(line);
         if (!stored) continue; // a damaged line is dropped when the list is next stored
@@ -120,7 +120,6 @@ void ShellWindows::storeRegisterWindows() {
     QStringList lines;
     for (RegisterWindow* w : registerWindows())
         lines << w->storedText();
-    if (lines == shellWorld().set.RegisterWindows) return;
-    shellWorld().set.RegisterWindows = lines;
-    shellWorld().setChanged(chg::Registers);
+    auto& stored = shellWorld().settings.registerWindows;
+    if (lines != stored->windows) stored.update([&lines](RegisterWindowSettings& r) { r.windows = lines; });
 }
