@@ -4,10 +4,7 @@
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
 
-install(TARGETS drivedesk drivesim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET drivectl)
-  install(TARGETS drivectl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS drivedesk drivesim drivectl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 get_property(dd_shipped GLOBAL PROPERTY DD_SHIPPED_LST_FILES)
 install(FILES ${dd_shipped} DESTINATION ${CMAKE_INSTALL_DATADIR}/drivedesk/Lst)

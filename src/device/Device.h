@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-constexpr int kDevDataSize = 60;         // bytes of the persisted image image
+constexpr int kDevDataSize = 60;         // bytes of the persisted device image
 constexpr uint16_t kStateOffline = 9;    // State of a device that has not answered yet
 constexpr uint16_t kDefaultMaxHz = 5000; // image word 28-29 when it is below 9
 constexpr int kMaxDecodedReply = 99;     // replies of this length and more are left to the windows

@@ -3,6 +3,7 @@
 // or read from the drive, with its last raw value and how to show it.
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -29,6 +30,13 @@ struct RegisterValue {
     uint16_t writeProperty = 0; // write property code ("WriteProperty")
     QString description;        // description ("DetailDesc")
 };
+
+// The first of the values in [first, last), kept in ascending address order, whose address is
+// at or above address.
+template <class It> It firstAtOrAbove(It first, It last, uint16_t address) {
+    return std::lower_bound(first, last, address,
+                            [](const RegisterValue& v, uint16_t a) { return v.address < a; });
+}
 
 // Decimal places a display-format code shows (0-4, 32-bit 50-54, signed 90-94); nothing for
 // the other codes (bits, hex, text).

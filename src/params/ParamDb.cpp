@@ -41,8 +41,7 @@ bool exec(QSqlQuery& q, QString* error) {
 }
 
 const RegisterValue* entryFor(const Device& dev, uint16_t address) {
-    auto it = std::lower_bound(dev.values.begin(), dev.values.end(), address,
-                               [](const RegisterValue& r, uint16_t a) { return r.address < a; });
+    auto it = firstAtOrAbove(dev.values.begin(), dev.values.end(), address);
     if (it != dev.values.end() && it->address == address) return &*it;
     // The list should be sorted; fall back to a scan rather than miss an entry.
     for (const RegisterValue& r : dev.values)
@@ -211,8 +210,7 @@ int loadParamList(Device& dev) {
         const uint16_t addr = uint16_t(r.ID);
         auto first = dev.values.begin();
         auto last = dev.values.begin() + sortedEnd;
-        auto it = std::lower_bound(first, last, addr,
-                                   [](const RegisterValue& e, uint16_t a) { return e.address < a; });
+        auto it = firstAtOrAbove(first, last, addr);
         if (it != last && it->address == addr) {
             fillFromRow(*it, r);
         } else {

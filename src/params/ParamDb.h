@@ -37,7 +37,7 @@ struct ParamRow {
     QString DevType;
 };
 
-// The result of the last definition query (the query query): rows ordered by ID and the row
+// The result of the last definition query: rows ordered by ID and the row
 // it stands on (1-based, 0 when there are no rows).
 struct ParamQuery {
     QString type; // type code it was opened for; empty before the first load

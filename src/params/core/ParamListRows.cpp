@@ -36,8 +36,7 @@ QStringList paramListHeaders(bool english) {
 
 std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base, bool english) {
     std::vector<ParamListRow> rows;
-    const auto first = std::lower_bound(dev.values.begin(), dev.values.end(), base,
-                                        [](const RegisterValue& v, uint16_t a) { return v.address < a; });
+    const auto first = firstAtOrAbove(dev.values.begin(), dev.values.end(), base);
     const int last = base + 99;
     for (auto it = first; it != dev.values.end() && it->address <= last; ++it) {
         if (it->functionNumber.isEmpty()) continue;
