@@ -37,7 +37,7 @@ enum class ReplyMatch {
 ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t> reply);
 // The meaning of a Modbus exception code ("illegal data address"), "unknown exception" otherwise;
 // in English (the message log) or Chinese.
-QString exceptionMeaning(uint8_t code, bool english = true);
+QString exceptionMeaning(uint8_t code);
 
 QString toSpacedHex(const uint8_t* bytes, int n); // "01 03 " (upper case, trailing space)
 // The same for frames shown in the message log and the traffic memo: a write to the password

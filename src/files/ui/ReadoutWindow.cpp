@@ -33,7 +33,6 @@
 namespace {
 constexpr int kReadTickMs = 200;
 using filesui::english;
-using filesui::tr2;
 const QList<int> kReadoutGridWidths = {40, 60, 210, 80, 80, 50, 70, 70, 80, 130, 60, 1, 1};
 
 } // namespace
@@ -138,12 +137,12 @@ void ReadoutWindow::buildLayout() {
 }
 
 QString ReadoutWindow::textCaption() const {
-    return tr2("导出文本格式", "Output Txt");
+    return tr("Output Txt");
 }
 
 QString ReadoutWindow::workbookCaption() const {
-    if (shellWorld().set.lastName == 0) return tr2("导出专用格式", "Output bin format");
-    return tr2("导出Excel", "Output excel");
+    if (shellWorld().set.lastName == 0) return tr("Output bin format");
+    return tr("Output excel");
 }
 
 QString ReadoutWindow::workbookExtension() const {
@@ -152,19 +151,19 @@ QString ReadoutWindow::workbookExtension() const {
 }
 
 void ReadoutWindow::applyLanguage() {
-    m_grid->setHorizontalHeaderLabels(readoutHeaders(english()));
+    m_grid->setHorizontalHeaderLabels(readoutHeaders());
     m_workbookAction->setText(workbookCaption());
     m_textAction->setText(textCaption());
-    m_refreshAction->setText(tr2("刷新", "Reflash"));
-    m_deleteAction->setText(tr2("删除一条", "Delete row"));
-    m_clearAction->setText(tr2("清空全部", "Clear grid"));
-    m_editAction->setText(tr2("修改参数 ▼3", "Edit database"));
+    m_refreshAction->setText(tr("Reflash"));
+    m_deleteAction->setText(tr("Delete row"));
+    m_clearAction->setText(tr("Clear grid"));
+    m_editAction->setText(tr("Edit database"));
     m_editAction->setEnabled(m_host && m_host->recordEditor());
-    m_onlyModifiedBox->setText(tr2("只导出修改过的参数", "Output modified parameters"));
+    m_onlyModifiedBox->setText(tr("Output modified parameters"));
     m_studyBox->setText(QStringLiteral("学习参数"));
     m_factoryBox->setText(QStringLiteral("出厂校正"));
     m_modelBox->setText(QStringLiteral("机型确定"));
-    m_arrowButton->setToolTip(tr2("导出方式", "export kind"));
+    m_arrowButton->setToolTip(tr("export kind"));
 }
 
 void ReadoutWindow::applyStoredLayout() {
@@ -174,7 +173,7 @@ void ReadoutWindow::applyStoredLayout() {
     const QList<int> widths = gridWidthsFromText(set.SerialGrid, kReadoutGridWidths);
     // A stored width never cuts the column's caption (the English ones are longer).
     const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
-    const QStringList headers = readoutHeaders(english());
+    const QStringList headers = readoutHeaders();
     for (int c = 0; c < rcol::Address && c < widths.size(); ++c)
         m_grid->setColumnWidth(c, std::max(widths[c], fm.horizontalAdvance(headers[c]) + 16));
     m_grid->setColumnHidden(rcol::Address, true);
@@ -195,9 +194,7 @@ void ReadoutWindow::openFor(Device* dev) {
     }
     m_dev = dev;
     if (m_dev) {
-        setWindowTitle(
-            deviceTypeName(*m_dev) +
-            tr2(" 当读取数小于合计时，请等待", " When Read numbuer is less than the total, please wait"));
+        setWindowTitle(deviceTypeName(*m_dev) + tr(" When Read numbuer is less than the total, please wait"));
         QPointer<ReadoutWindow> self(this);
         m_events.take(m_host ? m_host->scheduler() : nullptr, [self](const ReplyEvent& e) {
             if (self) self->onReply(e);
@@ -219,7 +216,7 @@ MarkBoxes ReadoutWindow::boxes() const {
 
 void ReadoutWindow::fillGrid() {
     if (!m_dev) return;
-    ReadoutFill fill = readoutRows(*m_dev, english(), boxes());
+    ReadoutFill fill = readoutRows(*m_dev, boxes());
     m_filledFor = m_dev;
     if (fill.rows.empty()) {
         m_rows.clear();
@@ -231,20 +228,15 @@ void ReadoutWindow::fillGrid() {
     showRows();
     m_grid->setCurrentCell(0, rcol::FunctionNumber);
     const int total = int(m_rows.size());
-    m_totalLabel->setText(english() ? QStringLiteral("Parameter total: %1").arg(total)
-                                    : QStringLiteral("参数合计：%1").arg(total));
-    m_studyBox->setText(english() ? QStringLiteral("study param: %1").arg(fill.study)
-                                  : QStringLiteral("学习参数: %1").arg(fill.study));
-    m_modelBox->setText(english() ? QStringLiteral("model dependent: %1").arg(fill.model)
-                                  : QStringLiteral("机型确定: %1").arg(fill.model));
-    m_factoryBox->setText(english() ? QStringLiteral("factory corrected: %1").arg(fill.factory)
-                                    : QStringLiteral("出厂校正: %1").arg(fill.factory));
+    m_totalLabel->setText(tr("Parameter total: %1").arg(total));
+    m_studyBox->setText(tr("study param: %1").arg(fill.study));
+    m_modelBox->setText(tr("model dependent: %1").arg(fill.model));
+    m_factoryBox->setText(tr("factory corrected: %1").arg(fill.factory));
     showReadCounter();
 }
 
 void ReadoutWindow::showReadCounter() {
-    m_readLabel->setText(english() ? QStringLiteral("Read number: %1").arg(m_readCounter)
-                                   : QStringLiteral("读取数：%1").arg(m_readCounter));
+    m_readLabel->setText(tr("Read number: %1").arg(m_readCounter));
 }
 
 void ReadoutWindow::showRows() {
@@ -314,7 +306,7 @@ void ReadoutWindow::onBoxClicked() {
 
 bool ReadoutWindow::gridEmpty() {
     if (!m_rows.empty() && !m_rows.front()[rcol::FunctionNumber].isEmpty()) return false;
-    if (m_host) m_host->dialogs().inform(this, tr2("没有数据，不能保存！", "NULL can not save！"));
+    if (m_host) m_host->dialogs().inform(this, tr("NULL can not save！"));
     return true;
 }
 
@@ -330,12 +322,9 @@ void ReadoutWindow::onExportText() {
     shellWorld().set.SerialBut = textCaption();
     if (gridEmpty() || !m_host) return;
     if (const int bad = firstBadName(m_rows)) {
-        m_host->dialogs().inform(
-            this, english()
-                      ? QStringLiteral("There is a space before and after the %1 line name or a carriage "
-                                       "return and line feed character in the middle")
-                            .arg(bad)
-                      : QStringLiteral("%1行的名称前后有空格或中间有回车换行符！").arg(bad));
+        m_host->dialogs().inform(this, tr("There is a space before and after the %1 line name or a carriage "
+                                          "return and line feed character in the middle")
+                                           .arg(bad));
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
