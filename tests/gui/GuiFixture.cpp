@@ -1,5 +1,7 @@
 #include "GuiFixture.h"
 
+#include "LanguageReset.h"
+
 #include "DeviceList.h"
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -153,5 +155,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    resetLanguageBeforeEachTest();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // The rules behind an honest monitoring panel: off-line after silence, panel placement and
 // clamping, and the messages for refused commands and out-of-range frequencies.
 #include "CommandNotices.h"
+#include "Language.h"
 #include "Liveness.h"
 #include "PanelPlacement.h"
 
@@ -69,11 +70,15 @@ TEST(PanelPlacement, PositionsAreClampedToTheDesktop) {
 }
 
 TEST(CommandNotices, RefusalsSayWhyInBothLanguages) {
-    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed, true), "Command not sent: the port is closed");
-    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed, false), "命令未发送：串口已关闭");
-    EXPECT_TRUE(commandNotSentText(QueueRefusal::PollingPaused, true).contains("polling is paused"));
-    EXPECT_TRUE(commandNotSentText(QueueRefusal::QueueFull, true).contains("queue is full"));
-    EXPECT_TRUE(commandNotSentText(QueueRefusal::Duplicate, false).startsWith("命令未发送"));
+    applyLanguage(true);
+    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed), "Command not sent: the port is closed");
+    applyLanguage(false);
+    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed), "命令未发送：串口已关闭");
+    applyLanguage(true);
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::PollingPaused).contains("polling is paused"));
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::QueueFull).contains("queue is full"));
+    applyLanguage(false);
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::Duplicate).startsWith("命令未发送"));
 }
 
 TEST(CommandNotices, FrequencyRangeNamesTheLimit) {

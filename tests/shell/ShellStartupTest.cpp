@@ -38,7 +38,7 @@ public:
     void placeSerialPanel() override { seq << "panel"; }
     void applyFont(const QString&) override { seq << "font"; }
     void fixedFonts() override { seq << "fixed"; }
-    void applyEnglishCaptions() override { seq << "english"; }
+    void applyLanguageCaptions() override { seq << "captions"; }
     void finish() override { seq << "finish"; }
     bool openPort() override {
         seq << "open";
@@ -126,7 +126,7 @@ TEST_F(ShellStartupTest, ViewStepsRunInStartUpOrder) {
     StepRecorder view;
     ShellRuntime rt = start(view);
     EXPECT_EQ(view.seq, (QStringList{"bind", "link", "tree", "colour 16777215", "labels", "geometry", "panel",
-                                     "fixed", "finish", "open", "show serial"}));
+                                     "fixed", "captions", "finish", "open", "show serial"}));
 }
 
 TEST_F(ShellStartupTest, UnloadableBackgroundIsClearedInTheFileAtOnce) {
