@@ -1161,6 +1161,10 @@
         <source>Reverse</source>
         <translation>反转</translation>
     </message>
+    <message>
+        <source>The drive did not start: its command source is not the bus (P0.02 = %1)</source>
+        <translation>变频器未启动：命令源不是通讯给定（P0.02 = %1）</translation>
+    </message>
 </context>
 <context>
     <name>MonitorRowEditor</name>

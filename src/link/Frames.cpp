@@ -87,29 +87,33 @@ ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t>
     }
 }
 
-QString exceptionMeaning(uint8_t code) {
+const char* exceptionName(uint8_t code) {
     switch (code) {
     case 1:
-        return QCoreApplication::translate("Frames", "illegal function");
+        return QT_TRANSLATE_NOOP("Frames", "illegal function");
     case 2:
-        return QCoreApplication::translate("Frames", "illegal data address");
+        return QT_TRANSLATE_NOOP("Frames", "illegal data address");
     case 3:
-        return QCoreApplication::translate("Frames", "illegal data value");
+        return QT_TRANSLATE_NOOP("Frames", "illegal data value");
     case 4:
-        return QCoreApplication::translate("Frames", "slave device failure");
+        return QT_TRANSLATE_NOOP("Frames", "slave device failure");
     case 5:
-        return QCoreApplication::translate("Frames", "acknowledge");
+        return QT_TRANSLATE_NOOP("Frames", "acknowledge");
     case 6:
-        return QCoreApplication::translate("Frames", "slave device busy");
+        return QT_TRANSLATE_NOOP("Frames", "slave device busy");
     case 8:
-        return QCoreApplication::translate("Frames", "memory parity error");
+        return QT_TRANSLATE_NOOP("Frames", "memory parity error");
     case 10:
-        return QCoreApplication::translate("Frames", "gateway path unavailable");
+        return QT_TRANSLATE_NOOP("Frames", "gateway path unavailable");
     case 11:
-        return QCoreApplication::translate("Frames", "gateway target device failed to respond");
+        return QT_TRANSLATE_NOOP("Frames", "gateway target device failed to respond");
     default:
-        return QCoreApplication::translate("Frames", "unknown exception");
+        return QT_TRANSLATE_NOOP("Frames", "unknown exception");
     }
+}
+
+QString exceptionMeaning(uint8_t code) {
+    return QCoreApplication::translate("Frames", exceptionName(code));
 }
 
 QString toSpacedHex(const uint8_t* bytes, int n) {

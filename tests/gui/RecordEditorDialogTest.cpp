@@ -2,6 +2,7 @@
 // entry, what it refuses, and the value list after change, addition and deletion.
 
 #include "Device.h"
+#include "Language.h"
 #include "EditorHost.h"
 #include "GuiFixture.h"
 #include "ParamRecordEditorDialog.h"
@@ -128,7 +129,7 @@ TEST_F(RecordEditorDialogTest, DeletesTheEntryOrSaysItIsNotThere) {
 TEST_F(RecordEditorDialogTest, LanguageIsReadAtEveryShowing) {
     editor.showRecord(&dev, 0xF005);
     EXPECT_EQ(editor.windowTitle(), "修改数据库记录");
-    preferences().english = true;
+    applyLanguage(true);
     editor.showRecord(&dev, 0xF005);
     EXPECT_EQ(editor.windowTitle(), "update database record");
     EXPECT_EQ(child<QPushButton>("Button3")->text(), "update add");

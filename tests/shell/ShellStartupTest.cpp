@@ -1,5 +1,6 @@
 // Start-up and shutdown sequences on a copy of the shipped data set.
 #include "ShellStartup.h"
+#include "Language.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "DeviceList.h"
@@ -282,7 +283,7 @@ TEST_F(ShellStartupTest, ChangeMaskWritesOnlyItsGroups) {
         shellWorld().set.COM = "/dev/ttyUSB7"; // differs from the file: written only with its bit
         shellWorld().set.FormLeft = -40;       // a place left of the primary screen
         shellWorld().set.FormTop = 30;
-        preferences().english = false;
+        applyLanguage(false);
         shellWorld().setChanged(c.bit);
         ShutdownRecorder view;
         ASSERT_TRUE(ShellShutdown::writeSettings(view));

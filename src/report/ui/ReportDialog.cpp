@@ -201,7 +201,7 @@ void ReportDialog::onDropped(std::span<const uint8_t> request) {
     m_pending = false;
     m_pass->onFailed(m_exceptionCode >= 0 ? tr("the drive refused the read (exception %1: %2)")
                                                 .arg(m_exceptionCode, 2, 16, QLatin1Char('0'))
-                                                .arg(exceptionMeaning(uint8_t(m_exceptionCode)))
+                                                .arg(QString::fromLatin1(exceptionName(uint8_t(m_exceptionCode))))
                                           : tr("the drive does not answer"));
 }
 
