@@ -213,6 +213,7 @@ TEST_F(DeviceRules, SheetRowsFromRowFourToTheLastUsedRow) {
 // A workbook names no model: a row that does not fit this drive's own record is reported and
 // never written, rather than written scaled by another model's decimals.
 TEST_F(DeviceRules, WorkbookRowsThatDoNotFitTheDriveAreRefused) {
+    applyLanguage(true); // the messages in English
     add(2, 0, 2);  // two decimals
     add(3, 0, 0);  // none
     add(4, 0, 51); // 32-bit, one decimal

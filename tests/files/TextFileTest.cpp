@@ -1,6 +1,7 @@
 // The parameter text file: write commands, the INI layer and its encodings, loading it back.
 
 #include "Device.h"
+#include "Language.h"
 #include "IniText.h"
 #include "LinkWorld.h"
 #include "ParamTextFile.h"
@@ -202,6 +203,7 @@ TEST_F(TextLoadTest, RecordLinesGiveRowsWithRegisterValues) {
 }
 
 TEST_F(TextLoadTest, BrokenLinesAreNamedAndSkipped) {
+    applyLanguage(true); // the messages in English
     const QStringList lines = {QStringLiteral("Short=06"), QStringLiteral("BadAddr=06XY021388"),
                                QStringLiteral("BadValue=060002ZZ"), QStringLiteral("NoValue=060002"),
                                QStringLiteral("Good=0600021388")};
@@ -213,6 +215,7 @@ TEST_F(TextLoadTest, BrokenLinesAreNamedAndSkipped) {
 }
 
 TEST_F(TextLoadTest, ARegisterSetTwiceKeepsItsFirstLineAndReportsTheOther) {
+    applyLanguage(true); // the messages in English
     // The same parameter under its name in another case, and under another name.
     const QStringList lines = {QStringLiteral("PA.00=0600020001"), QStringLiteral("pa.00=0600020002"),
                                QStringLiteral("Other=0600020003"), QStringLiteral("Next=0600030004")};
@@ -228,6 +231,7 @@ TEST_F(TextLoadTest, ARegisterSetTwiceKeepsItsFirstLineAndReportsTheOther) {
 // A file with no entries, and one with thousands of broken lines (one of them megabytes
 // long): each is said in a message a box can show.
 TEST_F(TextFileOnDisk, EmptyAndBrokenFilesAreSaidReadably) {
+    applyLanguage(true); // the messages in English
     QFile empty(path("empty.txt"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.write("[SYS]\r\nModeType=TB20\r\n");
