@@ -306,6 +306,10 @@
         <source>Command not sent: </source>
         <translation>命令未发送：</translation>
     </message>
+    <message>
+        <source>Frequency %1 Hz is out of range: it must lie between 0 and %2 Hz (the maximum frequency). Nothing was sent.</source>
+        <translation>频率 %1 Hz 超出范围：必须在 0 到 %2 Hz（最大频率）之间。未发送。</translation>
+    </message>
 </context>
 <context>
     <name>CompareWindow</name>

@@ -498,7 +498,7 @@ void MonitorFrame::onSetFrequency() {
     req.regF004 = m_device->valueOf(0xF004);
     req.regF003 = m_device->valueOf(0xF003);
     setStatus(StatusSlot::Activity, QStringLiteral("MAX HZ ") + QString::number(req.max));
-    if (auto why = frequencyRangeMessage(value, req.max, preferences().english)) {
+    if (auto why = frequencyRangeMessage(value, req.max)) {
         // Outside 0 .. maximum: say the limit, put the box back, send nothing.
         restoreFrequencyBox();
         showMessage(*why);

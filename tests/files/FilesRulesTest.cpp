@@ -214,9 +214,9 @@ TEST_F(DeviceRules, SheetRowsFromRowFourToTheLastUsedRow) {
 // never written, rather than written scaled by another model's decimals.
 TEST_F(DeviceRules, WorkbookRowsThatDoNotFitTheDriveAreRefused) {
     applyLanguage(true); // the messages in English
-    add(2, 0, 2);  // two decimals
-    add(3, 0, 0);  // none
-    add(4, 0, 51); // 32-bit, one decimal
+    add(2, 0, 2);        // two decimals
+    add(3, 0, 0);        // none
+    add(4, 0, 51);       // 32-bit, one decimal
     struct Case {
         const char* function;
         const char* value;

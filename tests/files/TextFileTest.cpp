@@ -1,8 +1,8 @@
 // The parameter text file: write commands, the INI layer and its encodings, loading it back.
 
 #include "Device.h"
-#include "Language.h"
 #include "IniText.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "ParamTextFile.h"
 

@@ -2,9 +2,9 @@
 // entry, what it refuses, and the value list after change, addition and deletion.
 
 #include "Device.h"
-#include "Language.h"
 #include "EditorHost.h"
 #include "GuiFixture.h"
+#include "Language.h"
 #include "ParamRecordEditorDialog.h"
 #include "Preferences.h"
 

@@ -2,7 +2,6 @@
 // menu and from the desktop, and what they leave behind after a restart.
 
 #include "ShellWindows.h"
-#include "Language.h"
 #include "BusScan.h"
 #include "BusScanDialog.h"
 #include "DesktopItems.h"
@@ -12,6 +11,7 @@
 #include "DiagnosticWindows.h"
 #include "GuiFixture.h"
 #include "LabelsWindow.h"
+#include "Language.h"
 #include "LayoutWindow.h"
 #include "LinkWorld.h"
 #include "MonitorFrame.h"

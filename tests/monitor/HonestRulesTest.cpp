@@ -82,15 +82,17 @@ TEST(CommandNotices, RefusalsSayWhyInBothLanguages) {
 }
 
 TEST(CommandNotices, FrequencyRangeNamesTheLimit) {
-    EXPECT_FALSE(frequencyRangeMessage(50.0, 5000, true));
-    EXPECT_FALSE(frequencyRangeMessage(0.0, 5000, true));
-    EXPECT_FALSE(frequencyRangeMessage(50.004, 5000, true));
-    const auto high = frequencyRangeMessage(80.0, 5000, true);
+    applyLanguage(true);
+    EXPECT_FALSE(frequencyRangeMessage(50.0, 5000));
+    EXPECT_FALSE(frequencyRangeMessage(0.0, 5000));
+    EXPECT_FALSE(frequencyRangeMessage(50.004, 5000));
+    const auto high = frequencyRangeMessage(80.0, 5000);
     ASSERT_TRUE(high);
     EXPECT_TRUE(high->contains("80.00")) << high->toStdString();
     EXPECT_TRUE(high->contains("50.00 Hz")) << high->toStdString();
     EXPECT_TRUE(high->contains("Nothing was sent"));
-    const auto low = frequencyRangeMessage(-1.0, 500, false);
+    applyLanguage(false);
+    const auto low = frequencyRangeMessage(-1.0, 500);
     ASSERT_TRUE(low);
     EXPECT_TRUE(low->contains("50.0 Hz")) << low->toStdString();
     EXPECT_TRUE(low->contains("未发送"));

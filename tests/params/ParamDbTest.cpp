@@ -1,7 +1,7 @@
 // Database operations on a temporary copy of the shipped parameter database.
 #include "ParamDb.h"
-#include "Language.h"
 #include "Device.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "Preferences.h"
 

@@ -1,8 +1,8 @@
 // Device type list, per-type request sections with their family fallbacks, captions.
 #include "DevTypes.h"
-#include "Language.h"
 #include "Device.h"
 #include "DeviceList.h"
+#include "Language.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Start-up and shutdown sequences on a copy of the shipped data set.
 #include "ShellStartup.h"
-#include "Language.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "DeviceList.h"
+#include "Language.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "TestSupport.h"

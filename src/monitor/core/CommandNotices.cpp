@@ -33,16 +33,14 @@ QString commandNotSentText(QueueRefusal why) {
     return QCoreApplication::translate("CommandNotices", "Command not sent: ") + reason;
 }
 
-std::optional<QString> frequencyRangeMessage(double valueHz, uint16_t max, bool english) {
+std::optional<QString> frequencyRangeMessage(double valueHz, uint16_t max) {
     const double maxHz = hundredthUnits(max) ? max / 100.0 : max / 10.0;
     const double unit = hundredthUnits(max) ? 0.005 : 0.05; // what rounds to the maximum word
     if (valueHz >= 0 && valueHz < maxHz + unit) return std::nullopt;
     const QString limit = formatHz(maxHz, max);
     const QString entry = formatHz(valueHz, max);
-    if (english)
-        return QStringLiteral("Frequency %1 Hz is out of range: it must lie between 0 and %2 Hz "
-                              "(the maximum frequency). Nothing was sent.")
-            .arg(entry, limit);
-    return QStringLiteral("频率 %1 Hz 超出范围：必须在 0 到 %2 Hz（最大频率）之间。未发送。")
+    return QCoreApplication::translate("CommandNotices",
+                                       "Frequency %1 Hz is out of range: it must lie between 0 and %2 Hz "
+                                       "(the maximum frequency). Nothing was sent.")
         .arg(entry, limit);
 }

@@ -199,10 +199,11 @@ void ReportDialog::onDropped(std::span<const uint8_t> request) {
         !isPending(request[0], uint16_t((request[2] << 8) | request[3])))
         return;
     m_pending = false;
-    m_pass->onFailed(m_exceptionCode >= 0 ? tr("the drive refused the read (exception %1: %2)")
-                                                .arg(m_exceptionCode, 2, 16, QLatin1Char('0'))
-                                                .arg(QString::fromLatin1(exceptionName(uint8_t(m_exceptionCode))))
-                                          : tr("the drive does not answer"));
+    m_pass->onFailed(m_exceptionCode >= 0
+                         ? tr("the drive refused the read (exception %1: %2)")
+                               .arg(m_exceptionCode, 2, 16, QLatin1Char('0'))
+                               .arg(QString::fromLatin1(exceptionName(uint8_t(m_exceptionCode))))
+                         : tr("the drive does not answer"));
 }
 
 void ReportDialog::fail(const QString& why) {
