@@ -252,7 +252,7 @@ TEST_F(TextFileOnDisk, EmptyAndBrokenFilesAreSaidReadably) {
     ASSERT_TRUE(loadParamTextFile(path("broken.txt"), nullptr, &load, &error));
     EXPECT_EQ(load.problems.size(), 10001);
     EXPECT_LT(load.problems[0].size(), 200); // the long line is named, not repeated
-    const QString box = summarisedProblems(load.problems, true);
+    const QString box = summarisedProblems(load.problems);
     EXPECT_TRUE(box.startsWith(QStringLiteral("10001 entries could not be loaded")))
         << box.left(80).toStdString();
     EXPECT_EQ(box.count(QLatin1Char('\n')), 20);

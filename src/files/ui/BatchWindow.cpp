@@ -234,7 +234,7 @@ void BatchWindow::reportProblems(const QStringList& problems) {
     if (problems.size() > 20)
         for (const QString& p : problems)
             logMessage(p, QStringLiteral("Batch"), 0, 20);
-    if (m_host) m_host->dialogs().warn(this, summarisedProblems(problems, english()));
+    if (m_host) m_host->dialogs().warn(this, summarisedProblems(problems));
 }
 
 void BatchWindow::onOpenFile() {
@@ -384,7 +384,7 @@ void BatchWindow::onExecute() {
     // A set for another model is questioned before anything else is asked.
     if (!modelAccepted()) return;
     const QString question = (tr("%1 parameters need to modified. you sure to change?").arg(n)) +
-                             QStringLiteral("\n\n") + changeList(m_rows, english()).join(QLatin1Char('\n'));
+                             QStringLiteral("\n\n") + changeList(m_rows).join(QLatin1Char('\n'));
     if (!m_host->dialogs().confirm(this, question)) return;
     if (!writeBackup()) return;
     m_writeTotal = n;

@@ -252,7 +252,7 @@ bool CompareWindow::buildSide(int side) {
             return false;
         }
         if (!load->problems.isEmpty())
-            m_host->dialogs().warn(this, summarisedProblems(load->problems, english()));
+            m_host->dialogs().warn(this, summarisedProblems(load->problems));
         s.file = std::move(*load);
         m_sides[side] = fileSide(s.file.rows, sideLabel(side));
         return true;
