@@ -67,7 +67,7 @@ void BM_ParseTextFile1000(benchmark::State& state) {
     writeParamTextFile(path, QStringLiteral("TB20"), QDateTime::currentDateTime(), thousandEntries(), &error);
     for (auto _ : state) {
         TextLoad load;
-        benchmark::DoNotOptimize(loadParamTextFile(path, nullptr, true, &load, &error));
+        benchmark::DoNotOptimize(loadParamTextFile(path, nullptr, &load, &error));
         if (load.rows.size() != 1000) state.SkipWithError("rows lost");
     }
 }

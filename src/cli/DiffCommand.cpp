@@ -88,7 +88,7 @@ QJsonObject rowJson(const CompareRow& row) {
                   {"unit", row.unit},
                   {"left", row.leftText},
                   {"right", row.rightText},
-                  {"side", presenceText(row.presence, true)},
+                  {"side", presenceText(row.presence)},
                   {"difference", isDifference(row)}};
     if (row.left) o.insert("leftRaw", qint64(*row.left));
     if (row.right) o.insert("rightRaw", qint64(*row.right));

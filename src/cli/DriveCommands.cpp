@@ -235,7 +235,7 @@ int rawRead(Invocation& in, const QStringList& pos, uint8_t station, WordFormat 
                            "registers)"));
         return kUsageError;
     }
-    if (!okAddress || !okCount || !poll.problem(true).isEmpty()) {
+    if (!okAddress || !okCount || !poll.problem().isEmpty()) {
         say(QStringLiteral("raw read: ADDR 0-65535 and COUNT 1-%1 within the address range")
                 .arg(maxReadQuantity(poll.function)));
         return kUsageError;
@@ -340,7 +340,7 @@ int onWrite(Invocation& in) {
         WriteRefusal why = WriteRefusal::None;
         const auto w = planWrite(item.mid(eq + 1).trimmed(), QString(), p->formatCode, &why);
         if (!w) {
-            say(QStringLiteral("%1: %2").arg(item, writeRefusalText(why, true)));
+            say(QStringLiteral("%1: %2").arg(item, writeRefusalText(why)));
             return kUsageError;
         }
         plan.push_back({p, item.mid(eq + 1).trimmed(), *w});

@@ -1,5 +1,7 @@
 #include "FileCommands.h"
 
+#include "Language.h"
+
 #include "BatchRows.h"
 #include "BusSession.h"
 #include "CliOutput.h"
@@ -111,7 +113,7 @@ bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QSt
     switch (paramFileKind(QFileInfo(path).fileName())) {
     case ParamFileKind::Text: {
         TextLoad load;
-        if (!loadParamTextFile(path, dev, true, &load, &error)) break;
+        if (!loadParamTextFile(path, dev, &load, &error)) break;
         for (const QString& p : load.problems)
             say(p);
         *problems = static_cast<int>(load.problems.size());
@@ -127,7 +129,7 @@ bool loadRows(const QString& path, Device* dev, std::vector<BatchRow>* rows, QSt
         text.firstUsedRow = sheet->firstUsedRow;
         text.cells = sheet->cells;
         QStringList found;
-        *rows = batchRowsFromSheet(text, dev, &found, true);
+        *rows = batchRowsFromSheet(text, dev, &found);
         for (const QString& p : found)
             say(p);
         *problems = static_cast<int>(found.size());
@@ -305,7 +307,12 @@ int onExport(Invocation& in) {
     MarkBoxes boxes{stored.onlyModified, stored.learnedParameters, stored.factoryCalibration,
                     stored.modelParameters};
     if (in.args.isSet(QStringLiteral("all"))) boxes = {false, true, true, true};
-    const ReadoutFill fill = readoutRows(*dev, false, boxes);
+    // The columns of the file in Chinese, as the program's readouts have always been written from
+    // the command line; drivectl's own messages stay English.
+    const ReadoutFill fill = [&] {
+        const LanguageScope chinese(false);
+        return readoutRows(*dev, boxes);
+    }();
     if (fill.rows.empty()) {
         say(QStringLiteral("NULL can not save！ (type %1 has no parameters to export)").arg(dev->typeCode));
         return kDriveFailed;

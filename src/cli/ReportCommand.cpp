@@ -1,5 +1,7 @@
 #include "ReportCommand.h"
 
+#include "Language.h"
+
 #include "BusSession.h"
 #include "CliOutput.h"
 #include "DataFolder.h"
@@ -61,6 +63,7 @@ std::optional<DriveReport> readDrive(BusSession& bus, Device& dev, bool english,
                 .arg(dev.name, reading.failure()));
         return std::nullopt;
     }
+    const LanguageScope language(english); // the report's captions and texts
     return driveReport(dev, reading.faultRecords(), reading.faultHistoryRead(), english);
 }
 
@@ -126,7 +129,11 @@ int onReport(Invocation& in) {
         report.drives.push_back(std::move(*drive));
     }
     QString error;
-    if (!writeReportPdf(report, file, &error)) {
+    const bool written = [&] {
+        const LanguageScope language(report.english);
+        return writeReportPdf(report, file, &error);
+    }();
+    if (!written) {
         say(error);
         return kDriveFailed;
     }

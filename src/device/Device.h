@@ -91,7 +91,7 @@ public:
 
     // ---- families, state and commands ----
     bool inFamily(const char* list) const;
-    QString stateText(bool english) const;
+    QString stateText() const;
     // Command methods queue a one-shot write to the drive. They return false (runForward: a
     // non-empty text is the parameter the user must set first) when nothing was queued; then
     // commandRefused() is true when the link refused the request (queue full, duplicate, polling

@@ -1,26 +1,32 @@
 // Drive families: state texts, control commands and status decoding.
 
 #include "Device.h"
+
 #include "DeviceFamilies.h"
 #include "LinkWorld.h"
 #include "Preferences.h"
+#include <QCoreApplication>
 
 namespace {
 constexpr uint16_t kCommandReg = 0x2000;
 constexpr uint16_t kWQResetReg = 0x0D01;
 constexpr uint8_t kWriteSingle = 6;
 
+// A state's text, translated at use; the families' tables tell their meanings apart.
 struct StateText {
     int state;
-    const char* english;
-    const char* chinese;
+    struct {
+        const char* source;
+        const char* comment;
+    } text;
 };
 
-QString pick(const StateText* table, int n, const StateText& other, int state, bool english) {
+QString pick(const StateText* table, int n, const StateText& other, int state) {
     for (int i = 0; i < n; ++i) {
-        if (table[i].state == state) return QString::fromUtf8(english ? table[i].english : table[i].chinese);
+        if (table[i].state == state)
+            return QCoreApplication::translate("Device", table[i].text.source, table[i].text.comment);
     }
-    return QString::fromUtf8(english ? other.english : other.chinese);
+    return QCoreApplication::translate("Device", other.text.source, other.text.comment);
 }
 } // namespace
 
@@ -28,37 +34,52 @@ bool Device::inFamily(const char* list) const {
     return isInFamily(typeCode, list);
 }
 
-QString Device::stateText(bool english) const {
+QString Device::stateText() const {
     if (inFamily(family::kAC)) {
         static const StateText table[] = {
-            {0, "startDelay", "启动延时"},    {1, "LoadDelay", "加载延时"},     {2, "Running", "运行中"},
-            {3, "ReleasePressure", "卸压中"}, {4, "Sleeping", "休眠中"},        {10, "stopDelay", "停机延时"},
-            {11, "ready", "待机中"},          {12, "RestartDelay", "重启延时"},
+            {0, QT_TRANSLATE_NOOP3("Device", "startDelay", "compressor state")},
+            {1, QT_TRANSLATE_NOOP3("Device", "LoadDelay", "compressor state")},
+            {2, QT_TRANSLATE_NOOP3("Device", "Running", "compressor state")},
+            {3, QT_TRANSLATE_NOOP3("Device", "ReleasePressure", "compressor state")},
+            {4, QT_TRANSLATE_NOOP3("Device", "Sleeping", "compressor state")},
+            {10, QT_TRANSLATE_NOOP3("Device", "stopDelay", "compressor state")},
+            {11, QT_TRANSLATE_NOOP3("Device", "ready", "compressor state")},
+            {12, QT_TRANSLATE_NOOP3("Device", "RestartDelay", "compressor state")},
         };
-        return pick(table, int(std::size(table)), {-1, "fault", "故障中"}, state, english);
+        return pick(table, int(std::size(table)),
+                    {-1, QT_TRANSLATE_NOOP3("Device", "fault", "compressor state")}, state);
     }
     if (inFamily(family::kK)) {
         static const StateText table[] = {
-            {0, "Stop", "停机"}, {1, "Stop", "停机"},  {2, "Running", "正转"},
-            {3, "REV", "反转"},  {8, "fault", "故障"},
+            {0, QT_TRANSLATE_NOOP3("Device", "Stop", "")},
+            {1, QT_TRANSLATE_NOOP3("Device", "Stop", "")},
+            {2, QT_TRANSLATE_NOOP3("Device", "Running", "running forward")},
+            {3, QT_TRANSLATE_NOOP3("Device", "REV", "")},
+            {8, QT_TRANSLATE_NOOP3("Device", "fault", "")},
         };
-        return pick(table, int(std::size(table)), {-1, "off-line", "断线"}, state, english);
+        return pick(table, int(std::size(table)), {-1, QT_TRANSLATE_NOOP3("Device", "off-line", "")}, state);
     }
     if (inFamily(family::kWQ)) {
-        // This family has Chinese state texts only.
-        static const StateText table[] = {
-            {0, "未就绪", "未就绪"},
-            {1, "就绪", "就绪"},
-            {2, "运行", "运行"},
-            {3, "故障", "故障"},
-        };
-        return pick(table, int(std::size(table)), {-1, "断线", "断线"}, state, english);
+        // This family has Chinese state texts only, in either language.
+        switch (state) {
+        case 0:
+            return QStringLiteral("未就绪");
+        case 1:
+            return QStringLiteral("就绪");
+        case 2:
+            return QStringLiteral("运行");
+        case 3:
+            return QStringLiteral("故障");
+        default:
+            return QStringLiteral("断线");
+        }
     }
     static const StateText table[] = {
-        {0, "Running", "运行"}, {1, "Running", "运行"}, {2, "REV", "反转"},
-        {3, "Stop", "停机"},    {8, "fault", "故障"},
+        {0, QT_TRANSLATE_NOOP3("Device", "Running", "")}, {1, QT_TRANSLATE_NOOP3("Device", "Running", "")},
+        {2, QT_TRANSLATE_NOOP3("Device", "REV", "")},     {3, QT_TRANSLATE_NOOP3("Device", "Stop", "")},
+        {8, QT_TRANSLATE_NOOP3("Device", "fault", "")},
     };
-    return pick(table, int(std::size(table)), {-1, "off-line", "断线"}, state, english);
+    return pick(table, int(std::size(table)), {-1, QT_TRANSLATE_NOOP3("Device", "off-line", "")}, state);
 }
 
 bool Device::queueCommand(uint16_t reg, uint16_t value, uint8_t control, Urgency urgency) {
@@ -96,11 +117,10 @@ QString Device::runForward() {
     }
     // The rule waits for the value read from this drive on this bus; nothing is assumed.
     if (valueOf(0xF002) == kNoValue)
-        return preferences().english
-                   ? QStringLiteral("The command source (") + prefix +
-                         QStringLiteral("0.02) has not been read from the drive yet; try again in a moment")
-                   : QStringLiteral("尚未从变频器读到命令源（") + prefix +
-                         QStringLiteral("0.02），请稍后再试");
+        return QCoreApplication::translate("Device",
+                                           "The command source (%1) has not been read from the drive "
+                                           "yet; try again in a moment")
+            .arg(prefix + QStringLiteral("0.02"));
     if (valueOf(0xF002) != 2) return QStringLiteral("Please set ") + prefix + QStringLiteral("0.02 = 2");
     queueCommand(kCommandReg, 1, 2);
     return {};

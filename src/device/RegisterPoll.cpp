@@ -1,4 +1,5 @@
 #include "RegisterPoll.h"
+#include <QCoreApplication>
 
 #include "LinkWorld.h" // the frame sizes
 
@@ -30,23 +31,19 @@ std::optional<int> parseRegisterAddress(const QString& text) {
     return value;
 }
 
-QString RegisterPoll::problem(bool english) const {
+QString RegisterPoll::problem() const {
     if (station < 1 || station > 247)
-        return english ? QStringLiteral("The station must be 1 to 247.")
-                       : QStringLiteral("站号须为 1 到 247。");
+        return QCoreApplication::translate("RegisterPoll", "The station must be 1 to 247.");
     if (function < kReadCoils || function > kReadInputRegisters)
-        return english ? QStringLiteral("Choose function 01, 02, 03 or 04.")
-                       : QStringLiteral("请选择功能码 01、02、03 或 04。");
+        return QCoreApplication::translate("RegisterPoll", "Choose function 01, 02, 03 or 04.");
     const int most = maxReadQuantity(function);
     if (quantity < 1 || quantity > most)
-        return english ? QStringLiteral("One read asks for 1 to %1 values.").arg(most)
-                       : QStringLiteral("一次读取 1 到 %1 个值。").arg(most);
+        return QCoreApplication::translate("RegisterPoll", "One read asks for 1 to %1 values.").arg(most);
     if (address < 0 || address + quantity > 0x10000)
-        return english ? QStringLiteral("The addresses must lie within 0 to 65535.")
-                       : QStringLiteral("地址须在 0 到 65535 之内。");
+        return QCoreApplication::translate("RegisterPoll", "The addresses must lie within 0 to 65535.");
     if (intervalMs < kMinRegisterPollMs)
-        return english ? QStringLiteral("The interval is at least %1 ms.").arg(kMinRegisterPollMs)
-                       : QStringLiteral("周期至少为 %1 毫秒。").arg(kMinRegisterPollMs);
+        return QCoreApplication::translate("RegisterPoll", "The interval is at least %1 ms.")
+            .arg(kMinRegisterPollMs);
     return {};
 }
 
@@ -84,7 +81,7 @@ std::optional<RegisterPoll> RegisterPoll::fromText(const QString& text) {
     if (!format || !order) return std::nullopt;
     p.format = *format;
     p.order = *order;
-    if (!p.problem(true).isEmpty()) return std::nullopt;
+    if (!p.problem().isEmpty()) return std::nullopt;
     return p;
 }
 

@@ -38,7 +38,7 @@ struct RegisterPoll {
     // Coils and holding registers can be written; inputs cannot.
     bool writable() const { return function == kReadCoils || function == kReadHoldingRegisters; }
     // Why this poll cannot be sent as it is, in the program's language; empty when it can.
-    QString problem(bool english) const;
+    QString problem() const;
     // The same read (station, function, address, quantity), however it is shown or paced.
     bool readsSameAs(const RegisterPoll& o) const {
         return station == o.station && function == o.function && address == o.address &&

@@ -52,8 +52,8 @@ inline int shownDecimals(int code) {
 }
 
 // Access text of a write property: "write", "stopWrite", "writeOnly", "readOnly" (or Chinese).
-QString accessText(uint16_t pro, bool english);
+QString accessText(uint16_t pro);
 // Kind text of a write property ("factory corrected", "study param", ...), possibly empty.
-QString propertyKindText(uint16_t pro, bool english);
+QString propertyKindText(uint16_t pro);
 // Marker of a write property: "●" read-only, "★" odd, "☆" even.
 QString accessMarker(uint16_t pro);

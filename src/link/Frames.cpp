@@ -1,4 +1,5 @@
 #include "Frames.h"
+#include <QCoreApplication>
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -86,30 +87,33 @@ ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t>
     }
 }
 
-QString exceptionMeaning(uint8_t code, bool en) {
+const char* exceptionName(uint8_t code) {
     switch (code) {
     case 1:
-        return en ? QStringLiteral("illegal function") : QStringLiteral("非法功能码");
+        return QT_TRANSLATE_NOOP("Frames", "illegal function");
     case 2:
-        return en ? QStringLiteral("illegal data address") : QStringLiteral("非法数据地址");
+        return QT_TRANSLATE_NOOP("Frames", "illegal data address");
     case 3:
-        return en ? QStringLiteral("illegal data value") : QStringLiteral("非法数据值");
+        return QT_TRANSLATE_NOOP("Frames", "illegal data value");
     case 4:
-        return en ? QStringLiteral("slave device failure") : QStringLiteral("从站设备故障");
+        return QT_TRANSLATE_NOOP("Frames", "slave device failure");
     case 5:
-        return en ? QStringLiteral("acknowledge") : QStringLiteral("已确认，处理中");
+        return QT_TRANSLATE_NOOP("Frames", "acknowledge");
     case 6:
-        return en ? QStringLiteral("slave device busy") : QStringLiteral("从站设备忙");
+        return QT_TRANSLATE_NOOP("Frames", "slave device busy");
     case 8:
-        return en ? QStringLiteral("memory parity error") : QStringLiteral("存储奇偶校验错误");
+        return QT_TRANSLATE_NOOP("Frames", "memory parity error");
     case 10:
-        return en ? QStringLiteral("gateway path unavailable") : QStringLiteral("网关路径不可用");
+        return QT_TRANSLATE_NOOP("Frames", "gateway path unavailable");
     case 11:
-        return en ? QStringLiteral("gateway target device failed to respond")
-                  : QStringLiteral("网关目标设备无响应");
+        return QT_TRANSLATE_NOOP("Frames", "gateway target device failed to respond");
     default:
-        return en ? QStringLiteral("unknown exception") : QStringLiteral("未知异常");
+        return QT_TRANSLATE_NOOP("Frames", "unknown exception");
     }
+}
+
+QString exceptionMeaning(uint8_t code) {
+    return QCoreApplication::translate("Frames", exceptionName(code));
 }
 
 QString toSpacedHex(const uint8_t* bytes, int n) {

@@ -35,9 +35,10 @@ enum class ReplyMatch {
     Mismatch,  // anything else: another station, another function, a wrong count or echo
 };
 ReplyMatch matchReply(std::span<const uint8_t> request, std::span<const uint8_t> reply);
-// The meaning of a Modbus exception code ("illegal data address"), "unknown exception" otherwise;
-// in English (the message log) or Chinese.
-QString exceptionMeaning(uint8_t code, bool english = true);
+// The meaning of a Modbus exception code ("illegal data address"), "unknown exception" otherwise:
+// exceptionName() in English (the message log), exceptionMeaning() in the language in use.
+const char* exceptionName(uint8_t code);
+QString exceptionMeaning(uint8_t code);
 
 QString toSpacedHex(const uint8_t* bytes, int n); // "01 03 " (upper case, trailing space)
 // The same for frames shown in the message log and the traffic memo: a write to the password

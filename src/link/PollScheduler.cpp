@@ -446,7 +446,7 @@ void PollScheduler::handleExceptionReply(ReplyEvent& event, bool raw) {
     const uint8_t code = event.reply[2];
     m_stations[event.request[0]].timedOut = false; // it answers, in time
     logMessage(toLoggedHex(event.reply.data(), int(event.reply.size())) +
-                   QString::asprintf("exception %02X ", code) + exceptionMeaning(code),
+                   QString::asprintf("exception %02X ", code) + QString::fromLatin1(exceptionName(code)),
                QStringLiteral("Exception"), 0, 20);
     failAttempt();
     raiseAttemptFailed();

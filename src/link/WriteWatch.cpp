@@ -1,24 +1,22 @@
 #include "WriteWatch.h"
+#include <QCoreApplication>
 
 #include "Frames.h"
 #include "PollScheduler.h"
 
-QString writeOutcomeText(const WriteOutcome& outcome, bool en) {
+QString writeOutcomeText(const WriteOutcome& outcome) {
     switch (outcome.kind) {
     case WriteOutcome::Kind::Written:
-        return en ? QStringLiteral("Written") : QStringLiteral("写入成功");
+        return QCoreApplication::translate("WriteWatch", "Written");
     case WriteOutcome::Kind::Refused:
-        return en ? QStringLiteral("The drive refused the write: exception %1 (%2)")
-                        .arg(outcome.exceptionCode, 2, 10, QLatin1Char('0'))
-                        .arg(exceptionMeaning(outcome.exceptionCode, true))
-                  : QStringLiteral("变频器拒绝写入：异常码 %1（%2）")
-                        .arg(outcome.exceptionCode, 2, 10, QLatin1Char('0'))
-                        .arg(exceptionMeaning(outcome.exceptionCode, false));
+        return QCoreApplication::translate("WriteWatch", "The drive refused the write: exception %1 (%2)")
+            .arg(outcome.exceptionCode, 2, 10, QLatin1Char('0'))
+            .arg(exceptionMeaning(outcome.exceptionCode));
     case WriteOutcome::Kind::NoAnswer:
         break;
     }
-    return en ? QStringLiteral("No answer from the drive (time-out): the value may not have been written")
-              : QStringLiteral("变频器无应答（超时）：数值可能未写入");
+    return QCoreApplication::translate(
+        "WriteWatch", "No answer from the drive (time-out): the value may not have been written");
 }
 
 WriteWatch::WriteWatch(QObject* parent) : QObject(parent) {

@@ -23,7 +23,7 @@ struct WriteOutcome {
 
 // "The drive refused the write: exception 03 (illegal data value)", "No answer from the drive
 // (time-out)", "Written" — in the current language.
-QString writeOutcomeText(const WriteOutcome& outcome, bool english);
+QString writeOutcomeText(const WriteOutcome& outcome);
 
 class WriteWatch : public QObject {
     Q_OBJECT

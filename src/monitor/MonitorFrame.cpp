@@ -221,31 +221,30 @@ void MonitorFrame::buildControls() {
 }
 
 void MonitorFrame::applyCaptions() {
-    const bool en = preferences().english;
-    const QStringList head = en ? QStringList{"Parameter name", "Value", "Parameter name", "Value"}
-                                : QStringList{"实时参数名称", "值", "参数名称", "值"};
-    m_grid->setHorizontalHeaderLabels(head);
-    const bool chineseLoad = !en && !m_ctx->oscill;
-    m_runForwardButton->setText(en ? "FWD" : (chineseLoad ? "启动" : "正转"));
-    m_stopButton->setText(en ? "Stop" : "停止");
-    m_moreButton->setText(en ? "More▼" : "更多▼");
-    m_runReverseButton->setText(en ? "REV" : (chineseLoad ? "加载" : "反转"));
-    m_jogForwardButton->setText(en ? "P_FWD" : "正转点动");
-    m_jogReverseButton->setText(en ? "P_REV" : "反转点动");
-    m_freeStopButton->setText(en ? "FStop" : "自由停车");
-    m_moreButton->setToolTip(en ? "Shortcuts to commonly used actions" : "常用操作的快捷方式");
-    m_frequencyLabel->setText(en ? "Set frequency" : "频率调节(Hz)");
-    m_setFrequencyButton->setText(en ? "Set" : "设置");
-    const char* zh[8] = {"",         "复位",       "恢复出厂设置", "正转点动",
-                         "反转点动", "电机自学习", "自由停车",     "反转"};
-    const char* enN[8] = {"",           "Reset",        "Default set", "Jog forward", "Jog reverse",
-                          "Self-learn", "Free parking", "Reverse"};
+    m_grid->setHorizontalHeaderLabels(
+        {tr("Parameter name", "real-time"), tr("Value"), tr("Parameter name"), tr("Value")});
+    // With the function switch off, the Chinese buttons start and load a compressor; the English
+    // ones keep their names.
+    const bool load = !m_ctx->oscill;
+    m_runForwardButton->setText(load ? tr("FWD", "start") : tr("FWD"));
+    m_stopButton->setText(tr("Stop"));
+    m_moreButton->setText(tr("More▼"));
+    m_runReverseButton->setText(load ? tr("REV", "load") : tr("REV"));
+    m_jogForwardButton->setText(tr("P_FWD"));
+    m_jogReverseButton->setText(tr("P_REV"));
+    m_freeStopButton->setText(tr("FStop"));
+    m_moreButton->setToolTip(tr("Shortcuts to commonly used actions"));
+    m_frequencyLabel->setText(tr("Set frequency"));
+    m_setFrequencyButton->setText(tr("Set"));
+    const QString more[8] = {QString(),         tr("Reset"),      tr("Default set"),  tr("Jog forward"),
+                             tr("Jog reverse"), tr("Self-learn"), tr("Free parking"), tr("Reverse")};
     for (int i = 1; i <= 7; ++i)
-        m_moreActions[i]->setText(QString::fromUtf8(en ? enN[i] : zh[i]));
+        m_moreActions[i]->setText(more[i]);
     m_moreActions[2]->setEnabled(m_ctx->windows() != nullptr);
     m_moreActions[5]->setEnabled(m_ctx->windows() != nullptr);
-    setStateBarText(0, en ? "current state" : "当前状态");
-    setStateBarText(2, en ? "current fault" : QString());
+    setStateBarText(0, tr("current state"));
+    // The Chinese bar has no caption before the fault.
+    setStateBarText(2, preferences().english ? tr("current fault") : QString());
 }
 
 bool MonitorFrame::setCellText(int row, int col, const QString& text) {
@@ -418,10 +417,10 @@ void MonitorFrame::showStateText() {
     if (!m_device) return;
     QLabel* l = m_stateBarPanels[1];
     if (m_offline) {
-        setStateBarText(1, preferences().english ? QStringLiteral("off-line") : QStringLiteral("离线"));
+        setStateBarText(1, tr("off-line"));
         l->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold;"));
     } else {
-        setStateBarText(1, m_device->stateText(preferences().english));
+        setStateBarText(1, m_device->stateText());
         l->setStyleSheet(QString());
     }
 }
@@ -429,10 +428,7 @@ void MonitorFrame::showStateText() {
 void MonitorFrame::setOffline(bool offline) {
     if (offline == m_offline) return;
     m_offline = offline;
-    m_grid->setToolTip(offline ? (preferences().english
-                                      ? QStringLiteral("The drive does not answer: no live values")
-                                      : QStringLiteral("设备无应答：没有实时数值"))
-                               : QString());
+    m_grid->setToolTip(offline ? tr("The drive does not answer: no live values") : QString());
     paintValues();
     showStateText();
 }
@@ -474,7 +470,7 @@ void MonitorFrame::showFaultName() {
     if (m_device->fault != 0 && m_device->fault != 1024) {
         const QString name = m_ctx->faultName(m_device);
         if (!name.isEmpty()) {
-            setStateBarText(2, preferences().english ? "current fault" : "当前故障");
+            setStateBarText(2, tr("current fault"));
             setStateBarText(3, name);
             return;
         }
@@ -503,7 +499,7 @@ void MonitorFrame::onSetFrequency() {
     req.regF004 = m_device->valueOf(0xF004);
     req.regF003 = m_device->valueOf(0xF003);
     setStatus(StatusSlot::Activity, QStringLiteral("MAX HZ ") + QString::number(req.max));
-    if (auto why = frequencyRangeMessage(value, req.max, preferences().english)) {
+    if (auto why = frequencyRangeMessage(value, req.max)) {
         // Outside 0 .. maximum: say the limit, put the box back, send nothing.
         restoreFrequencyBox();
         showMessage(*why);
@@ -514,7 +510,7 @@ void MonitorFrame::onSetFrequency() {
     if (!out.logText.isEmpty()) logMessage(out.logText, QStringLiteral("parameter"), 0, 15);
     if (out.write && !queueRequest(m_device->station(), 6, out.write->reg, out.write->value, 0)) {
         // Not sent: "last" stays, so the same value can be sent once the link takes it.
-        showMessage(commandNotSentText(lastRefusal(), preferences().english));
+        showMessage(commandNotSentText(lastRefusal()));
         return;
     }
     m_lastSent = out.last;
@@ -541,7 +537,7 @@ void MonitorFrame::restoreFrequencyBox() {
 
 bool MonitorFrame::reportRefusal() {
     if (!m_device || !m_device->commandRefused()) return false;
-    showMessage(commandNotSentText(lastRefusal(), preferences().english));
+    showMessage(commandNotSentText(lastRefusal()));
     return true;
 }
 
@@ -577,7 +573,7 @@ void MonitorFrame::onStop() {
 
 void MonitorFrame::onRunReverseOrLoad() {
     if (!m_device) return;
-    if (m_runReverseButton->text() == QStringLiteral("加载")) {
+    if (!m_ctx->oscill && !preferences().english) { // the button loads the compressor
         m_device->loadCompressor();
         reportRefusal();
         return;
@@ -625,18 +621,12 @@ QString MonitorFrame::runStateProblem() const {
     if (!m_device || !m_expectRunning) return {};
     const bool running = m_device->runningValue != 0;
     if (running == *m_expectRunning) return {};
-    const bool en = preferences().english;
-    if (!*m_expectRunning)
-        return en ? QStringLiteral("The drive did not stop within %1 s").arg(kRunCheckMs / 1000)
-                  : QStringLiteral("变频器 %1 秒内未停止").arg(kRunCheckMs / 1000);
+    if (!*m_expectRunning) return tr("The drive did not stop within %1 s").arg(kRunCheckMs / 1000);
     // The usual cause: the drive takes its run commands from the keypad or terminals.
     const uint16_t source = m_device->valueOf(0xF002);
     if (source != kNoValue && source != 2)
-        return en ? QStringLiteral("The drive did not start: its command source is not the bus (P0.02 = %1)")
-                        .arg(source)
-                  : QStringLiteral("变频器未启动：命令源不是通讯给定（P0.02 = %1）").arg(source);
-    return en ? QStringLiteral("The drive did not start within %1 s").arg(kRunCheckMs / 1000)
-              : QStringLiteral("变频器 %1 秒内未启动").arg(kRunCheckMs / 1000);
+        return tr("The drive did not start: its command source is not the bus (P0.02 = %1)").arg(source);
+    return tr("The drive did not start within %1 s").arg(kRunCheckMs / 1000);
 }
 
 void MonitorFrame::checkRunState() {
@@ -660,9 +650,7 @@ void MonitorFrame::onResetFault() {
         clearFault();
         return;
     }
-    if (!reportRefusal())
-        showMessage(preferences().english ? "not faults and cannot be reset button！"
-                                          : "没有故障不能按复位操作！");
+    if (!reportRefusal()) showMessage(tr("not faults and cannot be reset button！"));
 }
 
 void MonitorFrame::onFactoryDefaults() {
@@ -673,8 +661,7 @@ void MonitorFrame::onFactoryDefaults() {
 void MonitorFrame::onSelfLearning() {
     if (!m_device) return;
     if (isInFamily(m_device->typeCode, "KR31E MV3E KR31PE AC60E MV5E")) {
-        showMessage(preferences().english ? "This converter not support motor self-learning"
-                                          : "本款变频器不支持电机自学习");
+        showMessage(tr("This converter not support motor self-learning"));
         return;
     }
     if (AppWindows* windows = m_ctx->windows()) windows->openSelfLearning(m_device);

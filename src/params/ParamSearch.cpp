@@ -1,5 +1,7 @@
 #include "ParamSearch.h"
 
+#include <QCoreApplication>
+
 SearchCondition searchCondition(ParamSearchKind kind) {
     switch (kind) {
     case ParamSearchKind::Name:
@@ -30,11 +32,11 @@ bool searchKindAt(int index, ParamSearchKind* kind) {
     return true;
 }
 
-QString searchKindText(ParamSearchKind kind, bool english) {
-    static const char* const zh[kSearchKindCount] = {"简称",     "详情",     "单位",    "校验参数",
-                                                     "学习参数", "机型确定", "监视参数"};
-    static const char* const en[kSearchKindCount] = {
-        "Name", "Detail", "Unit", "factoryCorrected", "studyParam", "modelDependent", "readOnly"};
-    const int i = static_cast<int>(kind);
-    return QString::fromUtf8(english ? en[i] : zh[i]);
+QString searchKindText(ParamSearchKind kind) {
+    static const char* const texts[kSearchKindCount] = {
+        QT_TRANSLATE_NOOP("ParamSearch", "Name"),       QT_TRANSLATE_NOOP("ParamSearch", "Detail"),
+        QT_TRANSLATE_NOOP("ParamSearch", "Unit"),       QT_TRANSLATE_NOOP("ParamSearch", "factoryCorrected"),
+        QT_TRANSLATE_NOOP("ParamSearch", "studyParam"), QT_TRANSLATE_NOOP("ParamSearch", "modelDependent"),
+        QT_TRANSLATE_NOOP("ParamSearch", "readOnly")};
+    return QCoreApplication::translate("ParamSearch", texts[static_cast<int>(kind)]);
 }

@@ -30,4 +30,4 @@ QString searchPattern(const QString& text);
 // The kind at a selector index; false for an index outside 0..6.
 bool searchKindAt(int index, ParamSearchKind* kind);
 // Item text of the selector in the interface language.
-QString searchKindText(ParamSearchKind kind, bool english);
+QString searchKindText(ParamSearchKind kind);

@@ -1,5 +1,6 @@
 #include "DevTypes.h"
 #include "Preferences.h"
+#include <QCoreApplication>
 
 #include "Device.h"
 #include "DeviceFamilies.h"
@@ -46,10 +47,8 @@ QString deviceTypeCode(const Device& dev) {
 }
 
 QString deviceCaption(const Device& dev) {
-    const bool en = preferences().english;
-    return dev.name + (en ? QStringLiteral(" device type:") : QStringLiteral(" 类型:")) +
-           deviceTypeName(dev) + (en ? QStringLiteral("  Address=") : QStringLiteral("  地址=")) +
-           QString::number(dev.station());
+    return dev.name + QCoreApplication::translate("DevTypes", " device type:") + deviceTypeName(dev) +
+           QCoreApplication::translate("DevTypes", "  Address=") + QString::number(dev.station());
 }
 
 QString requestSectionFor(const QString& typeCode) {

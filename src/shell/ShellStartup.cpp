@@ -3,6 +3,7 @@
 #include "CommPort.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
+#include "Language.h"
 #include "LinkSettings.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
@@ -58,6 +59,7 @@ ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, b
     ShellWorld& w = shellWorld();
     ShellRuntime rt;
     readSettings(programDir);
+    applyLanguage(preferences().english); // before the first caption is set
     const QStringList types = w.file.ini().sectionLines(QStringLiteral("DevType"));
     if (!types.isEmpty()) loadDeviceTypes(types);
     rt.devices = std::make_unique<DeviceList>(programDir);
@@ -86,7 +88,7 @@ ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, b
     const QString font = w.settings.branding->fontFile;
     if (!font.isEmpty()) view.applyFont(w.lstPath(font + QStringLiteral(".TTF")));
     view.fixedFonts();
-    if (preferences().english) view.applyEnglishCaptions();
+    view.applyLanguageCaptions();
     view.finish();
     if (!view.openPort()) view.showSerialPanel();
     return rt;

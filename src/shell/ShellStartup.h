@@ -44,10 +44,10 @@ public:
     virtual void placeSerialPanel() = 0;                 // PanelLeft, PanelTop
     virtual void applyFont(const QString& fontFile) = 0; // only when FontTTF is set
     virtual void fixedFonts() = 0;
-    virtual void applyEnglishCaptions() = 0; // only when English
-    virtual void finish() = 0;               // DragMode, colours, flags
-    virtual bool openPort() = 0;             // false shows the serial panel
-    virtual void showSerialPanel() = 0;      // when openPort failed
+    virtual void applyLanguageCaptions() = 0; // menus and captions in the language of the settings
+    virtual void finish() = 0;                // DragMode, colours, flags
+    virtual bool openPort() = 0;              // false shows the serial panel
+    virtual void showSerialPanel() = 0;       // when openPort failed
 };
 
 // Start-up without windows (tests, benchmarks): every widget step does nothing, a background
@@ -64,7 +64,7 @@ public:
     void placeSerialPanel() override {}
     void applyFont(const QString&) override {}
     void fixedFonts() override {}
-    void applyEnglishCaptions() override {}
+    void applyLanguageCaptions() override {}
     void finish() override {}
     bool openPort() override { return true; }
     void showSerialPanel() override {}

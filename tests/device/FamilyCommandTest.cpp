@@ -2,6 +2,7 @@
 
 #include "DeviceFamilies.h"
 #include "DeviceTestUtil.h"
+#include "Language.h"
 
 #include <functional>
 
@@ -183,8 +184,10 @@ TEST_F(DeviceWorld, StateTextsPerFamily) {
     for (const auto& c : cases) {
         auto d = device(QString::fromLatin1(c.type));
         d->state = c.state;
-        EXPECT_EQ(d->stateText(true), QString::fromUtf8(c.english)) << c.type << " " << c.state;
-        EXPECT_EQ(d->stateText(false), QString::fromUtf8(c.chinese)) << c.type << " " << c.state;
+        applyLanguage(true);
+        EXPECT_EQ(d->stateText(), QString::fromUtf8(c.english)) << c.type << " " << c.state;
+        applyLanguage(false);
+        EXPECT_EQ(d->stateText(), QString::fromUtf8(c.chinese)) << c.type << " " << c.state;
     }
 }
 

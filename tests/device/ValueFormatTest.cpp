@@ -1,6 +1,7 @@
 // Display formats, function numbers, group keys and write-property texts.
 
 #include "DeviceTestUtil.h"
+#include "Language.h"
 
 #include <optional>
 
@@ -207,12 +208,16 @@ TEST(WritePropertyTexts, AccessKindAndSymbol) {
         {200, "readOnly", "只读", "monitor paramet", "●"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(accessText(c.pro, true), QString::fromUtf8(c.access)) << c.pro;
-        EXPECT_EQ(accessText(c.pro, false), QString::fromUtf8(c.accessZh)) << c.pro;
-        EXPECT_EQ(propertyKindText(c.pro, true), QString::fromUtf8(c.kind)) << c.pro;
+        applyLanguage(true);
+        EXPECT_EQ(accessText(c.pro), QString::fromUtf8(c.access)) << c.pro;
+        applyLanguage(false);
+        EXPECT_EQ(accessText(c.pro), QString::fromUtf8(c.accessZh)) << c.pro;
+        applyLanguage(true);
+        EXPECT_EQ(propertyKindText(c.pro), QString::fromUtf8(c.kind)) << c.pro;
         EXPECT_EQ(accessMarker(c.pro), QString::fromUtf8(c.symbol)) << c.pro;
     }
-    EXPECT_EQ(propertyKindText(4, false), QStringLiteral("学习参数"));
+    applyLanguage(false);
+    EXPECT_EQ(propertyKindText(4), QStringLiteral("学习参数"));
 }
 
 TEST_F(DeviceWorld, IsUpdateParamDependsOnRunning) {

@@ -48,7 +48,7 @@ protected:
         return side;
     }
     ParamSide file(const QStringList& lines) {
-        return fileSide(loadRecordLines(lines, &dev, false).rows, QStringLiteral("set.txt"));
+        return fileSide(loadRecordLines(lines, &dev).rows, QStringLiteral("set.txt"));
     }
     Device dev;
 };

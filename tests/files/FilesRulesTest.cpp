@@ -3,6 +3,7 @@
 
 #include "BatchRows.h"
 #include "Device.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "ReadoutRows.h"
 
@@ -91,7 +92,8 @@ TEST_F(DeviceRules, FillTakesWritableRowsAndCountsKinds) {
     add(4, 9);                          // model dependent
     add(5, 32);                         // monitor: not shown
     add(6, 0).functionNumber.clear();   // no function number: not shown
-    const ReadoutFill fill = readoutRows(dev, true, MarkBoxes{});
+    applyLanguage(true);
+    const ReadoutFill fill = readoutRows(dev, MarkBoxes{});
     ASSERT_EQ(fill.rows.size(), 4U);
     EXPECT_EQ(fill.read, 1);
     EXPECT_EQ(fill.factory, 1);
@@ -128,7 +130,8 @@ TEST_F(DeviceRules, ReplyWalkStopsAtTheFirstUnreadValue) {
     add(2, 0, 0, 6);
     add(3, 0, 0);
     add(4, 0, 0, 8);
-    std::vector<ReadoutRow> rows = readoutRows(dev, true, MarkBoxes{}).rows;
+    applyLanguage(true);
+    std::vector<ReadoutRow> rows = readoutRows(dev, MarkBoxes{}).rows;
     for (ReadoutRow& r : rows)
         r[rcol::Value] = kNotRead;
     EXPECT_EQ(applyReadoutReply(dev, rows, 1, 4, MarkBoxes{}), (std::vector<int>{0, 1}));
@@ -210,9 +213,10 @@ TEST_F(DeviceRules, SheetRowsFromRowFourToTheLastUsedRow) {
 // A workbook names no model: a row that does not fit this drive's own record is reported and
 // never written, rather than written scaled by another model's decimals.
 TEST_F(DeviceRules, WorkbookRowsThatDoNotFitTheDriveAreRefused) {
-    add(2, 0, 2);  // two decimals
-    add(3, 0, 0);  // none
-    add(4, 0, 51); // 32-bit, one decimal
+    applyLanguage(true); // the messages in English
+    add(2, 0, 2);        // two decimals
+    add(3, 0, 0);        // none
+    add(4, 0, 51);       // 32-bit, one decimal
     struct Case {
         const char* function;
         const char* value;
@@ -238,7 +242,7 @@ TEST_F(DeviceRules, WorkbookRowsThatDoNotFitTheDriveAreRefused) {
         sheet.cells[{4, 3}] = QString::fromUtf8(c.value);
         sheet.cells[{4, 10}] = QString::fromUtf8(c.address);
         QStringList problems;
-        const auto rows = batchRowsFromSheet(sheet, &dev, &problems, true);
+        const auto rows = batchRowsFromSheet(sheet, &dev, &problems);
         ASSERT_EQ(rows.size(), 1U) << c.value;
         EXPECT_EQ(rows[0].fileValue, c.fileValue) << c.function << " " << c.value;
         EXPECT_EQ(isWritable(rows[0]), c.fileValue >= 0) << c.value;

@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "IniText.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "ParamTextFile.h"
 
@@ -174,7 +175,7 @@ TEST_F(TextLoadTest, RecordLinesGiveRowsWithRegisterValues) {
         QStringLiteral("Wide=100030F4240"),   QStringLiteral("Unset=060031FFFFFFFF"),
         QStringLiteral("Old=03003112340005"), QStringLiteral("Foreign=060040.000B"),
     };
-    const TextLoad load = loadRecordLines(lines, &dev, true);
+    const TextLoad load = loadRecordLines(lines, &dev);
     ASSERT_EQ(load.rows.size(), 6U);
     EXPECT_TRUE(load.problems.isEmpty());
     const BatchRow& speed = load.rows[0];
@@ -202,10 +203,11 @@ TEST_F(TextLoadTest, RecordLinesGiveRowsWithRegisterValues) {
 }
 
 TEST_F(TextLoadTest, BrokenLinesAreNamedAndSkipped) {
+    applyLanguage(true); // the messages in English
     const QStringList lines = {QStringLiteral("Short=06"), QStringLiteral("BadAddr=06XY021388"),
                                QStringLiteral("BadValue=060002ZZ"), QStringLiteral("NoValue=060002"),
                                QStringLiteral("Good=0600021388")};
-    const TextLoad load = loadRecordLines(lines, &dev, true);
+    const TextLoad load = loadRecordLines(lines, &dev);
     ASSERT_EQ(load.rows.size(), 1U);
     EXPECT_EQ(load.rows[0].cells[bcol::Name], QStringLiteral("Good"));
     ASSERT_EQ(load.problems.size(), 4);
@@ -213,10 +215,11 @@ TEST_F(TextLoadTest, BrokenLinesAreNamedAndSkipped) {
 }
 
 TEST_F(TextLoadTest, ARegisterSetTwiceKeepsItsFirstLineAndReportsTheOther) {
+    applyLanguage(true); // the messages in English
     // The same parameter under its name in another case, and under another name.
     const QStringList lines = {QStringLiteral("PA.00=0600020001"), QStringLiteral("pa.00=0600020002"),
                                QStringLiteral("Other=0600020003"), QStringLiteral("Next=0600030004")};
-    const TextLoad load = loadRecordLines(lines, &dev, true);
+    const TextLoad load = loadRecordLines(lines, &dev);
     ASSERT_EQ(load.rows.size(), 2U);
     EXPECT_EQ(load.rows[0].fileValue, 1);
     EXPECT_EQ(load.rows[1].fileValue, 4);
@@ -228,13 +231,14 @@ TEST_F(TextLoadTest, ARegisterSetTwiceKeepsItsFirstLineAndReportsTheOther) {
 // A file with no entries, and one with thousands of broken lines (one of them megabytes
 // long): each is said in a message a box can show.
 TEST_F(TextFileOnDisk, EmptyAndBrokenFilesAreSaidReadably) {
+    applyLanguage(true); // the messages in English
     QFile empty(path("empty.txt"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.write("[SYS]\r\nModeType=TB20\r\n");
     empty.close();
     TextLoad load;
     QString error;
-    ASSERT_TRUE(loadParamTextFile(path("empty.txt"), nullptr, true, &load, &error));
+    ASSERT_TRUE(loadParamTextFile(path("empty.txt"), nullptr, &load, &error));
     ASSERT_EQ(load.problems.size(), 1);
     EXPECT_TRUE(load.problems[0].contains(QStringLiteral("no parameter entries")))
         << load.problems[0].toStdString();
@@ -245,10 +249,10 @@ TEST_F(TextFileOnDisk, EmptyAndBrokenFilesAreSaidReadably) {
     for (int i = 0; i < 10000; ++i)
         broken.write("junk" + QByteArray::number(i) + "=06XY\r\n");
     broken.close();
-    ASSERT_TRUE(loadParamTextFile(path("broken.txt"), nullptr, true, &load, &error));
+    ASSERT_TRUE(loadParamTextFile(path("broken.txt"), nullptr, &load, &error));
     EXPECT_EQ(load.problems.size(), 10001);
     EXPECT_LT(load.problems[0].size(), 200); // the long line is named, not repeated
-    const QString box = summarisedProblems(load.problems, true);
+    const QString box = summarisedProblems(load.problems);
     EXPECT_TRUE(box.startsWith(QStringLiteral("10001 entries could not be loaded")))
         << box.left(80).toStdString();
     EXPECT_EQ(box.count(QLatin1Char('\n')), 20);
@@ -261,13 +265,13 @@ TEST_F(TextFileOnDisk, AFileTooLargeForAParameterFileIsRefusedBeforeItIsRead) {
     f.close();
     TextLoad load;
     QString error;
-    EXPECT_FALSE(loadParamTextFile(path("huge.txt"), nullptr, true, &load, &error));
+    EXPECT_FALSE(loadParamTextFile(path("huge.txt"), nullptr, &load, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("huge.txt"))) << error.toStdString();
 }
 
 TEST_F(TextLoadTest, NameIsUpToTheFirstEqualsSign) {
-    const TextLoad load = loadRecordLines({QStringLiteral("a=b=0600021388")}, &dev, true);
+    const TextLoad load = loadRecordLines({QStringLiteral("a=b=0600021388")}, &dev);
     // P is the first "=": the command part is then "b=" and the line is refused.
     EXPECT_TRUE(load.rows.empty());
     EXPECT_EQ(load.problems.size(), 1);
@@ -282,7 +286,7 @@ TEST_F(TextFileOnDisk, ExportThenLoadGivesTheSameValues) {
                                     {QStringLiteral("Hex"), writeCommand(QStringLiteral("H.1A2B"), 3, 70)}},
                                    &error));
     TextLoad load;
-    ASSERT_TRUE(loadParamTextFile(p, &dev, false, &load, &error));
+    ASSERT_TRUE(loadParamTextFile(p, &dev, &load, &error));
     ASSERT_EQ(load.rows.size(), 2U);
     EXPECT_EQ(load.rows[0].cells[bcol::Name], QStringLiteral("加速时间"));
     EXPECT_EQ(load.rows[0].fileValue, 5000);

@@ -61,7 +61,7 @@ TEST_P(CompareWindowTest, AFileAgainstADriveWrittenAndComparedAgain) {
     dialogs.saveAnswer = dir.filePath("Data/differences.txt");
     compare->findChild<QPushButton*>("But_Export")->click();
     TextLoad saved;
-    ASSERT_TRUE(loadParamTextFile(dialogs.saveAnswer, drive, false, &saved, &error)) << error.toStdString();
+    ASSERT_TRUE(loadParamTextFile(dialogs.saveAnswer, drive, &saved, &error)) << error.toStdString();
     ASSERT_EQ(saved.rows.size(), 1U);
     EXPECT_EQ(saved.rows[0].fileValue, 4500);
     EXPECT_TRUE(compare->stateText().contains("differences.txt")) << compare->stateText().toStdString();

@@ -1,4 +1,5 @@
 #include "GuiFixture.h"
+#include "Language.h"
 
 #include "DesktopItems.h"
 #include "DeviceList.h"
@@ -191,8 +192,9 @@ TEST_F(DesktopTest, AnimationPlacedByDefaultAndPlaysWhileRunning) {
     dev->runningValue = 100;
     w.desktopItems()->refreshAnimation(dev);
     auto mark = [&w] {
+        applyLanguage(false);
         markSilentStations(w.devices(), w.scheduler(), w.findChild<QWidget*>("DetailPan"), w.desktopItems(),
-                           nullptr, false);
+                           nullptr);
     };
     linkWorld().counters.secondsTick = 1000;
     mark();

@@ -3,6 +3,7 @@
 #include "Device.h"
 #include "DeviceList.h"
 #include "Frames.h"
+#include "LanguageReset.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
@@ -162,5 +163,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    resetLanguageBeforeEachTest();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // The status bar tells the truth about the link: polling paused by the serial monitor, the
 // port's name and state, a vanished port shown closed and reopened when it comes back.
 #include "GuiFixture.h"
+#include "Language.h"
 
 #include "Device.h"
 #include "DeviceList.h"
@@ -63,10 +64,12 @@ TEST_F(LinkStatusTest, PortNameAndStateInTheStatusBar) {
 }
 
 TEST(PortFailure, ReasonsInBothLanguages) {
-    EXPECT_EQ(portFailureText(QSerialPort::PermissionError, true), "permission denied");
-    EXPECT_EQ(portFailureText(QSerialPort::DeviceNotFoundError, true), "no such device");
-    EXPECT_EQ(portFailureText(QSerialPort::PermissionError, false), "没有访问权限");
-    EXPECT_EQ(portFailureText(QSerialPort::DeviceNotFoundError, false), "设备不存在");
+    applyLanguage(true);
+    EXPECT_EQ(portFailureText(QSerialPort::PermissionError), "permission denied");
+    EXPECT_EQ(portFailureText(QSerialPort::DeviceNotFoundError), "no such device");
+    applyLanguage(false);
+    EXPECT_EQ(portFailureText(QSerialPort::PermissionError), "没有访问权限");
+    EXPECT_EQ(portFailureText(QSerialPort::DeviceNotFoundError), "设备不存在");
 }
 
 // A pty behind a fixed path (a symbolic link) stands for a USB adapter: closing the master
@@ -94,17 +97,17 @@ TEST(PortWatchRetry, APortStillConnectingIsTakenOnceItConnects) {
     ConnectingPort port;
     PortWatch watch(&port);
     watch.setFailed(QStringLiteral("connecting"));
-    EXPECT_FALSE(watch.check(true)); // tried, still connecting
+    EXPECT_FALSE(watch.check()); // tried, still connecting
     EXPECT_EQ(port.opens, 1);
     port.ready = true;
-    EXPECT_TRUE(watch.check(true));
+    EXPECT_TRUE(watch.check());
     EXPECT_TRUE(port.isOpen());
 
     port.close();
     port.inProgress = false;
     watch.setFailed(QStringLiteral("refused"));
     const int opens = port.opens;
-    EXPECT_FALSE(watch.check(true));
+    EXPECT_FALSE(watch.check());
     EXPECT_EQ(port.opens, opens);
 }
 

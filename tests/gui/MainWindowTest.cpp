@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include "DeviceList.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -227,6 +229,22 @@ TEST_F(GuiTest, SimulatedBusFillsThePanel) {
         << fr->cellText(1, 1).toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fr->stateBarText(1) == "运行"; }, 5000))
         << fr->stateBarText(1).toStdString();
+}
+
+// Qt's own dialogs speak the program's language: their buttons come from Qt's translations.
+TEST(Language, QtDialogButtonsFollowTheLanguage) {
+    const struct {
+        bool english;
+        const char* ok;
+        const char* cancel;
+    } cases[] = {{false, "确定", "取消"}, {true, "OK", "Cancel"}};
+    for (const auto& c : cases) {
+        applyLanguage(c.english);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("DriveDesk"), QStringLiteral("?"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8(c.ok)) << c.english;
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8(c.cancel)) << c.english;
+    }
 }
 
 } // namespace

@@ -46,8 +46,7 @@ protected:
     QWidget* desktop() const { return window->findChild<QWidget*>("DetailPan"); }
     QTreeWidget* tree() const { return window->findChild<QTreeWidget*>("Tree1"); }
     void tick() {
-        markSilentStations(window->devices(), window->scheduler(), desktop(), window->desktopItems(), tree(),
-                           preferences().english);
+        markSilentStations(window->devices(), window->scheduler(), desktop(), window->desktopItems(), tree());
     }
     QTreeWidgetItem* nodeOf(int station) const {
         for (int i = 0; i < tree()->topLevelItemCount(); ++i)

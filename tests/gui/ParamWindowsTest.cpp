@@ -3,6 +3,7 @@
 #include "CommandNotices.h"
 #include "DeviceList.h"
 #include "GuiFixture.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "OperationPanel.h"
 #include "ParameterListWindow.h"
@@ -281,7 +282,8 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
         val->setText("70002");
         write->click();
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0], commandNotSentText(QueueRefusal::PortClosed, lang.english));
+        applyLanguage(lang.english);
+        EXPECT_EQ(messages[0], commandNotSentText(QueueRefusal::PortClosed));
         port()->opened = true;
 
         panel->close();

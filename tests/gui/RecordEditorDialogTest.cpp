@@ -3,6 +3,7 @@
 
 #include "Device.h"
 #include "GuiFixture.h"
+#include "Language.h"
 #include "ParamRecordEditorDialog.h"
 #include "Preferences.h"
 #include "WindowHost.h"
@@ -128,7 +129,7 @@ TEST_F(RecordEditorDialogTest, DeletesTheEntryOrSaysItIsNotThere) {
 TEST_F(RecordEditorDialogTest, LanguageIsReadAtEveryShowing) {
     editor.showRecord(&dev, 0xF005);
     EXPECT_EQ(editor.windowTitle(), "修改数据库记录");
-    preferences().english = true;
+    applyLanguage(true);
     editor.showRecord(&dev, 0xF005);
     EXPECT_EQ(editor.windowTitle(), "update database record");
     EXPECT_EQ(child<QPushButton>("Button3")->text(), "update add");

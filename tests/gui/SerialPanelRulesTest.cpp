@@ -1,5 +1,6 @@
 #include "SerialPanelRules.h"
 #include "Frames.h"
+#include "Language.h"
 #include "LinkWorld.h"
 
 #include <gtest/gtest.h>
@@ -55,14 +56,17 @@ TEST(RawFrame, TableOfEntries) {
 
 TEST(ExceptionReplies, ShownWithTheirMeaning) {
     const uint8_t reply[] = {0x01, 0x83, 0x02, 0xC0, 0xF1};
-    EXPECT_EQ(exceptionReplyLine(reply, 5, true), "01 83 02 C0 F1  exception: illegal data address");
-    EXPECT_TRUE(exceptionReplyLine(reply, 5, false).contains("非法数据地址"));
-    EXPECT_TRUE(exceptionReplyLine(reply, 4, true).isEmpty()); // not whole yet
+    applyLanguage(true);
+    EXPECT_EQ(exceptionReplyLine(reply, 5), "01 83 02 C0 F1  exception: illegal data address");
+    applyLanguage(false);
+    EXPECT_TRUE(exceptionReplyLine(reply, 5).contains("非法数据地址"));
+    applyLanguage(true);
+    EXPECT_TRUE(exceptionReplyLine(reply, 4).isEmpty()); // not whole yet
     const uint8_t normal[] = {0x01, 0x03, 0x02, 0x00, 0x01, 0x79, 0x84};
-    EXPECT_TRUE(exceptionReplyLine(normal, 7, true).isEmpty());
-    EXPECT_EQ(exceptionMeaning(1, true), "illegal function");
-    EXPECT_EQ(exceptionMeaning(3, true), "illegal data value");
-    EXPECT_EQ(exceptionMeaning(4, true), "slave device failure");
+    EXPECT_TRUE(exceptionReplyLine(normal, 7).isEmpty());
+    EXPECT_EQ(exceptionMeaning(1), "illegal function");
+    EXPECT_EQ(exceptionMeaning(3), "illegal data value");
+    EXPECT_EQ(exceptionMeaning(4), "slave device failure");
 }
 
 TEST(TrafficLines, Formats) {

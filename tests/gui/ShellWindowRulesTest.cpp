@@ -5,6 +5,7 @@
 #include "DesktopLabelsFile.h"
 #include "Device.h"
 #include "DeviceList.h"
+#include "Language.h"
 #include "RegisterValue.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,10 @@ TEST(IntegerEntries, OnlyIntegersAreTaken) {
     EXPECT_TRUE(isDigitText(QStringLiteral("0123")));
     for (const char* bad : {"", "-1", "3a", " 3", "１"})
         EXPECT_FALSE(isDigitText(QString::fromUtf8(bad))) << bad;
-    EXPECT_EQ(notIntegerText(QStringLiteral("Left"), true), QStringLiteral("Left must be an integer"));
-    EXPECT_EQ(notIntegerText(QStringLiteral("字位置Left"), false), QStringLiteral("字位置Left 必须是整数"));
+    applyLanguage(true);
+    EXPECT_EQ(notIntegerText(QStringLiteral("Left")), QStringLiteral("Left must be an integer"));
+    applyLanguage(false);
+    EXPECT_EQ(notIntegerText(QStringLiteral("字位置Left")), QStringLiteral("字位置Left 必须是整数"));
 }
 
 TEST(OptionsByte, RebuiltWholeFromTheSixBoxes) {

@@ -11,6 +11,7 @@
 #include "DiagnosticWindows.h"
 #include "GuiFixture.h"
 #include "LabelsWindow.h"
+#include "Language.h"
 #include "LayoutWindow.h"
 #include "LinkWorld.h"
 #include "MonitorFrame.h"
@@ -83,7 +84,7 @@ protected:
         resetLinkWorld();
         resetSelectedDevice();
         resetPreferences();
-        preferences().english = english;
+        applyLanguage(english);
         return start();
     }
     void trigger(const char* action) {
@@ -387,7 +388,7 @@ TEST_F(ShellWindowsTest, RegisterWindowPollsWritesAndIsReopened) {
     resetLinkWorld();
     resetSelectedDevice();
     resetPreferences();
-    preferences().english = english;
+    applyLanguage(english);
     start(true);
     ASSERT_TRUE(waitFor([&] { return window->shellWindows()->registerWindows().size() == 2; }));
     const auto reopened = window->shellWindows()->registerWindows();
@@ -833,7 +834,7 @@ TEST_F(ShellWindowsTest, HelpShowsTheTextOfTheCurrentLanguageOnce) {
     EXPECT_FALSE(help->text().startsWith(QChar(0xFEFF)));
     EXPECT_EQ(help->loads(), 1);
     help->close();
-    preferences().english = true; // as the layout window sets it
+    applyLanguage(true); // as the layout window sets it
     trigger("N11");
     EXPECT_TRUE(help->text().contains("Device Management"));
     EXPECT_EQ(help->windowTitle(), "Help");
@@ -849,7 +850,7 @@ TEST_F(ShellWindowsTest, HelpNamesTheButtonsByTheirCaptions) {
     for (const char* f : {"help.txt", "helpE.txt"})
         copyShipped(f);
     for (const bool english : {false, true}) {
-        preferences().english = english;
+        applyLanguage(english);
         if (window)
             restart();
         else

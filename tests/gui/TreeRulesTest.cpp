@@ -1,4 +1,5 @@
 #include "TreeRules.h"
+#include "Language.h"
 #include "PortSwitch.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,14 @@ TEST(TreeRules, StationFromNodeText) {
 }
 
 TEST(TreeRules, FunctionNodesFollowSwitchesAndLanguage) {
-    EXPECT_EQ(functionNodes({false, false, false, false}, false), QStringList({"实时监控", "参数列表"}));
-    EXPECT_EQ(functionNodes({true, true, true, true}, false),
+    applyLanguage(false);
+    EXPECT_EQ(functionNodes({false, false, false, false}), QStringList({"实时监控", "参数列表"}));
+    EXPECT_EQ(functionNodes({true, true, true, true}),
               QStringList({"实时监控", "参数列表", "导入参数", "操作键盘", "示波器", "故障记录"}));
-    EXPECT_EQ(functionNodes({false, true, false, true}, true),
+    applyLanguage(true);
+    EXPECT_EQ(functionNodes({false, true, false, true}),
               QStringList({"Real-time Monitoring", "Parameter List", "Operate Keyboard", "Fault Log"}));
-    for (const QString& t : functionNodes({true, true, true, true}, true))
+    for (const QString& t : functionNodes({true, true, true, true}))
         EXPECT_NE(nodeActionFor(t), NodeAction::None) << t.toStdString();
     EXPECT_EQ(nodeActionFor("Pump_2_7"), NodeAction::None);
     EXPECT_EQ(nodeActionFor("实时监控"), NodeAction::Monitor);

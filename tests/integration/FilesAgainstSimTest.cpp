@@ -5,6 +5,7 @@
 #include "BatchRows.h"
 #include "Device.h"
 #include "DrivesimProcess.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamTextFile.h"
@@ -120,7 +121,8 @@ TEST_F(FilesAgainstSim, ReadOutExportAndBatchWriteMakeTheDrivesEqual) {
     // Read out drive 1 as the readout window does: oldest first, a run per request, until every
     // value is younger than 10 seconds.
     Device& source = drive(1);
-    std::vector<ReadoutRow> rows = readoutRows(source, true, MarkBoxes{false, true, true, true}).rows;
+    applyLanguage(true);
+    std::vector<ReadoutRow> rows = readoutRows(source, MarkBoxes{false, true, true, true}).rows;
     ASSERT_GT(rows.size(), 100u);
     int requests = 0;
     while (const auto request = readoutRequest(source, kMaxLen, linkWorld().counters.secondsTick)) {
@@ -167,7 +169,7 @@ TEST_F(FilesAgainstSim, ReadOutExportAndBatchWriteMakeTheDrivesEqual) {
     // The batch write: load, read pass, count, write pass.
     Device& target = drive(2);
     TextLoad load;
-    ASSERT_TRUE(loadParamTextFile(file, &target, true, &load, &error)) << error.toStdString();
+    ASSERT_TRUE(loadParamTextFile(file, &target, &load, &error)) << error.toStdString();
     EXPECT_TRUE(load.problems.isEmpty()) << load.problems.join('\n').toStdString();
     ASSERT_EQ(load.rows.size(), rows.size());
     std::vector<BatchRow> batch = std::move(load.rows);

@@ -6,6 +6,7 @@
 #include "Device.h"
 #include "DrivesimProcess.h"
 #include "FaultRecordChain.h" // readReplyRegisters
+#include "Language.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamListRows.h"
@@ -126,7 +127,8 @@ protected:
 };
 
 TEST_F(ParamsAgainstSim, GroupIsReadAtItsDefaults) {
-    std::vector<ParamListRow> rows = groupRows(dev(), 0xF000, false);
+    applyLanguage(false);
+    std::vector<ParamListRow> rows = groupRows(dev(), 0xF000);
     ASSERT_GE(rows.size(), 20u);
     readPass(rows);
     for (const ParamListRow& row : rows)
@@ -180,7 +182,8 @@ TEST_F(ParamsAgainstSim, OperationPanelWritesHoldInTheDrive) {
             EXPECT_EQ(readOne(uint16_t(c.address + i)), c.held[i]) << "register " << i;
     }
     // The list shows the written values too.
-    std::vector<ParamListRow> rows = groupRows(dev(), 0xFB00, false);
+    applyLanguage(false);
+    std::vector<ParamListRow> rows = groupRows(dev(), 0xFB00);
     readPass(rows);
     EXPECT_EQ(rowAt(rows, 0xFB05)[plcol::Value], QStringLiteral("123456"));
 }

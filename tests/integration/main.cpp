@@ -1,9 +1,12 @@
 // Integration tests start drivesim with QProcess, which needs an application object.
+#include "LanguageReset.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    resetLanguageBeforeEachTest();
     return RUN_ALL_TESTS();
 }

@@ -960,8 +960,8 @@ TEST(ReplyMatching, TableOfRequestsAndReplies) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(matchReply(c.request, c.reply), c.expected) << c.name;
-    EXPECT_EQ(exceptionMeaning(2), "illegal data address");
-    EXPECT_EQ(exceptionMeaning(0x7F), "unknown exception");
+    EXPECT_STREQ(exceptionName(2), "illegal data address");
+    EXPECT_STREQ(exceptionName(0x7F), "unknown exception");
 }
 
 TEST_F(SchedulerTest, OneShotRequestThatWaitedTooLongIsDroppedNeverSentLate) {

@@ -1,6 +1,7 @@
 // The rules behind an honest monitoring panel: off-line after silence, panel placement and
 // clamping, and the messages for refused commands and out-of-range frequencies.
 #include "CommandNotices.h"
+#include "Language.h"
 #include "Liveness.h"
 #include "PanelPlacement.h"
 
@@ -69,23 +70,29 @@ TEST(PanelPlacement, PositionsAreClampedToTheDesktop) {
 }
 
 TEST(CommandNotices, RefusalsSayWhyInBothLanguages) {
-    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed, true), "Command not sent: the port is closed");
-    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed, false), "命令未发送：串口已关闭");
-    EXPECT_TRUE(commandNotSentText(QueueRefusal::PollingPaused, true).contains("polling is paused"));
-    EXPECT_TRUE(commandNotSentText(QueueRefusal::QueueFull, true).contains("queue is full"));
-    EXPECT_TRUE(commandNotSentText(QueueRefusal::Duplicate, false).startsWith("命令未发送"));
+    applyLanguage(true);
+    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed), "Command not sent: the port is closed");
+    applyLanguage(false);
+    EXPECT_EQ(commandNotSentText(QueueRefusal::PortClosed), "命令未发送：串口已关闭");
+    applyLanguage(true);
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::PollingPaused).contains("polling is paused"));
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::QueueFull).contains("queue is full"));
+    applyLanguage(false);
+    EXPECT_TRUE(commandNotSentText(QueueRefusal::Duplicate).startsWith("命令未发送"));
 }
 
 TEST(CommandNotices, FrequencyRangeNamesTheLimit) {
-    EXPECT_FALSE(frequencyRangeMessage(50.0, 5000, true));
-    EXPECT_FALSE(frequencyRangeMessage(0.0, 5000, true));
-    EXPECT_FALSE(frequencyRangeMessage(50.004, 5000, true));
-    const auto high = frequencyRangeMessage(80.0, 5000, true);
+    applyLanguage(true);
+    EXPECT_FALSE(frequencyRangeMessage(50.0, 5000));
+    EXPECT_FALSE(frequencyRangeMessage(0.0, 5000));
+    EXPECT_FALSE(frequencyRangeMessage(50.004, 5000));
+    const auto high = frequencyRangeMessage(80.0, 5000);
     ASSERT_TRUE(high);
     EXPECT_TRUE(high->contains("80.00")) << high->toStdString();
     EXPECT_TRUE(high->contains("50.00 Hz")) << high->toStdString();
     EXPECT_TRUE(high->contains("Nothing was sent"));
-    const auto low = frequencyRangeMessage(-1.0, 500, false);
+    applyLanguage(false);
+    const auto low = frequencyRangeMessage(-1.0, 500);
     ASSERT_TRUE(low);
     EXPECT_TRUE(low->contains("50.0 Hz")) << low->toStdString();
     EXPECT_TRUE(low->contains("未发送"));

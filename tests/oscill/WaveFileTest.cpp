@@ -2,6 +2,7 @@
 
 #include "WaveFile.h"
 #include "Device.h"
+#include "Language.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -123,12 +124,13 @@ TEST(WaveFile, FilesFromOutsideAreCheckedBeforeAnythingIsUsed) {
          header({{"CH1", 0}, {"CH2", 1}, {"CH3", 99}, {"CH4", 99}}) + QByteArray(6, '\0'), E::PartialSamples},
         {"more samples than the ring", one + big, E::TooManySamples},
     };
+    applyLanguage(true);
     for (const Case& c : cases) {
         wavefile::Wave w;
         w.samples = -5;
         EXPECT_EQ(wavefile::decode(c.file, kChannelCount, &w), c.error) << c.what;
         EXPECT_EQ(w.samples, -5) << c.what; // nothing handed out
-        EXPECT_TRUE(wavefile::errorText(c.error, "x.dll", true).startsWith("x.dll: not opened, ")) << c.what;
+        EXPECT_TRUE(wavefile::errorText(c.error, "x.dll").startsWith("x.dll: not opened, ")) << c.what;
     }
     wavefile::Wave w;
     EXPECT_EQ(wavefile::decode(one + QByteArray(2 * qsizetype(scope::kRingSize), '\0'), kChannelCount, &w),
@@ -174,7 +176,7 @@ TEST(WaveFile, FilesOnDiskAreMeasuredAgainstTheHeaderBeforeReading) {
     wavefile::Wave w;
     QString ioError;
     EXPECT_EQ(wavefile::read(dir.filePath("none.dll"), kChannelCount, &w, &ioError), E::Unreadable);
-    EXPECT_TRUE(wavefile::errorText(E::Unreadable, "none.dll", true, ioError).contains(ioError));
+    EXPECT_TRUE(wavefile::errorText(E::Unreadable, "none.dll", ioError).contains(ioError));
     EXPECT_FALSE(ioError.isEmpty());
 }
 

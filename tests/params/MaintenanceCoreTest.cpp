@@ -3,6 +3,7 @@
 #include "Device.h"
 #include "FaultLogRows.h"
 #include "FaultRecordChain.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "MaintenanceRules.h"
 
@@ -177,8 +178,10 @@ TEST(FaultLogRowsTest, RecordCellsAndTextFallback) {
     e.inBanner = false;
     EXPECT_EQ(faultlog::rowCells(e, 0, &k)[2], QStringLiteral("CRC error"));
     EXPECT_EQ(faultlog::rowCells(e, 0, &k)[4], QStringLiteral("False"));
-    EXPECT_EQ(faultlog::headers(true).size(), faultlog::kColumns);
-    EXPECT_EQ(faultlog::headers(false).size(), faultlog::kColumns);
+    applyLanguage(true);
+    EXPECT_EQ(faultlog::headers().size(), faultlog::kColumns);
+    applyLanguage(false);
+    EXPECT_EQ(faultlog::headers().size(), faultlog::kColumns);
 }
 
 } // namespace

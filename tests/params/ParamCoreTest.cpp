@@ -1,6 +1,7 @@
 // Rules of the parameter list and the operation panel, headless.
 
 #include "Device.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamListRows.h"
@@ -114,8 +115,9 @@ TEST_F(ParamCore, SearchConditionsKeepTheTextBound) {
     EXPECT_EQ(k, ParamSearchKind::ReadOnly);
     EXPECT_FALSE(searchKindAt(7, &k));
     EXPECT_FALSE(searchKindAt(-1, &k));
-    EXPECT_EQ(searchKindText(ParamSearchKind::FactoryCorrected, false), QStringLiteral("校验参数"));
-    EXPECT_EQ(searchKindText(ParamSearchKind::ModelDependent, true), QStringLiteral("modelDependent"));
+    EXPECT_EQ(searchKindText(ParamSearchKind::FactoryCorrected), QStringLiteral("校验参数"));
+    applyLanguage(true);
+    EXPECT_EQ(searchKindText(ParamSearchKind::ModelDependent), QStringLiteral("modelDependent"));
 }
 
 TEST(ParamWriteRules, ScalingFitAndRefusals) {
@@ -160,10 +162,13 @@ TEST(ParamWriteRules, ScalingFitAndRefusals) {
         EXPECT_EQ(w->wide, c.wide) << c.text;
         EXPECT_EQ(c.wide ? w->wideValue : w->word, c.value) << c.text << " code " << c.code;
     }
-    EXPECT_EQ(writeRefusalText(WriteRefusal::Illegal, false), QStringLiteral("输入值非法,不能修改"));
-    EXPECT_EQ(writeRefusalText(WriteRefusal::Illegal, true), QStringLiteral("Illegal input value"));
-    EXPECT_EQ(writeRefusalText(WriteRefusal::SameValue, false), QStringLiteral("Same number, not modified"));
-    EXPECT_EQ(writeSentText(false), QStringLiteral("已发送到设备"));
+    applyLanguage(false);
+    EXPECT_EQ(writeRefusalText(WriteRefusal::Illegal), QStringLiteral("输入值非法,不能修改"));
+    applyLanguage(true);
+    EXPECT_EQ(writeRefusalText(WriteRefusal::Illegal), QStringLiteral("Illegal input value"));
+    applyLanguage(false);
+    EXPECT_EQ(writeRefusalText(WriteRefusal::SameValue), QStringLiteral("Same number, not modified"));
+    EXPECT_EQ(writeSentText(), QStringLiteral("已发送到设备"));
 }
 
 TEST(ParamReadBack, LowWordFirstAndEmptyReply) {
@@ -237,8 +242,9 @@ TEST_F(ParamCore, GroupRowsRepliesAndChangedValues) {
     add(0xF003, QStringLiteral("P0.03"), 50, 0);                // 32-bit, high word in 0xF004
     add(0xF004, QStringLiteral("P0.04"), 20, 0);
     add(0xF064, QStringLiteral("P1.00")); // beyond base + 99
+    applyLanguage(false);
 
-    std::vector<ParamListRow> rows = groupRows(*dev, 0xF000, false);
+    std::vector<ParamListRow> rows = groupRows(*dev, 0xF000);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0][plcol::FunctionNumber], QStringLiteral("P0.00"));
     EXPECT_EQ(rows[0][plcol::Value], QStringLiteral("-.-"));
@@ -290,7 +296,8 @@ TEST(ParamListRowsSearch, SearchRowsShowDefaultsForEveryCode) {
     p.Default1 = 5;
     p.DotPosition = 1;
     p.WriteProperty = 32;
-    const auto rows = searchRows({p}, true);
+    applyLanguage(true);
+    const auto rows = searchRows({p});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][plcol::FunctionNumber], QStringLiteral("P7.14"));
     EXPECT_EQ(rows[0][plcol::Name], QStringLiteral("累计耗电量"));

@@ -1,6 +1,7 @@
 // Database operations on a temporary copy of the shipped parameter database.
 #include "ParamDb.h"
 #include "Device.h"
+#include "Language.h"
 #include "LinkWorld.h"
 #include "Preferences.h"
 
@@ -152,7 +153,7 @@ TEST_F(ParamDbTest, FaultNamesByFamilyLanguageAndTypeOverride) {
         d->fault = uint16_t(c.code);
         EXPECT_EQ(faultText(*d, c.english), c.expected) << c.type << " " << c.code << " " << c.english;
     }
-    preferences().english = true;
+    applyLanguage(true);
     auto d = device("GX90E");
     d->fault = 9;
     EXPECT_EQ(faultText(*d), "Undervoltage");

@@ -103,7 +103,7 @@ TEST(ReportContent, ChangedParametersAsTheReadoutShowsThem) {
     dev.storeValue(0xF000, 1250, 1); // 12.50 Hz, default 50.00
     dev.storeValue(0xF001, 100, 1);  // the default
     dev.storeValue(0xF002, 3, 1);    // read-only
-    const std::vector<ReportParameter> changed = changedParameters(dev, true);
+    const std::vector<ReportParameter> changed = changedParameters(dev);
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].function, QStringLiteral("P0.00"));
     EXPECT_EQ(changed[0].value, QStringLiteral("12.50"));
@@ -124,7 +124,7 @@ TEST(ReportContent, FaultRowsCarryTheModelsTextAndScaledValues) {
     EXPECT_EQ(rows[0].text, QStringLiteral("Accelerated overcurrent"));
     EXPECT_EQ(rows[0].values.value(0), QStringLiteral("45.00"));
     EXPECT_EQ(rows[0].values.value(1), QStringLiteral("12.3"));
-    EXPECT_EQ(rows[0].values.size(), faultValueCaptions(true).size());
+    EXPECT_EQ(rows[0].values.size(), faultValueCaptions().size());
     EXPECT_EQ(reportFileName(4, QDateTime(QDate(2026, 12, 16), QTime(9, 5))),
               QStringLiteral("report-4-20261216-0905.pdf"));
 }

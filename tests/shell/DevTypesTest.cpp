@@ -2,6 +2,7 @@
 #include "DevTypes.h"
 #include "Device.h"
 #include "DeviceList.h"
+#include "Language.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST_F(DevTypesTest, CaptionInBothLanguages) {
     loadDeviceTypes({"通用变频器=TB20"});
     auto d = device("Fan", 12, 0, true);
     EXPECT_EQ(deviceCaption(*d), QStringLiteral("Fan 类型:通用变频器  地址=12"));
-    preferences().english = true;
+    applyLanguage(true);
     EXPECT_EQ(deviceCaption(*d), QStringLiteral("Fan device type:通用变频器  Address=12"));
 }
 

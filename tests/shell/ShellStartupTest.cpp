@@ -3,6 +3,7 @@
 #include "DevTypes.h"
 #include "Device.h"
 #include "DeviceList.h"
+#include "Language.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "TestSupport.h"
@@ -38,7 +39,7 @@ public:
     void placeSerialPanel() override { seq << "panel"; }
     void applyFont(const QString&) override { seq << "font"; }
     void fixedFonts() override { seq << "fixed"; }
-    void applyEnglishCaptions() override { seq << "english"; }
+    void applyLanguageCaptions() override { seq << "captions"; }
     void finish() override { seq << "finish"; }
     bool openPort() override {
         seq << "open";
@@ -126,7 +127,7 @@ TEST_F(ShellStartupTest, ViewStepsRunInStartUpOrder) {
     StepRecorder view;
     ShellRuntime rt = start(view);
     EXPECT_EQ(view.seq, (QStringList{"bind", "link", "tree", "colour 16777215", "labels", "geometry", "panel",
-                                     "fixed", "finish", "open", "show serial"}));
+                                     "fixed", "captions", "finish", "open", "show serial"}));
 }
 
 TEST_F(ShellStartupTest, UnloadableBackgroundIsClearedInTheFileAtOnce) {
@@ -303,7 +304,7 @@ TEST_F(ShellStartupTest, ChangedGroupWritesOnlyItsKeys) {
             m.left = -40; // a place left of the primary screen
             m.top = 30;
         });
-        preferences().english = false;
+        applyLanguage(false);
         c.mark(shellWorld());
         ShutdownRecorder view;
         ASSERT_TRUE(ShellShutdown::writeSettings(view));

@@ -1,5 +1,6 @@
 #include "BatchRows.h"
 #include "RowSearch.h"
+#include <QCoreApplication>
 
 #include "Device.h"
 #include "ParamTextFile.h"
@@ -48,16 +49,17 @@ void takeDriveValues(BatchRow& row, Device& dev, uint16_t addr, uint16_t pos) {
 
 } // namespace
 
-QStringList batchHeaders(bool english) {
-    if (english)
-        return {QStringLiteral("F.Code"), QStringLiteral("Name"),  QStringLiteral("Command"),
-                QStringLiteral("write"),  QStringLiteral("Value"), QStringLiteral("Default"),
-                QStringLiteral("State▼"), QStringLiteral("Max"),   QStringLiteral("Min"),
-                QStringLiteral("Address")};
-    return {QStringLiteral("功能码"), QStringLiteral("名称"),   QStringLiteral("命令"),
-            QStringLiteral("写入值"), QStringLiteral("当前值"), QStringLiteral("默认值"),
-            QStringLiteral("状态▼"),  QStringLiteral("最大值"), QStringLiteral("最小值"),
-            QStringLiteral("地址码")};
+QStringList batchHeaders() {
+    return {QCoreApplication::translate("BatchRows", "F.Code"),
+            QCoreApplication::translate("BatchRows", "Name"),
+            QCoreApplication::translate("BatchRows", "Command"),
+            QCoreApplication::translate("BatchRows", "write"),
+            QCoreApplication::translate("BatchRows", "Value"),
+            QCoreApplication::translate("BatchRows", "Default"),
+            QCoreApplication::translate("BatchRows", "State▼"),
+            QCoreApplication::translate("BatchRows", "Max"),
+            QCoreApplication::translate("BatchRows", "Min"),
+            QCoreApplication::translate("BatchRows", "Address")};
 }
 
 ParamFileKind paramFileKind(const QString& fileName) {
@@ -88,7 +90,7 @@ int countChanges(const std::vector<BatchRow>& rows) {
     return n;
 }
 
-QStringList changeList(const std::vector<BatchRow>& rows, bool english, int maxLines) {
+QStringList changeList(const std::vector<BatchRow>& rows, int maxLines) {
     QStringList lines;
     int more = 0;
     for (const BatchRow& row : rows) {
@@ -103,9 +105,7 @@ QStringList changeList(const std::vector<BatchRow>& rows, bool english, int maxL
                           now.isEmpty() ? QStringLiteral("?") : now, row.cells[bcol::WriteValue])
                      .trimmed();
     }
-    if (more > 0)
-        lines << (english ? QStringLiteral("… and %1 more").arg(more)
-                          : QStringLiteral("… 另有 %1 个").arg(more));
+    if (more > 0) lines << (QCoreApplication::translate("BatchRows", "… and %1 more").arg(more));
     return lines;
 }
 
@@ -113,33 +113,30 @@ namespace {
 
 // Why a workbook row is not written to dev, or empty. code: dev's decimal-places code at the
 // row's address, -1 when dev has no parameter there.
-QString sheetRowProblem(const BatchRow& row, Device& dev, uint16_t addr, int code, bool english) {
+QString sheetRowProblem(const BatchRow& row, Device& dev, uint16_t addr, int code) {
     if (code < 0)
-        return english ? QStringLiteral("address %1 is no parameter of this drive").arg(addr)
-                       : QStringLiteral("地址%1不是该设备的参数").arg(addr);
+        return QCoreApplication::translate("BatchRows", "address %1 is no parameter of this drive").arg(addr);
     const QString ours = dev.values[dev.indexOfAddress(addr)].functionNumber.trimmed();
     const QString& theirs = row.cells[bcol::FunctionNumber];
     if (!theirs.trimmed().isEmpty() && !ours.isEmpty() &&
         theirs.trimmed().compare(ours, Qt::CaseInsensitive) != 0)
-        return english ? QStringLiteral("address %1 is %2 on this drive, not %3").arg(addr).arg(ours, theirs)
-                       : QStringLiteral("地址%1在该设备上是%2，不是%3").arg(addr).arg(ours, theirs);
+        return QCoreApplication::translate("BatchRows", "address %1 is %2 on this drive, not %3")
+            .arg(addr)
+            .arg(ours, theirs);
     if (isBitsCode(code) || isHexCode(code)) return QString();
     const QString text = row.cells[bcol::WriteValue].trimmed();
     const qsizetype point = text.indexOf(u'.');
     const qsizetype shown = point < 0 ? 0 : text.size() - point - 1;
     if (shown > shownDecimals(code))
-        return english
-                   ? QStringLiteral("%1 has more decimals than the parameter (%2)")
-                         .arg(text)
-                         .arg(shownDecimals(code))
-                   : QStringLiteral("%1 的小数位多于参数的小数位（%2）").arg(text).arg(shownDecimals(code));
+        return QCoreApplication::translate("BatchRows", "%1 has more decimals than the parameter (%2)")
+            .arg(text)
+            .arg(shownDecimals(code));
     return QString();
 }
 
 } // namespace
 
-std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QStringList* problems,
-                                         bool english) {
+std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QStringList* problems) {
     std::vector<BatchRow> rows;
     // The last used row holds a parameter too (the template's used range starts at row 1).
     const int last = sheet.firstUsedRow + sheet.usedRows - 1;
@@ -160,14 +157,13 @@ std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QS
         if (dev && addressOf(row, &addr)) {
             const int found = codeAt(*dev, addr);
             code = std::max(0, found);
-            problem = sheetRowProblem(row, *dev, addr, found, english);
+            problem = sheetRowProblem(row, *dev, addr, found);
         }
         row.cells[bcol::Command] = isFileWideCode(code) ? QStringLiteral("10") : QStringLiteral("06");
         if (!problem.isEmpty()) {
             row.refused = true;
             if (problems)
-                *problems << (english ? QStringLiteral("Row %1 (%2): %3; not written")
-                                      : QStringLiteral("第%1行（%2）：%3；不写入"))
+                *problems << QCoreApplication::translate("BatchRows", "Row %1 (%2): %3; not written")
                                  .arg(r)
                                  .arg(name, problem);
         } else if (const auto v = registerValueOfText(row.cells[bcol::WriteValue], code)) {

@@ -42,7 +42,7 @@ struct BatchRow {
     bool refused = false;
 };
 
-QStringList batchHeaders(bool english);
+QStringList batchHeaders();
 
 // The kind of a parameter file by its name (without folder), by substring and with case:
 // ".txt" a text file, else ".xls" (also ".xlsx") or ".bin" a workbook.
@@ -66,7 +66,7 @@ bool fitsItsRegisters(const BatchRow& row);
 int countChanges(const std::vector<BatchRow>& rows);
 // The rows countChanges counts, one line each: "function number name: drive value → file value"
 // ("?" for a value not read); at most maxLines, then how many more.
-QStringList changeList(const std::vector<BatchRow>& rows, bool english, int maxLines = 20);
+QStringList changeList(const std::vector<BatchRow>& rows, int maxLines = 20);
 
 // A worksheet as the loader sees it: text cells, 1-based rows and columns.
 struct SheetText {
@@ -85,8 +85,8 @@ struct SheetText {
 // never written (and the reason goes to problems) when its address is no parameter of dev,
 // when dev has another function number there, or when the value shows more decimals than
 // the parameter has (a set from another model would otherwise be written scaled wrongly).
-std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev, QStringList* problems = nullptr,
-                                         bool english = false);
+std::vector<BatchRow> batchRowsFromSheet(const SheetText& sheet, Device* dev,
+                                         QStringList* problems = nullptr);
 
 // One tick of a pass.
 struct PassStep {

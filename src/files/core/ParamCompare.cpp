@@ -1,4 +1,5 @@
 #include "ParamCompare.h"
+#include <QCoreApplication>
 
 #include "Device.h"
 
@@ -238,34 +239,34 @@ QString markText(const CompareRow& row) {
     return QStringLiteral("?");
 }
 
-QString presenceText(Presence presence, bool english) {
+QString presenceText(Presence presence) {
     switch (presence) {
     case Presence::LeftOnly:
-        return english ? QStringLiteral("left only") : QStringLiteral("仅左侧");
+        return QCoreApplication::translate("ParamCompare", "left only");
     case Presence::RightOnly:
-        return english ? QStringLiteral("right only") : QStringLiteral("仅右侧");
+        return QCoreApplication::translate("ParamCompare", "right only");
     case Presence::Both:
         break;
     }
-    return english ? QStringLiteral("both") : QStringLiteral("两侧");
+    return QCoreApplication::translate("ParamCompare", "both");
 }
 
-QStringList compareHeaders(bool english) {
-    if (english)
-        return {QStringLiteral("F.Code"), QStringLiteral("Name"), QStringLiteral("Left"),
-                QStringLiteral("Right"),  QStringLiteral("Unit"), QStringLiteral("Diff"),
-                QStringLiteral("Side")};
-    return {QStringLiteral("功能码"), QStringLiteral("名称"), QStringLiteral("左侧值"),
-            QStringLiteral("右侧值"), QStringLiteral("单位"), QStringLiteral("差异"),
-            QStringLiteral("所在侧")};
+QStringList compareHeaders() {
+    return {QCoreApplication::translate("ParamCompare", "F.Code"),
+            QCoreApplication::translate("ParamCompare", "Name"),
+            QCoreApplication::translate("ParamCompare", "Left"),
+            QCoreApplication::translate("ParamCompare", "Right"),
+            QCoreApplication::translate("ParamCompare", "Unit"),
+            QCoreApplication::translate("ParamCompare", "Diff"),
+            QCoreApplication::translate("ParamCompare", "Side")};
 }
 
-QStringList filterTexts(bool english) {
-    if (english)
-        return {QStringLiteral("All"), QStringLiteral("Different"), QStringLiteral("Equal"),
-                QStringLiteral("On one side only"), QStringLiteral("Read-only")};
-    return {QStringLiteral("全部"), QStringLiteral("不同"), QStringLiteral("相同"),
-            QStringLiteral("仅一侧有"), QStringLiteral("只读")};
+QStringList filterTexts() {
+    return {QCoreApplication::translate("ParamCompare", "All"),
+            QCoreApplication::translate("ParamCompare", "Different"),
+            QCoreApplication::translate("ParamCompare", "Equal"),
+            QCoreApplication::translate("ParamCompare", "On one side only"),
+            QCoreApplication::translate("ParamCompare", "Read-only")};
 }
 
 namespace {

@@ -99,9 +99,9 @@ CompareSummary summarise(const std::vector<CompareRow>& rows);
 
 // Texts of the mark and presence columns: "=", "≠", "?"; "both", "left only", "right only".
 QString markText(const CompareRow& row);
-QString presenceText(Presence presence, bool english);
-QStringList compareHeaders(bool english);
-QStringList filterTexts(bool english);
+QString presenceText(Presence presence);
+QStringList compareHeaders();
+QStringList filterTexts();
 
 // Batch rows that set a drive to the left values of rows (differences both sides have, with a
 // known left value, not read-only), for the batch write window's rules. dev: the drive written.

@@ -1,4 +1,5 @@
 #include "ParamTextFile.h"
+#include <QCoreApplication>
 
 #include <map>
 
@@ -74,29 +75,29 @@ bool isHexDigits(const QString& text) {
     });
 }
 
-QString problemText(bool english, int line, const QString& textIn, const QString& why) {
+QString problemText(int line, const QString& textIn, const QString& why) {
     // A message names the line, it does not repeat a line of megabytes.
     constexpr qsizetype kShown = 60;
     const QString text = textIn.size() > kShown ? textIn.left(kShown) + QStringLiteral("…") : textIn;
-    return english ? QStringLiteral("Record line %1 \"%2\" was not loaded: %3").arg(line).arg(text, why)
-                   : QStringLiteral("Record 第%1行 \"%2\" 未载入：%3").arg(line).arg(text, why);
+    return QCoreApplication::translate("ParamTextFile", "Record line %1 \"%2\" was not loaded: %3")
+        .arg(line)
+        .arg(text, why);
 }
 
 // Why a Record line cannot be loaded, or empty.
-QString lineProblem(const QString& line, bool english) {
+QString lineProblem(const QString& line) {
     const qsizetype p = line.indexOf(QLatin1Char('='));
-    if (p <= 0) return english ? QStringLiteral("no name") : QStringLiteral("没有名称");
+    if (p <= 0) return QCoreApplication::translate("ParamTextFile", "no name");
     const QString command = line.mid(p + 1, 2);
     if (command.size() < 2 || !isHexDigits(command))
-        return english ? QStringLiteral("no command") : QStringLiteral("没有命令");
+        return QCoreApplication::translate("ParamTextFile", "no command");
     if (!isHexDigits(line.mid(p + 3, 4)) || line.mid(p + 3, 4).size() < 4)
-        return english ? QStringLiteral("the address is not 4 hex digits")
-                       : QStringLiteral("地址不是4位十六进制数");
+        return QCoreApplication::translate("ParamTextFile", "the address is not 4 hex digits");
     if (command == QLatin1String("03")) return {};
     QString value = line.mid(p + 7, 8);
     if (value.startsWith(QLatin1Char('.'))) value.remove(0, 1);
     if (!isHexDigits(value))
-        return english ? QStringLiteral("the value is not hex digits") : QStringLiteral("数值不是十六进制数");
+        return QCoreApplication::translate("ParamTextFile", "the value is not hex digits");
     return {};
 }
 
@@ -182,7 +183,7 @@ QString shownFileValue(const BatchRow& row, const QString& valuePart, uint16_t a
 
 } // namespace
 
-TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
+TextLoad loadRecordLines(const QStringList& lines, Device* dev) {
     TextLoad out;
     int lineNo = 0;
     // Register -> the line that set it first: a register named twice (under another name or
@@ -190,9 +191,9 @@ TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
     std::map<uint16_t, int> firstLineOf;
     for (const QString& line : lines) {
         ++lineNo;
-        const QString why = lineProblem(line, english);
+        const QString why = lineProblem(line);
         if (!why.isEmpty()) {
-            out.problems << problemText(english, lineNo, line, why);
+            out.problems << problemText(lineNo, line, why);
             continue;
         }
         const qsizetype p = line.indexOf(QLatin1Char('='));
@@ -222,11 +223,10 @@ TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
         if (isWritable(row)) {
             if (const auto [it, fresh] = firstLineOf.emplace(address, lineNo); !fresh) {
                 out.problems << problemText(
-                    english, lineNo, line,
-                    english ? QStringLiteral("its register was already set in line %1, "
-                                             "which is kept")
-                                  .arg(it->second)
-                            : QStringLiteral("其寄存器已由第%1行设置，保留第%1行").arg(it->second));
+                    lineNo, line,
+                    QCoreApplication::translate("ParamTextFile", "its register was already set in line %1, "
+                                                                 "which is kept")
+                        .arg(it->second));
                 continue;
             }
         }
@@ -239,33 +239,30 @@ TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english) {
     return out;
 }
 
-bool loadParamTextFile(const QString& path, Device* dev, bool english, TextLoad* out, QString* error) {
+bool loadParamTextFile(const QString& path, Device* dev, TextLoad* out, QString* error) {
     initext::IniDocument doc;
     QString damage;
     if (!initext::readFile(path, &doc, error, &damage)) return false;
-    *out = loadRecordLines(doc.sectionLines(kRecord), dev, english);
+    *out = loadRecordLines(doc.sectionLines(kRecord), dev);
     out->modelType = doc.value(kSys, QStringLiteral("ModeType"));
     if (!damage.isEmpty()) out->problems.prepend(QFileInfo(path).fileName() + QStringLiteral(": ") + damage);
     if (out->rows.empty() && out->problems.isEmpty())
-        out->problems << (english ? QStringLiteral(
-                                        "%1 holds no parameter entries (section [Record] is missing or "
-                                        "empty)")
-                                        .arg(QFileInfo(path).fileName())
-                                  : QStringLiteral("%1 不含参数条目（缺少 [Record] 段或该段为空）")
-                                        .arg(QFileInfo(path).fileName()));
+        out->problems << (QCoreApplication::translate(
+                              "ParamTextFile",
+                              "%1 holds no parameter entries (section [Record] is missing or "
+                              "empty)")
+                              .arg(QFileInfo(path).fileName()));
     return true;
 }
 
-QString summarisedProblems(const QStringList& problems, bool english, int shown) {
+QString summarisedProblems(const QStringList& problems, int shown) {
     if (problems.size() <= shown) return problems.join(QLatin1Char('\n'));
     const QString head =
-        english ? QStringLiteral(
-                      "%1 entries could not be loaded (all of them are in the message log); the first %2:")
-                      .arg(problems.size())
-                      .arg(shown)
-                : QStringLiteral("%1 个条目未能载入（全部列在信息记录中）；前 %2 个：")
-                      .arg(problems.size())
-                      .arg(shown);
+        QCoreApplication::translate(
+            "ParamTextFile",
+            "%1 entries could not be loaded (all of them are in the message log); the first %2:")
+            .arg(problems.size())
+            .arg(shown);
     return head + QLatin1Char('\n') + problems.mid(0, shown).join(QLatin1Char('\n'));
 }
 

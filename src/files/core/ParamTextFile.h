@@ -63,7 +63,7 @@ QString writeBackupFile(const QString& folder, int station, const QString& model
 
 // Problems of a load as one message for a message box: all of them when there are few,
 // otherwise their number and the first ones (the caller logs the full list).
-QString summarisedProblems(const QStringList& problems, bool english, int shown = 20);
+QString summarisedProblems(const QStringList& problems, int shown = 20);
 
 struct TextLoad {
     std::vector<BatchRow> rows;
@@ -72,6 +72,6 @@ struct TextLoad {
 };
 // Reads section Record of a parameter text file into batch rows (dev gives function numbers
 // and decimals; may be null). english selects the language of the problem messages.
-bool loadParamTextFile(const QString& path, Device* dev, bool english, TextLoad* out, QString* error);
+bool loadParamTextFile(const QString& path, Device* dev, TextLoad* out, QString* error);
 // The same from the Record lines themselves ("name=command").
-TextLoad loadRecordLines(const QStringList& lines, Device* dev, bool english);
+TextLoad loadRecordLines(const QStringList& lines, Device* dev);

@@ -1,5 +1,6 @@
 #include "ReadoutRows.h"
 #include "RowSearch.h"
+#include <QCoreApplication>
 
 #include "ParamTextFile.h"
 
@@ -23,34 +24,19 @@ bool rowAddress(const ReadoutRow& row, uint16_t* addr) {
 
 } // namespace
 
-QStringList readoutHeaders(bool english) {
-    if (english)
-        return {QStringLiteral("Rec"),
-                QStringLiteral("F.Code"),
-                QStringLiteral("ParameterName"),
-                QStringLiteral("Value▼"),
-                QStringLiteral("Default"),
-                QStringLiteral("Unit"),
-                QStringLiteral("Max value"),
-                QStringLiteral("Min value"),
-                QStringLiteral("Property"),
-                QStringLiteral("ParametType"),
-                QStringLiteral("output▼"),
-                QStringLiteral("address"),
-                QString()};
-    return {QStringLiteral("序号"),
-            QStringLiteral("功能码"),
-            QStringLiteral("名称"),
-            QStringLiteral("当前值▼"),
-            QStringLiteral("默认值"),
-            QStringLiteral("单位"),
-            QStringLiteral("最大值"),
-            QStringLiteral("最小值"),
-            QStringLiteral("读写属性"),
-            QStringLiteral("参数类型"),
-            QStringLiteral("导出▼"),
-            QStringLiteral("地址"),
-            QString()};
+QStringList readoutHeaders() {
+    return {QCoreApplication::translate("ReadoutRows", "Rec"),
+            QCoreApplication::translate("ReadoutRows", "F.Code"),
+            QCoreApplication::translate("ReadoutRows", "ParameterName"),
+            QCoreApplication::translate("ReadoutRows", "Value▼"),
+            QCoreApplication::translate("ReadoutRows", "Default"),
+            QCoreApplication::translate("ReadoutRows", "Unit"),
+            QCoreApplication::translate("ReadoutRows", "Max value"),
+            QCoreApplication::translate("ReadoutRows", "Min value"),
+            QCoreApplication::translate("ReadoutRows", "Property"),
+            QCoreApplication::translate("ReadoutRows", "ParametType"),
+            QCoreApplication::translate("ReadoutRows", "output▼"),
+            QCoreApplication::translate("ReadoutRows", "address")};
 }
 
 QString markFor(const ReadoutRow& row, const MarkBoxes& boxes) {
@@ -90,7 +76,7 @@ bool handValueAccepted(const QString& text) {
     });
 }
 
-ReadoutFill readoutRows(Device& dev, bool english, const MarkBoxes& boxes) {
+ReadoutFill readoutRows(Device& dev, const MarkBoxes& boxes) {
     ReadoutFill fill;
     for (size_t i = 0; i < dev.values.size(); ++i) {
         const RegisterValue& rec = dev.values[i];
@@ -104,8 +90,8 @@ ReadoutFill readoutRows(Device& dev, bool english, const MarkBoxes& boxes) {
         row[rcol::Unit] = rec.unit;
         row[rcol::Max] = rec.maxText;
         row[rcol::Min] = rec.minText;
-        row[rcol::Access] = accessText(rec.writeProperty, english);
-        row[rcol::Kind] = propertyKindText(rec.writeProperty, english);
+        row[rcol::Access] = accessText(rec.writeProperty);
+        row[rcol::Kind] = propertyKindText(rec.writeProperty);
         row[rcol::Address] = QString::number(rec.address);
         row[rcol::Code] = QString::number(rec.formatCode);
         if (row[rcol::Value] != kNotRead) {

@@ -39,7 +39,7 @@ inline const QString kNotRead = QStringLiteral("-.-");
 inline const QString kMarkOut = QStringLiteral("√");
 inline const QString kMarkNot = QStringLiteral("×");
 
-QStringList readoutHeaders(bool english);
+QStringList readoutHeaders();
 
 // The four filter boxes: only modified parameters, study, factory-corrected, model-dependent.
 struct MarkBoxes {
@@ -70,7 +70,7 @@ struct ReadoutFill {
     int read = 0;    // rows that already had a value
 };
 // One row per value-list entry with property below 16 and a function number, marked when read.
-ReadoutFill readoutRows(Device& dev, bool english, const MarkBoxes& boxes);
+ReadoutFill readoutRows(Device& dev, const MarkBoxes& boxes);
 
 // The value-list position to read next: the first never read, else the oldest (earliest among
 // equals); -1 when there is none.

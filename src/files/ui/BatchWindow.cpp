@@ -35,7 +35,6 @@
 
 namespace {
 using filesui::english;
-using filesui::tr2;
 constexpr int kFirstInterval = 1000;
 const QList<int> kBatchGridWidths = {75, 330, 43, 70, 68, 75, 54, 142, 116, 1};
 
@@ -137,21 +136,21 @@ void BatchWindow::buildLayout() {
 }
 
 void BatchWindow::applyLanguage() {
-    m_grid->setHorizontalHeaderLabels(batchHeaders(english()));
-    m_intervalLabel->setText(tr2("间隔时间(ms)", "Interval(ms)"));
-    m_executeButton->setText(tr2("执 行", "execute"));
-    m_openButton->setText(tr2("打开文件", "open file"));
+    m_grid->setHorizontalHeaderLabels(batchHeaders());
+    m_intervalLabel->setText(tr("Interval(ms)"));
+    m_executeButton->setText(tr("execute"));
+    m_openButton->setText(tr("open file"));
     m_arrowButton->setToolTip(QStringLiteral("update all rows"));
-    m_deleteAction->setText(tr2("删除一条▼3", "Delete row"));
-    m_clearAction->setText(tr2("清空全部", "Clear grid"));
-    m_repeatAction->setText(tr2("复位重读▼5", "Repeat read"));
+    m_deleteAction->setText(tr("Delete row"));
+    m_clearAction->setText(tr("Clear grid"));
+    m_repeatAction->setText(tr("Repeat read"));
 }
 
 void BatchWindow::applyStoredLayout() {
     const auto& stored = shellWorld().settings.batch;
     reloadWindowSettings(stored);
     // A stored width never cuts the column's caption (the English ones are longer).
-    WindowGeometry(this, m_grid, kBatchGridWidths, bcol::Address).restore(*stored, batchHeaders(english()));
+    WindowGeometry(this, m_grid, kBatchGridWidths, bcol::Address).restore(*stored, batchHeaders());
     m_intervalEdit->setText(stored->interval);
     m_grid->setColumnHidden(bcol::Address, true);
 }
@@ -162,7 +161,7 @@ QString BatchWindow::description() const {
 
 void BatchWindow::open() {
     bindDevice(m_host ? m_host->selectedDevice() : nullptr);
-    setWindowTitle(tr2("批量修改变频器参数：", "device management：") + description());
+    setWindowTitle(tr("device management：") + description());
     showRows();
     showModalWithoutLoop(this);
     onRepeatRead();
@@ -189,8 +188,7 @@ void BatchWindow::writeRows(Device* dev, std::vector<BatchRow> rows, const QStri
                             const QString& source) {
     stopPass();
     bindDevice(dev);
-    setWindowTitle(tr2("批量修改变频器参数：", "Batch modification parameters：") + description() +
-                   QStringLiteral("  ") + source);
+    setWindowTitle(tr("Batch modification parameters：") + description() + QStringLiteral("  ") + source);
     m_rows = std::move(rows);
     m_fileModel = model;
     m_fileIsWorkbook = fromWorkbook;
@@ -202,10 +200,9 @@ void BatchWindow::writeRows(Device* dev, std::vector<BatchRow> rows, const QStri
 
 bool BatchWindow::loadFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
-    setWindowTitle(tr2("批量修改变频器参数：", "Batch modification parameters：") + description() +
-                   QStringLiteral("  ") + name);
+    setWindowTitle(tr("Batch modification parameters：") + description() + QStringLiteral("  ") + name);
     QString error;
-    std::optional<ParamFileLoad> load = loadParamFile(*m_workbook, path, m_dev, english(), &error);
+    std::optional<ParamFileLoad> load = loadParamFile(*m_workbook, path, m_dev, &error);
     if (!load) {
         if (m_host) {
             if (error == kIllegalFileText)
@@ -218,9 +215,8 @@ bool BatchWindow::loadFile(const QString& path) {
     reportProblems(load->problems);
     m_rows = std::move(load->rows);
     if (load->workbook && m_rows.empty() && m_host)
-        m_host->dialogs().warn(
-            this, path + QLatin1Char('\n') +
-                      tr2("工作簿第4行起没有参数", "The workbook holds no parameters from row 4 on"));
+        m_host->dialogs().warn(this, path + QLatin1Char('\n') +
+                                         tr("The workbook holds no parameters from row 4 on"));
     m_fileModel = load->model;
     m_fileIsWorkbook = load->workbook;
     m_note->clear();
@@ -235,14 +231,14 @@ void BatchWindow::reportProblems(const QStringList& problems) {
     if (problems.size() > 20)
         for (const QString& p : problems)
             logMessage(p, QStringLiteral("Batch"), 0, 20);
-    if (m_host) m_host->dialogs().warn(this, summarisedProblems(problems, english()));
+    if (m_host) m_host->dialogs().warn(this, summarisedProblems(problems));
 }
 
 void BatchWindow::onOpenFile() {
     if (!m_host) return;
     const QString path = m_host->dialogs().openFileName(
         this, dataFolder(shellWorld().programDir),
-        tr2("参数文件", "Parameter files") + QStringLiteral(" (*.txt *.bin *.xls *.xlsx);;*.*"));
+        tr("Parameter files") + QStringLiteral(" (*.txt *.bin *.xls *.xlsx);;*.*"));
     if (!path.isEmpty()) loadFile(path);
 }
 
@@ -258,7 +254,7 @@ bool BatchWindow::startPass(BatchPass::Kind kind) {
         // Reading a long set takes a while: the bar says how far it got.
         m_progress->setRange(0, int(m_rows.size()));
         m_progress->setValue(0);
-        m_progress->setFormat(tr2("读取 %v / %m", "reading %v of %m"));
+        m_progress->setFormat(tr("reading %v of %m"));
     }
     m_progress->show();
     return true;
@@ -344,14 +340,9 @@ void BatchWindow::journal(const BatchRow& row, const ReplyEvent& event, const QS
 bool BatchWindow::modelAccepted() {
     const QString driveModel = m_dev ? deviceTypeName(*m_dev) : QString();
     if (!m_fileIsWorkbook && m_fileModel.compare(driveModel, Qt::CaseInsensitive) == 0) return true;
-    const QString fileModel =
-        m_fileIsWorkbook ? tr2("(工作簿不含机型)", "(a workbook names no model)") : m_fileModel;
-    const QString question =
-        english()
-            ? QStringLiteral("The file is for model %1, the drive is a %2. Write the parameters anyway?")
-                  .arg(fileModel, driveModel)
-            : QStringLiteral("文件的机型是 %1，变频器的机型是 %2。仍然写入参数吗？")
-                  .arg(fileModel, driveModel);
+    const QString fileModel = m_fileIsWorkbook ? tr("(a workbook names no model)") : m_fileModel;
+    const QString question = tr("The file is for model %1, the drive is a %2. Write the parameters anyway?")
+                                 .arg(fileModel, driveModel);
     return m_host->dialogs().confirmDefaultNo(this, question);
 }
 
@@ -363,8 +354,7 @@ bool BatchWindow::writeBackup() {
         m_host->dialogs().warn(this, error);
         return false;
     }
-    if (!m_backupFile.isEmpty())
-        m_note->setText(tr2("写入前的值已存到 ", "Values before writing saved to ") + m_backupFile);
+    if (!m_backupFile.isEmpty()) m_note->setText(tr("Values before writing saved to ") + m_backupFile);
     return true;
 }
 
@@ -373,36 +363,32 @@ void BatchWindow::onExecute() {
     if (m_timer.isActive()) {
         QString text = QStringLiteral("Please wait for operation end！");
         if (m_pass.kind() == BatchPass::Kind::Read)
-            text += QLatin1Char('\n') +
-                    tr2("正在读取变频器的当前值：%1 / %2", "Reading the drive's values: %1 of %2")
-                        .arg(m_progress->value())
-                        .arg(m_progress->maximum());
+            text += QLatin1Char('\n') + tr("Reading the drive's values: %1 of %2")
+                                            .arg(m_progress->value())
+                                            .arg(m_progress->maximum());
         m_host->dialogs().inform(this, text);
         return;
     }
     const int n = countChanges(m_rows);
     if (n < 0) {
-        m_host->dialogs().inform(
-            this, tr2("数据不合法，请检查输入的参数信息！", "Please check the data is illegal！"));
+        m_host->dialogs().inform(this, tr("Please check the data is illegal！"));
         return;
     }
     if (n == 0) {
-        m_host->dialogs().inform(this, tr2("没有需要修改的参数！", "There are no parameters to modify！"));
+        m_host->dialogs().inform(this, tr("There are no parameters to modify！"));
         return;
     }
     // A set for another model is questioned before anything else is asked.
     if (!modelAccepted()) return;
-    const QString question =
-        (english() ? QStringLiteral("%1 parameters need to modified. you sure to change?").arg(n)
-                   : QStringLiteral("总共有《%1》个参数需要修改  确定要改吗？").arg(n)) +
-        QStringLiteral("\n\n") + changeList(m_rows, english()).join(QLatin1Char('\n'));
+    const QString question = (tr("%1 parameters need to modified. you sure to change?").arg(n)) +
+                             QStringLiteral("\n\n") + changeList(m_rows).join(QLatin1Char('\n'));
     if (!m_host->dialogs().confirm(this, question)) return;
     if (!writeBackup()) return;
     m_writeTotal = n;
     m_writeDone = 0;
     m_progress->setRange(0, n);
     m_progress->setValue(0);
-    m_progress->setFormat(english() ? QStringLiteral("%v of %m") : QStringLiteral("%v / %m"));
+    m_progress->setFormat(tr("%v of %m"));
     startPass(BatchPass::Kind::Write);
 }
 

@@ -29,7 +29,6 @@
 
 namespace {
 using filesui::english;
-using filesui::tr2;
 
 // One read per tick, as the readout paces its reads.
 constexpr int kCompareTickMs = 200;
@@ -97,21 +96,19 @@ CompareWindow::~CompareWindow() {
 }
 
 void CompareWindow::applyLanguage() {
-    const bool en = english();
-    setWindowTitle(tr2("比较参数", "Compare parameters"));
-    m_ui->Lab_Left->setText(tr2("左侧：", "Left:"));
-    m_ui->Lab_Right->setText(tr2("右侧：", "Right:"));
-    m_ui->But_LeftFile->setText(tr2("选择文件…", "Choose file…"));
-    m_ui->But_RightFile->setText(tr2("选择文件…", "Choose file…"));
-    m_ui->But_Compare->setText(tr2("比 较", "Compare"));
-    m_ui->Lab_Filter->setText(tr2("显示：", "Show:"));
-    m_ui->But_Write->setText(tr2("选中项写入右侧变频器", "Write selected to the right-hand drive"));
-    m_ui->But_Write->setToolTip(
-        tr2("没有选中行时写入显示的全部差异", "With no row selected: every difference shown"));
-    m_ui->But_Export->setText(tr2("导出差异…", "Export differences…"));
-    m_ui->CompareGrid->setHorizontalHeaderLabels(compareHeaders(en));
+    setWindowTitle(tr("Compare parameters"));
+    m_ui->Lab_Left->setText(tr("Left:"));
+    m_ui->Lab_Right->setText(tr("Right:"));
+    m_ui->But_LeftFile->setText(tr("Choose file…"));
+    m_ui->But_RightFile->setText(tr("Choose file…"));
+    m_ui->But_Compare->setText(tr("Compare"));
+    m_ui->Lab_Filter->setText(tr("Show:"));
+    m_ui->But_Write->setText(tr("Write selected to the right-hand drive"));
+    m_ui->But_Write->setToolTip(tr("With no row selected: every difference shown"));
+    m_ui->But_Export->setText(tr("Export differences…"));
+    m_ui->CompareGrid->setHorizontalHeaderLabels(compareHeaders());
     m_ui->CB_Filter->clear();
-    m_ui->CB_Filter->addItems(filterTexts(en));
+    m_ui->CB_Filter->addItems(filterTexts());
     m_ui->CB_Filter->setCurrentIndex(int(m_filter));
     fillSourceBoxes();
 }
@@ -131,8 +128,8 @@ void CompareWindow::fillSourceBoxes() {
         box->clear();
         for (Device* dev : drives)
             box->addItem(driveItemText(*dev), int(dev->station()));
-        box->addItem(tr2("参数文件", "Parameter file"), kFileSourceItem);
-        if (side == 1) box->addItem(tr2("数据库默认值", "Database defaults"), kDefaultsSourceItem);
+        box->addItem(tr("Parameter file"), kFileSourceItem);
+        if (side == 1) box->addItem(tr("Database defaults"), kDefaultsSourceItem);
         showSource(side);
     }
 }
@@ -217,7 +214,7 @@ void CompareWindow::pickFile(int side) {
     if (!m_host) return;
     const QString path = m_host->dialogs().openFileName(
         this, dataFolder(shellWorld().programDir),
-        tr2("参数文件", "Parameter files") + QStringLiteral(" (*.txt *.bin *.xls *.xlsx);;*.*"));
+        tr("Parameter files") + QStringLiteral(" (*.txt *.bin *.xls *.xlsx);;*.*"));
     if (!path.isEmpty()) chooseFile(side, path);
 }
 
@@ -237,7 +234,7 @@ QString CompareWindow::sideLabel(int side) const {
     case ParamSide::Kind::Defaults:
         break;
     }
-    return tr2("数据库默认值", "Database defaults");
+    return tr("Database defaults");
 }
 
 bool CompareWindow::buildSide(int side) {
@@ -246,24 +243,23 @@ bool CompareWindow::buildSide(int side) {
     switch (s.kind) {
     case ParamSide::Kind::Drive:
         if (!s.drive) {
-            m_host->dialogs().inform(this, tr2("请选择变频器", "Choose a drive"));
+            m_host->dialogs().inform(this, tr("Choose a drive"));
             return false;
         }
         m_sides[side] = driveSide(*s.drive, sideLabel(side));
         return true;
     case ParamSide::Kind::File: {
         if (s.path.isEmpty()) {
-            m_host->dialogs().inform(this, tr2("请选择参数文件", "Choose a parameter file"));
+            m_host->dialogs().inform(this, tr("Choose a parameter file"));
             return false;
         }
         QString error;
-        std::optional<ParamFileLoad> load = loadParamFile(*m_workbook, s.path, dev, english(), &error);
+        std::optional<ParamFileLoad> load = loadParamFile(*m_workbook, s.path, dev, &error);
         if (!load) {
             m_host->dialogs().warn(this, error);
             return false;
         }
-        if (!load->problems.isEmpty())
-            m_host->dialogs().warn(this, summarisedProblems(load->problems, english()));
+        if (!load->problems.isEmpty()) m_host->dialogs().warn(this, summarisedProblems(load->problems));
         s.file = std::move(*load);
         m_sides[side] = fileSide(s.file.rows, sideLabel(side));
         return true;
@@ -272,8 +268,7 @@ bool CompareWindow::buildSide(int side) {
         break;
     }
     if (!dev) {
-        m_host->dialogs().inform(this,
-                                 tr2("默认值需要一个变频器的机型", "The defaults need a drive's model"));
+        m_host->dialogs().inform(this, tr("The defaults need a drive's model"));
         return false;
     }
     m_sides[side] = defaultsSide(*dev, sideLabel(side));
@@ -285,7 +280,7 @@ void CompareWindow::onCompare() {
     stopReading();
     m_note.clear();
     if (!model()) {
-        m_host->dialogs().inform(this, tr2("请选择变频器", "Choose a drive"));
+        m_host->dialogs().inform(this, tr("Choose a drive"));
         return;
     }
     if (!buildSide(0) || !buildSide(1)) return;
@@ -308,9 +303,7 @@ void CompareWindow::onCompare() {
         m_timer.start();
     } else {
         for (const PendingRead& r : m_runs)
-            m_sides[r.side].problem =
-                tr2("站号 %1 无法读取：没有打开的串口", "Station %1 cannot be read: no port is open")
-                    .arg(r.station);
+            m_sides[r.side].problem = tr("Station %1 cannot be read: no port is open").arg(r.station);
         m_runs.clear();
     }
     refresh();
@@ -333,7 +326,7 @@ void CompareWindow::onReadTick() {
     m_waitedMs = 0;
     if (!queueRequest(next.station, kReadHoldingRegisters, next.run.address, uint16_t(next.run.count),
                       kCompareReadRetries))
-        failRead(commandNotSentText(linkWorld().queues.lastRefusal, english()), true);
+        failRead(commandNotSentText(linkWorld().queues.lastRefusal), true);
     showState();
 }
 
@@ -344,15 +337,15 @@ void CompareWindow::onAnswered(const ReplyEvent& event, bool exception) {
     if (exception) {
         ++m_answered[m_waiting->side]; // the drive is there; its other reads are still asked
         const auto code = uint8_t(event.reply.size() > 2 ? event.reply[2] : 0);
-        failRead(tr2("拒绝读取（异常 %1：%2）", "refused the read (exception %1: %2)")
+        failRead(tr("refused the read (exception %1: %2)")
                      .arg(code, 2, 16, QLatin1Char('0'))
-                     .arg(exceptionMeaning(code, english())),
+                     .arg(exceptionMeaning(code)),
                  false);
         return;
     }
     const int side = m_waiting->side;
     if (!takeReadReply(m_sides[side], m_waiting->run.address, m_waiting->run.count, event.reply)) {
-        failRead(tr2("回复不完整", "gave an incomplete reply"), false);
+        failRead(tr("gave an incomplete reply"), false);
         return;
     }
     ++m_answered[side];
@@ -374,9 +367,9 @@ void CompareWindow::failRead(const QString& why, bool dropRest) {
     const PendingRead failed = m_waiting ? *m_waiting : (m_runs.empty() ? PendingRead{} : m_runs.front());
     m_waiting.reset();
     ParamSide& side = m_sides[failed.side];
-    side.problem = tr2("站号 %1 %2：其数值未知（?）", "Station %1 %2: its values are unknown (?)")
+    side.problem = tr("Station %1 %2: its values are unknown (?)")
                        .arg(failed.station)
-                       .arg(why.isEmpty() ? tr2("没有应答", "does not answer") : why);
+                       .arg(why.isEmpty() ? tr("does not answer") : why);
     if (dropRest || m_answered[failed.side] == 0)
         m_runs.erase(std::remove_if(m_runs.begin(), m_runs.end(),
                                     [&](const PendingRead& r) { return r.side == failed.side; }),
@@ -416,16 +409,11 @@ void CompareWindow::showRows() {
     grid->setUpdatesEnabled(false);
     grid->clearSelection();
     grid->setRowCount(int(m_shown.size()));
-    const bool en = english();
     for (int r = 0; r < int(m_shown.size()); ++r) {
         const CompareRow& row = m_rows[size_t(m_shown[size_t(r)])];
-        const QString cells[] = {row.functionNumber,
-                                 row.name,
-                                 row.leftText,
-                                 row.rightText,
-                                 row.unit,
-                                 markText(row),
-                                 presenceText(row.presence, en)};
+        const QString cells[] = {
+            row.functionNumber,        row.name, row.leftText, row.rightText, row.unit, markText(row),
+            presenceText(row.presence)};
         const QBrush background = rowBackground(row, grid->palette().base());
         for (int c = 0; c < int(std::size(cells)); ++c) {
             QTableWidgetItem* item = grid->item(r, c);
@@ -444,15 +432,13 @@ void CompareWindow::showRows() {
     grid->setUpdatesEnabled(true);
     const CompareSummary s = summarise(m_rows);
     m_ui->Lab_Summary->setText(
-        m_rows.empty()
-            ? QString()
-            : (en ? QStringLiteral("%1 compared: %2 equal, %3 different, %4 unknown, %5 on one side only")
-                  : QStringLiteral("比较 %1 个：相同 %2，不同 %3，未知 %4，仅一侧有 %5"))
-                  .arg(s.compared)
-                  .arg(s.same)
-                  .arg(s.differs)
-                  .arg(s.unknown)
-                  .arg(s.oneSide));
+        m_rows.empty() ? QString()
+                       : tr("%1 compared: %2 equal, %3 different, %4 unknown, %5 on one side only")
+                             .arg(s.compared)
+                             .arg(s.same)
+                             .arg(s.differs)
+                             .arg(s.unknown)
+                             .arg(s.oneSide));
 }
 
 QString CompareWindow::stateText() const {
@@ -462,7 +448,7 @@ QString CompareWindow::stateText() const {
 void CompareWindow::showState() {
     QStringList lines;
     if (reading())
-        lines << tr2("正在读取变频器的数值：%1 / %2", "Reading the drives' values: %1 of %2")
+        lines << tr("Reading the drives' values: %1 of %2")
                      .arg(m_runsTotal - int(m_runs.size()))
                      .arg(m_runsTotal);
     bool problem = false;
@@ -472,8 +458,7 @@ void CompareWindow::showState() {
             problem = true;
         }
     if (!reading() && !m_rows.empty() && !problem)
-        lines << (summarise(m_rows).equal() ? tr2("两组参数相同", "The two sets are equal")
-                                            : tr2("两组参数不同", "The two sets differ"));
+        lines << (summarise(m_rows).equal() ? tr("The two sets are equal") : tr("The two sets differ"));
     if (!m_note.isEmpty()) lines << m_note;
     m_ui->Lab_State->setText(lines.join(QLatin1Char('\n')));
     m_ui->Lab_State->setStyleSheet(problem ? QStringLiteral("color: #c00000; font-weight: bold;")
@@ -485,7 +470,7 @@ void CompareWindow::onWriteSelected() {
     Device* drive = m_sources[1].kind == ParamSide::Kind::Drive ? m_sources[1].drive.data() : nullptr;
     BatchWindow* batch = appWindows(m_host) ? appWindows(m_host)->batchWindow() : nullptr;
     if (!drive || !batch) {
-        m_host->dialogs().inform(this, tr2("右侧不是变频器", "The right-hand side is not a drive"));
+        m_host->dialogs().inform(this, tr("The right-hand side is not a drive"));
         return;
     }
     if (reading()) {
@@ -502,7 +487,7 @@ void CompareWindow::onWriteSelected() {
         chosen.push_back(m_rows[size_t(i)]);
     std::vector<BatchRow> rows = batchRowsFromLeft(chosen, *drive);
     if (rows.empty()) {
-        m_host->dialogs().inform(this, tr2("没有可写入的差异", "There are no differences to write"));
+        m_host->dialogs().inform(this, tr("There are no differences to write"));
         return;
     }
     const Source& left = m_sources[0];
@@ -525,7 +510,7 @@ void CompareWindow::onExportDifferences() {
     if (!m_host) return;
     const std::vector<TextExportEntry> entries = differenceEntries(m_rows);
     if (entries.empty()) {
-        m_host->dialogs().inform(this, tr2("没有可导出的差异", "There are no differences to export"));
+        m_host->dialogs().inform(this, tr("There are no differences to export"));
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -539,9 +524,7 @@ void CompareWindow::onExportDifferences() {
         m_host->dialogs().warn(this, path + QLatin1Char('\n') + error);
         return;
     }
-    m_note = tr2("%1 个差异（左侧的值）已存到 %2", "%1 differences (the left values) saved to %2")
-                 .arg(entries.size())
-                 .arg(path);
+    m_note = tr("%1 differences (the left values) saved to %2").arg(entries.size()).arg(path);
     showState();
 }
 

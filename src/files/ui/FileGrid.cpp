@@ -27,8 +27,4 @@ bool english() {
     return preferences().english;
 }
 
-QString tr2(const char* zh, const char* en) {
-    return english() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 } // namespace filesui

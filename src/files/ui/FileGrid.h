@@ -12,8 +12,6 @@ namespace filesui {
 // The status-bar cells the two windows write to.
 // The user's language (preferences).
 bool english();
-// The Chinese or English text, in the user's language.
-QString tr2(const char* zh, const char* en);
 } // namespace filesui
 
 QTableWidget* makeFileGrid(QWidget* parent, const QString& objectName, const QList<int>& widths);

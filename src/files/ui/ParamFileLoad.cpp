@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 std::optional<ParamFileLoad> loadParamFile(WorkbookIo& workbook, const QString& path, Device* dev,
-                                           bool english, QString* error) {
+                                           QString* error) {
     // The kind goes by the name, with case; a workbook's own format by its first bytes.
     const ParamFileKind kind = paramFileKind(QFileInfo(path).fileName());
     if (kind == ParamFileKind::Illegal) {
@@ -17,7 +17,7 @@ std::optional<ParamFileLoad> loadParamFile(WorkbookIo& workbook, const QString& 
     QString why;
     if (kind == ParamFileKind::Text) {
         TextLoad load;
-        if (!loadParamTextFile(path, dev, english, &load, &why)) {
+        if (!loadParamTextFile(path, dev, &load, &why)) {
             *error = path + QLatin1Char('\n') + why;
             return std::nullopt;
         }
@@ -31,7 +31,7 @@ std::optional<ParamFileLoad> loadParamFile(WorkbookIo& workbook, const QString& 
         *error = path + QLatin1Char('\n') + why;
         return std::nullopt;
     }
-    out.rows = batchRowsFromSheet(*sheet, dev, &out.problems, english);
+    out.rows = batchRowsFromSheet(*sheet, dev, &out.problems);
     out.workbook = true;
     return out;
 }

@@ -25,4 +25,4 @@ inline const QString kIllegalFileText = QStringLiteral("Illegal file!");
 // The file's rows for dev (may be null), or none with *error: kIllegalFileText for a name of no
 // parameter file kind, else the path and the reason.
 std::optional<ParamFileLoad> loadParamFile(WorkbookIo& workbook, const QString& path, Device* dev,
-                                           bool english, QString* error);
+                                           QString* error);

@@ -33,7 +33,6 @@
 namespace {
 constexpr int kReadTickMs = 200;
 using filesui::english;
-using filesui::tr2;
 const QList<int> kReadoutGridWidths = {40, 60, 210, 80, 80, 50, 70, 70, 80, 130, 60, 1, 1};
 
 } // namespace
@@ -138,12 +137,12 @@ void ReadoutWindow::buildLayout() {
 }
 
 QString ReadoutWindow::textCaption() const {
-    return tr2("导出文本格式", "Output Txt");
+    return tr("Output Txt");
 }
 
 QString ReadoutWindow::workbookCaption() const {
-    if (shellWorld().settings.readout->workbookFlavour == 0) return tr2("导出专用格式", "Output bin format");
-    return tr2("导出Excel", "Output excel");
+    if (shellWorld().settings.readout->workbookFlavour == 0) return tr("Output bin format");
+    return tr("Output excel");
 }
 
 QString ReadoutWindow::workbookExtension() const {
@@ -153,27 +152,26 @@ QString ReadoutWindow::workbookExtension() const {
 }
 
 void ReadoutWindow::applyLanguage() {
-    m_grid->setHorizontalHeaderLabels(readoutHeaders(english()));
+    m_grid->setHorizontalHeaderLabels(readoutHeaders());
     m_workbookAction->setText(workbookCaption());
     m_textAction->setText(textCaption());
-    m_refreshAction->setText(tr2("刷新", "Reflash"));
-    m_deleteAction->setText(tr2("删除一条", "Delete row"));
-    m_clearAction->setText(tr2("清空全部", "Clear grid"));
-    m_editAction->setText(tr2("修改参数 ▼3", "Edit database"));
+    m_refreshAction->setText(tr("Reflash"));
+    m_deleteAction->setText(tr("Delete row"));
+    m_clearAction->setText(tr("Clear grid"));
+    m_editAction->setText(tr("Edit database"));
     m_editAction->setEnabled(appWindows(m_host) && appWindows(m_host)->recordEditor());
-    m_onlyModifiedBox->setText(tr2("只导出修改过的参数", "Output modified parameters"));
+    m_onlyModifiedBox->setText(tr("Output modified parameters"));
     m_studyBox->setText(QStringLiteral("学习参数"));
     m_factoryBox->setText(QStringLiteral("出厂校正"));
     m_modelBox->setText(QStringLiteral("机型确定"));
-    m_arrowButton->setToolTip(tr2("导出方式", "export kind"));
+    m_arrowButton->setToolTip(tr("export kind"));
 }
 
 void ReadoutWindow::applyStoredLayout() {
     const auto& stored = shellWorld().settings.readout;
     reloadWindowSettings(stored);
     // A stored width never cuts the column's caption (the English ones are longer).
-    WindowGeometry(this, m_grid, kReadoutGridWidths, rcol::Address)
-        .restore(*stored, readoutHeaders(english()));
+    WindowGeometry(this, m_grid, kReadoutGridWidths, rcol::Address).restore(*stored, readoutHeaders());
     m_grid->setColumnHidden(rcol::Address, true);
     m_grid->setColumnHidden(rcol::Code, true);
     m_onlyModifiedBox->setChecked(stored->onlyModified);
@@ -192,9 +190,7 @@ void ReadoutWindow::openFor(Device* dev) {
     }
     m_dev = dev;
     if (m_dev) {
-        setWindowTitle(
-            deviceTypeName(*m_dev) +
-            tr2(" 当读取数小于合计时，请等待", " When Read numbuer is less than the total, please wait"));
+        setWindowTitle(deviceTypeName(*m_dev) + tr(" When Read numbuer is less than the total, please wait"));
         QPointer<ReadoutWindow> self(this);
         m_events.take(m_host ? m_host->scheduler() : nullptr, [self](const ReplyEvent& e) {
             if (self) self->onReply(e);
@@ -216,7 +212,7 @@ MarkBoxes ReadoutWindow::boxes() const {
 
 void ReadoutWindow::fillGrid() {
     if (!m_dev) return;
-    ReadoutFill fill = readoutRows(*m_dev, english(), boxes());
+    ReadoutFill fill = readoutRows(*m_dev, boxes());
     m_filledFor = m_dev;
     if (fill.rows.empty()) {
         m_rows.clear();
@@ -228,20 +224,15 @@ void ReadoutWindow::fillGrid() {
     showRows();
     m_grid->setCurrentCell(0, rcol::FunctionNumber);
     const int total = int(m_rows.size());
-    m_totalLabel->setText(english() ? QStringLiteral("Parameter total: %1").arg(total)
-                                    : QStringLiteral("参数合计：%1").arg(total));
-    m_studyBox->setText(english() ? QStringLiteral("study param: %1").arg(fill.study)
-                                  : QStringLiteral("学习参数: %1").arg(fill.study));
-    m_modelBox->setText(english() ? QStringLiteral("model dependent: %1").arg(fill.model)
-                                  : QStringLiteral("机型确定: %1").arg(fill.model));
-    m_factoryBox->setText(english() ? QStringLiteral("factory corrected: %1").arg(fill.factory)
-                                    : QStringLiteral("出厂校正: %1").arg(fill.factory));
+    m_totalLabel->setText(tr("Parameter total: %1").arg(total));
+    m_studyBox->setText(tr("study param: %1").arg(fill.study));
+    m_modelBox->setText(tr("model dependent: %1").arg(fill.model));
+    m_factoryBox->setText(tr("factory corrected: %1").arg(fill.factory));
     showReadCounter();
 }
 
 void ReadoutWindow::showReadCounter() {
-    m_readLabel->setText(english() ? QStringLiteral("Read number: %1").arg(m_readCounter)
-                                   : QStringLiteral("读取数：%1").arg(m_readCounter));
+    m_readLabel->setText(tr("Read number: %1").arg(m_readCounter));
 }
 
 void ReadoutWindow::showRows() {
@@ -310,7 +301,7 @@ void ReadoutWindow::onBoxClicked() {
 
 bool ReadoutWindow::gridEmpty() {
     if (!m_rows.empty() && !m_rows.front()[rcol::FunctionNumber].isEmpty()) return false;
-    if (m_host) m_host->dialogs().inform(this, tr2("没有数据，不能保存！", "NULL can not save！"));
+    if (m_host) m_host->dialogs().inform(this, tr("NULL can not save！"));
     return true;
 }
 
@@ -326,12 +317,9 @@ void ReadoutWindow::onExportText() {
     storeExportCaption(false);
     if (gridEmpty() || !m_host) return;
     if (const int bad = firstBadName(m_rows)) {
-        m_host->dialogs().inform(
-            this, english()
-                      ? QStringLiteral("There is a space before and after the %1 line name or a carriage "
-                                       "return and line feed character in the middle")
-                            .arg(bad)
-                      : QStringLiteral("%1行的名称前后有空格或中间有回车换行符！").arg(bad));
+        m_host->dialogs().inform(this, tr("There is a space before and after the %1 line name or a carriage "
+                                          "return and line feed character in the middle")
+                                           .arg(bad));
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();

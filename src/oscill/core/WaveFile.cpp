@@ -1,4 +1,5 @@
 #include "WaveFile.h"
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QSaveFile>
@@ -138,36 +139,33 @@ ReadError read(const QString& path, int channelCount, Wave* wave, QString* ioErr
     return ReadError::None;
 }
 
-QString errorText(ReadError error, const QString& fileName, bool english, const QString& ioError) {
+QString errorText(ReadError error, const QString& fileName, const QString& ioError) {
     QString why;
     switch (error) {
     case ReadError::TooShort:
-        why = english ? QStringLiteral("the file is shorter than its 72-byte header")
-                      : QStringLiteral("文件比72字节的文件头还短");
+        why = QCoreApplication::translate("WaveFile", "the file is shorter than its 72-byte header");
         break;
     case ReadError::NoChannel:
-        why = english ? QStringLiteral("the header names no recorded channel")
-                      : QStringLiteral("文件头中没有录波通道");
+        why = QCoreApplication::translate("WaveFile", "the header names no recorded channel");
         break;
     case ReadError::BadRecordIndex:
-        why = english ? QStringLiteral("a channel refers to a record outside the channel list")
-                      : QStringLiteral("通道序号超出通道列表");
+        why =
+            QCoreApplication::translate("WaveFile", "a channel refers to a record outside the channel list");
         break;
     case ReadError::PartialSamples:
-        why = english ? QStringLiteral("the data do not divide into whole samples per channel")
-                      : QStringLiteral("波形数据不是完整的采样点");
+        why =
+            QCoreApplication::translate("WaveFile", "the data do not divide into whole samples per channel");
         break;
     case ReadError::TooManySamples:
-        why = english ? QStringLiteral("a channel holds more than 170000 samples")
-                      : QStringLiteral("每通道超过170000个采样点");
+        why = QCoreApplication::translate("WaveFile", "a channel holds more than 170000 samples");
         break;
     case ReadError::Unreadable:
-        why = (english ? QStringLiteral("it could not be read: ") : QStringLiteral("读取失败：")) + ioError;
+        why = QCoreApplication::translate("WaveFile", "it could not be read: ") + ioError;
         break;
     case ReadError::None:
         return {};
     }
-    return fileName + (english ? QStringLiteral(": not opened, ") : QStringLiteral("：无法打开，")) + why;
+    return fileName + QCoreApplication::translate("WaveFile", ": not opened, ") + why;
 }
 
 } // namespace wavefile

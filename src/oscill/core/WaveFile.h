@@ -61,5 +61,5 @@ ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave);
 ReadError read(const QString& path, int channelCount, Wave* wave, QString* ioError);
 // The message for a refused file, in the current language, naming the file (ioError: the
 // system's reason for ReadError::Unreadable).
-QString errorText(ReadError error, const QString& fileName, bool english, const QString& ioError = {});
+QString errorText(ReadError error, const QString& fileName, const QString& ioError = {});
 } // namespace wavefile

@@ -33,16 +33,7 @@ ChannelSettingsDialog::ChannelSettingsDialog(ChannelList& channels, Dialogs& dia
 ChannelSettingsDialog::~ChannelSettingsDialog() = default;
 
 void ChannelSettingsDialog::applyLanguage() {
-    const bool en = preferences().english;
-    setWindowTitle(en ? QStringLiteral("Parameter settings") : QStringLiteral("参数设置"));
-    m_ui->Label_TDraw->setText(en ? QStringLiteral("Refresh time (ms)") : QStringLiteral("刷新时间(ms)："));
-    m_ui->Label_CH->setText(en ? QStringLiteral("Select CH") : QStringLiteral("通道选择："));
-    m_ui->Label_Dot->setText(en ? QStringLiteral("bit of dot") : QStringLiteral("小数点位："));
-    m_ui->Label_Addr->setText(en ? QStringLiteral("Array address") : QStringLiteral("数组地址："));
-    m_ui->Label_Unit->setText(en ? QStringLiteral("Display unit") : QStringLiteral("显示单位："));
-    m_ui->Label_Scale->setText(en ? QStringLiteral("Adjustable ratio") : QStringLiteral("可调变比："));
-    m_ui->Label_Level->setText(en ? QStringLiteral("Horizontal position") : QStringLiteral("水平位置调整："));
-    m_ui->Button2->setText(en ? QStringLiteral("Save set") : QStringLiteral("保存设置"));
+    m_ui->retranslateUi(this);
 }
 
 void ChannelSettingsDialog::refillNames() {

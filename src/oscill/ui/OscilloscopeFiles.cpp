@@ -6,7 +6,6 @@
 #include "OscilloscopeWindow.h"
 #include "Preferences.h"
 #include "ScopeExport.h"
-#include "ScopeWindowText.h"
 #include "ShellWorld.h"
 #include "WaveFile.h"
 #include "WindowHost.h"
@@ -16,8 +15,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSaveFile>
-
-using scopeui::tr2;
 
 // ---------------------------------------------------------------------------------------------
 // Files
@@ -32,16 +29,13 @@ bool OscilloscopeWindow::mayReplace(const QString& path) {
     // The file dialog asked about the name as typed; the extension added to it may name another
     // file that exists.
     if (!QFileInfo::exists(path)) return true;
-    const bool en = preferences().english;
     return m_host->dialogs().confirmDefaultNo(
-        this, en ? QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(path).fileName())
-                 : QStringLiteral("%1 已存在，要替换它吗？").arg(QFileInfo(path).fileName()));
+        this, tr("%1 already exists. Replace it?").arg(QFileInfo(path).fileName()));
 }
 
 void OscilloscopeWindow::onSaveWave() {
-    const bool en = preferences().english;
     if (!anyCurveWithPoints()) {
-        m_host->dialogs().inform(this, tr2(en, "not have find wave！", QStringLiteral("没有保存的波形！")));
+        m_host->dialogs().inform(this, tr("not have find wave！"));
         return;
     }
     QString name;
@@ -59,10 +53,8 @@ void OscilloscopeWindow::onSaveWave() {
 }
 
 void OscilloscopeWindow::onOpenWave() {
-    const bool en = preferences().english;
     if (m_rec.recording()) {
-        m_host->dialogs().inform(this, tr2(en, "frist stop the recording wave!",
-                                           QStringLiteral("停止当前录波，才可以打开波形文件！")));
+        m_host->dialogs().inform(this, tr("frist stop the recording wave!"));
         return;
     }
     QString name;
@@ -72,7 +64,7 @@ void OscilloscopeWindow::onOpenWave() {
     QString ioError;
     const auto err = wavefile::read(name, int(m_channels.size()), &wave, &ioError);
     if (err != wavefile::ReadError::None) {
-        m_host->dialogs().warn(this, wavefile::errorText(err, QFileInfo(name).fileName(), en, ioError));
+        m_host->dialogs().warn(this, wavefile::errorText(err, QFileInfo(name).fileName(), ioError));
         return;
     }
     for (int c = 0; c < scope::kChannels; ++c) {
@@ -91,9 +83,8 @@ void OscilloscopeWindow::onOpenWave() {
 }
 
 void OscilloscopeWindow::onExportCsv() {
-    const bool en = preferences().english;
     if (m_rec.storedCount() == 0) {
-        m_host->dialogs().inform(this, tr2(en, "not have find wave！", QStringLiteral("没有保存的波形！")));
+        m_host->dialogs().inform(this, tr("not have find wave！"));
         return;
     }
     QString name;
@@ -113,17 +104,12 @@ void OscilloscopeWindow::onExportCsv() {
 }
 
 QString OscilloscopeWindow::recordingTitle(const Device* dev, const QFileInfo& file) const {
-    const bool en = preferences().english;
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     if (!file.filePath().isEmpty())
-        return (en ? QStringLiteral("Wave file %1, saved %2") : QStringLiteral("波形文件 %1，保存于 %2"))
-            .arg(file.fileName(), file.lastModified().toString(format));
+        return tr("Wave file %1, saved %2").arg(file.fileName(), file.lastModified().toString(format));
     const QString when = QDateTime::currentDateTime().toString(format);
-    if (!dev) return (en ? QStringLiteral("Recorded %1") : QStringLiteral("录波时间 %1")).arg(when);
-    return (en ? QStringLiteral("%1  station %2  recorded %3") : QStringLiteral("%1  站号 %2  录波时间 %3"))
-        .arg(dev->name)
-        .arg(dev->station())
-        .arg(when);
+    if (!dev) return tr("Recorded %1").arg(when);
+    return tr("%1  station %2  recorded %3").arg(dev->name).arg(dev->station()).arg(when);
 }
 
 void OscilloscopeWindow::onSavePicture() {
@@ -185,12 +171,8 @@ void OscilloscopeWindow::onLogToggled(bool on) {
 void OscilloscopeWindow::stopLog() {
     if (!m_log.active()) return;
     m_log.stop();
-    const bool en = preferences().english;
     QString text =
-        (en ? QStringLiteral("Logged %1 samples to %2") : QStringLiteral("已记录 %1 个采样点到 %2"))
-            .arg(m_log.rows())
-            .arg(m_log.files().join(QStringLiteral(", ")));
-    if (m_log.lost() > 0)
-        text += (en ? QStringLiteral(" (%1 lost)") : QStringLiteral("（丢失 %1 个）")).arg(m_log.lost());
+        tr("Logged %1 samples to %2").arg(m_log.rows()).arg(m_log.files().join(QStringLiteral(", ")));
+    if (m_log.lost() > 0) text += tr(" (%1 lost)").arg(m_log.lost());
     m_host->status(StatusSlot::Notice, text);
 }

@@ -1,4 +1,5 @@
 #include "OscilloscopeWindow.h"
+#include <QCoreApplication>
 
 #include "ChannelSettingsDialog.h"
 #include "DevTypes.h"
@@ -7,7 +8,6 @@
 #include "Preferences.h"
 #include "ScopeExport.h"
 #include "ScopeLink.h"
-#include "ScopeWindowText.h"
 #include "ShellWorld.h"
 #include "WaveFile.h"
 #include "WindowGeometry.h"
@@ -41,25 +41,23 @@ const QList<int> kDesignedWidths = {48, 104, 56, 56, 56, 56, 56, 56, 40, 56};
 const std::array<QColor, scope::kChannels> kRowColours = {QColor(Qt::black), QColor(Qt::red),
                                                           QColor(0, 128, 0), QColor(0, 0, 128)};
 
-QStringList gridCaptions(bool en) {
-    if (en)
-        return {QStringLiteral("CH▼"),   QStringLiteral("Select channel▼"),
-                QStringLiteral("Line1"), QStringLiteral("Line2"),
-                QStringLiteral("L2-L1"), QStringLiteral("Max"),
-                QStringLiteral("Min"),   QStringLiteral("Mean"),
-                QStringLiteral("Unit"),  QStringLiteral("RMS")};
-    return {QStringLiteral("通道"),   QStringLiteral("通道名称"), QStringLiteral("游标一"),
-            QStringLiteral("游标二"), QStringLiteral("差值"),     QStringLiteral("最大值"),
-            QStringLiteral("最小值"), QStringLiteral("平均值"),   QStringLiteral("单位"),
-            QStringLiteral("有效值")};
+QStringList gridCaptions() {
+    return {QCoreApplication::translate("OscilloscopeWindow", "CH▼"),
+            QCoreApplication::translate("OscilloscopeWindow", "Select channel▼"),
+            QCoreApplication::translate("OscilloscopeWindow", "Line1"),
+            QCoreApplication::translate("OscilloscopeWindow", "Line2"),
+            QCoreApplication::translate("OscilloscopeWindow", "L2-L1"),
+            QCoreApplication::translate("OscilloscopeWindow", "Max"),
+            QCoreApplication::translate("OscilloscopeWindow", "Min"),
+            QCoreApplication::translate("OscilloscopeWindow", "Mean"),
+            QCoreApplication::translate("OscilloscopeWindow", "Unit"),
+            QCoreApplication::translate("OscilloscopeWindow", "RMS")};
 }
 
 QString chText(int channel, bool on) {
     return (on ? QStringLiteral("√CH") : QStringLiteral("CH")) + QString::number(channel + 1);
 }
 } // namespace
-
-using scopeui::tr2;
 
 OscilloscopeWindow::OscilloscopeWindow(WindowHost* host, QWidget* parent)
     : QWidget(parent, Qt::Window), m_host(host) {
@@ -204,33 +202,28 @@ void OscilloscopeWindow::buildPanel() {
 }
 
 void OscilloscopeWindow::applyLanguage() {
-    const bool en = preferences().english;
-    setWindowTitle(tr2(en, "oscilloscope", QStringLiteral("示波器")) +
-                   (m_dev ? u' ' + deviceCaption(*m_dev) : QString()));
-    m_saveButton->setText(tr2(en, "save wave", QStringLiteral("保存波形")));
-    m_openButton->setText(tr2(en, "open wave", QStringLiteral("打开波形")));
-    m_csvButton->setText(tr2(en, "Export CSV", QStringLiteral("导出CSV")));
-    m_pictureButton->setText(tr2(en, "Save picture", QStringLiteral("保存图片")));
-    m_logButton->setText(tr2(en, "Log to file", QStringLiteral("记录到文件")));
-    m_logButton->setToolTip(tr2(en, "While recording, append every sample to a CSV file in Data/",
-                                QStringLiteral("录波时把每个采样点追加到 Data/ 下的 CSV 文件")));
-    m_verticalRadio->setText(tr2(en, "vertical", QStringLiteral("垂直")));
-    m_horizontalRadio->setText(tr2(en, "level", QStringLiteral("水平")));
-    m_leftButton->setToolTip(tr2(en, "Waveform moves to the left", QStringLiteral("向后移动")));
-    m_rightButton->setToolTip(tr2(en, "Waveform moves to the right", QStringLiteral("向前移动")));
-    m_zoomOutButton->setToolTip(tr2(en, "X-axis reduce waveform", QStringLiteral("缩小波形")));
-    m_zoomInButton->setToolTip(tr2(en, "X-axis amplify waveform", QStringLiteral("放大波形")));
-    m_autoButton->setToolTip(
-        tr2(en, "Y-axis automatic matching with appropriate size", QStringLiteral("自动匹配合适尺寸")));
-    m_startButton->setToolTip(tr2(en, "Start/stopping wave recording", QStringLiteral("开始录波")));
-    m_saveButton->setToolTip(tr2(en, "Save wave recording to file", QStringLiteral("保存波形文件")));
-    m_openButton->setToolTip(tr2(en, "Open wave recording from file", QStringLiteral("打开波形文件")));
-    m_csvButton->setToolTip(tr2(en, "Export the recording as CSV", QStringLiteral("把录波导出为CSV文件")));
-    m_pictureButton->setToolTip(
-        tr2(en, "Save the chart as a PNG picture", QStringLiteral("把波形图保存为PNG图片")));
-    m_cursorButton->setToolTip(tr2(en, "Display analysis window", QStringLiteral("显示/隐藏通道分析窗口")));
-    m_panelClose->setToolTip(tr2(en, "Hide measurement data grid", QStringLiteral("隐藏测量数据表")));
-    m_grid->setHorizontalHeaderLabels(gridCaptions(en));
+    setWindowTitle(tr("oscilloscope") + (m_dev ? u' ' + deviceCaption(*m_dev) : QString()));
+    m_saveButton->setText(tr("save wave"));
+    m_openButton->setText(tr("open wave"));
+    m_csvButton->setText(tr("Export CSV"));
+    m_pictureButton->setText(tr("Save picture"));
+    m_logButton->setText(tr("Log to file"));
+    m_logButton->setToolTip(tr("While recording, append every sample to a CSV file in Data/"));
+    m_verticalRadio->setText(tr("vertical"));
+    m_horizontalRadio->setText(tr("level"));
+    m_leftButton->setToolTip(tr("Waveform moves to the left"));
+    m_rightButton->setToolTip(tr("Waveform moves to the right"));
+    m_zoomOutButton->setToolTip(tr("X-axis reduce waveform"));
+    m_zoomInButton->setToolTip(tr("X-axis amplify waveform"));
+    m_autoButton->setToolTip(tr("Y-axis automatic matching with appropriate size"));
+    m_startButton->setToolTip(tr("Start/stopping wave recording"));
+    m_saveButton->setToolTip(tr("Save wave recording to file"));
+    m_openButton->setToolTip(tr("Open wave recording from file"));
+    m_csvButton->setToolTip(tr("Export the recording as CSV"));
+    m_pictureButton->setToolTip(tr("Save the chart as a PNG picture"));
+    m_cursorButton->setToolTip(tr("Display analysis window"));
+    m_panelClose->setToolTip(tr("Hide measurement data grid"));
+    m_grid->setHorizontalHeaderLabels(gridCaptions());
 }
 
 void OscilloscopeWindow::open() {
@@ -281,20 +274,17 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
         m_dev = dev;
         m_events.take(m_host->scheduler(), [this](const ReplyEvent& e) { onReply(e); });
     }
-    m_startButton->setText(tr2(preferences().english, "Start", QStringLiteral("开始")));
+    m_startButton->setText(tr("Start"));
     stopRecording();
     m_dragging = false;
     placeChartButtons();
     if (!m_channelFileProblem.isEmpty()) {
         // Said once, where the user looks: channels missing from the grid have this cause.
         const QString problem = std::exchange(m_channelFileProblem, QString());
-        const bool en = preferences().english;
         m_host->dialogs().warn(this, problem + u'\n' +
                                          (m_unread.saveBlocked
-                                              ? tr2(en, "The file is not changed by this program.",
-                                                    QStringLiteral("程序不会改写该文件。"))
-                                              : tr2(en, "Records that were not read are kept in the file.",
-                                                    QStringLiteral("未读取的记录保留在文件中。"))));
+                                              ? tr("The file is not changed by this program.")
+                                              : tr("Records that were not read are kept in the file.")));
     }
 }
 
@@ -306,8 +296,7 @@ void OscilloscopeWindow::endForShutdown() {
 
 void OscilloscopeWindow::closeEvent(QCloseEvent* event) {
     if (m_rec.recording()) {
-        m_host->dialogs().inform(this, tr2(preferences().english, "stop record wave and quit",
-                                           QStringLiteral("停止录波后才可以退出")));
+        m_host->dialogs().inform(this, tr("stop record wave and quit"));
         event->ignore();
         return;
     }
@@ -459,13 +448,12 @@ void OscilloscopeWindow::onDrawIntervalChanged(int ms) {
 // Recording and drawing
 
 void OscilloscopeWindow::onStartStop() {
-    const bool en = preferences().english;
     if (m_rec.recording()) {
         stopRecording();
-        m_startButton->setText(tr2(en, "Start", QStringLiteral("开始")));
+        m_startButton->setText(tr("Start"));
         return;
     }
-    m_startButton->setText(tr2(en, "Stop", QStringLiteral("停止")));
+    m_startButton->setText(tr("Stop"));
     m_rec.start(nowMs());
     m_recordingTitle = recordingTitle(m_dev, {});
     for (int c = 0; c < scope::kChannels; ++c)

@@ -1,4 +1,5 @@
 #include "FaultLogRows.h"
+#include <QCoreApplication>
 
 #include "Device.h"
 #include "MessageLog.h"
@@ -15,18 +16,20 @@ QString scaled(uint16_t raw, double divisor, int decimals) {
 
 } // namespace
 
-QStringList faultlog::headers(bool english) {
-    if (english)
-        return {QStringLiteral("NO"),         QStringLiteral("deviceName"), QStringLiteral("fault inf"),
-                QStringLiteral("State Time"), QStringLiteral("display"),    QStringLiteral("Run Hz"),
-                QStringLiteral("Current"),    QStringLiteral("Valtage"),    QStringLiteral("End Time"),
-                QStringLiteral("State"),      QStringLiteral("Time M"),     QStringLiteral("Run Time M"),
-                QStringLiteral("Type")};
-    return {QStringLiteral("序号"),     QStringLiteral("设备名称"),  QStringLiteral("故障信息"),
-            QStringLiteral("开始时间"), QStringLiteral("显示"),      QStringLiteral("运行频率Hz"),
-            QStringLiteral("电流"),     QStringLiteral("母线电压"),  QStringLiteral("更新时间"),
-            QStringLiteral("运行状态"), QStringLiteral("上电时间M"), QStringLiteral("运行时间M"),
-            QStringLiteral("类型")};
+QStringList faultlog::headers() {
+    return {QCoreApplication::translate("FaultLogRows", "NO"),
+            QCoreApplication::translate("FaultLogRows", "deviceName"),
+            QCoreApplication::translate("FaultLogRows", "fault inf"),
+            QCoreApplication::translate("FaultLogRows", "State Time"),
+            QCoreApplication::translate("FaultLogRows", "display"),
+            QCoreApplication::translate("FaultLogRows", "Run Hz"),
+            QCoreApplication::translate("FaultLogRows", "Current"),
+            QCoreApplication::translate("FaultLogRows", "Valtage"),
+            QCoreApplication::translate("FaultLogRows", "End Time"),
+            QCoreApplication::translate("FaultLogRows", "State"),
+            QCoreApplication::translate("FaultLogRows", "Time M"),
+            QCoreApplication::translate("FaultLogRows", "Run Time M"),
+            QCoreApplication::translate("FaultLogRows", "Type")};
 }
 
 QStringList faultlog::rowCells(const LogEntry& e, int index, const Device* dev) {

@@ -1,5 +1,6 @@
 #include "ParamListRows.h"
 #include "RowSearch.h"
+#include <QCoreApplication>
 
 #include "Device.h"
 #include "ParamDb.h"
@@ -8,33 +9,19 @@
 
 #include <algorithm>
 
-QStringList paramListHeaders(bool english) {
-    if (english)
-        return {QStringLiteral("F.Code"),
-                QStringLiteral("ParametName"),
-                QStringLiteral("Value"),
-                QStringLiteral("Unit"),
-                QStringLiteral("Default"),
-                QStringLiteral("Max"),
-                QStringLiteral("Min"),
-                QStringLiteral("Property"),
-                QStringLiteral("ParametType"),
-                QString(),
-                QString()};
-    return {QStringLiteral("功能码"),
-            QStringLiteral("名称"),
-            QStringLiteral("当前值"),
-            QStringLiteral("单位"),
-            QStringLiteral("默认值"),
-            QStringLiteral("最大值"),
-            QStringLiteral("最小值"),
-            QStringLiteral("读写属性"),
-            QStringLiteral("参数类型"),
-            QString(),
-            QString()};
+QStringList paramListHeaders() {
+    return {QCoreApplication::translate("ParamListRows", "F.Code"),
+            QCoreApplication::translate("ParamListRows", "ParametName"),
+            QCoreApplication::translate("ParamListRows", "Value"),
+            QCoreApplication::translate("ParamListRows", "Unit"),
+            QCoreApplication::translate("ParamListRows", "Default"),
+            QCoreApplication::translate("ParamListRows", "Max"),
+            QCoreApplication::translate("ParamListRows", "Min"),
+            QCoreApplication::translate("ParamListRows", "Property"),
+            QCoreApplication::translate("ParamListRows", "ParametType")};
 }
 
-std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base, bool english) {
+std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base) {
     std::vector<ParamListRow> rows;
     const auto first = firstAtOrAbove(dev.values.begin(), dev.values.end(), base);
     const int last = base + 99;
@@ -53,8 +40,8 @@ std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base, bool engli
         r[plcol::Default] = highWord ? QString() : dev.valueText(pos, QString(), true);
         r[plcol::Max] = it->maxText;
         r[plcol::Min] = it->minText;
-        r[plcol::Access] = accessText(it->writeProperty, english);
-        r[plcol::Kind] = propertyKindText(it->writeProperty, english);
+        r[plcol::Access] = accessText(it->writeProperty);
+        r[plcol::Kind] = propertyKindText(it->writeProperty);
         r[plcol::Code] = QString::number(it->formatCode);
         r[plcol::Address] = QString::number(it->address);
         rows.push_back(r);
@@ -62,7 +49,7 @@ std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base, bool engli
     return rows;
 }
 
-std::vector<ParamListRow> searchRows(const QList<ParamRow>& found, bool english) {
+std::vector<ParamListRow> searchRows(const QList<ParamRow>& found) {
     std::vector<ParamListRow> rows;
     rows.reserve(size_t(found.size()));
     for (const ParamRow& p : found) {
@@ -74,8 +61,8 @@ std::vector<ParamListRow> searchRows(const QList<ParamRow>& found, bool english)
             Device::formatValue(static_cast<uint16_t>(p.Default1), static_cast<uint8_t>(p.DotPosition));
         r[plcol::Max] = p.MaxValue.trimmed();
         r[plcol::Min] = p.MinValue.trimmed();
-        r[plcol::Access] = accessText(static_cast<uint16_t>(p.WriteProperty), english);
-        r[plcol::Kind] = propertyKindText(static_cast<uint16_t>(p.WriteProperty), english);
+        r[plcol::Access] = accessText(static_cast<uint16_t>(p.WriteProperty));
+        r[plcol::Kind] = propertyKindText(static_cast<uint16_t>(p.WriteProperty));
         r[plcol::Code] = QString::number(p.DotPosition);
         r[plcol::Address] = QString::number(p.ID);
         rows.push_back(r);

@@ -33,13 +33,13 @@ constexpr int Count = 11;
 using ParamListRow = std::array<QString, plcol::Count>;
 
 // The nine visible headers in the interface language.
-QStringList paramListHeaders(bool english);
+QStringList paramListHeaders();
 
 // The entries of the group at base (addresses base..base+99 with a function number), in address
 // order. Value "-.-" when not read yet; the default is empty for write-only and read-only entries.
-std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base, bool english);
+std::vector<ParamListRow> groupRows(const Device& dev, uint16_t base);
 // Rows of a search result (values empty until read; the default shown for every code).
-std::vector<ParamListRow> searchRows(const QList<ParamRow>& found, bool english);
+std::vector<ParamListRow> searchRows(const QList<ParamRow>& found);
 
 // Register address of each row for the read pass (kNoRowAddress when column 10 is not a number).
 std::vector<int> rowAddresses(const std::vector<ParamListRow>& rows);

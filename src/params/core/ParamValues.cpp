@@ -1,4 +1,5 @@
 #include "ParamValues.h"
+#include <QCoreApplication>
 
 #include "Device.h"
 #include "ParseDecimal.h"
@@ -69,20 +70,20 @@ std::optional<ParamWrite> planWrite(const QString& text, const QString& lastRead
     return w;
 }
 
-QString writeRefusalText(WriteRefusal why, bool english) {
+QString writeRefusalText(WriteRefusal why) {
     switch (why) {
     case WriteRefusal::None:
         return {};
     case WriteRefusal::SameValue:
         return QStringLiteral("Same number, not modified");
     case WriteRefusal::Illegal:
-        return english ? QStringLiteral("Illegal input value") : QStringLiteral("输入值非法,不能修改");
+        return QCoreApplication::translate("ParamValues", "Illegal input value");
     }
     return {};
 }
 
-QString writeSentText(bool english) {
-    return english ? QStringLiteral("sent to device") : QStringLiteral("已发送到设备");
+QString writeSentText() {
+    return QCoreApplication::translate("ParamValues", "sent to device");
 }
 
 std::optional<ReadBack> decodeReadBack(std::span<const uint8_t> reply, int code) {

@@ -56,8 +56,8 @@ std::optional<ParamWrite> planWrite(const QString& text, const QString& lastRead
 
 // "Same number, not modified" (both languages), "Illegal input value" / "输入值非法,不能修改",
 // "sent to device" / "已发送到设备".
-QString writeRefusalText(WriteRefusal why, bool english);
-QString writeSentText(bool english);
+QString writeRefusalText(WriteRefusal why);
+QString writeSentText();
 
 // A 03 reply to a read of the parameter: empty when the byte count is 128 (the drive's way of
 // saying nothing), otherwise the value (first register, plus the second x 65536 for wide codes).

@@ -25,15 +25,7 @@ FactoryDefaultsDialog::FactoryDefaultsDialog(WindowHost* host, QWidget* parent)
 FactoryDefaultsDialog::~FactoryDefaultsDialog() = default;
 
 void FactoryDefaultsDialog::applyLanguage() {
-    const bool en = preferences().english;
-    setWindowTitle(en ? QStringLiteral("Restore factory settings") : QStringLiteral("恢复出厂设置选项"));
-    m_ui->Label1->setText(en ? QStringLiteral("input password(PP.00):")
-                             : QStringLiteral("请输入密码(PP.00):"));
-    m_ui->Button2->setText(en ? QStringLiteral("Restore parameters, excluding motor parameters")
-                              : QStringLiteral("恢复出厂值,不包括电机参数"));
-    m_ui->Button4->setText(en ? QStringLiteral("Clear recorded information")
-                              : QStringLiteral("清除记录信息"));
-    m_ui->But_return->setText(en ? QStringLiteral("Cancel") : QStringLiteral("返  回"));
+    m_ui->retranslateUi(this);
 }
 
 void FactoryDefaultsDialog::prepare(Device* dev) {
@@ -51,24 +43,16 @@ void FactoryDefaultsDialog::openFor(Device* dev) {
 
 void FactoryDefaultsDialog::send(FactoryJob job) {
     if (!m_dev || m_outstanding > 0) return;
-    const bool en = preferences().english;
     const FactoryCommand cmd = factoryCommand(m_dev->typeCode, job, m_ui->Ed_pass->text());
     if (cmd.passwordRejected) {
         m_host->dialogs().warn(this, QStringLiteral("类型或录入密码有误"));
         return;
     }
     const bool restore = job == FactoryJob::RestoreDefaults;
-    const QString jobName =
-        restore ? (en ? QStringLiteral("restore factory settings") : QStringLiteral("恢复出厂设置"))
-                : (en ? QStringLiteral("clear recorded information") : QStringLiteral("清除记录信息"));
+    const QString jobName = restore ? tr("restore factory settings") : tr("clear recorded information");
     // Asked once, naming the drive; No is the default.
-    const QString question = en ? QStringLiteral("%1 of %2 (station %3)? This cannot be undone.")
-                                      .arg(jobName, m_dev->name)
-                                      .arg(m_dev->station())
-                                : QStringLiteral("确定要对 %1（站号 %2）%3吗？此操作不能撤销。")
-                                      .arg(m_dev->name)
-                                      .arg(m_dev->station())
-                                      .arg(jobName);
+    const QString question =
+        tr("%1 of %2 (station %3)? This cannot be undone.").arg(jobName, m_dev->name).arg(m_dev->station());
     QString capitalised = question;
     if (!capitalised.isEmpty()) capitalised[0] = capitalised[0].toUpper();
     if (!m_host->dialogs().confirmDefaultNo(this, capitalised)) return;
@@ -80,7 +64,7 @@ void FactoryDefaultsDialog::send(FactoryJob job) {
             m_writes.clear();
             m_outstanding = 0;
             setBusy(false);
-            m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
+            m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal));
             return;
         }
         ++m_outstanding;
@@ -93,7 +77,6 @@ void FactoryDefaultsDialog::send(FactoryJob job) {
 
 void FactoryDefaultsDialog::onOutcome(const WriteOutcome& outcome, const RegisterWrite& write,
                                       const QString& jobName) {
-    const bool en = preferences().english;
     --m_outstanding;
     if (m_dev)
         appendWriteJournal(dataFolder(shellWorld().programDir),
@@ -106,9 +89,7 @@ void FactoryDefaultsDialog::onOutcome(const WriteOutcome& outcome, const Registe
     if (outcome.kind != WriteOutcome::Kind::Written && !m_failed) {
         // The first refusal or time-out is said; the window stays open for another try.
         m_failed = true;
-        m_host->dialogs().warn(
-            this, (en ? QStringLiteral("Could not %1: ") : QStringLiteral("未能%1：")).arg(jobName) +
-                      writeOutcomeText(outcome, en));
+        m_host->dialogs().warn(this, tr("Could not %1: ").arg(jobName) + writeOutcomeText(outcome));
     }
     if (m_outstanding > 0) return;
     setBusy(false);

@@ -47,11 +47,8 @@ QTableWidget* FaultLogWindow::grid() const {
 }
 
 void FaultLogWindow::applyLanguage() {
-    const bool en = preferences().english;
-    setWindowTitle(en ? QStringLiteral("fault query") : QStringLiteral("故障查询"));
-    m_ui->SBut_Clear->setText(en ? QStringLiteral("Clear all faults") : QStringLiteral("清除全部故障"));
-    m_ui->SBut_Find->setText(en ? QStringLiteral("Read inverter faults") : QStringLiteral("读变频器故障"));
-    m_ui->SGrid->setHorizontalHeaderLabels(faultlog::headers(en));
+    m_ui->retranslateUi(this);
+    m_ui->SGrid->setHorizontalHeaderLabels(faultlog::headers());
 }
 
 void FaultLogWindow::applyStoredLayout() {
@@ -113,8 +110,7 @@ void FaultLogWindow::onReadFaults() {
     m_chain = FaultRecordChain();
     const FaultRead first = FaultRecordChain::firstRead(m_dev->typeCode);
     if (!queueRead(first)) {
-        m_host->dialogs().warn(this,
-                               commandNotSentText(linkWorld().queues.lastRefusal, preferences().english));
+        m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal));
         return;
     }
     QPointer<FaultLogWindow> self(this);
@@ -157,8 +153,7 @@ void FaultLogWindow::onReply(const ReplyEvent& event) {
     if (step.next) {
         if (queueRead(*step.next)) return;
         // The rest of the history could not be asked for: show what arrived and say why.
-        logMessage(commandNotSentText(linkWorld().queues.lastRefusal, preferences().english),
-                   QStringLiteral("FaultRec"), 0, 19);
+        logMessage(commandNotSentText(linkWorld().queues.lastRefusal), QStringLiteral("FaultRec"), 0, 19);
         endChain();
     } else if (step.finished) {
         endChain();

@@ -18,11 +18,7 @@ FaultNameEditor::~FaultNameEditor() = default;
 
 void FaultNameEditor::applyLanguage() {
     // Read at every showing, so that a language change reaches a kept window.
-    const bool en = preferences().english;
-    setWindowTitle(en ? QStringLiteral("fault input") : QStringLiteral("故障信息"));
-    m_ui->Label1->setText(en ? QStringLiteral("fault code") : QStringLiteral("故障编码："));
-    m_ui->Label2->setText(en ? QStringLiteral("fault name") : QStringLiteral("故障名称："));
-    m_ui->Button1->setText(en ? QStringLiteral("save") : QStringLiteral("保存"));
+    m_ui->retranslateUi(this);
 }
 
 void FaultNameEditor::prepare(const QString& family) {

@@ -19,12 +19,7 @@ MonitorRowEditor::~MonitorRowEditor() = default;
 
 void MonitorRowEditor::applyLanguage() {
     // Read at every showing, so that a language change reaches a kept window.
-    const bool en = preferences().english;
-    setWindowTitle(en ? QStringLiteral("update monitor parameter") : QStringLiteral("修改参数"));
-    m_ui->Label1->setText(en ? QStringLiteral("title name") : QStringLiteral("标题名称："));
-    m_ui->Label2->setText(en ? QStringLiteral("read modbus address") : QStringLiteral("读取Modbus的地址："));
-    m_ui->Label3->setText(en ? QStringLiteral("decimal places") : QStringLiteral("数据显示小数位："));
-    m_ui->Button1->setText(en ? QStringLiteral("Save") : QStringLiteral("保存"));
+    m_ui->retranslateUi(this);
 }
 
 void MonitorRowEditor::prepare(const QString& type, const QString& title, int position, uint16_t address,

@@ -159,18 +159,15 @@ void OperationPanel::buildLayout() {
 }
 
 void OperationPanel::applyLanguage() {
-    const bool en = preferences().english;
-    m_functionLabel->setText(en ? QStringLiteral("F.Code") : QStringLiteral("功能码:"));
-    m_valueLabel->setText(en ? QStringLiteral("param value") : QStringLiteral("参数值:"));
-    m_writeButton->setText(en ? QStringLiteral("modifiable") : QStringLiteral("修改参数"));
-    m_maxLabel->setText(en ? QStringLiteral("Max: ") : QStringLiteral("最大值:"));
-    m_minLabel->setText(en ? QStringLiteral("Min: ") : QStringLiteral("最小值:"));
-    m_editDatabaseButton->setText(en ? QStringLiteral("edit database") : QStringLiteral("参数资料编辑"));
+    m_functionLabel->setText(tr("F.Code"));
+    m_valueLabel->setText(tr("param value"));
+    m_writeButton->setText(tr("modifiable"));
+    m_maxLabel->setText(tr("Max: "));
+    m_minLabel->setText(tr("Min: "));
+    m_editDatabaseButton->setText(tr("edit database"));
     // The record editor comes later.
     m_editDatabaseButton->setEnabled(appWindows(m_host) && appWindows(m_host)->recordEditor());
-    if (!m_editDatabaseButton->isEnabled())
-        m_editDatabaseButton->setToolTip(en ? QStringLiteral("not available yet")
-                                            : QStringLiteral("暂不可用"));
+    if (!m_editDatabaseButton->isEnabled()) m_editDatabaseButton->setToolTip(tr("not available yet"));
 }
 
 void OperationPanel::openFor(Device* dev) {
@@ -213,8 +210,7 @@ void OperationPanel::showFor(Device* dev) {
     }
     readCurrent();
     const QString caption = deviceCaption(*dev);
-    setWindowTitle(preferences().english ? QStringLiteral("Operation panel ") + caption
-                                         : QStringLiteral("查看修改参数：") + caption);
+    setWindowTitle(tr("Operation panel ") + caption);
     show();
     raise();
     activateWindow();
@@ -234,12 +230,10 @@ void OperationPanel::selectParam(const QString& key) {
     } else {
         pos = dev.findValue(QStringLiteral("FNo"), key);
     }
-    const bool en = preferences().english;
     if (pos < kNotFound - 1 && pos < dev.values.size()) {
         const RegisterValue& r = dev.values[pos];
         m_code = r.formatCode;
-        m_defaultStatus->setText((en ? QStringLiteral("default : ") : QStringLiteral("默认值：")) +
-                                 dev.valueText(pos, QString(), true));
+        m_defaultStatus->setText(tr("default : ") + dev.valueText(pos, QString(), true));
         m_description->setPlainText(r.description);
         m_target = r.address;
         m_minEdit->setText(r.minText);
@@ -352,18 +346,17 @@ void OperationPanel::onReply(const ReplyEvent& event) {
 
 void OperationPanel::onWrite() {
     if (!m_dev) return;
-    const bool en = preferences().english;
     WriteRefusal why = WriteRefusal::None;
     const auto w = planWrite(m_valueEdit->text(), m_lastRead, m_code, &why);
     if (!w) {
-        if (m_host) m_host->dialogs().inform(this, writeRefusalText(why, en));
+        if (m_host) m_host->dialogs().inform(this, writeRefusalText(why));
         return;
     }
     const uint8_t function = w->wide ? kWriteMultipleRegisters : kWriteSingleRegister;
     const bool queued = w->wide ? queueWrite32(m_dev->station(), m_target, w->wideValue, 0)
                                 : queueRequest(m_dev->station(), kWriteSingleRegister, m_target, w->word, 0);
     if (!queued) {
-        if (m_host) m_host->dialogs().inform(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
+        if (m_host) m_host->dialogs().inform(this, commandNotSentText(linkWorld().queues.lastRefusal));
         return;
     }
     // The panel waits for the drive's answer: a refusal or a time-out is said and the panel
@@ -372,8 +365,7 @@ void OperationPanel::onWrite() {
     const QString written = m_valueEdit->text();
     const QString before = m_lastRead;
     const bool returning = m_returnMode;
-    m_writeStatus->setText(en ? QStringLiteral("writing %1…").arg(written)
-                              : QStringLiteral("正在写入 %1…").arg(written));
+    m_writeStatus->setText(tr("writing %1…").arg(written));
     m_writes.expect(m_dev->station(), function, m_target,
                     [this, before, written, function, returning](const WriteOutcome& o) {
                         onWriteOutcome(o, before, written, function, returning);
@@ -382,12 +374,11 @@ void OperationPanel::onWrite() {
 
 void OperationPanel::onWriteOutcome(const WriteOutcome& outcome, const QString& oldValue,
                                     const QString& written, uint8_t function, bool returning) {
-    const bool en = preferences().english;
     if (m_dev)
         appendWriteJournal(dataFolder(shellWorld().programDir),
                            journalLineOf(*m_dev, deviceTypeName(*m_dev), function, outcome.address, oldValue,
                                          written, QStringLiteral("operation panel"), outcome));
-    const QString text = writeOutcomeText(outcome, en);
+    const QString text = writeOutcomeText(outcome);
     if (outcome.kind == WriteOutcome::Kind::Written) {
         m_writeStatus->setText(text + QStringLiteral(": ") + written);
         if (returning && m_returnMode) {

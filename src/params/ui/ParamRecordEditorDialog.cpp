@@ -50,41 +50,7 @@ ParamRecordEditorDialog::~ParamRecordEditorDialog() = default;
 
 void ParamRecordEditorDialog::applyLanguage() {
     // Read at every showing, so that a language change reaches a kept window.
-    const bool en = preferences().english;
-    setWindowTitle(en ? QStringLiteral("update database record") : QStringLiteral("修改数据库记录"));
-    const struct {
-        QWidget* widget;
-        const char* chinese;
-        const char* english;
-    } texts[] = {
-        {m_ui->Label1, "功能码:", "F.Code"},
-        {m_ui->Label2, "设备地址:", "Address"},
-        {m_ui->Ck_hex, "十六进制", "HEX"},
-        {m_ui->Label8, "参数简称:", "short name"},
-        {m_ui->Label5, "默认值:", "default"},
-        {m_ui->Label6, "单位:", "unit"},
-        {m_ui->Label3, "最大值:", "Max: "},
-        {m_ui->Label4, "最小值:", "Min: "},
-        {m_ui->Label10, "小数点:", "dot places"},
-        {m_ui->Rad_RW0, "读写", "modified"},
-        {m_ui->Rad_RW1, "停止写", "Shutdown change"},
-        {m_ui->Rad_RW2, "只读", "only read"},
-        {m_ui->Rad_RW3, "只写", "only write"},
-        {m_ui->Ck_power, "功率确定参数", "model dependent"},
-        {m_ui->Ck_study, "学习参数", "study param"},
-        {m_ui->Ck_factory, "出厂校正参数", "factory corrected"},
-        {m_ui->Label9, "详细描述:", "detailDesc:"},
-        {m_ui->Button2, "删除", "delete"},
-        {m_ui->Button3, "修改.添加", "update add"},
-    };
-    for (const auto& t : texts) {
-        const QString text = QString::fromUtf8(en ? t.english : t.chinese);
-        if (auto* label = qobject_cast<QLabel*>(t.widget))
-            label->setText(text);
-        else if (auto* button = qobject_cast<QAbstractButton*>(t.widget))
-            button->setText(text);
-    }
-    m_ui->Rad_RW->setTitle(en ? QStringLiteral("property") : QStringLiteral("读写属性:"));
+    m_ui->retranslateUi(this);
 }
 
 ParamRecordEditor::Result ParamRecordEditorDialog::edit(QWidget*, Device* dev, uint16_t address,
@@ -220,10 +186,7 @@ void ParamRecordEditorDialog::onChangeOrAdd() {
 void ParamRecordEditorDialog::change(const RecordForm& f, const CheckedRecord& checked) {
     const uint16_t pos = m_dev->indexOfAddress(m_address);
     if (pos == kNotFound) return;
-    const bool en = preferences().english;
-    if (!m_host.dialogs().confirm(this, en ? QStringLiteral("sure want to Update？")
-                                           : QStringLiteral("确定要修改吗？")))
-        return;
+    if (!m_host.dialogs().confirm(this, tr("sure want to Update？"))) return;
     applyRecord(m_dev->values[pos], f, checked);
     done(kChanged);
 }
@@ -235,10 +198,7 @@ void ParamRecordEditorDialog::add(const RecordForm& f, const CheckedRecord& chec
         tell(refusal);
         return;
     }
-    const bool en = preferences().english;
-    if (!m_host.dialogs().confirm(this, en ? QStringLiteral("sure want to add the following information？")
-                                           : QStringLiteral("确定要添加录入的信息吗？")))
-        return;
+    if (!m_host.dialogs().confirm(this, tr("sure want to add the following information？"))) return;
     m_address = address;
     m_dev->storeValue(address, kNoValue, 0);
     const uint16_t pos = m_dev->indexOfAddress(address);
@@ -252,10 +212,7 @@ void ParamRecordEditorDialog::add(const RecordForm& f, const CheckedRecord& chec
 
 void ParamRecordEditorDialog::onDelete() {
     if (!m_dev) return;
-    const bool en = preferences().english;
-    if (!m_host.dialogs().confirm(this, en ? QStringLiteral("Are you sure you want to delete this record？")
-                                           : QStringLiteral("谨慎操作！确定要删除本条吗？")))
-        return;
+    if (!m_host.dialogs().confirm(this, tr("Are you sure you want to delete this record？"))) return;
     if (m_dev->removeValue(m_address))
         done(kDeleted);
     else

@@ -143,21 +143,20 @@ void ParameterListWindow::buildLayout() {
 }
 
 void ParameterListWindow::applyLanguage() {
-    const bool en = preferences().english;
-    QStringList headers = paramListHeaders(en);
+    QStringList headers = paramListHeaders();
     m_grid->setHorizontalHeaderLabels(headers);
-    m_findLabel->setText(en ? QStringLiteral("QuerySelection") : QStringLiteral("查询条件："));
-    m_findButton->setText(en ? QStringLiteral("Find") : QStringLiteral("查找"));
-    m_exportButton->setText(en ? QStringLiteral("download data") : QStringLiteral("导出参数"));
+    m_findLabel->setText(tr("QuerySelection"));
+    m_findButton->setText(tr("Find"));
+    m_exportButton->setText(tr("download data"));
     m_exportButton->setEnabled(appWindows(m_host) != nullptr);
-    m_compareButton->setText(en ? QStringLiteral("Compare") : QStringLiteral("比较参数"));
+    m_compareButton->setText(tr("Compare"));
     m_compareButton->setEnabled(appWindows(m_host) != nullptr);
-    m_editAction->setText(en ? QStringLiteral("edit database▼2") : QStringLiteral("修改参数▼2"));
+    m_editAction->setText(tr("edit database▼2"));
     // The record editor comes later.
     m_editAction->setEnabled(appWindows(m_host) && appWindows(m_host)->recordEditor());
     m_findKind->clear();
     for (int i = 0; i < kSearchKindCount; ++i)
-        m_findKind->addItem(searchKindText(static_cast<ParamSearchKind>(i), en));
+        m_findKind->addItem(searchKindText(static_cast<ParamSearchKind>(i)));
     m_findKind->setCurrentIndex(-1);
 }
 
@@ -184,8 +183,7 @@ void ParameterListWindow::openFor(Device* dev) {
             if (!m_groupBox->currentText().isEmpty()) showGroup(groupKeyOf(m_groupBox->currentText()));
         }
         const QString caption = deviceCaption(*m_dev);
-        setWindowTitle(preferences().english ? QStringLiteral("Update parameter ") + caption
-                                             : QStringLiteral("参数修改 ") + caption);
+        setWindowTitle(tr("Update parameter ") + caption);
     }
     show();
     raise();
@@ -225,7 +223,7 @@ void ParameterListWindow::showGroup(const QString& key) {
     const uint16_t base = m_dev->groupBaseAddress(key);
     if (base >= 65534) return;
     m_shownKey = key;
-    setRows(groupRows(*m_dev, base, preferences().english));
+    setRows(groupRows(*m_dev, base));
     m_pass.restart();
     m_groupShown = !m_rows.empty();
     if (!m_groupShown) {
@@ -291,7 +289,7 @@ void ParameterListWindow::onFind() {
     if (!m_dev || !searchKindAt(m_findKind->currentIndex(), &kind)) return;
     const QString text = m_findText->text();
     if (searchCondition(kind).usesText && text.isEmpty()) return;
-    setRows(searchRows(searchParams(m_dev->typeCode, kind, text), preferences().english));
+    setRows(searchRows(searchParams(m_dev->typeCode, kind, text)));
     m_pass.restart();
 }
 

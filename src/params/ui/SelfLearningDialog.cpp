@@ -49,38 +49,11 @@ SelfLearningDialog::~SelfLearningDialog() {
 }
 
 void SelfLearningDialog::applyLanguage() {
-    const bool en = preferences().english;
-    setWindowTitle(en ? QStringLiteral("Please confirm parameters of motor")
-                      : QStringLiteral("请确认自学习参数是否和电机一致"));
-    m_ui->Label8->setText(en ? QStringLiteral("Motor type") : QStringLiteral("电机类型"));
+    m_ui->retranslateUi(this);
     const int current = m_ui->ComboBox1->currentIndex();
     m_ui->ComboBox1->clear();
-    if (en)
-        m_ui->ComboBox1->addItems({QStringLiteral("Motor(ACIM)"), QStringLiteral("InverterMotor(ACIM)"),
-                                   QStringLiteral("PM Synchronous Motor")});
-    else
-        m_ui->ComboBox1->addItems({QStringLiteral("普通异步电机"), QStringLiteral("变频器异步电机"),
-                                   QStringLiteral("永磁同步电机")});
+    m_ui->ComboBox1->addItems({tr("Motor(ACIM)"), tr("InverterMotor(ACIM)"), tr("PM Synchronous Motor")});
     m_ui->ComboBox1->setCurrentIndex(current);
-    const std::array<QLabel*, motordata::kNameplateCount> labels{m_ui->Label2, m_ui->Label3, m_ui->Label4,
-                                                                 m_ui->Label5, m_ui->Label6};
-    const char* zh[] = {"额定功率(KW)", "额定电压(V)", "额定电流(A)", "额定频率(Hz)", "额定转速(rpm)"};
-    const char* enText[] = {"Rated power(KW)", "Rated voltage(V)", "Rated current(A)", "Rated frequency(Hz)",
-                            "Rated speed(rpm)"};
-    const QString hint =
-        en ? QStringLiteral("Double click to modify parameters") : QStringLiteral("双击修改参数");
-    for (size_t i = 0; i < labels.size(); ++i) {
-        labels[i]->setText(en ? QString::fromLatin1(enText[i]) : QString::fromUtf8(zh[i]));
-        m_boxes[i]->setToolTip(hint);
-        m_boxes[i]->setPlaceholderText(hint);
-    }
-    m_ui->Label9->setText(en ? QStringLiteral("load must disconnected")
-                             : QStringLiteral("注意：动态自学习时"));
-    m_ui->Label10->setText(en ? QStringLiteral("during dynamic learning")
-                              : QStringLiteral("电机与负载必须脱开"));
-    m_ui->Button3->setText(en ? QStringLiteral("Static self-learn") : QStringLiteral("静态自学习"));
-    m_ui->Button4->setText(en ? QStringLiteral("Rotate self-learn") : QStringLiteral("动态自学习"));
-    m_ui->But_run->setText(en ? QStringLiteral("Run") : QStringLiteral("运行"));
 }
 
 void SelfLearningDialog::prepare(Device* dev) {
@@ -147,32 +120,28 @@ void SelfLearningDialog::onEditNameplate(int box) {
 void SelfLearningDialog::choose(SelfLearningMode mode) {
     showMode(); // a click toggles the button; it shows the chosen mode only once confirmed
     if (!m_dev) return;
-    const bool en = preferences().english;
     const bool isStatic = mode == SelfLearningMode::Static;
-    const QString question =
-        isStatic ? (en ? QStringLiteral("inverter must connected to motor! sure want static self-learning？")
-                       : QStringLiteral("变频器必须与电机相连！确定要静态自学习吗？"))
-                 : (en ? QStringLiteral("The motor must be unloaded! Determine dynamic self-learning？")
-                       : QStringLiteral("电机必须空载！确定要动态自学习吗？"));
+    const QString question = isStatic
+                                 ? tr("inverter must connected to motor! sure want static self-learning？")
+                                 : tr("The motor must be unloaded! Determine dynamic self-learning？");
     if (!m_host->dialogs().confirm(this, question)) return;
     const uint16_t reg = selfLearningRegister(m_base);
     if (!queueRequest(m_dev->station(), kWriteSingleRegister, reg, uint16_t(mode), 0)) {
         // The drive did not get the selection: running now would not self-learn.
-        m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
+        m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal));
         return;
     }
     // The mode shows as chosen once the drive has taken it; a refusal or a time-out is said.
     m_writes.setScheduler(m_host->scheduler());
     m_writes.clear();
     m_writes.expect(m_dev->station(), kWriteSingleRegister, reg, [this, mode](const WriteOutcome& o) {
-        const bool english = preferences().english;
         if (m_dev)
             appendWriteJournal(dataFolder(shellWorld().programDir),
                                journalLineOf(*m_dev, deviceTypeName(*m_dev), kWriteSingleRegister, o.address,
                                              QString(), QString::number(int(mode)),
                                              QStringLiteral("self-learning"), o));
         if (o.kind != WriteOutcome::Kind::Written) {
-            m_host->dialogs().warn(this, writeOutcomeText(o, english));
+            m_host->dialogs().warn(this, writeOutcomeText(o));
             return;
         }
         m_mode = mode;
@@ -187,18 +156,15 @@ void SelfLearningDialog::showMode() {
 
 void SelfLearningDialog::onRun() {
     if (!m_dev) return;
-    const bool en = preferences().english;
     if (m_mode == SelfLearningMode::None) {
-        m_host->dialogs().inform(this,
-                                 en ? QStringLiteral("Please select static or dynamic self-learning first")
-                                    : QStringLiteral("请先选择静态或动态自学习，再按运行键"));
+        m_host->dialogs().inform(this, tr("Please select static or dynamic self-learning first"));
         return;
     }
     const QString why = m_dev->runForward();
     if (!why.isEmpty())
         m_host->dialogs().warn(this, why);
     else if (m_dev->commandRefused())
-        m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal, en));
+        m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal));
 }
 
 bool SelfLearningDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,7 @@
 #include "ReportContent.h"
 
+#include <QCoreApplication>
+
 #include "Device.h"
 #include "FaultLogRows.h"
 #include "MessageLog.h"
@@ -17,10 +19,10 @@ constexpr int kFaultColumns[] = {5, 6, 7, 9, 10, 11};
 
 } // namespace
 
-std::vector<ReportParameter> changedParameters(Device& dev, bool english) {
+std::vector<ReportParameter> changedParameters(Device& dev) {
     std::vector<ReportParameter> out;
     // All four boxes off: the rows only, no export marks.
-    const ReadoutFill fill = readoutRows(dev, english, MarkBoxes{false, false, false, false});
+    const ReadoutFill fill = readoutRows(dev, MarkBoxes{false, false, false, false});
     for (const ReadoutRow& row : fill.rows) {
         if (row[rcol::Value] == kNotRead || !isModified(row)) continue;
         out.push_back({row[rcol::FunctionNumber], row[rcol::Name].trimmed(), row[rcol::Value],
@@ -29,16 +31,13 @@ std::vector<ReportParameter> changedParameters(Device& dev, bool english) {
     return out;
 }
 
-QStringList faultValueCaptions(bool english) {
-    if (english)
-        return {QStringLiteral("Freq. Hz"),        QStringLiteral("Current A"),
-                QStringLiteral("Bus voltage V"),   QStringLiteral("State"),
-                QStringLiteral("Power-on time M"), QStringLiteral("Run time M")};
-    const QStringList all = faultlog::headers(false);
-    QStringList captions;
-    for (const int c : kFaultColumns)
-        captions << all.value(c);
-    return captions;
+QStringList faultValueCaptions() {
+    return {QCoreApplication::translate("ReportContent", "Freq. Hz"),
+            QCoreApplication::translate("ReportContent", "Current A"),
+            QCoreApplication::translate("ReportContent", "Bus voltage V"),
+            QCoreApplication::translate("ReportContent", "State"),
+            QCoreApplication::translate("ReportContent", "Power-on time M"),
+            QCoreApplication::translate("ReportContent", "Run time M")};
 }
 
 std::vector<ReportFault> faultRows(const Device& dev, const std::vector<FaultRecordWords>& records,
@@ -66,7 +65,7 @@ DriveReport driveReport(Device& dev, const std::vector<FaultRecordWords>& record
     d.station = dev.station();
     d.type = dev.typeCode;
     d.name = dev.name;
-    d.changed = changedParameters(dev, english);
+    d.changed = changedParameters(dev);
     d.faults = faultRows(dev, records, english);
     d.faultHistoryRead = historyRead;
     return d;

@@ -50,10 +50,10 @@ struct CommissioningReport {
 // The parameters of the drive whose value, as read, differs from the database default: every
 // parameter the readout window lists, in its order. A plain selection of the report's own; a
 // comparison of whole parameter sets can take its place.
-std::vector<ReportParameter> changedParameters(Device& dev, bool english);
+std::vector<ReportParameter> changedParameters(Device& dev);
 
 // The captions of ReportFault::values: the fault log's, in English written out for a customer.
-QStringList faultValueCaptions(bool english);
+QStringList faultValueCaptions();
 // Fault records as the fault log decodes them, with the model's fault texts.
 std::vector<ReportFault> faultRows(const Device& dev, const std::vector<FaultRecordWords>& records,
                                    bool english);

@@ -1,4 +1,5 @@
 #include "ReportPdf.h"
+#include <QCoreApplication>
 
 #include "ReportContent.h"
 
@@ -15,12 +16,6 @@
 namespace {
 
 // Chinese and English text pairs of the report, picked by the language of the moment.
-struct Words {
-    bool english;
-    QString operator()(const char* zh, const char* en) const {
-        return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-    }
-};
 
 const QString kScopeUrl = QStringLiteral("report:scope");
 // The width of the oscilloscope picture on the page, in CSS pixels (96 per inch): the A4 text
@@ -52,13 +47,16 @@ QString gridTable(const char* fontSize = "9.5pt") {
 }
 
 // The title block: what, where, when, who, with which program.
-QString titleBlock(const CommissioningReport& r, const Words& w) {
-    QString html = QStringLiteral("<h1 align=\"center\">%1</h1>").arg(w("调试报告", "Commissioning report"));
+QString titleBlock(const CommissioningReport& r) {
+    QString html = QStringLiteral("<h1 align=\"center\">%1</h1>")
+                       .arg(QCoreApplication::translate("ReportPdf", "Commissioning report"));
     const std::pair<QString, QString> lines[] = {
-        {w("现场/项目", "Site / project"), r.site},
-        {w("日期", "Date"), r.when.toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-        {w("调试人员", "Operator"), r.operatorName},
-        {w("软件版本", "Program version"), QStringLiteral("DriveDesk ") + r.version},
+        {QCoreApplication::translate("ReportPdf", "Site / project"), r.site},
+        {QCoreApplication::translate("ReportPdf", "Date"),
+         r.when.toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+        {QCoreApplication::translate("ReportPdf", "Operator"), r.operatorName},
+        {QCoreApplication::translate("ReportPdf", "Program version"),
+         QStringLiteral("DriveDesk ") + r.version},
     };
     html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">");
     for (const auto& [caption, value] : lines)
@@ -67,14 +65,19 @@ QString titleBlock(const CommissioningReport& r, const Words& w) {
     return html + QStringLiteral("</table>");
 }
 
-QString parameterTable(const DriveReport& d, const Words& w) {
-    QString html = QStringLiteral("<h3>%1</h3>")
-                       .arg(w("与出厂默认值不同的参数", "Parameters that differ from the defaults"));
+QString parameterTable(const DriveReport& d) {
+    QString html =
+        QStringLiteral("<h3>%1</h3>")
+            .arg(QCoreApplication::translate("ReportPdf", "Parameters that differ from the defaults"));
     if (d.changed.empty())
-        return html + QStringLiteral("<p>%1</p>")
-                          .arg(w("所有参数均为默认值。", "Every parameter has its default value."));
-    html += gridTable() + headerRow({w("功能码", "Function"), w("名称", "Name"), w("当前值", "Value"),
-                                     w("默认值", "Default"), w("单位", "Unit")},
+        return html +
+               QStringLiteral("<p>%1</p>")
+                   .arg(QCoreApplication::translate("ReportPdf", "Every parameter has its default value."));
+    html += gridTable() + headerRow({QCoreApplication::translate("ReportPdf", "Function"),
+                                     QCoreApplication::translate("ReportPdf", "Name"),
+                                     QCoreApplication::translate("ReportPdf", "Value"),
+                                     QCoreApplication::translate("ReportPdf", "Default"),
+                                     QCoreApplication::translate("ReportPdf", "Unit")},
                                     {12, 46, 15, 15, 12});
     for (const ReportParameter& p : d.changed)
         html += QStringLiteral("<tr>") + cell(p.function) + cell(p.name) + cell(p.value, " align=\"right\"") +
@@ -82,18 +85,21 @@ QString parameterTable(const DriveReport& d, const Words& w) {
     return html + QStringLiteral("</table>");
 }
 
-QString faultTable(const DriveReport& d, const Words& w) {
-    QString html = QStringLiteral("<h3>%1</h3>").arg(w("最近故障记录", "Last fault records"));
+QString faultTable(const DriveReport& d) {
+    QString html =
+        QStringLiteral("<h3>%1</h3>").arg(QCoreApplication::translate("ReportPdf", "Last fault records"));
     if (!d.faultHistoryRead)
         return html + QStringLiteral("<p>%1</p>")
-                          .arg(w("此机型的故障记录不能读出。",
-                                 "This model keeps no fault records the report can read."));
+                          .arg(QCoreApplication::translate(
+                              "ReportPdf", "This model keeps no fault records the report can read."));
     if (d.faults.empty())
-        return html + QStringLiteral("<p>%1</p>").arg(w("无故障记录。", "No fault recorded."));
-    html += gridTable("8.5pt") +
-            headerRow(QStringList{w("序号", "No."), w("代码", "Code"), w("故障信息", "Fault")} +
-                          faultValueCaptions(w.english),
-                      {5, 7, 22});
+        return html + QStringLiteral("<p>%1</p>")
+                          .arg(QCoreApplication::translate("ReportPdf", "No fault recorded."));
+    html += gridTable("8.5pt") + headerRow(QStringList{QCoreApplication::translate("ReportPdf", "No."),
+                                                       QCoreApplication::translate("ReportPdf", "Code"),
+                                                       QCoreApplication::translate("ReportPdf", "Fault")} +
+                                               faultValueCaptions(),
+                                           {5, 7, 22});
     int n = 0;
     for (const ReportFault& f : d.faults) {
         html += QStringLiteral("<tr>") + cell(QString::number(++n)) + cell(f.code) + cell(f.text);
@@ -104,26 +110,28 @@ QString faultTable(const DriveReport& d, const Words& w) {
     return html + QStringLiteral("</table>");
 }
 
-QString driveSection(const DriveReport& d, const Words& w, bool newPage) {
-    QString html = QStringLiteral("<h2%1>%2</h2>")
-                       .arg(newPage ? QStringLiteral(" style=\"page-break-before:always;\"") : QString(),
-                            esc(w("设备", "Drive") + QStringLiteral(" ") + d.name));
-    html +=
-        QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\"><tr><td><b>%1</b></td><td>%2</td>"
-                       "<td width=\"30\"></td><td><b>%3</b></td><td>%4</td></tr></table>")
-            .arg(esc(w("站号", "Station")), QString::number(d.station), esc(w("机型", "Type")), esc(d.type));
-    return html + parameterTable(d, w) + faultTable(d, w);
+QString driveSection(const DriveReport& d, bool newPage) {
+    QString html =
+        QStringLiteral("<h2%1>%2</h2>")
+            .arg(newPage ? QStringLiteral(" style=\"page-break-before:always;\"") : QString(),
+                 esc(QCoreApplication::translate("ReportPdf", "Drive") + QStringLiteral(" ") + d.name));
+    html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\"><tr><td><b>%1</b></td><td>%2</td>"
+                           "<td width=\"30\"></td><td><b>%3</b></td><td>%4</td></tr></table>")
+                .arg(esc(QCoreApplication::translate("ReportPdf", "Station")), QString::number(d.station),
+                     esc(QCoreApplication::translate("ReportPdf", "Type")), esc(d.type));
+    return html + parameterTable(d) + faultTable(d);
 }
 
-QString signatureBlock(const Words& w) {
+QString signatureBlock() {
     const QString line =
         QStringLiteral("<td width=\"34%\" style=\"border-bottom:1px solid #000;\">&nbsp;</td>");
     QString html = QStringLiteral("<p>&nbsp;</p><table width=\"100%\" cellspacing=\"0\" cellpadding=\"10\">");
-    const QString rows[] = {w("调试人", "Commissioned by"), w("验收人", "Accepted by")};
+    const QString rows[] = {QCoreApplication::translate("ReportPdf", "Commissioned by"),
+                            QCoreApplication::translate("ReportPdf", "Accepted by")};
     for (const QString& who : rows)
         html += QStringLiteral("<tr><td width=\"22%\" style=\"white-space:nowrap;\">%1:</td>%2"
                                "<td width=\"10%\" align=\"right\">%3:</td>%2</tr>")
-                    .arg(esc(who), line, esc(w("日期", "Date")));
+                    .arg(esc(who), line, esc(QCoreApplication::translate("ReportPdf", "Date")));
     return html + QStringLiteral("</table>");
 }
 
@@ -142,15 +150,14 @@ QString preferredCharacter(QChar c) {
 } // namespace
 
 QString reportHtml(const CommissioningReport& r) {
-    const Words w{r.english};
-    QString html = QStringLiteral("<html><body>") + titleBlock(r, w);
+    QString html = QStringLiteral("<html><body>") + titleBlock(r);
     for (size_t i = 0; i < r.drives.size(); ++i)
-        html += driveSection(r.drives[i], w, i > 0);
+        html += driveSection(r.drives[i], i > 0);
     if (!r.scopePicture.isNull())
         html += QStringLiteral("<h3>%1</h3><p align=\"center\"><img src=\"%2\" width=\"%3\"></p>")
-                    .arg(w("示波器记录", "Oscilloscope recording"), kScopeUrl)
+                    .arg(QCoreApplication::translate("ReportPdf", "Oscilloscope recording"), kScopeUrl)
                     .arg(kPictureWidth);
-    return html + signatureBlock(w) + QStringLiteral("</body></html>");
+    return html + signatureBlock() + QStringLiteral("</body></html>");
 }
 
 namespace {
@@ -209,8 +216,8 @@ bool writeReportPdf(const CommissioningReport& r, const QString& path, QString* 
         // No margins of the page's own: printing a text document keeps 2 cm around its content
         // and puts the page number into that band.
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        writer.setTitle(Words{r.english}("调试报告", "Commissioning report") + QStringLiteral(" - ") +
-                        r.site);
+        writer.setTitle(QCoreApplication::translate("ReportPdf", "Commissioning report") +
+                        QStringLiteral(" - ") + r.site);
         writer.setCreator(QStringLiteral("DriveDesk ") + r.version);
         QTextDocument doc;
         // Latin text from a Latin face, Chinese from Noto Sans CJK (or the usual Windows faces):

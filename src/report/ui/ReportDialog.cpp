@@ -1,4 +1,5 @@
 #include "ReportDialog.h"
+#include <QCoreApplication>
 
 #include "AppWindows.h"
 #include "CommandNotices.h"
@@ -21,12 +22,8 @@
 
 namespace {
 
-QString pick(const char* zh, const char* en) {
-    return preferences().english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 QString driveCaption(const Device& dev) {
-    return pick("%1（站号 %2，%3）", "%1 (station %2, %3)")
+    return QCoreApplication::translate("ReportDialog", "%1 (station %2, %3)")
         .arg(dev.name)
         .arg(dev.station())
         .arg(dev.typeCode);
@@ -49,14 +46,8 @@ ReportDialog::~ReportDialog() {
 }
 
 void ReportDialog::applyLanguage() {
-    setWindowTitle(pick("生成调试报告", "Commissioning report"));
-    m_ui->siteLabel->setText(pick("现场/项目:", "Site / project:"));
-    m_ui->operatorLabel->setText(pick("调试人员:", "Operator:"));
-    m_ui->allDrivesBox->setText(
-        pick("设备列表中的所有设备（每台一页）", "Every drive in the device list (a page each)"));
-    m_ui->writeButton->setText(pick("读取并生成", "Read and write"));
-    m_ui->closeButton->setText(pick("关闭", "Close"));
-    m_ui->driveLabel->setText(m_dev ? driveCaption(*m_dev) : pick("未选择设备", "No drive selected"));
+    m_ui->retranslateUi(this);
+    m_ui->driveLabel->setText(m_dev ? driveCaption(*m_dev) : tr("No drive selected"));
 }
 
 void ReportDialog::openFor(Device* dev) {
@@ -97,7 +88,7 @@ void ReportDialog::onWrite() {
     if (running()) return;
     const QString site = m_ui->siteEdit->text().trimmed();
     if (site.isEmpty()) {
-        m_host->dialogs().warn(this, pick("请填写现场/项目名称。", "Please enter the site or project."));
+        m_host->dialogs().warn(this, tr("Please enter the site or project."));
         m_ui->siteEdit->setFocus();
         return;
     }
@@ -116,8 +107,8 @@ void ReportDialog::onWrite() {
     }
     PollScheduler* scheduler = m_host->scheduler();
     if (m_toRead.isEmpty() || !scheduler) {
-        m_ui->stateLabel->setText(!scheduler ? pick("串口未打开。", "The port is not open.")
-                                             : pick("没有可读取的设备。", "There is no drive to read."));
+        m_ui->stateLabel->setText(!scheduler ? tr("The port is not open.")
+                                             : tr("There is no drive to read."));
         return;
     }
     m_report = CommissioningReport{};
@@ -149,19 +140,17 @@ void ReportDialog::showProgress() {
     if (!m_pass || !m_reading) return;
     m_ui->readProgress->setMaximum(std::max(1, m_pass->total()));
     m_ui->readProgress->setValue(m_pass->done());
-    m_ui->stateLabel->setText(pick("正在读取 %1：%2 / %3", "Reading %1: %2 of %3")
-                                  .arg(driveCaption(*m_reading))
-                                  .arg(m_pass->done())
-                                  .arg(m_pass->total()));
+    m_ui->stateLabel->setText(
+        tr("Reading %1: %2 of %3").arg(driveCaption(*m_reading)).arg(m_pass->done()).arg(m_pass->total()));
 }
 
 void ReportDialog::onTick() {
     if (!m_reading) {
-        fail(pick("设备已被删除。", "The drive was removed."));
+        fail(tr("The drive was removed."));
         return;
     }
     if (m_pending) {
-        if (m_waiting.elapsed() > kGiveUpMs) fail(pick("设备无应答", "the drive does not answer"));
+        if (m_waiting.elapsed() > kGiveUpMs) fail(tr("the drive does not answer"));
         return;
     }
     if (m_pass->failed()) {
@@ -180,7 +169,7 @@ void ReportDialog::onTick() {
         const QueueRefusal why = linkWorld().queues.lastRefusal;
         // Someone else reads the same register now, or the queue is full: the next tick asks again.
         if (why == QueueRefusal::Duplicate || why == QueueRefusal::QueueFull) return;
-        fail(commandNotSentText(why, m_report.english));
+        fail(commandNotSentText(why));
         return;
     }
     m_pending = true;
@@ -213,11 +202,11 @@ void ReportDialog::onDropped(std::span<const uint8_t> request) {
         !isPending(request[0], uint16_t((request[2] << 8) | request[3])))
         return;
     m_pending = false;
-    m_pass->onFailed(m_exceptionCode >= 0 ? pick("设备拒绝读取（异常码 %1：%2）",
-                                                 "the drive refused the read (exception %1: %2)")
-                                                .arg(m_exceptionCode, 2, 16, QLatin1Char('0'))
-                                                .arg(exceptionMeaning(uint8_t(m_exceptionCode)))
-                                          : pick("设备无应答", "the drive does not answer"));
+    m_pass->onFailed(m_exceptionCode >= 0
+                         ? tr("the drive refused the read (exception %1: %2)")
+                               .arg(m_exceptionCode, 2, 16, QLatin1Char('0'))
+                               .arg(QString::fromLatin1(exceptionName(uint8_t(m_exceptionCode))))
+                         : tr("the drive does not answer"));
 }
 
 void ReportDialog::fail(const QString& why) {
@@ -229,7 +218,7 @@ void ReportDialog::fail(const QString& why) {
     m_reading = nullptr;
     m_pass.reset();
     setBusy(false);
-    const QString text = pick("%1：%2。未生成报告。", "%1: %2. No report was written.").arg(who, why);
+    const QString text = tr("%1: %2. No report was written.").arg(who, why);
     m_ui->stateLabel->setText(text);
     m_host->dialogs().warn(this, text);
 }
@@ -248,7 +237,7 @@ void ReportDialog::finish() {
     QString path = m_host->dialogs().saveFileName(this, folder, reportFileName(station, m_report.when),
                                                   QStringLiteral("*.pdf"));
     if (path.isEmpty()) {
-        m_ui->stateLabel->setText(pick("已读取，未保存报告。", "Read; the report was not saved."));
+        m_ui->stateLabel->setText(tr("Read; the report was not saved."));
         return;
     }
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
@@ -260,7 +249,6 @@ void ReportDialog::finish() {
     }
     m_written = path;
     m_ui->readProgress->setValue(m_ui->readProgress->maximum());
-    m_ui->stateLabel->setText(
-        pick("报告已保存：%1", "Report written: %1").arg(QDir::toNativeSeparators(path)));
+    m_ui->stateLabel->setText(tr("Report written: %1").arg(QDir::toNativeSeparators(path)));
     m_host->status(StatusSlot::Notice, QFileInfo(path).fileName());
 }

@@ -23,9 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString tr2(const char* chinese, const char* english) {
-    return preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
-}
 enum Column { StationColumn, AnswerColumn, DeviceColumn, TypeColumn };
 constexpr int kNewRole = Qt::UserRole; // the station is not in the device list
 } // namespace
@@ -88,13 +85,12 @@ BusScanDialog::BusScanDialog(WindowHost& host, QWidget* parent) : QDialog(parent
 BusScanDialog::~BusScanDialog() = default;
 
 void BusScanDialog::applyLanguage() {
-    setWindowTitle(tr2("扫描总线", "Scan bus"));
-    m_rangeLabel->setText(tr2("站号范围:", "Stations:"));
-    m_startButton->setText(m_scan->running() ? tr2("停止", "Stop") : tr2("开始扫描", "Start scan"));
-    m_addButton->setText(tr2("添加选中的新设备", "Add the selected new devices"));
-    m_table->setHorizontalHeaderLabels(
-        {tr2("站号", "Station"), tr2("应答", "Answer"), tr2("设备列表", "Device list"), tr2("类型", "Type")});
-    m_progress->setFormat(tr2("%v / %m 个站号", "%v of %m stations"));
+    setWindowTitle(tr("Scan bus"));
+    m_rangeLabel->setText(tr("Stations:"));
+    m_startButton->setText(m_scan->running() ? tr("Stop") : tr("Start scan"));
+    m_addButton->setText(tr("Add the selected new devices"));
+    m_table->setHorizontalHeaderLabels({tr("Station"), tr("Answer"), tr("Device list"), tr("Type")});
+    m_progress->setFormat(tr("%v of %m stations"));
 }
 
 void BusScanDialog::showWindow() {
@@ -108,8 +104,7 @@ void BusScanDialog::onStart() {
         return;
     }
     if (m_fromBox->value() > m_toBox->value()) {
-        m_host.dialogs().warn(
-            this, tr2("起始站号不能大于结束站号", "The first station must not be above the last"));
+        m_host.dialogs().warn(this, tr("The first station must not be above the last"));
         return;
     }
     QList<int> stations;
@@ -119,7 +114,7 @@ void BusScanDialog::onStart() {
     m_addButton->setEnabled(false);
     m_progress->setMaximum(static_cast<int>(stations.size()));
     m_progress->setValue(0);
-    m_summary->setText(tr2("正在扫描…", "Scanning…"));
+    m_summary->setText(tr("Scanning…"));
     m_scan->start(stations);
     applyLanguage();
 }
@@ -131,14 +126,13 @@ void BusScanDialog::onFound(const ScanHit& hit) {
     m_table->setItem(row, StationColumn, station);
     m_table->setItem(
         row, AnswerColumn,
-        new QTableWidgetItem(
-            hit.exceptionCode < 0
-                ? tr2("正常应答", "reply")
-                : tr2("异常应答 %1", "exception %1").arg(hit.exceptionCode, 2, 10, QLatin1Char('0'))));
+        new QTableWidgetItem(hit.exceptionCode < 0
+                                 ? tr("reply")
+                                 : tr("exception %1").arg(hit.exceptionCode, 2, 10, QLatin1Char('0'))));
     const DeviceList* list = m_host.devices();
     const Device* dev =
         list ? const_cast<DeviceList*>(list)->byStation(static_cast<uint8_t>(hit.station)) : nullptr;
-    auto* device = new QTableWidgetItem(dev ? dev->name : tr2("新设备", "new"));
+    auto* device = new QTableWidgetItem(dev ? dev->name : tr("new"));
     if (!dev) device->setCheckState(Qt::Checked); // a new station: offered for adding
     device->setData(kNewRole, !dev);
     m_table->setItem(row, DeviceColumn, device);
@@ -157,10 +151,7 @@ void BusScanDialog::onFinished() {
     int fresh = 0;
     for (int r = 0; r < m_table->rowCount(); ++r)
         fresh += m_table->item(r, DeviceColumn)->data(kNewRole).toBool() ? 1 : 0;
-    QString text =
-        tr2("找到 %1 个站号，其中 %2 个不在设备列表中", "%1 stations answered, %2 not in the device list")
-            .arg(m_table->rowCount())
-            .arg(fresh);
+    QString text = tr("%1 stations answered, %2 not in the device list").arg(m_table->rowCount()).arg(fresh);
     if (!m_scan->problem().isEmpty()) text += QStringLiteral(" (") + m_scan->problem() + QLatin1Char(')');
     m_summary->setText(text);
     m_addButton->setEnabled(fresh > 0);
@@ -177,7 +168,7 @@ void BusScanDialog::onAddSelected() {
         const int station = m_table->item(r, StationColumn)->text().toInt();
         if (list->byStation(static_cast<uint8_t>(station)) || !list->canAdd()) continue;
         // Named after its station (a name taken already gets a suffix), polled at once.
-        const QString base = tr2("设备%1", "Drive %1").arg(station);
+        const QString base = tr("Drive %1").arg(station);
         QString name = base;
         for (int n = 2; list->findByName(name); ++n)
             name = base + QLatin1Char('-') + QString::number(n);
@@ -192,7 +183,7 @@ void BusScanDialog::onAddSelected() {
         }
         list->addDevice(std::move(dev));
         if (types) types->setEnabled(false);
-        item->setText(tr2("已添加", "added"));
+        item->setText(tr("added"));
         item->setData(kNewRole, false);
         item->setData(Qt::CheckStateRole, QVariant());
         ++added;
@@ -201,9 +192,8 @@ void BusScanDialog::onAddSelected() {
     list->changed = true;
     m_addButton->setEnabled(false);
     emit devicesAdded(added);
-    m_host.dialogs().inform(this, tr2("已添加 %1 个设备，已开始监视。名称可在设备管理中修改。",
-                                      "%1 devices added and monitored. Their names can be changed in the "
-                                      "device management window.")
+    m_host.dialogs().inform(this, tr("%1 devices added and monitored. Their names can be changed in the "
+                                     "device management window.")
                                       .arg(added));
 }
 

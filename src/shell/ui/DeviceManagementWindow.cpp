@@ -30,9 +30,6 @@ using shellui::named;
 constexpr std::array<int, 4> kPlaceWords = {devdata::kPicLeft, devdata::kPicTop, devdata::kPicHeight,
                                             devdata::kPicWidth};
 
-QString text(const char* chinese, const char* english) {
-    return preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
-}
 } // namespace
 
 DeviceManagementWindow::DeviceManagementWindow(WindowHost& host, QWidget* parent)
@@ -134,32 +131,27 @@ DeviceManagementWindow::DeviceManagementWindow(WindowHost& host, QWidget* parent
 }
 
 void DeviceManagementWindow::applyLanguage() {
-    const bool en = preferences().english;
-    auto set = [en](auto* w, const char* zh, const char* english) {
-        w->setText(en ? QString::fromUtf8(english) : QString::fromUtf8(zh));
-    };
-    setWindowTitle(en ? QStringLiteral("Device Management") : QStringLiteral("设备管理"));
-    set(m_nameLabel, "设备名称:", "Device name");
-    set(m_stationLabel, "Modbus站号地址:", "Modbus address");
-    set(m_typeLabel, "设备类型:", "Device type");
-    set(m_enabledBox, "启用本设备(自动读监视参数)", "Enable this device");
-    set(m_animationLabel, "桌面动画显示:", "Display gif");
-    set(m_animationHint, "动画图片在 Lst/animat(1..5).gif 根据对应编号修改需要的图片",
-        "Modify the gif to be show path in  Lst/animat(1..5).gif");
-    set(m_placeHeading, "动画的位置大小", "Animation size");
-    set(m_buttonsHeading, "操作面板上按钮显示", "Panel display button");
-    set(m_reverseBox, "反转按钮", "Display REV");
-    set(m_reverseJogBox, "反转点动", "Jog reverse");
-    set(m_forwardJogBox, "正转点动", "Jog forward");
-    set(m_freeStopBox, "自由停车", "Free parking");
-    set(m_frequencyBox, "设置频率", "Set frequency");
-    set(m_dragBox, "拖动桌面控件", "Drag desktop widget");
-    set(m_addButton, "添加", "Add");
-    set(m_modifyButton, "修改", "Modify");
-    set(m_deleteButton, "删 除", "Delete");
-    set(m_nextButton, "下一条", "Next");
-    set(m_debugButton, "调试参数", "Debug parameters");
-    set(m_scanButton, "扫描总线", "Scan bus");
+    setWindowTitle(tr("Device Management"));
+    m_nameLabel->setText(tr("Device name"));
+    m_stationLabel->setText(tr("Modbus address"));
+    m_typeLabel->setText(tr("Device type"));
+    m_enabledBox->setText(tr("Enable this device"));
+    m_animationLabel->setText(tr("Display gif"));
+    m_animationHint->setText(tr("Modify the gif to be show path in  Lst/animat(1..5).gif"));
+    m_placeHeading->setText(tr("Animation size"));
+    m_buttonsHeading->setText(tr("Panel display button"));
+    m_reverseBox->setText(tr("Display REV"));
+    m_reverseJogBox->setText(tr("Jog reverse"));
+    m_forwardJogBox->setText(tr("Jog forward"));
+    m_freeStopBox->setText(tr("Free parking"));
+    m_frequencyBox->setText(tr("Set frequency"));
+    m_dragBox->setText(tr("Drag desktop widget"));
+    m_addButton->setText(tr("Add"));
+    m_modifyButton->setText(tr("Modify"));
+    m_deleteButton->setText(tr("Delete"));
+    m_nextButton->setText(tr("Next"));
+    m_debugButton->setText(tr("Debug parameters"));
+    m_scanButton->setText(tr("Scan bus"));
 }
 
 void DeviceManagementWindow::showWindow() {
@@ -216,8 +208,7 @@ std::optional<std::array<uint16_t, 4>> DeviceManagementWindow::placeFields() {
         if (!v || *v < 0 || *v > 0xFFFF) {
             QString field = m_placeLabels[i]->text();
             field.remove(u':');
-            m_host.dialogs().warn(this, v ? field + QStringLiteral(": 0-65535")
-                                          : notIntegerText(field, preferences().english));
+            m_host.dialogs().warn(this, v ? field + QStringLiteral(": 0-65535") : notIntegerText(field));
             m_placeEdits[i]->setFocus();
             return std::nullopt;
         }
@@ -239,7 +230,7 @@ void DeviceManagementWindow::onModify() {
     if (!dev || m_nameEdit->text().isEmpty() || !isNumberText(m_stationEdit->text())) return;
     const auto place = placeFields();
     if (!place) return;
-    if (!m_host.dialogs().confirm(this, text("确定修改本设备？", "Modify this device?"))) return;
+    if (!m_host.dialogs().confirm(this, tr("Modify this device?"))) return;
     if (!m_dev) return; // removed while the question was open
     dev->setImageByte(devdata::kOptions, optionsByte(chosenOptions()));
     dev->name = m_nameEdit->text();
@@ -264,9 +255,7 @@ void DeviceManagementWindow::onAdd() {
     }
     const auto place = placeFields();
     if (!place) return;
-    if (!m_host.dialogs().confirm(
-            this,
-            text("添加设备“%1”(站号 %2)？", "Add the device \"%1\" (station %2)?").arg(name, stationText)))
+    if (!m_host.dialogs().confirm(this, tr("Add the device \"%1\" (station %2)?").arg(name, stationText)))
         return;
     auto dev = std::make_unique<Device>(name);
     dev->setImageByte(devdata::kOptions, optionsByte(chosenOptions()));
@@ -288,29 +277,23 @@ void DeviceManagementWindow::onDelete() {
     if (!dev) {
         const QString stationText = m_stationEdit->text().trimmed();
         if (!isDigitText(stationText)) {
-            m_host.dialogs().warn(this, text("输入的内容不合法", "Illegal input！"));
+            m_host.dialogs().warn(this, tr("Illegal input！"));
             return;
         }
         const int station = stationText.size() > 3 ? 256 : stationText.toInt();
         if (Device::stationFits(station)) dev = list->byStation(static_cast<uint8_t>(station));
         if (!dev) {
-            m_host.dialogs().warn(this,
-                                  text("没有站号为 %1 的设备", "No device has station %1").arg(stationText));
+            m_host.dialogs().warn(this, tr("No device has station %1").arg(stationText));
             return;
         }
     }
     const QString name = dev->name;
     const int station = dev->station();
-    if (!m_host.dialogs().confirm(
-            this, text("确定要删除设备“%1”(站号 %2)吗？", "Delete the device \"%1\" (station %2)?")
-                      .arg(name)
-                      .arg(station)))
+    if (!m_host.dialogs().confirm(this, tr("Delete the device \"%1\" (station %2)?").arg(name).arg(station)))
         return;
     QPointer<Device> target = dev;
     if (!target || !list->removeDevice(target)) return; // removed while the question was open
-    m_host.status(
-        StatusSlot::Notice,
-        text("已删除设备“%1”(站号 %2)", "Deleted the device \"%1\" (station %2)").arg(name).arg(station));
+    m_host.status(StatusSlot::Notice, tr("Deleted the device \"%1\" (station %2)").arg(name).arg(station));
     // The next device is shown, or empty fields when none is left.
     m_dev = list->count() > 0 ? list->nextAfter(static_cast<uint8_t>(station)) : nullptr;
     if (m_dev) {

@@ -2,7 +2,6 @@
 
 #include "DevTypes.h"
 #include "DeviceList.h"
-#include "Preferences.h"
 #include "ShellWorld.h"
 
 #include <QMenu>
@@ -58,7 +57,7 @@ QTreeWidgetItem* DeviceTree::addDeviceNode(Device* dev) {
     const FunctionSwitches sw{stored.showImport, stored.showKeyboard, stored.showOscilloscope,
                               stored.showFaultLog};
     auto* node = new QTreeWidgetItem(this, {deviceNodeText(dev->name, dev->station())});
-    for (const QString& f : functionNodes(sw, preferences().english))
+    for (const QString& f : functionNodes(sw))
         updateNodeEnabling(new QTreeWidgetItem(node, {f}));
     return node;
 }
@@ -143,8 +142,7 @@ QMenu* DeviceTree::nodeMenu(QTreeWidgetItem* item) {
 
 void DeviceTree::applyLanguage() {
     if (!m_menu) return;
-    const bool en = preferences().english;
     const QList<QAction*> actions = m_menu->actions();
-    actions[0]->setText(en ? QStringLiteral("Compare parameters") : QStringLiteral("比较参数"));
-    actions[1]->setText(en ? QStringLiteral("Commissioning report...") : QStringLiteral("生成调试报告..."));
+    actions[0]->setText(tr("Compare parameters"));
+    actions[1]->setText(tr("Commissioning report..."));
 }

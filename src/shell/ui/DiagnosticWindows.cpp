@@ -118,7 +118,7 @@ void DebugDataWindow::onClear() {
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("HelpF"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(preferences().english ? QStringLiteral("Help") : QStringLiteral("帮助"));
+    setWindowTitle(tr("Help"));
     m_picture = named(new QLabel(this), "Image1");
     m_picture->setFixedHeight(105);
     m_picture->setScaledContents(true);
@@ -153,7 +153,7 @@ void HelpWindow::loadFile(const QString& name) {
 }
 
 void HelpWindow::showWindow() {
-    setWindowTitle(preferences().english ? QStringLiteral("Help") : QStringLiteral("帮助"));
+    setWindowTitle(tr("Help"));
     showModalWithoutLoop(this);
 }
 
@@ -187,13 +187,9 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void AboutWindow::showWindow() {
-    const bool en = preferences().english;
-    setWindowTitle(en ? QStringLiteral("About") : QStringLiteral("关于"));
+    setWindowTitle(tr("About"));
     m_title->setText(QStringLiteral("DriveDesk"));
-    m_subtitle->setText(
-        shellWorld().title + QLatin1Char('\n') +
-        (en ? QStringLiteral("Debugging monitoring software") : QStringLiteral("调试监控软件")));
-    m_version->setText((en ? QStringLiteral("Version ") : QStringLiteral("版本 ")) +
-                       QStringLiteral(DD_VERSION));
+    m_subtitle->setText(shellWorld().title + QLatin1Char('\n') + tr("Debugging monitoring software"));
+    m_version->setText(tr("Version ") + QStringLiteral(DD_VERSION));
     showModalWithoutLoop(this);
 }

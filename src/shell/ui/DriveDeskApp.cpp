@@ -32,9 +32,9 @@ DriveDeskApp::DriveDeskApp(const AppOptions& options, QObject* parent) : QObject
     m_boxes.allowed = [this] { return boxesAllowed(); };
     m_port = std::make_unique<PortSwitch>(m_options.portFactory);
     m_portWatch = std::make_unique<PortWatch>(m_port.get());
-    m_portWatch->failureReason = [this](bool en) {
+    m_portWatch->failureReason = [this] {
         auto* real = dynamic_cast<QtCommPort*>(m_port->backend());
-        return real ? portFailureText(real->lastError(), en) : QString();
+        return real ? portFailureText(real->lastError()) : QString();
     };
     m_portWatch->present = [this] {
         const QString name = m_port->portName.trimmed();

@@ -124,27 +124,22 @@ LabelsWindow::LabelsWindow(WindowHost& host, QWidget* parent) : QDialog(parent),
 }
 
 void LabelsWindow::applyLanguage() {
-    const bool en = preferences().english;
-    auto set = [en](auto* w, const char* zh, const char* english) {
-        w->setText(en ? QString::fromUtf8(english) : QString::fromUtf8(zh));
-    };
-    setWindowTitle(en ? QStringLiteral("Desktop Label of inverter display management")
-                      : QStringLiteral("桌面监视数据显示管理"));
-    set(m_addButton, "添加", "Add");
-    set(m_deleteButton, "删除", "Delete");
-    set(m_updateButton, "修改", "Update");
-    set(m_dragBox, "拖动位置", "move location");
-    set(m_dynamicKind, "动态", "var label");
-    set(m_staticKind, "静态", "label");
-    set(m_textLabel, "文本:", "text");
-    set(m_leftLabel, "字位置Left:", "font Left:");
-    set(m_topLabel, "字位置Top:", "font Top:");
-    set(m_sizeLabel, "字体尺寸:", "font size");
-    set(m_styleLabel, "字体形状:", "font style");
-    set(m_colourButton, "字体颜色", "font color");
-    set(m_addressLabel, "寄存器地址：", "memory index");
-    set(m_codeLabel, "小数位(帮助)：", "dot places(Help)");
-    set(m_stationLabel, "设备地址（站号）:", "Modbus Address");
+    setWindowTitle(tr("Desktop Label of inverter display management"));
+    m_addButton->setText(tr("Add"));
+    m_deleteButton->setText(tr("Delete"));
+    m_updateButton->setText(tr("Update"));
+    m_dragBox->setText(tr("move location"));
+    m_dynamicKind->setText(tr("var label"));
+    m_staticKind->setText(tr("label"));
+    m_textLabel->setText(tr("text"));
+    m_leftLabel->setText(tr("font Left:"));
+    m_topLabel->setText(tr("font Top:"));
+    m_sizeLabel->setText(tr("font size"));
+    m_styleLabel->setText(tr("font style"));
+    m_colourButton->setText(tr("font color"));
+    m_addressLabel->setText(tr("memory index"));
+    m_codeLabel->setText(tr("dot places(Help)"));
+    m_stationLabel->setText(tr("Modbus Address"));
 }
 
 void LabelsWindow::openFor(QLabel* label) {
@@ -224,16 +219,14 @@ void LabelsWindow::onDragModeToggled(bool on) {
     if (DesktopItems* items = desktopItemsOf(m_host)) items->dragMode = on;
 }
 
-void LabelsWindow::tell(const char* chinese, const char* english) {
-    m_host.dialogs().inform(this,
-                            preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese));
+void LabelsWindow::tell(const QString& message) {
+    m_host.dialogs().inform(this, message);
 }
 
 std::optional<DesktopLabel> LabelsWindow::labelFromEntries() {
-    const bool en = preferences().english;
     if (m_textEdit->text().isEmpty() && !isDigitText(m_sizeEdit->text()) && !isDigitText(m_topEdit->text()) &&
         !isDigitText(m_leftEdit->text())) {
-        tell("输入不合法", "Illegal input");
+        tell(tr("Illegal input"));
         return std::nullopt;
     }
     DesktopLabel rec;
@@ -244,7 +237,7 @@ std::optional<DesktopLabel> LabelsWindow::labelFromEntries() {
     for (size_t i = 0; i < 3; ++i) {
         const auto v = parseInteger(integers[i].first->text());
         if (!v) {
-            m_host.dialogs().warn(this, notIntegerText(fieldName(integers[i].second), en));
+            m_host.dialogs().warn(this, notIntegerText(fieldName(integers[i].second)));
             integers[i].first->setFocus();
             return std::nullopt;
         }
@@ -271,13 +264,12 @@ std::optional<DesktopLabel> LabelsWindow::labelFromEntries() {
 }
 
 std::optional<uint32_t> LabelsWindow::dynamicTagFromEntries() {
-    const bool en = preferences().english;
     const auto station = parseInteger(m_stationEdit->text());
     const auto code = parseInteger(m_codeEdit->text());
     const QString addressText = m_addressEdit->text().trimmed();
     if (!station || !code || (!addressText.isEmpty() && !isDigitText(addressText))) {
         const QLabel* which = !station ? m_stationLabel : !code ? m_codeLabel : m_addressLabel;
-        m_host.dialogs().warn(this, notIntegerText(fieldName(which), en));
+        m_host.dialogs().warn(this, notIntegerText(fieldName(which)));
         return std::nullopt;
     }
     if (*station < kFirstStation || *station > kLastStation) {
@@ -297,10 +289,7 @@ std::optional<uint32_t> LabelsWindow::dynamicTagFromEntries() {
 void LabelsWindow::onAdd() {
     const auto rec = labelFromEntries();
     if (!rec) return;
-    const bool en = preferences().english;
-    if (!m_host.dialogs().confirm(this, en ? QStringLiteral("Add a new desktop label with these entries?")
-                                           : QStringLiteral("确定要将当前的信息加入一个新的数据显示框吗？")))
-        return;
+    if (!m_host.dialogs().confirm(this, tr("Add a new desktop label with these entries?"))) return;
     DesktopItems* items = desktopItemsOf(m_host);
     if (!items) return;
     items->addLabel(*rec);
@@ -311,13 +300,10 @@ void LabelsWindow::onAdd() {
 void LabelsWindow::onDelete() {
     DesktopItems* items = desktopItemsOf(m_host);
     if (!m_selected || !items || !items->hasLabel(m_selected)) {
-        tell("请选择显示数据框", "Select a label first");
+        tell(tr("Select a label first"));
         return;
     }
-    const bool en = preferences().english;
-    if (!m_host.dialogs().confirm(this, en ? QStringLiteral("Delete this label?")
-                                           : QStringLiteral("确实要删除这个设备吗？")))
-        return;
+    if (!m_host.dialogs().confirm(this, tr("Delete this label?"))) return;
     QLabel* doomed = m_selected;
     m_selected = nullptr;
     items->removeLabel(doomed);
@@ -331,7 +317,7 @@ void LabelsWindow::onUpdate() {
     if (!rec) return;
     DesktopItems* items = desktopItemsOf(m_host);
     if (!m_selected || !items || !items->hasLabel(m_selected)) {
-        tell("没有找到数据框", "No label selected");
+        tell(tr("No label selected"));
         return;
     }
     const DesktopLabel before = DesktopItems::recordOf(m_selected);
@@ -343,5 +329,5 @@ void LabelsWindow::onUpdate() {
         after.bold != before.bold)
         shellWorld().labelsChanged = true;
     fillList();
-    tell("修改成功", "Updated");
+    tell(tr("Updated"));
 }

@@ -50,7 +50,7 @@ private:
     std::optional<DesktopLabel> labelFromEntries();
     // The dynamic label's tag from station, display code and address (or nullopt, told).
     std::optional<uint32_t> dynamicTagFromEntries();
-    void tell(const char* chinese, const char* english);
+    void tell(const QString& message);
 
     WindowHost& m_host;
     QPointer<QLabel> m_selected;

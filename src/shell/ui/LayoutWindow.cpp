@@ -3,6 +3,7 @@
 #include "AppWindows.h"
 #include "DesktopItems.h"
 #include "Dialogs.h"
+#include "Language.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWindowRules.h"
@@ -106,22 +107,18 @@ LayoutWindow::LayoutWindow(WindowHost& host, QWidget* parent) : QDialog(parent),
 
 void LayoutWindow::applyLanguage() {
     // The language is that of the start: a change in this window acts on windows created later.
-    const bool en = preferences().english;
-    auto set = [en](auto* w, const char* zh, const char* english) {
-        w->setText(en ? QString::fromUtf8(english) : QString::fromUtf8(zh));
-    };
-    setWindowTitle(en ? QStringLiteral("Desktop Layout Settings") : QStringLiteral("布局窗口"));
-    set(m_backgroundLabel, "桌面背景图片(jpg)：   Lst/", "Desktop background image");
-    set(m_stretchBox, "图片拉伸", "Image stretching");
-    set(m_colourLabel, "当不显示背景图片时：", "When image not displayed");
-    set(m_colourButton, "桌面背景颜色", "Desktop background Color");
-    set(m_maximisedBox, "主窗口启动时最大化", "Maximize when main window starts");
-    set(m_restartHeading, "设置后重启生效", "Restart to take effect after setting");
-    set(m_importBox, "显示导入参数功能", "Display upload parameter function");
-    set(m_keyboardBox, "显示键盘操作功能", "Display keyboard operation function");
-    set(m_oscilloscopeBox, "显示录波器功能", "Display oscilloscope function");
-    set(m_faultBox, "显示故障窗体查询", "Display fault form query");
-    set(m_dragBox, "修改桌面动画图片及显示数据的位置", "Move the location of pictures and display label");
+    setWindowTitle(tr("Desktop Layout Settings"));
+    m_backgroundLabel->setText(tr("Desktop background image"));
+    m_stretchBox->setText(tr("Image stretching"));
+    m_colourLabel->setText(tr("When image not displayed"));
+    m_colourButton->setText(tr("Desktop background Color"));
+    m_maximisedBox->setText(tr("Maximize when main window starts"));
+    m_restartHeading->setText(tr("Restart to take effect after setting"));
+    m_importBox->setText(tr("Display upload parameter function"));
+    m_keyboardBox->setText(tr("Display keyboard operation function"));
+    m_oscilloscopeBox->setText(tr("Display oscilloscope function"));
+    m_faultBox->setText(tr("Display fault form query"));
+    m_dragBox->setText(tr("Move the location of pictures and display label"));
 }
 
 void LayoutWindow::showWindow() {
@@ -193,7 +190,7 @@ void LayoutWindow::onMaxLengthEdited(const QString& text) {
 }
 
 void LayoutWindow::onEnglishToggled(bool on) {
-    preferences().english = on;
+    ::applyLanguage(on); // windows take it up when they are next shown; the main window at the next start
     shellWorld().settings.layout.markChanged(); // written with the layout group
 }
 

@@ -74,8 +74,8 @@ MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent) : QMainWindow(parent)
         // The port's own account first: it names the remedy (the group to join, the program
         // that holds the port).
         QString reason = m_serialPanel->lastOpenError();
-        if (reason.isEmpty()) reason = m_app.portWatch()->failureReason(english());
-        if (reason.isEmpty()) reason = english() ? QStringLiteral("cannot open") : QStringLiteral("无法打开");
+        if (reason.isEmpty()) reason = m_app.portWatch()->failureReason();
+        if (reason.isEmpty()) reason = tr("cannot open");
         m_app.portWatch()->setFailed(reason);
         updateLinkStatus();
     });
@@ -196,9 +196,6 @@ void MainWindow::buildLayout() {
     m_portStatus->setFrameShape(QFrame::Panel);
     m_portStatus->setFrameShadow(QFrame::Sunken);
     sb->addPermanentWidget(m_portStatus);
-    m_statusPanels[size_t(StatusSlot::SentCaption)]->setFullText(QStringLiteral("串口发送"));
-    m_statusPanels[size_t(StatusSlot::ReceivedCaption)]->setFullText(QStringLiteral("正确接收包"));
-    m_statusPanels[size_t(StatusSlot::TimeoutCaption)]->setFullText(QStringLiteral("超时包"));
     for (int i : {1, 3, 5})
         m_statusPanels[i]->setFullText(QStringLiteral("0"));
 
@@ -221,63 +218,60 @@ void MainWindow::buildLayout() {
 }
 
 void MainWindow::buildMenu() {
-    auto add = [this](QMenu* menu, const char* name, const char* caption) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
+    auto add = [this](QMenu* menu, const char* name) {
+        QAction* a = menu->addAction(QString());
         a->setObjectName(QString::fromLatin1(name));
         m_menuActions[QString::fromLatin1(name)] = a;
         return a;
     };
     auto* mb = menuBar();
     mb->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* n1 = mb->addMenu(QStringLiteral("设置"));
+    QMenu* n1 = mb->addMenu(QString());
     m_menuActions[QStringLiteral("N1")] = n1->menuAction();
-    QMenu* n16 = mb->addMenu(QStringLiteral("窗口"));
+    QMenu* n16 = mb->addMenu(QString());
     m_menuActions[QStringLiteral("N16")] = n16->menuAction();
-    QMenu* n9 = mb->addMenu(QStringLiteral("帮助"));
+    QMenu* n9 = mb->addMenu(QString());
     m_menuActions[QStringLiteral("N9")] = n9->menuAction();
     for (auto& [name, a] : m_menuActions)
         a->setObjectName(name);
-    connect(add(n1, "N8", "监视串口"), &QAction::triggered, this, [this] { m_serialPanel->toggle(); });
-    connect(add(n1, "N2", "设备管理"), &QAction::triggered, this,
-            [this] { shellWindows()->openDeviceManagement(); });
-    connect(add(n1, "N3", "桌面数据显示"), &QAction::triggered, this,
-            [this] { shellWindows()->openLabels(); });
-    connect(add(n1, "N5", "退出"), &QAction::triggered, this, &QWidget::close);
-    connect(add(n16, "N17", "桌面布局设置"), &QAction::triggered, this,
-            [this] { shellWindows()->openLayout(); });
-    connect(add(n16, "N14", "显示设备列表"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
-    connect(add(n16, "N13", "显示故障信息"), &QAction::triggered, this, [this] { m_app.openFaultLog(); });
-    connect(add(n16, "N_Registers", "寄存器读写"), &QAction::triggered, this,
+    connect(add(n1, "N8"), &QAction::triggered, this, [this] { m_serialPanel->toggle(); });
+    connect(add(n1, "N2"), &QAction::triggered, this, [this] { shellWindows()->openDeviceManagement(); });
+    connect(add(n1, "N3"), &QAction::triggered, this, [this] { shellWindows()->openLabels(); });
+    connect(add(n1, "N5"), &QAction::triggered, this, &QWidget::close);
+    connect(add(n16, "N17"), &QAction::triggered, this, [this] { shellWindows()->openLayout(); });
+    connect(add(n16, "N14"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
+    connect(add(n16, "N13"), &QAction::triggered, this, [this] { m_app.openFaultLog(); });
+    connect(add(n16, "N_Registers"), &QAction::triggered, this,
             [this] { shellWindows()->openRegisterWindow(); });
-    connect(add(n16, "MenuReport", "生成调试报告"), &QAction::triggered, this,
+    connect(add(n16, "MenuReport"), &QAction::triggered, this,
             [this] { m_app.openReport(selectedDevice()); });
-    connect(add(n9, "N10", "关于"), &QAction::triggered, this, [this] { shellWindows()->openAbout(); });
-    connect(add(n9, "N11", "帮助"), &QAction::triggered, this, [this] { shellWindows()->openHelp(); });
+    connect(add(n9, "N10"), &QAction::triggered, this, [this] { shellWindows()->openAbout(); });
+    connect(add(n9, "N11"), &QAction::triggered, this, [this] { shellWindows()->openHelp(); });
 }
 
-void MainWindow::applyEnglishCaptions() {
-    const std::pair<const char*, const char*> captions[] = {
-        {"N1", "Settings"},
-        {"N8", "Monitor Serial Port"},
-        {"N2", "Device Management"},
-        {"N3", "Desktop Data Display"},
-        {"N5", "Exit"},
-        {"N16", "Window"},
-        {"N17", "Desktop Layout Settings"},
-        {"N14", "Left Menu Bar"},
-        {"N13", "Display Fault Information"},
-        {"N_Registers", "Register Window"},
-        {"MenuReport", "Commissioning Report"},
-        {"N9", "Help"},
-        {"N10", "About"},
-        {"N11", "Help"},
+void MainWindow::applyLanguageCaptions() {
+    const std::pair<const char*, QString> captions[] = {
+        {"N1", tr("Settings")},
+        {"N8", tr("Monitor Serial Port")},
+        {"N2", tr("Device Management")},
+        {"N3", tr("Desktop Data Display")},
+        {"N5", tr("Exit")},
+        {"N16", tr("Window")},
+        {"N17", tr("Desktop Layout Settings")},
+        {"N14", tr("Left Menu Bar")},
+        {"N13", tr("Display Fault Information")},
+        {"N_Registers", tr("Register Window")},
+        {"MenuReport", tr("Commissioning Report")},
+        {"N9", tr("Help")},
+        {"N10", tr("About")},
+        {"N11", tr("Help")},
     };
     for (const auto& [name, text] : captions)
-        m_menuActions[QString::fromLatin1(name)]->setText(QString::fromLatin1(text));
-    m_statusPanels[size_t(StatusSlot::SentCaption)]->setFullText(QStringLiteral("serial send"));
-    m_statusPanels[size_t(StatusSlot::ReceivedCaption)]->setFullText(QStringLiteral("serial receive"));
-    m_statusPanels[size_t(StatusSlot::TimeoutCaption)]->setFullText(QStringLiteral("serial overtime"));
-    m_serialPanel->setEnglish(true);
+        m_menuActions[QString::fromLatin1(name)]->setText(text);
+    m_statusPanels[size_t(StatusSlot::SentCaption)]->setFullText(tr("serial send"));
+    m_statusPanels[size_t(StatusSlot::ReceivedCaption)]->setFullText(tr("serial receive"));
+    m_statusPanels[size_t(StatusSlot::TimeoutCaption)]->setFullText(tr("serial overtime"));
+    m_serialPanel->applyLanguage();
     updateLinkStatus();
 }
 
@@ -294,16 +288,13 @@ QString MainWindow::pausedStatusText() const {
 }
 
 void MainWindow::updateLinkStatus() {
-    const bool en = english();
-    m_portStatus->setText(m_app.portWatch()->statusText(en));
+    m_portStatus->setText(m_app.portWatch()->statusText());
     m_portStatus->setMinimumWidth(m_portStatus->fontMetrics().horizontalAdvance(m_portStatus->text()) + 8);
     const bool lostLook = m_app.portWatch()->state() != PortWatch::State::Open;
     m_portStatus->setStyleSheet(lostLook ? QStringLiteral("color: #C00000;") : QString());
     if (m_serialPanel->pollingPaused()) {
-        m_pausedStatus->setText(en ? QStringLiteral("Polling paused")
-                                   : QStringLiteral("轮询已暂停（关闭串口监视恢复）"));
-        m_pausedStatus->setToolTip(en ? QStringLiteral("Close the serial monitor to resume polling")
-                                      : QStringLiteral("关闭串口监视面板以恢复轮询"));
+        m_pausedStatus->setText(tr("Polling paused"));
+        m_pausedStatus->setToolTip(tr("Close the serial monitor to resume polling"));
         // Never cut: the notice is the one thing on screen saying why values stand still.
         m_pausedStatus->setMinimumWidth(
             m_pausedStatus->fontMetrics().horizontalAdvance(m_pausedStatus->text()) + 8);
@@ -317,7 +308,7 @@ void MainWindow::checkPort() {
     if (m_shutDown) return;
     const CommPort* port = m_app.port();
     const bool wasOpen = port->isOpen();
-    if (m_app.portWatch()->check(english())) {
+    if (m_app.portWatch()->check()) {
         const bool lostOrBack =
             m_app.portWatch()->state() == PortWatch::State::Lost || m_app.portWatch()->reconnected();
         if (lostOrBack && devices()) {
@@ -338,7 +329,7 @@ void MainWindow::forgetDriveValues() {
     if (!devices()) return;
     for (int i = 0; i < devices()->count(); ++i)
         devices()->at(i)->forgetReadValues();
-    markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree, preferences().english);
+    markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree);
 }
 
 void MainWindow::bindEvents(PollScheduler& s) {
@@ -348,9 +339,7 @@ void MainWindow::bindEvents(PollScheduler& s) {
     s.monitorVisible = [this] { return m_serialPanel->isVisible(); };
     s.onLateStation = [this](uint8_t station, int lateMs) {
         status(StatusSlot::Notice,
-               english()
-                   ? QStringLiteral("Station %1 answers late (%2 ms): raise TimeMs").arg(station).arg(lateMs)
-                   : QStringLiteral("站号%1 应答迟到 (%2 ms)：请加大 TimeMs").arg(station).arg(lateMs));
+               tr("Station %1 answers late (%2 ms): raise TimeMs").arg(station).arg(lateMs));
     };
     s.onMonitorLine = [this](const QString& line) { m_serialPanel->addLine(line); };
     m_serialPanel->bind(m_app.port(), &s);
@@ -724,7 +713,7 @@ void MainWindow::Timer1Timer() {
         if (m_serialPanel->isVisible()) m_serialPanel->setReceiveCount(c.received);
         // Replies not shown yet come first: a refresh after the off-line mark would undo it.
         showReplies();
-        markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree, preferences().english);
+        markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree);
     } catch (const std::exception& e) {
         logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("Timer"), 0, 100);
     } catch (...) {
@@ -843,10 +832,7 @@ void MainWindow::finishDeferredClose() {
 void MainWindow::tellFailedSaves() {
     const QStringList& failed = shellWorld().failedSaves;
     if (failed.isEmpty() || !isVisible()) return;
-    const QString text =
-        preferences().english
-            ? QStringLiteral("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "))
-            : QStringLiteral("未能保存（旧文件保留）: ") + failed.join(QStringLiteral(", "));
+    const QString text = tr("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "));
     logMessage(text, QStringLiteral("Message"), 0, 100);
     // Shutdown has run, so the ordinary boxes only log by now; this one is the user's last
     // chance to learn that a change was not saved, so it is shown while the window is still up.

@@ -48,7 +48,7 @@ public:
     explicit MainWindow(DriveDeskApp& app, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    void applyEnglishCaptions() override;
+    void applyLanguageCaptions() override;
     void buildTree();
     MonitorPanel* findPanel(const QString& station) const;
     // Creates (when needed) and shows the monitoring panel of a device.

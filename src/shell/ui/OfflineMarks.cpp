@@ -1,4 +1,5 @@
 #include "OfflineMarks.h"
+#include <QCoreApplication>
 
 #include "DesktopItems.h"
 #include "Device.h"
@@ -45,32 +46,32 @@ void markDesktopItems(DesktopItems* items, Device* dev, bool offline) {
 }
 
 // Italic and grey with a tool tip while off-line; touched only when the mark changes.
-void markTreeNode(QTreeWidgetItem* node, bool offline, bool english) {
+void markTreeNode(QTreeWidgetItem* node, bool offline) {
     QFont f = node->font(0);
     if (f.italic() == offline && !node->toolTip(0).isEmpty() == offline) return;
     f.setItalic(offline);
     node->setFont(0, f);
     if (offline) {
         node->setForeground(0, QColor(0x80, 0x80, 0x80));
-        node->setToolTip(0, english ? QStringLiteral("off-line: the drive does not answer")
-                                    : QStringLiteral("离线：设备无应答"));
+        node->setToolTip(0,
+                         QCoreApplication::translate("OfflineMarks", "off-line: the drive does not answer"));
     } else {
         node->setData(0, Qt::ForegroundRole, QVariant());
         node->setToolTip(0, QString());
     }
 }
 
-void markTreeNodes(QTreeWidget* tree, uint8_t station, bool offline, bool english) {
+void markTreeNodes(QTreeWidget* tree, uint8_t station, bool offline) {
     for (int t = 0; t < tree->topLevelItemCount(); ++t) {
         QTreeWidgetItem* node = tree->topLevelItem(t);
-        if (stationFromNodeText(node->text(0)) == station) markTreeNode(node, offline, english);
+        if (stationFromNodeText(node->text(0)) == station) markTreeNode(node, offline);
     }
 }
 
 } // namespace
 
 void markSilentStations(DeviceList* devices, const PollScheduler* scheduler, QWidget* desktop,
-                        DesktopItems* items, QTreeWidget* tree, bool english) {
+                        DesktopItems* items, QTreeWidget* tree) {
     if (!devices) return;
     QList<MonitorPanel*> panels;
     if (desktop) panels = desktop->findChildren<MonitorPanel*>(Qt::FindDirectChildrenOnly);
@@ -81,6 +82,6 @@ void markSilentStations(DeviceList* devices, const PollScheduler* scheduler, QWi
         for (MonitorPanel* p : panels)
             if (p->stationKey() == key) p->setOffline(offline);
         if (items) markDesktopItems(items, dev, offline);
-        if (tree) markTreeNodes(tree, dev->station(), offline, english);
+        if (tree) markTreeNodes(tree, dev->station(), offline);
     }
 }

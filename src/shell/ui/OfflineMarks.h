@@ -21,4 +21,4 @@ bool deviceOffline(const Device* dev, const PollScheduler* scheduler);
 
 // desktop: the parent of the monitoring panels; items and tree may be null.
 void markSilentStations(DeviceList* devices, const PollScheduler* scheduler, QWidget* desktop,
-                        DesktopItems* items, QTreeWidget* tree, bool english);
+                        DesktopItems* items, QTreeWidget* tree);

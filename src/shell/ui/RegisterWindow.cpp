@@ -22,27 +22,23 @@
 #include <QVBoxLayout>
 
 namespace {
-QString regText(const char* chinese, const char* english) {
-    return preferences().english ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
-}
-
 enum RegisterColumn { RegAddressColumn, RegHexColumn, RegValueColumn };
 
-constexpr std::pair<uint8_t, std::pair<const char*, const char*>> kFunctions[] = {
-    {kReadCoils, {"01 读线圈", "01 Coils"}},
-    {kReadDiscreteInputs, {"02 读离散输入", "02 Discrete inputs"}},
-    {kReadHoldingRegisters, {"03 读保持寄存器", "03 Holding registers"}},
-    {kReadInputRegisters, {"04 读输入寄存器", "04 Input registers"}},
+constexpr std::pair<uint8_t, const char*> kFunctions[] = {
+    {kReadCoils, QT_TRANSLATE_NOOP("RegisterWindow", "01 Coils")},
+    {kReadDiscreteInputs, QT_TRANSLATE_NOOP("RegisterWindow", "02 Discrete inputs")},
+    {kReadHoldingRegisters, QT_TRANSLATE_NOOP("RegisterWindow", "03 Holding registers")},
+    {kReadInputRegisters, QT_TRANSLATE_NOOP("RegisterWindow", "04 Input registers")},
 };
-constexpr std::pair<WordFormat, std::pair<const char*, const char*>> kFormats[] = {
-    {WordFormat::Unsigned, {"无符号", "Unsigned"}},
-    {WordFormat::Signed, {"有符号", "Signed"}},
-    {WordFormat::Hex, {"十六进制", "Hex"}},
-    {WordFormat::Binary, {"二进制", "Binary"}},
-    {WordFormat::Ascii, {"ASCII", "ASCII"}},
-    {WordFormat::Int32, {"32位有符号", "32-bit signed"}},
-    {WordFormat::UInt32, {"32位无符号", "32-bit unsigned"}},
-    {WordFormat::Float32, {"32位浮点", "32-bit float"}},
+constexpr std::pair<WordFormat, const char*> kFormats[] = {
+    {WordFormat::Unsigned, QT_TRANSLATE_NOOP("RegisterWindow", "Unsigned")},
+    {WordFormat::Signed, QT_TRANSLATE_NOOP("RegisterWindow", "Signed")},
+    {WordFormat::Hex, QT_TRANSLATE_NOOP("RegisterWindow", "Hex")},
+    {WordFormat::Binary, QT_TRANSLATE_NOOP("RegisterWindow", "Binary")},
+    {WordFormat::Ascii, QT_TRANSLATE_NOOP("RegisterWindow", "ASCII")},
+    {WordFormat::Int32, QT_TRANSLATE_NOOP("RegisterWindow", "32-bit signed")},
+    {WordFormat::UInt32, QT_TRANSLATE_NOOP("RegisterWindow", "32-bit unsigned")},
+    {WordFormat::Float32, QT_TRANSLATE_NOOP("RegisterWindow", "32-bit float")},
 };
 constexpr WordOrder kOrders[] = {WordOrder::ABCD, WordOrder::CDAB, WordOrder::BADC, WordOrder::DCBA};
 
@@ -73,8 +69,7 @@ RegisterWindow::RegisterWindow(WindowHost& host, QWidget* parent)
     m_statusTimer.setInterval(500);
     connect(&m_statusTimer, &QTimer::timeout, this, &RegisterWindow::onStatusTick);
     m_statusTimer.start();
-    setStatus(regText("未轮询：设置读取内容后按“开始”。", "Not polling: set the read and press Start."),
-              false);
+    setStatus(tr("Not polling: set the read and press Start."), false);
     resize(720, 520);
 }
 
@@ -207,27 +202,22 @@ void RegisterWindow::buildControls() {
 }
 
 void RegisterWindow::applyLanguage() {
-    const char* captions[][2] = {
-        {"站号", "Station"},        {"功能码", "Function"},   {"起始地址", "Start address"},
-        {"数量", "Quantity"},       {"周期", "Interval"},     {"显示格式", "Format"},
-        {"字节顺序", "Word order"}, {"写入地址", "Write at"}, {"值（空格分隔）", "Values (space-separated)"}};
+    const QString captions[] = {tr("Station"),    tr("Function"), tr("Start address"),
+                                tr("Quantity"),   tr("Interval"), tr("Format"),
+                                tr("Word order"), tr("Write at"), tr("Values (space-separated)")};
     for (size_t i = 0; i < m_captions.size(); ++i)
-        m_captions[i]->setText(regText(captions[i][0], captions[i][1]));
+        m_captions[i]->setText(captions[i]);
     for (int i = 0; i < m_function->count(); ++i)
-        m_function->setItemText(i, regText(kFunctions[i].second.first, kFunctions[i].second.second));
+        m_function->setItemText(i, tr(kFunctions[i].second));
     for (int i = 0; i < m_format->count(); ++i)
-        m_format->setItemText(i, regText(kFormats[i].second.first, kFormats[i].second.second));
-    m_address->setToolTip(
-        regText("十进制，或十六进制如 0x3000、3000H", "Decimal, or hexadecimal as 0x3000 or 3000H"));
-    m_writeValues->setToolTip(
-        regText("按所选格式解析，发送前检查取值范围；一次最多 4 个寄存器或 72 个线圈",
-                "Parsed in the chosen format and checked to fit before sending; at most 4 "
-                "registers or 72 coils in one write"));
-    m_writeButton->setText(regText("写入", "Write"));
-    m_startButton->setText(m_running ? regText("停止", "Stop") : regText("开始", "Start"));
-    m_grid->setHorizontalHeaderLabels(
-        {regText("地址", "Address"), regText("十六进制地址", "Hex address"), regText("值", "Value")});
-    setWindowTitle(regText("寄存器读写 — 站号 %1", "Register window — station %1").arg(m_poll.station));
+        m_format->setItemText(i, tr(kFormats[i].second));
+    m_address->setToolTip(tr("Decimal, or hexadecimal as 0x3000 or 3000H"));
+    m_writeValues->setToolTip(tr("Parsed in the chosen format and checked to fit before sending; at most 4 "
+                                 "registers or 72 coils in one write"));
+    m_writeButton->setText(tr("Write"));
+    m_startButton->setText(m_running ? tr("Stop") : tr("Start"));
+    m_grid->setHorizontalHeaderLabels({tr("Address"), tr("Hex address"), tr("Value")});
+    setWindowTitle(tr("Register window — station %1").arg(m_poll.station));
 }
 
 std::optional<RegisterPoll> RegisterWindow::pollFromFields(QString* why) const {
@@ -236,8 +226,7 @@ std::optional<RegisterPoll> RegisterWindow::pollFromFields(QString* why) const {
     p.function = uint8_t(m_function->currentData().toInt());
     const auto address = parseRegisterAddress(m_address->text());
     if (!address) {
-        *why = regText("起始地址不是数字（十进制，或十六进制如 0x3000）。",
-                       "The start address is not a number (decimal, or hexadecimal as 0x3000).");
+        *why = tr("The start address is not a number (decimal, or hexadecimal as 0x3000).");
         return std::nullopt;
     }
     p.address = *address;
@@ -245,7 +234,7 @@ std::optional<RegisterPoll> RegisterWindow::pollFromFields(QString* why) const {
     p.intervalMs = m_interval->value();
     p.format = WordFormat(m_format->currentData().toInt());
     p.order = WordOrder(m_order->currentData().toInt());
-    *why = p.problem(english());
+    *why = p.problem();
     if (!why->isEmpty()) return std::nullopt;
     return p;
 }
@@ -285,12 +274,12 @@ bool RegisterWindow::start() {
     m_poll = *p;
     if (newRead || m_grid->rowCount() == 0) resetGrid();
     if (!putReadOnBus()) {
-        setStatus(commandNotSentText(linkWorld().queues.lastRefusal, english()), true);
+        setStatus(commandNotSentText(linkWorld().queues.lastRefusal), true);
         return false;
     }
     m_running = true;
     m_replies = m_timeouts = m_exceptions = 0;
-    setLive(false, regText("等待应答…", "Waiting for the reply…"));
+    setLive(false, tr("Waiting for the reply…"));
     applyLanguage();
     showFields(m_poll);
     emit definitionChanged();
@@ -301,8 +290,7 @@ void RegisterWindow::stop() {
     if (!m_running) return;
     takeReadOffBus();
     m_running = false;
-    setLive(false, regText("已停止：显示的是停止前最后读到的值。",
-                           "Stopped: the values are the last ones read before."));
+    setLive(false, tr("Stopped: the values are the last ones read before."));
     applyLanguage();
     emit definitionChanged();
 }
@@ -407,10 +395,8 @@ QString RegisterWindow::writeStatusText() const {
 void RegisterWindow::setStatus(const QString& text, bool problem) {
     m_status->setText(text);
     m_status->setStyleSheet(problem ? QStringLiteral("color: #C00000;") : QString());
-    m_counters->setText(regText("应答 %1   超时 %2   异常 %3", "Replies %1   Time-outs %2   Exceptions %3")
-                            .arg(m_replies)
-                            .arg(m_timeouts)
-                            .arg(m_exceptions));
+    m_counters->setText(
+        tr("Replies %1   Time-outs %2   Exceptions %3").arg(m_replies).arg(m_timeouts).arg(m_exceptions));
 }
 
 QString RegisterWindow::statusText() const {
@@ -419,26 +405,24 @@ QString RegisterWindow::statusText() const {
 
 void RegisterWindow::onAnswered(const ReplyEvent& event, bool exception) {
     const QString exceptionText = exception && event.reply.size() >= 3
-                                      ? regText("异常 %1（%2）", "exception %1 (%2)")
+                                      ? tr("exception %1 (%2)")
                                             .arg(event.reply[2], 2, 16, QLatin1Char('0'))
-                                            .arg(exceptionMeaning(event.reply[2], english()))
+                                            .arg(exceptionMeaning(event.reply[2]))
                                       : QString();
     if (m_pendingWrite && isWriteOf(*m_pendingWrite, m_pendingStation, event.request)) {
         m_pendingWrite.reset();
         if (exception) {
-            setWriteStatus(regText("设备拒绝写入：%1", "The device refused the write: %1").arg(exceptionText),
-                           true);
+            setWriteStatus(tr("The device refused the write: %1").arg(exceptionText), true);
         } else {
-            setWriteStatus(regText("已写入。", "Written."), false);
+            setWriteStatus(tr("Written."), false);
         }
         return;
     }
     if (!m_running || !m_poll.isItsRequest(event.request)) return;
     if (exception) {
         ++m_exceptions;
-        setLive(false, regText("设备以%1应答：显示的值不是当前值。",
-                               "The device answered with %1: the values shown are not current.")
-                           .arg(exceptionText));
+        setLive(false,
+                tr("The device answered with %1: the values shown are not current.").arg(exceptionText));
         return;
     }
     m_lastReply.assign(event.reply.begin(), event.reply.end());
@@ -446,24 +430,20 @@ void RegisterWindow::onAnswered(const ReplyEvent& event, bool exception) {
     ++m_replies;
     m_live = true;
     showRows();
-    setStatus(regText("在线：%1 读到", "On-line: read at %1")
-                  .arg(m_lastReplyAt.toString(QStringLiteral("HH:mm:ss"))),
-              false);
+    setStatus(tr("On-line: read at %1").arg(m_lastReplyAt.toString(QStringLiteral("HH:mm:ss"))), false);
 }
 
 void RegisterWindow::onTimedOut(std::span<const uint8_t> request) {
     if (!m_running || !m_poll.isItsRequest(request)) return;
     ++m_timeouts;
-    setLive(false,
-            regText("离线：站号 %1 无应答（超时），显示的是最后读到的值。",
-                    "Off-line: station %1 does not answer (time-out); the values are the last ones read.")
-                .arg(m_poll.station));
+    setLive(false, tr("Off-line: station %1 does not answer (time-out); the values are the last ones read.")
+                       .arg(m_poll.station));
 }
 
 void RegisterWindow::onWriteDropped(std::span<const uint8_t> request) {
     if (!m_pendingWrite || !isWriteOf(*m_pendingWrite, m_pendingStation, request)) return;
     m_pendingWrite.reset();
-    setWriteStatus(regText("写入失败：设备无应答。", "Not written: the device does not answer."), true);
+    setWriteStatus(tr("Not written: the device does not answer."), true);
 }
 
 void RegisterWindow::onStatusTick() {
@@ -474,40 +454,34 @@ void RegisterWindow::onStatusTick() {
     const LinkState& line = linkWorld().line;
     if (!s || !line.port || !line.port->isOpen()) {
         if (m_live || m_status->text().isEmpty()) {
-            setLive(false, regText("串口未打开：显示的是最后读到的值。",
-                                   "The port is closed: the values are the last ones read."));
+            setLive(false, tr("The port is closed: the values are the last ones read."));
         }
         return;
     }
     if (!s->pollingEnabled() || line.pollingPaused) {
-        setLive(false, regText("轮询已暂停：显示的是最后读到的值。",
-                               "Polling is paused: the values are the last ones read."));
+        setLive(false, tr("Polling is paused: the values are the last ones read."));
         return;
     }
     // Live only while replies keep coming at about the interval (a busy bus may stretch it).
     const qint64 allowedMs = std::max<qint64>(3LL * m_poll.intervalMs, m_poll.intervalMs + 2000LL);
     if (m_live && m_lastReplyAt.isValid() && m_lastReplyAt.msecsTo(QDateTime::currentDateTime()) > allowedMs)
-        setLive(false, regText("%1 起没有新的应答：显示的值不是当前值。",
-                               "No reply since %1: the values shown are not current.")
+        setLive(false, tr("No reply since %1: the values shown are not current.")
                            .arg(m_lastReplyAt.toString(QStringLiteral("HH:mm:ss"))));
 }
 
 bool RegisterWindow::writeValues(int address, const QStringList& texts) {
     if (!m_poll.writable()) {
-        setWriteStatus(
-            regText("离散输入和输入寄存器不能写。", "Discrete inputs and input registers cannot be written."),
-            true);
+        setWriteStatus(tr("Discrete inputs and input registers cannot be written."), true);
         return false;
     }
     if (m_pendingWrite) {
-        setWriteStatus(regText("上一次写入还在等待应答。", "The last write is still waiting for its reply."),
-                       true);
+        setWriteStatus(tr("The last write is still waiting for its reply."), true);
         return false;
     }
     QString why;
     const auto w = planRawWrite(address, texts, m_poll.readsBits(), m_poll.format, m_poll.order, &why);
     if (!w) {
-        setWriteStatus(regText("未写入：%1", "Not written: %1").arg(why), true);
+        setWriteStatus(tr("Not written: %1").arg(why), true);
         return false;
     }
     const auto station = uint8_t(m_poll.station);
@@ -515,12 +489,12 @@ bool RegisterWindow::writeValues(int address, const QStringList& texts) {
                             ? queueRequest(station, w->function, w->address, w->value, 0)
                             : queueWriteMultiple(station, w->function, w->address, w->quantity, w->data, 0);
     if (!queued) {
-        setWriteStatus(commandNotSentText(linkWorld().queues.lastRefusal, english()), true);
+        setWriteStatus(commandNotSentText(linkWorld().queues.lastRefusal), true);
         return false;
     }
     m_pendingWrite = *w;
     m_pendingStation = station;
-    setWriteStatus(regText("写入中…", "Writing…"), false);
+    setWriteStatus(tr("Writing…"), false);
     return true;
 }
 
@@ -537,7 +511,7 @@ void RegisterWindow::onCellEdited(QTableWidgetItem* item) {
 void RegisterWindow::onWriteButton() {
     const auto address = parseRegisterAddress(m_writeAddress->text());
     if (!address) {
-        setWriteStatus(regText("写入地址不是数字。", "The write address is not a number."), true);
+        setWriteStatus(tr("The write address is not a number."), true);
         return;
     }
     writeValues(*address, m_writeValues->text().split(u' ', Qt::SkipEmptyParts));

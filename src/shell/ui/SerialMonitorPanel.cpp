@@ -169,8 +169,7 @@ SerialMonitorPanel::SerialMonitorPanel(SerialPanelContext& context, QWidget* par
     connect(zeroButton, &QPushButton::clicked, this, &SerialMonitorPanel::onZeroCounters);
     connect(sendEdit, &QLineEdit::textEdited, this, &SerialMonitorPanel::onSendTextChanged);
 
-    setEnglish(false);
-    fitToContents();
+    applyLanguage();
 }
 
 void SerialMonitorPanel::bind(CommPort* port, PollScheduler* scheduler) {
@@ -178,23 +177,21 @@ void SerialMonitorPanel::bind(CommPort* port, PollScheduler* scheduler) {
     m_scheduler = scheduler;
 }
 
-void SerialMonitorPanel::setEnglish(bool en) {
-    m_english = en;
-    m_captions[0]->setText(en ? "Serial port" : "串口:");
-    m_captions[1]->setText(en ? "Baud rate" : "波特率:");
-    m_captions[2]->setText(en ? "check" : "校验:");
-    m_captions[3]->setText(en ? "stop bit" : "停止位:");
-    m_captions[4]->setText(en ? "Receive" : "接收:");
-    showSentBox->setText(en ? "Display sent data" : "显示串口发送数据");
-    showReceivedBox->setText(en ? "Display receive data Overtime(ms)"
-                                : "显示串口接收数据。  串口读取间隔(ms)");
-    fastSendBox->setText(en ? "send not interval Set time(ms)" : "快速发送，没有间隔。设置超时间隔(ms)");
-    saveButton->setText(en ? "Save" : "设置");
-    decimalBox->setText(en ? "Send Dec" : "十进制");
-    appendCrcBox->setText(en ? "CRC check" : "CRC校验");
-    clearButton->setText(en ? "Clear" : "清空");
-    zeroButton->setText(en ? "Zero" : "清零");
-    sendButton->setText(en ? "Send" : "发送");
+void SerialMonitorPanel::applyLanguage() {
+    m_captions[0]->setText(tr("Serial port"));
+    m_captions[1]->setText(tr("Baud rate"));
+    m_captions[2]->setText(tr("check"));
+    m_captions[3]->setText(tr("stop bit"));
+    m_captions[4]->setText(tr("Receive"));
+    showSentBox->setText(tr("Display sent data"));
+    showReceivedBox->setText(tr("Display receive data Overtime(ms)"));
+    fastSendBox->setText(tr("send not interval Set time(ms)"));
+    saveButton->setText(tr("Save"));
+    decimalBox->setText(tr("Send Dec"));
+    appendCrcBox->setText(tr("CRC check"));
+    clearButton->setText(tr("Clear"));
+    zeroButton->setText(tr("Zero"));
+    sendButton->setText(tr("Send"));
     setOpenState(m_port && m_port->isOpen());
     fitToContents();
 }
@@ -225,7 +222,7 @@ void SerialMonitorPanel::applyFixedFonts() {
 
 void SerialMonitorPanel::setOpenState(bool open) {
     ledLabel->setStyleSheet(open ? "color: #00FF00;" : "color: #800000;");
-    openButton->setText(open ? (m_english ? "Off" : "关闭") : (m_english ? "On" : "打开"));
+    openButton->setText(open ? tr("Off") : tr("On"));
 }
 
 void SerialMonitorPanel::showLinkSettings() {
@@ -261,9 +258,8 @@ bool SerialMonitorPanel::openPort() {
     }
     // The reason (and its remedy, such as joining the dialout group) is kept for the status bar.
     m_lastOpenError = error;
-    logMessage(m_english ? QStringLiteral("Serial port failed to open! Please check wiring or reset")
-                         : QStringLiteral("串口打开失败！请检查接线或重新设置"),
-               QStringLiteral("Creat"), 0, 20);
+    logMessage(tr("Serial port failed to open! Please check wiring or reset"), QStringLiteral("Creat"), 0,
+               20);
     if (!error.isEmpty()) logMessage(error, QStringLiteral("Creat"), 0, 20);
     setOpenState(false);
     emit portOpenFailed();
@@ -273,7 +269,7 @@ bool SerialMonitorPanel::openPort() {
 void SerialMonitorPanel::onOpenClose() {
     if (!m_port) return;
     const QString cap = openButton->text();
-    if (cap != QStringLiteral("打开") && cap != QStringLiteral("On")) {
+    if (cap != tr("On")) {
         m_port->close();
         setOpenState(false);
         emit portClosed();
@@ -308,13 +304,11 @@ void SerialMonitorPanel::toggle() {
 void SerialMonitorPanel::onSaveSettings() {
     int sendMs = 0, readMs = 0;
     if (!parseIntervalBoxes(pollIntervalEdit->text(), readIntervalEdit->text(), &sendMs, &readMs)) {
-        const QString text = m_english ? QStringLiteral("The input must be a number！")
-                                       : QStringLiteral("输入的内容必须是数字！");
+        const QString text = tr("The input must be a number！");
         m_context.dialogs().warn(this, text);
         return;
     }
-    const QString question =
-        m_english ? QStringLiteral("sure to save the configuration？") : QStringLiteral("确定要保存配置吗？");
+    const QString question = tr("sure to save the configuration？");
     if (!m_context.dialogs().confirm(this, question)) return;
     if (m_scheduler) {
         m_scheduler->pollIntervalMs = static_cast<uint16_t>(sendMs);
@@ -337,10 +331,7 @@ void SerialMonitorPanel::onSendRaw() {
     // The memo lists only what was really written to the port.
     if (!m_scheduler || !m_scheduler->sendRaw(buf.data(), entered, withCrc)) {
         const bool open = m_port && m_port->isOpen();
-        const QString why =
-            m_english ? (open ? QStringLiteral("not sent: the port refused ")
-                              : QStringLiteral("not sent: port closed "))
-                      : (open ? QStringLiteral("未发送：串口拒绝 ") : QStringLiteral("未发送：串口未打开 "));
+        const QString why = open ? tr("not sent: the port refused ") : tr("not sent: port closed ");
         addLine(why + f.memoLine);
         return;
     }
@@ -421,7 +412,7 @@ void SerialMonitorPanel::onChunk(const uint8_t* data, int len) {
     if (m_replyBytes.size() + len > 256) m_replyBytes.clear();
     m_replyBytes.append(reinterpret_cast<const char*>(data), len);
     const auto* bytes = reinterpret_cast<const uint8_t*>(m_replyBytes.constData());
-    const QString line = exceptionReplyLine(bytes, static_cast<int>(m_replyBytes.size()), m_english);
+    const QString line = exceptionReplyLine(bytes, static_cast<int>(m_replyBytes.size()));
     if (line.isEmpty()) return;
     m_replyBytes.clear();
     addLine(line);

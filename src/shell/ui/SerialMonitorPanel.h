@@ -26,7 +26,7 @@ public:
 
     // The port and the scheduler the panel shows and drives (none before start-up made them).
     void bind(CommPort* port, PollScheduler* scheduler);
-    void setEnglish(bool english);
+    void applyLanguage(); // the captions in the language in use
     void applyFixedFonts();
 
     // Link settings of the port into the boxes.
@@ -112,7 +112,6 @@ private:
     QPushButton* zeroButton = nullptr;
 
     QLabel* m_captions[5]{}; // "串口:", "波特率:", "校验:", "停止位:", "接收:"
-    bool m_english = false;
     bool m_portsListed = false;
     CommPort* m_port = nullptr;
     PollScheduler* m_scheduler = nullptr;

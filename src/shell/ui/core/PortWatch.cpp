@@ -1,23 +1,24 @@
 #include "PortWatch.h"
+#include <QCoreApplication>
 
 #include "LinkWorld.h"
 
-QString portFailureText(QSerialPort::SerialPortError error, bool en) {
+QString portFailureText(QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::NoError:
         return QString();
     case QSerialPort::PermissionError:
-        return en ? QStringLiteral("permission denied") : QStringLiteral("没有访问权限");
+        return QCoreApplication::translate("PortWatch", "permission denied");
     case QSerialPort::DeviceNotFoundError:
-        return en ? QStringLiteral("no such device") : QStringLiteral("设备不存在");
+        return QCoreApplication::translate("PortWatch", "no such device");
     case QSerialPort::OpenError:
-        return en ? QStringLiteral("already open") : QStringLiteral("已被打开");
+        return QCoreApplication::translate("PortWatch", "already open");
     case QSerialPort::ResourceError:
-        return en ? QStringLiteral("device removed") : QStringLiteral("设备已移除");
+        return QCoreApplication::translate("PortWatch", "device removed");
     case QSerialPort::UnsupportedOperationError:
-        return en ? QStringLiteral("not a serial port") : QStringLiteral("不是串口");
+        return QCoreApplication::translate("PortWatch", "not a serial port");
     default:
-        return en ? QStringLiteral("input/output error") : QStringLiteral("输入输出错误");
+        return QCoreApplication::translate("PortWatch", "input/output error");
     }
 }
 
@@ -40,7 +41,7 @@ void PortWatch::setClosed() {
     m_reconnected = false;
 }
 
-bool PortWatch::check(bool en) {
+bool PortWatch::check() {
     if (!m_port) return false;
     const QString name = m_port->portName;
     bool changed = false;
@@ -50,9 +51,10 @@ bool PortWatch::check(bool en) {
         // master went away): it is closed here so that it can be opened again.
         m_port->close();
         m_state = State::Lost;
-        m_reason = failureReason ? failureReason(en) : QString();
-        logMessage(en ? QStringLiteral("Port %1 lost, reopening every %2 s").arg(name).arg(kRetryMs / 1000)
-                      : QStringLiteral("串口 %1 已断开，每 %2 秒重试打开").arg(name).arg(kRetryMs / 1000),
+        m_reason = failureReason ? failureReason() : QString();
+        logMessage(QCoreApplication::translate("PortWatch", "Port %1 lost, reopening every %2 s")
+                       .arg(name)
+                       .arg(kRetryMs / 1000),
                    QStringLiteral("spcomm"), 0, 19);
         changed = true;
     } else if (m_state != State::Lost && !(m_state == State::Failed && m_port->connecting())) {
@@ -66,32 +68,30 @@ bool PortWatch::check(bool en) {
     m_reconnected = m_state == State::Lost;
     m_state = State::Open;
     m_reason.clear();
-    logMessage(en ? QStringLiteral("Port %1 reopened").arg(name)
-                  : QStringLiteral("串口 %1 已重新打开").arg(name),
+    logMessage(QCoreApplication::translate("PortWatch", "Port %1 reopened").arg(name),
                QStringLiteral("spcomm"), 0, 19);
     return true;
 }
 
-QString PortWatch::statusText(bool en) const {
+QString PortWatch::statusText() const {
     const QString name = m_port ? m_port->portName : QString();
     QString state;
     switch (m_state) {
     case State::Open:
-        state = m_reconnected ? (en ? QStringLiteral("reconnected") : QStringLiteral("已重新连接"))
-                              : (en ? QStringLiteral("open") : QStringLiteral("已打开"));
+        state = m_reconnected ? QCoreApplication::translate("PortWatch", "reconnected")
+                              : QCoreApplication::translate("PortWatch", "open");
         break;
     case State::Closed:
-        state = en ? QStringLiteral("closed") : QStringLiteral("已关闭");
+        state = QCoreApplication::translate("PortWatch", "closed");
         break;
     case State::Failed:
-        state = en ? QStringLiteral("failed") : QStringLiteral("打开失败");
+        state = QCoreApplication::translate("PortWatch", "failed");
         break;
     case State::Lost:
-        state =
-            en ? QStringLiteral("closed (lost), reconnecting") : QStringLiteral("已关闭（断开），正在重连");
+        state = QCoreApplication::translate("PortWatch", "closed (lost), reconnecting");
         break;
     }
-    QString text = (en ? QStringLiteral("Port ") : QStringLiteral("串口 ")) + name + u' ' + state;
-    if (!m_reason.isEmpty()) text += (en ? QStringLiteral(": ") : QStringLiteral("：")) + m_reason;
+    QString text = QCoreApplication::translate("PortWatch", "Port ") + name + u' ' + state;
+    if (!m_reason.isEmpty()) text += QCoreApplication::translate("PortWatch", ": ") + m_reason;
     return text;
 }

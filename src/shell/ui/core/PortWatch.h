@@ -12,7 +12,7 @@
 
 // The reason of a failed open or a port error in the current language ("permission denied",
 // "no such device", ...).
-QString portFailureText(QSerialPort::SerialPortError error, bool english);
+QString portFailureText(QSerialPort::SerialPortError error);
 
 class PortWatch {
 public:
@@ -29,7 +29,7 @@ public:
     // A port that is no longer open although nobody closed it becomes Lost (logged once) and is
     // tried again on this and every later call until it opens (logged once). True when the
     // state changed.
-    bool check(bool english);
+    bool check();
 
     State state() const { return m_state; }
     // Open again on its own after a loss: the port name may now lead to another bus (a pty, an
@@ -38,10 +38,10 @@ public:
     bool reconnected() const { return m_reconnected; }
     QString reason() const { return m_reason; }
     // "串口 COM3 已打开" / "Port COM3 open", ... with the reason of a failure.
-    QString statusText(bool english) const;
+    QString statusText() const;
 
     // The reason of the port's last failure in the current language (empty: unknown).
-    std::function<QString(bool english)> failureReason;
+    std::function<QString()> failureReason;
     // Whether the port's device still exists (unset: always).
     std::function<bool()> present;
 

@@ -1,4 +1,5 @@
 #include "SerialPanelRules.h"
+#include <QCoreApplication>
 
 #include "Frames.h"
 #include "LinkWorld.h"
@@ -58,10 +59,10 @@ RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, std::spa
     return out;
 }
 
-QString exceptionReplyLine(const uint8_t* frame, int len, bool en) {
+QString exceptionReplyLine(const uint8_t* frame, int len) {
     if (!frame || len < 5 || !(frame[1] & 0x80) || !crcMatches(frame, 5)) return QString();
-    return toSpacedHex(frame, 5) + (en ? QStringLiteral(" exception: ") : QStringLiteral(" 异常应答：")) +
-           exceptionMeaning(frame[2], en);
+    return toSpacedHex(frame, 5) + QCoreApplication::translate("SerialPanelRules", " exception: ") +
+           exceptionMeaning(frame[2]);
 }
 
 QString timeStamp(const QTime& t) {

@@ -31,7 +31,7 @@ RawFrame buildRawFrame(const QString& text, bool decimal, bool withCrc, std::spa
 // A Modbus exception reply (function + 0x80, exception code, CRC) as a memo line with its
 // meaning ("01 83 02 C0 F1  exception: illegal data address"); empty when frame is no whole,
 // intact exception reply.
-QString exceptionReplyLine(const uint8_t* frame, int len, bool english);
+QString exceptionReplyLine(const uint8_t* frame, int len);
 
 // Memo lines of the traffic display.
 QString sentLine(bool allWritten, const QTime& t, const uint8_t* frame, int len);

@@ -1,5 +1,7 @@
 #include "ShellWindowRules.h"
 
+#include <QCoreApplication>
+
 #include "CommandQueues.h"
 #include "Device.h"
 #include "DeviceList.h"
@@ -19,8 +21,8 @@ std::optional<int> parseInteger(const QString& text) {
     return n;
 }
 
-QString notIntegerText(const QString& field, bool english) {
-    return english ? field + QStringLiteral(" must be an integer") : field + QStringLiteral(" 必须是整数");
+QString notIntegerText(const QString& field) {
+    return field + QCoreApplication::translate("ShellWindowRules", " must be an integer");
 }
 
 uint8_t optionsByte(const DeviceOptions& o) {

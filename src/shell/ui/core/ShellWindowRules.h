@@ -23,7 +23,7 @@ uint32_t dynamicLabelTag(int station, int code, int address);
 // An integer as the user typed it (optional sign, surrounding blanks ignored); nullopt otherwise.
 std::optional<int> parseInteger(const QString& text);
 // "<field> must be an integer" in the current language.
-QString notIntegerText(const QString& field, bool english);
+QString notIntegerText(const QString& field);
 
 // The options byte of a device, rebuilt whole from its six boxes (bits 5 and 6 are always 0).
 struct DeviceOptions {

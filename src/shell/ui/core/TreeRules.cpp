@@ -1,4 +1,5 @@
 #include "TreeRules.h"
+#include <QCoreApplication>
 
 #include "Frames.h"
 
@@ -6,14 +7,14 @@ QString deviceNodeText(const QString& name, int station) {
     return name + QStringLiteral("_") + QString::number(station);
 }
 
-QStringList functionNodes(const FunctionSwitches& sw, bool english) {
+QStringList functionNodes(const FunctionSwitches& sw) {
     QStringList out;
-    out << (english ? QStringLiteral("Real-time Monitoring") : QStringLiteral("实时监控"));
-    out << (english ? QStringLiteral("Parameter List") : QStringLiteral("参数列表"));
-    if (sw.inParam) out << (english ? QStringLiteral("upload Parameters") : QStringLiteral("导入参数"));
-    if (sw.keyBoard) out << (english ? QStringLiteral("Operate Keyboard") : QStringLiteral("操作键盘"));
-    if (sw.oscill) out << (english ? QStringLiteral("Oscilloscope") : QStringLiteral("示波器"));
-    if (sw.fault) out << (english ? QStringLiteral("Fault Log") : QStringLiteral("故障记录"));
+    out << QCoreApplication::translate("TreeRules", "Real-time Monitoring");
+    out << QCoreApplication::translate("TreeRules", "Parameter List");
+    if (sw.inParam) out << QCoreApplication::translate("TreeRules", "upload Parameters");
+    if (sw.keyBoard) out << QCoreApplication::translate("TreeRules", "Operate Keyboard");
+    if (sw.oscill) out << QCoreApplication::translate("TreeRules", "Oscilloscope");
+    if (sw.fault) out << QCoreApplication::translate("TreeRules", "Fault Log");
     return out;
 }
 

@@ -15,7 +15,7 @@ struct FunctionSwitches {
 // Level-0 text: name, "_", station.
 QString deviceNodeText(const QString& name, int station);
 // Function node captions in order, in the language active when the tree is built.
-QStringList functionNodes(const FunctionSwitches& sw, bool english);
+QStringList functionNodes(const FunctionSwitches& sw);
 // The station named by a node text (the device node's text): up to three characters after the
 // last "_" that is not the last character, read as a decimal number; -1 when there is none.
 int stationFromNodeText(const QString& text);
