@@ -626,6 +626,17 @@
     </message>
 </context>
 <context>
+    <name>DeviceTree</name>
+    <message>
+        <source>Compare parameters</source>
+        <translation>比较参数</translation>
+    </message>
+    <message>
+        <source>Commissioning report...</source>
+        <translation>生成调试报告...</translation>
+    </message>
+</context>
+<context>
     <name>FactoryDefaultsDialog</name>
     <message>
         <source>Restore factory settings</source>
@@ -946,11 +957,7 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
-    <message>
-        <source>cannot open</source>
-        <translation>无法打开</translation>
-    </message>
+    <name>MainStatusBar</name>
     <message>
         <source>Polling paused</source>
         <translation>轮询已暂停（关闭串口监视恢复）</translation>
@@ -960,16 +967,27 @@
         <translation>关闭串口监视面板以恢复轮询</translation>
     </message>
     <message>
+        <source>serial send</source>
+        <translation>串口发送</translation>
+    </message>
+    <message>
+        <source>serial receive</source>
+        <translation>正确接收包</translation>
+    </message>
+    <message>
+        <source>serial overtime</source>
+        <translation>超时包</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>cannot open</source>
+        <translation>无法打开</translation>
+    </message>
+    <message>
         <source>Station %1 answers late (%2 ms): raise TimeMs</source>
         <translation>站号%1 应答迟到 (%2 ms)：请加大 TimeMs</translation>
-    </message>
-    <message>
-        <source>Compare parameters</source>
-        <translation>比较参数</translation>
-    </message>
-    <message>
-        <source>Commissioning report...</source>
-        <translation>生成调试报告...</translation>
     </message>
     <message>
         <source>Not saved (the old files are kept): </source>
@@ -1026,18 +1044,6 @@
     <message>
         <source>About</source>
         <translation>关于</translation>
-    </message>
-    <message>
-        <source>serial send</source>
-        <translation>串口发送</translation>
-    </message>
-    <message>
-        <source>serial receive</source>
-        <translation>正确接收包</translation>
-    </message>
-    <message>
-        <source>serial overtime</source>
-        <translation>超时包</translation>
     </message>
 </context>
 <context>

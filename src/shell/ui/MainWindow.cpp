@@ -7,6 +7,7 @@
 #include "FaultNameEditor.h"
 #include "Frames.h"
 #include "LinkWorld.h"
+#include "MainStatusBar.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
 #include "MonitorRowEditor.h"
@@ -24,7 +25,6 @@
 #include "ShellWindowRules.h"
 #include "ShellWindows.h"
 #include "ShellWorld.h"
-#include "StatusCell.h"
 #include "TreeRules.h"
 #include "WidgetHelpers.h"
 #include "WindowPlacement.h"
@@ -48,7 +48,6 @@
 
 namespace {
 using shellui::fromWindowsColour;
-const int kStatusWidths[8] = {80, 60, 90, 60, 90, 100, 300, 50};
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 } // namespace
@@ -175,29 +174,8 @@ void MainWindow::buildLayout() {
 
     setCentralWidget(PanS);
 
-    auto* sb = statusBar();
-    sb->setObjectName(QStringLiteral("SBar1"));
-    sb->setSizeGripEnabled(false);
-    for (int i = 0; i < 8; ++i) {
-        // The designed widths are minimums: captions and counters (English, other fonts) grow
-        // their cell; the two message cells end a long message with "…".
-        auto* l = new StatusCell(kStatusWidths[i], i >= 6, sb);
-        l->setObjectName(QStringLiteral("SBar1Panel%1").arg(i));
-        sb->addWidget(l, i == 7 ? 1 : 0);
-        m_statusPanels[i] = l;
-    }
-    m_pausedStatus = new QLabel(sb);
-    m_pausedStatus->setObjectName(QStringLiteral("SBarPaused"));
-    m_pausedStatus->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold;"));
-    m_pausedStatus->hide();
-    sb->addPermanentWidget(m_pausedStatus);
-    m_portStatus = new QLabel(sb);
-    m_portStatus->setObjectName(QStringLiteral("SBarPort"));
-    m_portStatus->setFrameShape(QFrame::Panel);
-    m_portStatus->setFrameShadow(QFrame::Sunken);
-    sb->addPermanentWidget(m_portStatus);
-    for (int i : {1, 3, 5})
-        m_statusPanels[i]->setFullText(QStringLiteral("0"));
+    m_statusBar = new MainStatusBar(this);
+    setStatusBar(m_statusBar);
 
     connect(m_tree, &DeviceTree::deviceSelected, this, [this](Device* dev) { setSelectedDevice(dev); });
     connect(m_tree, &DeviceTree::panelWanted, this, &MainWindow::showPanelOf);
@@ -268,9 +246,7 @@ void MainWindow::applyLanguageCaptions() {
     };
     for (const auto& [name, text] : captions)
         m_menuActions[QString::fromLatin1(name)]->setText(text);
-    m_statusPanels[size_t(StatusSlot::SentCaption)]->setFullText(tr("serial send"));
-    m_statusPanels[size_t(StatusSlot::ReceivedCaption)]->setFullText(tr("serial receive"));
-    m_statusPanels[size_t(StatusSlot::TimeoutCaption)]->setFullText(tr("serial overtime"));
+    m_statusBar->applyLanguage();
     m_serialPanel->applyLanguage();
     updateLinkStatus();
 }
@@ -280,28 +256,17 @@ bool MainWindow::english() const {
 }
 
 QString MainWindow::portStatusText() const {
-    return m_portStatus->text();
+    return m_statusBar->portText();
 }
 
 QString MainWindow::pausedStatusText() const {
-    return m_pausedStatus->isHidden() ? QString() : m_pausedStatus->text();
+    return m_statusBar->pausedText();
 }
 
 void MainWindow::updateLinkStatus() {
-    m_portStatus->setText(m_app.portWatch()->statusText());
-    m_portStatus->setMinimumWidth(m_portStatus->fontMetrics().horizontalAdvance(m_portStatus->text()) + 8);
-    const bool lostLook = m_app.portWatch()->state() != PortWatch::State::Open;
-    m_portStatus->setStyleSheet(lostLook ? QStringLiteral("color: #C00000;") : QString());
-    if (m_serialPanel->pollingPaused()) {
-        m_pausedStatus->setText(tr("Polling paused"));
-        m_pausedStatus->setToolTip(tr("Close the serial monitor to resume polling"));
-        // Never cut: the notice is the one thing on screen saying why values stand still.
-        m_pausedStatus->setMinimumWidth(
-            m_pausedStatus->fontMetrics().horizontalAdvance(m_pausedStatus->text()) + 8);
-        m_pausedStatus->show();
-    } else {
-        m_pausedStatus->hide();
-    }
+    m_statusBar->showPort(m_app.portWatch()->statusText(),
+                          m_app.portWatch()->state() == PortWatch::State::Open);
+    m_statusBar->showPaused(m_serialPanel->pollingPaused());
 }
 
 void MainWindow::checkPort() {
@@ -578,11 +543,11 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 QString MainWindow::statusText(StatusSlot slot) const {
-    return m_statusPanels[size_t(slot)]->fullText();
+    return m_statusBar->text(slot);
 }
 
 void MainWindow::status(StatusSlot slot, const QString& text) {
-    m_statusPanels[size_t(slot)]->setFullText(text);
+    m_statusBar->setText(slot, text);
 }
 
 void MainWindow::buildTree() {

@@ -24,7 +24,7 @@ class QLabel;
 class QSplitter;
 
 class QTreeWidgetItem;
-class StatusCell;
+class MainStatusBar;
 class DesktopItems;
 class PollScheduler;
 struct ReplyEvent;
@@ -189,9 +189,7 @@ private:
     QLabel* m_background = nullptr;
     SerialMonitorPanel* m_serialPanel = nullptr;
     DesktopItems* m_desktopItems = nullptr;
-    StatusCell* m_statusPanels[8]{};
-    QLabel* m_portStatus = nullptr;   // port name and state
-    QLabel* m_pausedStatus = nullptr; // shown while polling is paused
+    MainStatusBar* m_statusBar = nullptr;
     QTimer Timer1;
     // Replies not shown yet, by station: the device they came for and the request addresses.
     struct PendingReplies {
