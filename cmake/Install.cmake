@@ -1,6 +1,6 @@
 # Installing and packaging. Installed, the programs live in <prefix>/bin and the shipped data set
 # in <prefix>/share/drivedesk/Lst; the program copies it into each user's own folder on first
-# start (see src/shell/ProgramFolder.h), because <prefix> is read-only and shared.
+# start (see src/appcore/ProgramFolder.h), because <prefix> is read-only and shared.
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
 

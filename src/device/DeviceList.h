@@ -6,7 +6,7 @@
 // references; the device itself is a QObject, so QPointers to it become null afterwards.
 
 #include "Device.h"
-#include "PollScheduler.h"
+#include "DeviceDirectory.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

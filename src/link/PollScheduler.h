@@ -28,6 +28,7 @@
 // belongs to the device layer; the scheduler reaches it through DeviceDirectory.
 
 #include "CommPort.h"
+#include "DeviceDirectory.h"
 #include "LinkWorld.h"
 #include "PreciseTimer.h"
 
@@ -47,15 +48,6 @@ struct ReplyEvent {
     uint16_t address = 0;             // register address of the request it answers
     std::span<const uint8_t> request; // the request as written, CRC included
     std::span<const uint8_t> reply;   // the reply as received, CRC included
-};
-
-class DeviceDirectory {
-public:
-    virtual ~DeviceDirectory() = default;
-    // The device with this station number, or nullptr.
-    virtual Device* findStation(uint8_t station) = 0;
-    // Decode a good reply of length len (in recBuf) for the request at address addr.
-    virtual void decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) = 0;
 };
 
 class PollScheduler : public QObject {

@@ -1,13 +1,14 @@
 #include "MonitorFrame.h"
-#include "Preferences.h"
 
 #include "AppWindows.h"
 #include "CommandNotices.h"
 #include "Device.h"
 #include "Dialogs.h"
+#include "FrequencyRules.h"
 #include "GridWidths.h"
 #include "LinkWorld.h"
 #include "ParseDecimal.h"
+#include "Preferences.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

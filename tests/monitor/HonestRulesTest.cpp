@@ -1,6 +1,7 @@
 // The rules behind an honest monitoring panel: off-line after silence, panel placement and
 // clamping, and the messages for refused commands and out-of-range frequencies.
 #include "CommandNotices.h"
+#include "FrequencyRules.h"
 #include "Language.h"
 #include "Liveness.h"
 #include "PanelPlacement.h"

@@ -1,5 +1,6 @@
 #include "FrequencyRules.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -96,4 +97,16 @@ bool FreqDebounce::tick() {
     const bool due = m_ticks == 3;
     if (m_ticks > 9) m_active = false;
     return due;
+}
+
+std::optional<QString> frequencyRangeMessage(double valueHz, uint16_t max) {
+    const double maxHz = hundredthUnits(max) ? max / 100.0 : max / 10.0;
+    const double unit = hundredthUnits(max) ? 0.005 : 0.05; // what rounds to the maximum word
+    if (valueHz >= 0 && valueHz < maxHz + unit) return std::nullopt;
+    const QString limit = formatHz(maxHz, max);
+    const QString entry = formatHz(valueHz, max);
+    return QCoreApplication::translate("CommandNotices",
+                                       "Frequency %1 Hz is out of range: it must lie between 0 and %2 Hz "
+                                       "(the maximum frequency). Nothing was sent.")
+        .arg(entry, limit);
 }

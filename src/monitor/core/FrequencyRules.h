@@ -62,3 +62,7 @@ private:
     int m_ticks = 0;
     bool m_active = false;
 };
+
+// Message for a frequency outside 0 .. the maximum (max word in 0.01 Hz above 2000, else 0.1
+// Hz); nothing when the value lies in range.
+std::optional<QString> frequencyRangeMessage(double valueHz, uint16_t max);

@@ -1,6 +1,5 @@
 #include "ScopeLink.h"
 
-#include "DevTypes.h"
 #include "LinkWorld.h"
 
 namespace {
@@ -26,11 +25,10 @@ bool trimCyclicForRecording(uint8_t station, const QString& typeCode) {
     return true;
 }
 
-bool restoreCyclicAfterRecording(uint8_t station, const QString& typeCode) {
+bool clearCyclicAfterRecording() {
     if (!fewCyclic()) return false;
     CommandQueues& q = linkWorld().queues;
     q.cyclic.clear();
     q.cyclicIndex = 0;
-    queueCyclicRequests(typeCode, station);
     return true;
 }

@@ -12,6 +12,6 @@ uint16_t recordingAddress(const QString& typeCode);
 // With fewer than two cyclic requests, removes every one except the read of the recording address
 // of this station. True when the list was cut.
 bool trimCyclicForRecording(uint8_t station, const QString& typeCode);
-// With fewer than two cyclic requests, rebuilds the station's requests from the settings. True
-// when it did.
-bool restoreCyclicAfterRecording(uint8_t station, const QString& typeCode);
+// With fewer than two cyclic requests (a list the recording cut), empties the cyclic list so that
+// the caller queues the station's requests anew. True when it did.
+bool clearCyclicAfterRecording();

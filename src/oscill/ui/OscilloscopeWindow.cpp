@@ -300,7 +300,8 @@ void OscilloscopeWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (m_dev) restoreCyclicAfterRecording(m_dev->station(), m_dev->typeCode);
+    // The station's requests come back from its type's sections in the settings.
+    if (m_dev && clearCyclicAfterRecording()) queueCyclicRequests(m_dev->typeCode, m_dev->station());
     m_events.giveBack();
     event->accept();
 }

@@ -1,7 +1,6 @@
 #include "CommandNotices.h"
-#include <QCoreApplication>
 
-#include "FrequencyRules.h"
+#include <QCoreApplication>
 
 QString commandNotSentText(QueueRefusal why) {
     QString reason;
@@ -31,16 +30,4 @@ QString commandNotSentText(QueueRefusal why) {
         break;
     }
     return QCoreApplication::translate("CommandNotices", "Command not sent: ") + reason;
-}
-
-std::optional<QString> frequencyRangeMessage(double valueHz, uint16_t max) {
-    const double maxHz = hundredthUnits(max) ? max / 100.0 : max / 10.0;
-    const double unit = hundredthUnits(max) ? 0.005 : 0.05; // what rounds to the maximum word
-    if (valueHz >= 0 && valueHz < maxHz + unit) return std::nullopt;
-    const QString limit = formatHz(maxHz, max);
-    const QString entry = formatHz(valueHz, max);
-    return QCoreApplication::translate("CommandNotices",
-                                       "Frequency %1 Hz is out of range: it must lie between 0 and %2 Hz "
-                                       "(the maximum frequency). Nothing was sent.")
-        .arg(entry, limit);
 }
