@@ -7,6 +7,12 @@
 // master side of a pseudo-terminal, run by this program in a process of its own
 // (`bench_bus --modbus-slave BAUD`, it prints the terminal's path). It holds each reply back
 // until the request and the reply would have crossed the wire and the turnaround has passed.
+//
+// That slave also measures whichever master drives it, the whole drivedesk program included
+// (bench/program/program_bus.sh): `bench_bus --modbus-slave BAUD ADDRESS WARMUP_S SECONDS`
+// serves ADDRESS.. instead, and after WARMUP_S seconds of traffic counts the replies it gives for
+// SECONDS seconds and the silence on the line before each request; it prints "measuring" when it
+// starts counting and one line of figures at the end, then goes on serving.
 
 #include "LinkWorld.h"
 #include "PollScheduler.h"
@@ -141,7 +147,33 @@ int replyLength(const uint8_t* request, int len) {
 // The slave process: serves station 1 (kCount holding registers from kAddr) until terminated.
 // The pseudo-terminal delivers a request at once; the reply is written when, on a real line,
 // its last character would arrive: request on the wire, the turnaround, reply on the wire.
-int runModbusSlave(int baud) {
+// What the slave measured of its master: see printSlaveFigures.
+struct SlaveMeasure {
+    int64_t warmupNs = -1, measureNs = 0; // < 0: not measuring
+    int64_t firstNs = -1, startNs = -1, lastReplyNs = -1;
+    int replies = 0;
+    std::vector<double> gapsUs; // silence on the line before each request, µs
+    std::vector<double> lateUs; // how late the slave's own replies went out, µs
+};
+
+double lineLimit(int baud);
+double percentile(std::vector<double> v, double p);
+
+void printSlaveFigures(int baud, const SlaveMeasure& m, int64_t endNs) {
+    const double wall = static_cast<double>(endNs - m.startNs) / 1e9;
+    const double rate = m.replies / wall;
+    const double limit = lineLimit(baud);
+    std::printf(
+        "baud %d: %.1f replies/s, limit %.1f/s, ratio %.3f | silence before a request, us: "
+        "silent %d min %.0f median %.0f p99 %.0f | slave's reply late by %.0f us (median) | %d replies in "
+        "%.1f s\n",
+        baud, rate, limit, rate / limit, PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One),
+        percentile(m.gapsUs, 0), percentile(m.gapsUs, 0.5), percentile(m.gapsUs, 0.99),
+        percentile(m.lateUs, 0.5), m.replies, wall);
+    std::fflush(stdout);
+}
+
+int runModbusSlave(int baud, uint16_t address, SlaveMeasure measure) {
     prctl(PR_SET_TIMERSLACK, 1UL); // sleeps end on time, as a drive's own timer would
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
@@ -155,7 +187,7 @@ int runModbusSlave(int baud) {
     cfmakeraw(&raw);
     tcsetattr(keep, TCSANOW, &raw);
     modbus_t* ctx = modbus_new_rtu(name, baud, 'N', 8, 1);
-    modbus_mapping_t* map = modbus_mapping_new_start_address(0, 0, 0, 0, kAddr, kCount, 0, 0);
+    modbus_mapping_t* map = modbus_mapping_new_start_address(0, 0, 0, 0, address, kCount, 0, 0);
     if (!ctx || !map) return 1;
     for (int i = 0; i < kCount; ++i)
         map->tab_registers[i] = static_cast<uint16_t>(1000 + i);
@@ -168,10 +200,33 @@ int runModbusSlave(int baud) {
     uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
     for (;;) {
         const int len = modbus_receive(ctx, request);
+        const int64_t arrivedNs = monotonicNs();
         if (len <= 0) continue; // not for station 1, or a broken frame: no reply, as on a line
+        if (measure.warmupNs >= 0) {
+            // The request arrives at once and its reply is written when it would end on the wire:
+            // the silence the line had before the request is the time from that write to now.
+            if (measure.firstNs < 0) measure.firstNs = arrivedNs;
+            if (measure.startNs < 0 && arrivedNs - measure.firstNs >= measure.warmupNs) {
+                measure.startNs = arrivedNs;
+                std::printf("measuring\n");
+                std::fflush(stdout);
+            }
+            if (measure.startNs >= 0 && measure.lastReplyNs >= 0)
+                measure.gapsUs.push_back(static_cast<double>(arrivedNs - measure.lastReplyNs) / 1000.0);
+        }
         const int64_t wireNs = 1000 * (line.wireUs(len) + line.wireUs(replyLength(request, len)));
-        sleepUntilNs(monotonicNs() + wireNs + int64_t{kTurnaroundMs} * 1000000);
-        modbus_reply(ctx, request, len, map);
+        const int64_t dueNs = arrivedNs + wireNs + int64_t{kTurnaroundMs} * 1000000;
+        sleepUntilNs(dueNs);
+        const bool replied = modbus_reply(ctx, request, len, map) > 0;
+        measure.lastReplyNs = monotonicNs();
+        if (measure.startNs < 0) continue;
+        measure.replies += replied;
+        measure.lateUs.push_back(static_cast<double>(measure.lastReplyNs - dueNs) / 1000.0);
+        if (measure.lastReplyNs - measure.startNs >= measure.measureNs) {
+            printSlaveFigures(baud, measure, measure.lastReplyNs);
+            measure.warmupNs = -1;
+            measure.startNs = -1;
+        }
     }
 }
 
@@ -385,7 +440,16 @@ void printFigures(const char* slave, const std::map<int, Figures>& figures) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--modbus-slave") == 0) return runModbusSlave(std::atoi(argv[2]));
+    if ((argc == 3 || argc == 6) && std::strcmp(argv[1], "--modbus-slave") == 0) {
+        SlaveMeasure measure;
+        uint16_t address = kAddr;
+        if (argc == 6) {
+            address = static_cast<uint16_t>(std::strtol(argv[3], nullptr, 0));
+            measure.warmupNs = static_cast<int64_t>(std::atof(argv[4]) * 1e9);
+            measure.measureNs = static_cast<int64_t>(std::atof(argv[5]) * 1e9);
+        }
+        return runModbusSlave(std::atoi(argv[2]), address, measure);
+    }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
