@@ -147,31 +147,55 @@ int replyLength(const uint8_t* request, int len) {
 // The slave process: serves station 1 (kCount holding registers from kAddr) until terminated.
 // The pseudo-terminal delivers a request at once; the reply is written when, on a real line,
 // its last character would arrive: request on the wire, the turnaround, reply on the wire.
-// What the slave measured of its master: see printSlaveFigures.
+double lineLimit(int baud);
+double percentile(std::vector<double> v, double p);
+
+// What the slave measures of its master: the replies it gives and the silence before each request.
 struct SlaveMeasure {
+    int baud = 0;
     int64_t warmupNs = -1, measureNs = 0; // < 0: not measuring
     int64_t firstNs = -1, startNs = -1, lastReplyNs = -1;
     int replies = 0;
     std::vector<double> gapsUs; // silence on the line before each request, µs
     std::vector<double> lateUs; // how late the slave's own replies went out, µs
+
+    // The request arrives at once and its reply is written when it would end on the wire: the
+    // silence the line had before the request is the time from that write to now.
+    void request(int64_t arrivedNs) {
+        if (warmupNs < 0) return;
+        if (firstNs < 0) firstNs = arrivedNs;
+        if (startNs < 0 && arrivedNs - firstNs >= warmupNs) {
+            startNs = arrivedNs;
+            std::printf("measuring\n");
+            std::fflush(stdout);
+        }
+        if (startNs >= 0 && lastReplyNs >= 0)
+            gapsUs.push_back(static_cast<double>(arrivedNs - lastReplyNs) / 1000.0);
+    }
+    void replied(bool ok, int64_t dueNs) {
+        lastReplyNs = monotonicNs();
+        if (startNs < 0) return;
+        replies += ok;
+        lateUs.push_back(static_cast<double>(lastReplyNs - dueNs) / 1000.0);
+        if (lastReplyNs - startNs < measureNs) return;
+        print();
+        warmupNs = -1;
+        startNs = -1;
+    }
+    void print() const {
+        const double wall = static_cast<double>(lastReplyNs - startNs) / 1e9;
+        const double rate = replies / wall;
+        const double limit = lineLimit(baud);
+        std::printf("baud %d: %.1f replies/s, limit %.1f/s, ratio %.3f | silence before a request, us: "
+                    "silent %d min %.0f median %.0f p99 %.0f | slave's reply late by %.0f us (median) | %d "
+                    "replies in %.1f s\n",
+                    baud, rate, limit, rate / limit,
+                    PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One), percentile(gapsUs, 0),
+                    percentile(gapsUs, 0.5), percentile(gapsUs, 0.99), percentile(lateUs, 0.5), replies,
+                    wall);
+        std::fflush(stdout);
+    }
 };
-
-double lineLimit(int baud);
-double percentile(std::vector<double> v, double p);
-
-void printSlaveFigures(int baud, const SlaveMeasure& m, int64_t endNs) {
-    const double wall = static_cast<double>(endNs - m.startNs) / 1e9;
-    const double rate = m.replies / wall;
-    const double limit = lineLimit(baud);
-    std::printf(
-        "baud %d: %.1f replies/s, limit %.1f/s, ratio %.3f | silence before a request, us: "
-        "silent %d min %.0f median %.0f p99 %.0f | slave's reply late by %.0f us (median) | %d replies in "
-        "%.1f s\n",
-        baud, rate, limit, rate / limit, PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One),
-        percentile(m.gapsUs, 0), percentile(m.gapsUs, 0.5), percentile(m.gapsUs, 0.99),
-        percentile(m.lateUs, 0.5), m.replies, wall);
-    std::fflush(stdout);
-}
 
 int runModbusSlave(int baud, uint16_t address, SlaveMeasure measure) {
     prctl(PR_SET_TIMERSLACK, 1UL); // sleeps end on time, as a drive's own timer would
@@ -202,31 +226,11 @@ int runModbusSlave(int baud, uint16_t address, SlaveMeasure measure) {
         const int len = modbus_receive(ctx, request);
         const int64_t arrivedNs = monotonicNs();
         if (len <= 0) continue; // not for station 1, or a broken frame: no reply, as on a line
-        if (measure.warmupNs >= 0) {
-            // The request arrives at once and its reply is written when it would end on the wire:
-            // the silence the line had before the request is the time from that write to now.
-            if (measure.firstNs < 0) measure.firstNs = arrivedNs;
-            if (measure.startNs < 0 && arrivedNs - measure.firstNs >= measure.warmupNs) {
-                measure.startNs = arrivedNs;
-                std::printf("measuring\n");
-                std::fflush(stdout);
-            }
-            if (measure.startNs >= 0 && measure.lastReplyNs >= 0)
-                measure.gapsUs.push_back(static_cast<double>(arrivedNs - measure.lastReplyNs) / 1000.0);
-        }
+        measure.request(arrivedNs);
         const int64_t wireNs = 1000 * (line.wireUs(len) + line.wireUs(replyLength(request, len)));
         const int64_t dueNs = arrivedNs + wireNs + int64_t{kTurnaroundMs} * 1000000;
         sleepUntilNs(dueNs);
-        const bool replied = modbus_reply(ctx, request, len, map) > 0;
-        measure.lastReplyNs = monotonicNs();
-        if (measure.startNs < 0) continue;
-        measure.replies += replied;
-        measure.lateUs.push_back(static_cast<double>(measure.lastReplyNs - dueNs) / 1000.0);
-        if (measure.lastReplyNs - measure.startNs >= measure.measureNs) {
-            printSlaveFigures(baud, measure, measure.lastReplyNs);
-            measure.warmupNs = -1;
-            measure.startNs = -1;
-        }
+        measure.replied(modbus_reply(ctx, request, len, map) > 0, dueNs);
     }
 }
 
@@ -442,6 +446,7 @@ void printFigures(const char* slave, const std::map<int, Figures>& figures) {
 int main(int argc, char** argv) {
     if ((argc == 3 || argc == 6) && std::strcmp(argv[1], "--modbus-slave") == 0) {
         SlaveMeasure measure;
+        measure.baud = std::atoi(argv[2]);
         uint16_t address = kAddr;
         if (argc == 6) {
             address = static_cast<uint16_t>(std::strtol(argv[3], nullptr, 0));
