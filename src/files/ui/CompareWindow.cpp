@@ -143,9 +143,9 @@ void CompareWindow::showSource(int side) {
     m_boxes[side]->setCurrentIndex(m_boxes[side]->findData(data));
     m_fileEdits[side]->setText(s.kind == ParamSide::Kind::File ? s.path : QString());
     m_fileEdits[side]->setEnabled(s.kind == ParamSide::Kind::File);
-    m_ui->But_Write->setEnabled(m_sources[1].kind == ParamSide::Kind::Drive && m_host && appWindows(m_host)
-                                    ? appWindows(m_host)->batchWindow()
-                                    : nullptr);
+    AppWindows* windows = appWindows(m_host);
+    m_ui->But_Write->setEnabled(m_sources[1].kind == ParamSide::Kind::Drive && windows &&
+                                windows->batchWindow());
 }
 
 void CompareWindow::openFor(Device* dev) {
