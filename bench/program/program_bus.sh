@@ -6,6 +6,8 @@
 # the line's limit (wire time, turnaround and the silent interval). The drivedesk process's CPU is
 # read from /proc over the same time.
 #   bench/program/program_bus.sh [BUILD_DIR] [BAUD] [SECONDS] [RUNS]   (default: build-rel 115200 10 3)
+# MASTER=lean runs bench_bus's lean libmodbus master (one thread, a blocking read, the silent
+# interval slept) in drivedesk's place: the ceiling this machine leaves for any master.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build-rel}
@@ -51,7 +53,11 @@ s = re.sub(r"(?m)^FaseSend=.*", "FaseSend=1", s)
 s = re.sub(r"(?ms)^\[TB20\]\n.*?\n\n", "[TB20]\n037000=000C59\n\n", s)
 open(p, "w", encoding="utf-8").write(s)
 PY
-  QT_QPA_PLATFORM=offscreen "$BIN/drivedesk" --dir "$dir" --port "$pty" >"$dir/drivedesk.out" 2>&1 &
+  if [ "${MASTER:-}" = lean ]; then
+    "$SLAVE" --lean-master "$pty" "$BAUD" $((WARMUP + MEASURED + 5)) >"$dir/drivedesk.out" 2>&1 &
+  else
+    QT_QPA_PLATFORM=offscreen "$BIN/drivedesk" --dir "$dir" --port "$pty" >"$dir/drivedesk.out" 2>&1 &
+  fi
   dd=$!
   # The slave says when it starts counting (after its warm-up) and when it is done.
   lines() { wc -l <"$dir/slave.out"; }
@@ -61,7 +67,7 @@ PY
   t1=$(awk '{print $14 + $15}' "/proc/$dd/stat")
   line=$(sed -n 3p "$dir/slave.out")
   awk -v t=$((t1 - t0)) -v hz="$(getconf CLK_TCK)" -v sec="$MEASURED" -v run="$run" -v l="$line" \
-    'BEGIN { printf "run %d: %s | drivedesk %.2f %% of a core\n", run, l, 100 * t / hz / sec }'
+    -v who="${MASTER:-drivedesk}" 'BEGIN { printf "run %d: %s | %s %.2f %% of a core\n", run, l, who, 100 * t / hz / sec }'
   stop
 done
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -13,6 +13,11 @@
 // serves ADDRESS.. instead, and after WARMUP_S seconds of traffic counts the replies it gives for
 // SECONDS seconds and the silence on the line before each request; it prints "measuring" when it
 // starts counting and one line of figures at the end, then goes on serving.
+//
+// `bench_bus --lean-master PTY BAUD SECONDS` is the master the whole program is held against on
+// the same machine: a libmodbus loop on one thread that reads the 12 registers, sleeps the silent
+// interval after each reply and asks again. What it reaches is what this machine's wake-ups and
+// the slave's own leave for any master.
 
 #include "LinkWorld.h"
 #include "PollScheduler.h"
@@ -36,6 +41,7 @@
 #include <fcntl.h>
 #include <map>
 #include <modbus.h>
+#include <numeric>
 #include <span>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -149,6 +155,7 @@ int replyLength(const uint8_t* request, int len) {
 // its last character would arrive: request on the wire, the turnaround, reply on the wire.
 double lineLimit(int baud);
 double percentile(std::vector<double> v, double p);
+double mean(const std::vector<double>& v);
 
 // What the slave measures of its master: the replies it gives and the silence before each request.
 struct SlaveMeasure {
@@ -160,7 +167,9 @@ struct SlaveMeasure {
     std::vector<double> lateUs; // how late the slave's own replies went out, µs
 
     // The request arrives at once and its reply is written when it would end on the wire: the
-    // silence the line had before the request is the time from that write to now.
+    // silence the line had before the request is the time from the start of that write to now.
+    // (Taken after the write, a slave preempted between the two would see a silence that was
+    // never there.)
     void request(int64_t arrivedNs) {
         if (warmupNs < 0) return;
         if (firstNs < 0) firstNs = arrivedNs;
@@ -172,8 +181,8 @@ struct SlaveMeasure {
         if (startNs >= 0 && lastReplyNs >= 0)
             gapsUs.push_back(static_cast<double>(arrivedNs - lastReplyNs) / 1000.0);
     }
-    void replied(bool ok, int64_t dueNs) {
-        lastReplyNs = monotonicNs();
+    void replied(bool ok, int64_t writtenNs, int64_t dueNs) {
+        lastReplyNs = writtenNs;
         if (startNs < 0) return;
         replies += ok;
         lateUs.push_back(static_cast<double>(lastReplyNs - dueNs) / 1000.0);
@@ -186,13 +195,17 @@ struct SlaveMeasure {
         const double wall = static_cast<double>(lastReplyNs - startNs) / 1e9;
         const double rate = replies / wall;
         const double limit = lineLimit(baud);
-        std::printf("baud %d: %.1f replies/s, limit %.1f/s, ratio %.3f | silence before a request, us: "
-                    "silent %d min %.0f median %.0f p99 %.0f | slave's reply late by %.0f us (median) | %d "
-                    "replies in %.1f s\n",
-                    baud, rate, limit, rate / limit,
-                    PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One), percentile(gapsUs, 0),
-                    percentile(gapsUs, 0.5), percentile(gapsUs, 0.99), percentile(lateUs, 0.5), replies,
-                    wall);
+        const int silent = PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One);
+        const auto under =
+            std::count_if(gapsUs.begin(), gapsUs.end(), [silent](double g) { return g < silent; });
+        std::printf(
+            "baud %d: %.1f replies/s, limit %.1f/s, ratio %.3f | silence before a request, us: "
+            "silent %d min %.0f p10 %.0f median %.0f mean %.0f p90 %.0f p99 %.0f max %.0f, %d shorter "
+            "| slave's reply late by %.0f us (median), %.0f (p90), %.0f (p99) | %d replies in %.1f s\n",
+            baud, rate, limit, rate / limit, silent, percentile(gapsUs, 0), percentile(gapsUs, 0.1),
+            percentile(gapsUs, 0.5), mean(gapsUs), percentile(gapsUs, 0.9), percentile(gapsUs, 0.99),
+            percentile(gapsUs, 1), static_cast<int>(under), percentile(lateUs, 0.5), percentile(lateUs, 0.9),
+            percentile(lateUs, 0.99), replies, wall);
         std::fflush(stdout);
     }
 };
@@ -230,7 +243,8 @@ int runModbusSlave(int baud, uint16_t address, SlaveMeasure measure) {
         const int64_t wireNs = 1000 * (line.wireUs(len) + line.wireUs(replyLength(request, len)));
         const int64_t dueNs = arrivedNs + wireNs + int64_t{kTurnaroundMs} * 1000000;
         sleepUntilNs(dueNs);
-        measure.replied(modbus_reply(ctx, request, len, map) > 0, dueNs);
+        const int64_t writtenNs = monotonicNs();
+        measure.replied(modbus_reply(ctx, request, len, map) > 0, writtenNs, dueNs);
     }
 }
 
@@ -245,6 +259,10 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double mean(const std::vector<double>& v) {
+    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -336,6 +354,24 @@ double measureLibmodbus(const QString& path, int baud, int ms) {
     modbus_close(ctx);
     modbus_free(ctx);
     return rate;
+}
+
+int runLeanMaster(const char* path, int baud, int seconds) {
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    modbus_t* ctx = modbus_new_rtu(path, baud, 'N', 8, 1);
+    if (!ctx || modbus_connect(ctx) != 0) return 1;
+    modbus_set_slave(ctx, 1);
+    const int64_t silentNs =
+        1000 * int64_t{PollScheduler::silentIntervalUs(baud, Parity::None, StopBits::One)};
+    const int64_t endNs = monotonicNs() + int64_t{seconds} * 1'000'000'000;
+    uint16_t regs[kCount];
+    while (monotonicNs() < endNs) {
+        modbus_read_registers(ctx, kAddr, kCount, regs);
+        sleepUntilNs(monotonicNs() + silentNs);
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return 0;
 }
 
 double lineLimit(int baud) {
@@ -455,6 +491,8 @@ int main(int argc, char** argv) {
         }
         return runModbusSlave(std::atoi(argv[2]), address, measure);
     }
+    if (argc == 5 && std::strcmp(argv[1], "--lean-master") == 0)
+        return runLeanMaster(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

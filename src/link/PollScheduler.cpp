@@ -34,9 +34,9 @@ QString exceptionText(const std::exception_ptr& p) {
 
 PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool startTimer, QObject* parent)
     : QObject(parent), m_directory(directory), m_ownTimers(startTimer) {
-    m_tickTimer.setInterval(10);
+    m_tickTimer.setSingleShot(true);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_tickTimer, &QTimer::timeout, this, &PollScheduler::onTick);
+    connect(&m_tickTimer, &QTimer::timeout, this, &PollScheduler::catchUpTicks);
     connect(&m_fastSendTimer, &PreciseTimer::timeout, this, &PollScheduler::runPendingFastSend);
 
     setPort(port);
@@ -46,7 +46,10 @@ PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool st
     w.line.awaiting = true;
     w.line.schedulerAttached = true;
     publishAvailability();
-    if (m_ownTimers) m_tickTimer.start();
+    if (m_ownTimers) {
+        m_lastTickUs = nowUs();
+        m_tickTimer.start(10);
+    }
 }
 
 PollScheduler::~PollScheduler() {
@@ -123,6 +126,33 @@ void PollScheduler::advanceCyclic() {
         q.cyclicIndex = 0;
         cycleCount = cycleCount > 9999 ? 1 : static_cast<uint16_t>(cycleCount + 1);
     }
+}
+
+void PollScheduler::catchUpTicks() {
+    if (!m_ownTimers) return;
+    const int64_t now = nowUs();
+    int64_t due = (now - m_lastTickUs) / kTickUs;
+    if (due > kMaxCatchUpTicks) {
+        // A long stall (a suspended machine): the ticks beyond a second are dropped, as a
+        // periodic timer would have dropped them.
+        m_lastTickUs = now - kMaxCatchUpTicks * kTickUs;
+        due = kMaxCatchUpTicks;
+    }
+    for (; due > 0; --due) {
+        m_lastTickUs += kTickUs;
+        onTick();
+    }
+    armTickTimer();
+}
+
+void PollScheduler::armTickTimer() {
+    // Ticks until one may send or time out (the poll interval since the last request) or
+    // completes a second; every tick while paused, when an urgent request may come at any time.
+    int ticks = 1;
+    if (!idleWhilePaused())
+        ticks = std::clamp(std::min((pollIntervalMs - msSinceSend + 9) / 10, 100 - ticksThisSecond), 1, 100);
+    const int64_t inUs = m_lastTickUs + ticks * kTickUs - nowUs();
+    m_tickTimer.start(static_cast<int>(std::max<int64_t>(0, (inUs + 999) / 1000)));
 }
 
 void PollScheduler::onTick() {
@@ -340,6 +370,8 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
     // processing (decoding and the receive events may take a while).
     const int64_t arrivedUs = fastSend ? nowUs() : 0;
     try {
+        // The ticks due by now come first: the line's clock is current for what this chunk does.
+        catchUpTicks();
         LinkState& line = linkWorld().line;
         if (!data || len <= 0) {
             logMessage(QStringLiteral("BufferLength=0"), QStringLiteral("Recs"), 0, 19);

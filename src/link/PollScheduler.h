@@ -53,7 +53,11 @@ struct ReplyEvent {
 class PollScheduler : public QObject {
     Q_OBJECT
 public:
-    // startTimer=false leaves the 10 ms QTimer off; tests then call onTick() directly.
+    // The scheduler's clock is a tick every 10 ms (onTick). With startTimer the ticks that are due
+    // by the monotonic clock are run whenever the scheduler wakes (a reply arrives, or its timer),
+    // and the timer is armed only for the next tick that can do something (send or time out,
+    // complete a second): a steady exchange of replies needs no wake-up every 10 ms.
+    // startTimer=false leaves the timer off; tests then call onTick() directly.
     explicit PollScheduler(CommPort* port, DeviceDirectory* directory = nullptr, bool startTimer = true,
                            QObject* parent = nullptr);
     ~PollScheduler() override;
@@ -201,6 +205,13 @@ private:
     // The next request may leave one silent interval after replyEndUs (nowUs() time).
     void scheduleFastSend(int64_t replyEndUs);
     void cancelFastSend();
+    // Own timers: runs the ticks due since the last one (at most kMaxCatchUpTicks), then arms the
+    // timer for the next tick that matters.
+    void catchUpTicks();
+    void armTickTimer();
+    static constexpr int64_t kTickUs = 10'000;
+    static constexpr int kMaxCatchUpTicks = 100;
+    int64_t m_lastTickUs = 0;
     int64_t nowUs() const;
     CommPort* m_port = nullptr;
     DeviceDirectory* m_directory = nullptr;
