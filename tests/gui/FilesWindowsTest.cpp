@@ -328,6 +328,52 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     EXPECT_FALSE(w.scheduler()->onReplyForWindow);
 }
 
+// Rows handed over by another window (compare) are asked about once the drive's values are
+// in, not as soon as their reads were queued: the question never shows "?" for a drive that
+// is still answering.
+TEST_P(FilesWindowsTest, HandedOverRowsAreAskedAboutOnceTheDriveAnswered) {
+    writeSettings(QString::fromUtf8(GetParam().settings));
+    writeDevices({{"A", 1}});
+    MainWindow& w = start();
+    ASSERT_TRUE(openParamDb());
+    loadParamList(*device());
+    const std::vector<uint16_t> drive = defaults(0xF008, 12);
+    const QString file = dir.filePath("Data/one.txt");
+    QDir().mkpath(dir.filePath("Data"));
+    QString error;
+    ASSERT_TRUE(writeParamTextFile(
+        file, deviceTypeName(*device()), QDateTime::currentDateTime(),
+        {{"a", QStringLiteral("06F008%1").arg(drive[0] + 7, 4, 16, QChar('0')).toUpper()}}, &error));
+    w.onTreeDoubleClick(node(QString::fromUtf8(GetParam().importNode)));
+    auto* batch = w.findChild<BatchWindow*>("DebugF");
+    ASSERT_TRUE(batch);
+    dialogs.openAnswer = file;
+    batch->findChild<QPushButton*>("But_open")->click();
+    const std::vector<BatchRow> rows = batch->rows();
+    ASSERT_EQ(rows.size(), 1U);
+
+    linkWorld().queues.oneShot.clear();
+    batch->writeRows(device(), rows, deviceTypeName(*device()), false, QStringLiteral("compare"));
+    batch->onTick();
+    ASSERT_EQ(queued().size(), 1U);
+    linkWorld().queues.oneShot.clear();
+    // The read is asked and not answered yet: no question, the pass still runs.
+    batch->onTick();
+    batch->onTick();
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('|').toStdString();
+    EXPECT_TRUE(batch->passRunning());
+
+    answerRead(batch, 0xF008, drive);
+    batch->onTick();
+    ASSERT_EQ(dialogs.questions.size(), 1) << messages.join('|').toStdString();
+    const BatchRow& a = batch->rows()[0];
+    EXPECT_TRUE(dialogs.questions[0].contains(
+        QStringLiteral("a: %1 → %2").arg(a.cells[bcol::Value], a.cells[bcol::WriteValue])))
+        << dialogs.questions[0].toStdString();
+    EXPECT_FALSE(dialogs.questions[0].contains("? →")) << dialogs.questions[0].toStdString();
+    EXPECT_EQ(batch->passKind(), BatchPass::Kind::Write);
+}
+
 TEST_P(FilesWindowsTest, WorkbookRoundTripThroughTheWorkbookLibrary) {
     const Lang& lang = GetParam();
     if (!QFile::exists(QStringLiteral(DD_TEST_LST "/parametersStyle.bin")))

@@ -36,6 +36,8 @@
 namespace {
 using filesui::english;
 constexpr int kFirstInterval = 1000;
+// Beyond a queued request's expiry: one sent just before it may still be answered.
+constexpr int64_t kBatchReadGraceMs = 1000;
 const QList<int> kBatchGridWidths = {75, 330, 43, 70, 68, 75, 54, 142, 116, 1};
 
 bool allDigits(const QString& text) {
@@ -262,11 +264,16 @@ bool BatchWindow::startPass(BatchPass::Kind kind) {
 
 void BatchWindow::stopPass() {
     m_timer.stop();
+    m_readsOutstanding.invalidate();
     m_pass.stop();
     m_progress->hide();
 }
 
 void BatchWindow::onTick() {
+    if (m_readsOutstanding.isValid() && m_dev) {
+        executeOnceRead();
+        return;
+    }
     if (!m_pass.running() || !m_dev) {
         if (m_host)
             m_host->status(StatusSlot::Activity, QStringLiteral("Timer ") + QTime::currentTime().toString(
@@ -278,12 +285,15 @@ void BatchWindow::onTick() {
     const PassStep step = m_pass.step(m_rows, *m_dev, shellWorld().settings.layout->maxRegistersPerRead);
     switch (step.kind) {
     case PassStep::Done:
+        if (passKind == BatchPass::Kind::Read && m_executeAfterRead) {
+            // Every read is asked, not yet answered: the question shows the drive's values, so it
+            // waits for the replies (the pass still runs meanwhile).
+            m_readsOutstanding.start();
+            executeOnceRead();
+            return;
+        }
         stopPass();
         if (passKind == BatchPass::Kind::Write) emit writeFinished();
-        if (passKind == BatchPass::Kind::Read && m_executeAfterRead) {
-            m_executeAfterRead = false;
-            onExecute();
-        }
         return;
     case PassStep::Read:
         queueRequest(m_dev->station(), 3, step.address, step.count, 0);
@@ -307,6 +317,19 @@ void BatchWindow::onTick() {
         showRow(step.row);
         m_grid->setCurrentCell(step.row, bcol::Name);
     }
+}
+
+void BatchWindow::executeOnceRead() {
+    // A row asked for ("read") keeps that mark once answered; its value shows the answer came.
+    const bool awaited = std::any_of(m_rows.begin(), m_rows.end(), [](const BatchRow& r) {
+        return r.cells[bcol::State] == kStateRead && r.cells[bcol::Value].isEmpty();
+    });
+    // A read the drive never answers is given up by the scheduler after its retries or, at the
+    // latest, when it expired in the queue; its row then asks with the drive's value unknown.
+    if (awaited && m_readsOutstanding.elapsed() < PollScheduler::kOneShotExpiryMs + kBatchReadGraceMs) return;
+    stopPass();
+    m_executeAfterRead = false;
+    onExecute();
 }
 
 void BatchWindow::onReply(const ReplyEvent& event) {

@@ -8,6 +8,7 @@
 #include "WindowEvents.h"
 #include "WorkbookIo.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -75,6 +76,8 @@ private:
     void applyStoredLayout();
     bool startPass(BatchPass::Kind kind);
     void stopPass();
+    // After the read pass of writeRows: asks and writes once the reads are answered (or given up).
+    void executeOnceRead();
     void showRows();
     void showRow(int row);
     void rememberLayout();
@@ -94,7 +97,8 @@ private:
     BatchPass m_pass;
     QString m_fileModel; // the loaded file's model; empty for a workbook
     bool m_fileIsWorkbook = false;
-    bool m_executeAfterRead = false; // writeRows: ask and write once the drive's values are read
+    bool m_executeAfterRead = false;  // writeRows: ask and write once the drive's values are read
+    QElapsedTimer m_readsOutstanding; // runs while the read pass is done but replies are awaited
     QString m_backupFile;
     int m_writeTotal = 0;
     int m_writeDone = 0;
