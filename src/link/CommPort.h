@@ -33,6 +33,8 @@ public:
     virtual bool needsSilentInterval() const { return true; }
     // A connection is being made in the background (a network port): a later open() takes it.
     virtual bool connecting() const { return false; }
+    // Reads what has already arrived and hands it to onData now, before the event loop would.
+    virtual void readArrived() {}
 
     // Raised on the UI thread for every chunk read (at most 250 bytes per chunk).
     std::function<void(const uint8_t* data, int len)> onData;

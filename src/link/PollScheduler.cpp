@@ -36,7 +36,7 @@ PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool st
     : QObject(parent), m_directory(directory), m_ownTimers(startTimer) {
     m_tickTimer.setSingleShot(true);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_tickTimer, &QTimer::timeout, this, &PollScheduler::catchUpTicks);
+    connect(&m_tickTimer, &QTimer::timeout, this, &PollScheduler::onTickTimer);
     connect(&m_fastSendTimer, &PreciseTimer::timeout, this, &PollScheduler::runPendingFastSend);
 
     setPort(port);
@@ -128,6 +128,13 @@ void PollScheduler::advanceCyclic() {
     }
 }
 
+void PollScheduler::onTickTimer() {
+    // Woken late (the event loop was held up): a reply may be waiting unread in the port. It is
+    // taken first, so a stall never turns an answered request into a time-out.
+    if (m_port && linkWorld().line.awaiting && nowUs() - m_lastTickUs >= 2 * kTickUs) m_port->readArrived();
+    catchUpTicks();
+}
+
 void PollScheduler::catchUpTicks() {
     if (!m_ownTimers) return;
     const int64_t now = nowUs();
@@ -170,6 +177,12 @@ void PollScheduler::onTick() {
         // A time-out keeps its station quiet for its late-reply horizon (handleTimeout); the
         // next request, to another station, may go at once.
         if (line.awaiting) handleTimeout();
+        // A frame that came in just now (a reply at the end of its wait) is followed by the
+        // silent interval like any other, also without fast send.
+        if (m_lastChunkUs >= 0 && nowUs() - m_lastChunkUs < silentUs()) {
+            scheduleFastSend(m_lastChunkUs);
+            return;
+        }
         sendNextRequest();
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("DoTimer"), 0, 100);
@@ -368,10 +381,9 @@ void PollScheduler::appendChunk(const uint8_t* data, int len) {
 void PollScheduler::onPortData(const uint8_t* data, int len) {
     // The silent interval runs from the end of the reply on the line, not from the end of its
     // processing (decoding and the receive events may take a while).
-    const int64_t arrivedUs = fastSend ? nowUs() : 0;
+    const int64_t arrivedUs = nowUs();
+    m_lastChunkUs = arrivedUs;
     try {
-        // The ticks due by now come first: the line's clock is current for what this chunk does.
-        catchUpTicks();
         LinkState& line = linkWorld().line;
         if (!data || len <= 0) {
             logMessage(QStringLiteral("BufferLength=0"), QStringLiteral("Recs"), 0, 19);
@@ -415,6 +427,8 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
         if (processed && fastSend && line.gathered == 0 && m_pollingEnabled &&
             m_stations[line.request[0]].cleanReplies >= cleanRepliesBeforeFastSend)
             scheduleFastSend(arrivedUs);
+        // The ticks due by now run after the chunk: a reply in hand is never timed out first.
+        catchUpTicks();
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
     }
@@ -535,13 +549,15 @@ uint16_t PollScheduler::secondsSince(uint16_t stamp) const {
     return static_cast<uint16_t>(now >= stamp ? now - stamp : 65535 - stamp + now);
 }
 
+int PollScheduler::silentUs() const {
+    if (!m_port) return 1750;
+    return m_port->needsSilentInterval()
+               ? silentIntervalUs(m_port->baudRate, m_port->parity, m_port->stopBits)
+               : 0;
+}
+
 void PollScheduler::scheduleFastSend(int64_t replyEndUs) {
-    int silent = 1750;
-    if (m_port)
-        silent = m_port->needsSilentInterval()
-                     ? silentIntervalUs(m_port->baudRate, m_port->parity, m_port->stopBits)
-                     : 0;
-    m_fastSendDueUs = replyEndUs + silent;
+    m_fastSendDueUs = replyEndUs + silentUs();
     if (m_ownTimers) m_fastSendTimer.start(m_fastSendDueUs - nowUs());
 }
 

@@ -204,9 +204,12 @@ private:
     void publishAvailability();
     // The next request may leave one silent interval after replyEndUs (nowUs() time).
     void scheduleFastSend(int64_t replyEndUs);
+    // The port's silent interval in µs (none on a TCP gateway).
+    int silentUs() const;
     void cancelFastSend();
     // Own timers: runs the ticks due since the last one (at most kMaxCatchUpTicks), then arms the
     // timer for the next tick that matters.
+    void onTickTimer();
     void catchUpTicks();
     void armTickTimer();
     static constexpr int64_t kTickUs = 10'000;
@@ -220,6 +223,7 @@ private:
     bool m_ownTimers = true;
     bool m_pollingEnabled = true;
     int64_t m_fastSendDueUs = -1;
+    int64_t m_lastChunkUs = -1;    // when the last bytes came in (nowUs() time)
     bool m_rawOutstanding = false; // the last request written was a raw frame (sendRaw)
     std::array<StationLine, 256> m_stations{};
     int64_t m_lineMs = 0; // the scheduler's own clock: 10 ms per tick

@@ -157,6 +157,12 @@ QString QtCommPort::stableNameOf(const QString& name, const QString& byIdDir) {
     return name;
 }
 
+void QtCommPort::readArrived() {
+    // Reads what the driver holds without waiting, and raises readyRead for it.
+    if (m_port.isOpen() && !m_port.waitForReadyRead(0) && m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError(); // nothing had arrived
+}
+
 void QtCommPort::onReadyRead() {
     uint8_t chunk[kMaxChunk];
     // The handler may close the port; stop reading then.

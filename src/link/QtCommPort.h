@@ -25,6 +25,7 @@ public:
     bool isOpen() const override;
     bool write(const uint8_t* data, int len) override;
     bool allWritten() const override { return m_pendingBytes <= 0; }
+    void readArrived() override;
 
     // Names of the serial ports present on this machine, as open accepts them.
     static QStringList availablePortNames();

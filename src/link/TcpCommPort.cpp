@@ -209,6 +209,10 @@ bool TcpCommPort::takeMbapFrames() {
     return true;
 }
 
+void TcpCommPort::readArrived() {
+    if (m_socket.state() == QAbstractSocket::ConnectedState) m_socket.waitForReadyRead(0);
+}
+
 void TcpCommPort::onReadyRead() {
     m_readScheduled = false;
     uint8_t chunk[kMaxChunk];

@@ -65,6 +65,7 @@ public:
     bool isOpen() const override;
     bool write(const uint8_t* data, int len) override;
     bool allWritten() const override { return m_pendingBytes <= 0; }
+    void readArrived() override;
     // Frames arrive whole or in chunks over the stream; no line needs to fall silent.
     bool needsSilentInterval() const override { return false; }
     bool connecting() const override;

@@ -74,7 +74,9 @@ protected:
         list->pollIntervalMs = 50;
     }
     // Ticks until the poll interval has passed once (one send, after a time-out step if unanswered).
+    // Real ticks are 10 ms apart: the line has had its silent interval after the last reply.
     void dueTick() {
+        QTest::qWait(5);
         for (int i = 0; i < list->pollIntervalMs / 10; ++i)
             list->onTick();
     }

@@ -62,6 +62,7 @@ protected:
     // Sends the queued one-shot requests one by one and waits for each answer (or time-out).
     void drain() {
         for (int i = 0; i < 40 && (!linkWorld().queues.oneShot.empty() || linkWorld().line.awaiting); ++i) {
+            QTest::qWait(5); // real ticks are 10 ms apart: the line had its silent interval
             for (int t = 0; t < scheduler->pollIntervalMs / 10; ++t)
                 scheduler->onTick();
             (void)QTest::qWaitFor([] { return !linkWorld().line.awaiting; }, 500);

@@ -34,12 +34,20 @@ protected:
         mainEvents.clear();
         workEvents.clear();
     }
+    // Each tick is 10 ms of the fake clock too.
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            nowUs += 10'000;
             list->onTick();
+        }
     }
     // Ticks until the poll interval has passed once more (8 ticks at the default 80 ms).
     void dueTick() { tick(list->pollIntervalMs / 10); }
+    // The same ticks with the fake clock held (a test that sets the clock itself).
+    void dueTickClockHeld() {
+        for (int i = 0; i < list->pollIntervalMs / 10; ++i)
+            list->onTick();
+    }
 
     LinkWorld& w() { return linkWorld(); }
     LinkCounters& counters() { return linkWorld().counters; }
@@ -596,10 +604,9 @@ TEST_F(SchedulerTest, FastSendAlsoLeavesOnTheNextTickOnceTheGapHasPassed) {
     queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(1, 1));
-    tick();
+    list->onTick(); // at once
     EXPECT_EQ(port.written.size(), 1u);
-    nowUs += 10'000;
-    tick();
+    tick(); // 10 ms later
     EXPECT_EQ(port.written.size(), 2u);
 }
 
@@ -618,6 +625,29 @@ TEST_F(SchedulerTest, FastSendIsNotTriggeredByDiscardedRepliesOrStoppedPolling) 
     nowUs += 100'000;
     list->runPendingFastSend();
     EXPECT_EQ(port.written.size(), 1u);
+}
+
+// Without fast send too: a reply that comes in just before the next due tick is followed by
+// the silent interval, not by a request at once.
+TEST_F(SchedulerTest, ADueTickRightAfterAReplyWaitsTheSilentInterval) {
+    port.baudRate = 9600; // 3646 us
+    queueRequest(1, 3, 0x10, 1, 0);
+    queueRequest(1, 3, 0x11, 1, 0);
+    dueTick();
+    ASSERT_EQ(port.written.size(), 1u);
+    tick(7);
+    nowUs += 9'900;
+    port.receive(readReply(1, 1));
+    nowUs += 100;
+    list->onTick(); // due: 80 ms since the request, but the reply ended 100 us ago
+    EXPECT_EQ(port.written.size(), 1u);
+    nowUs += 3545;
+    list->runPendingFastSend();
+    EXPECT_EQ(port.written.size(), 1u);
+    nowUs += 1;
+    list->runPendingFastSend();
+    ASSERT_EQ(port.written.size(), 2u);
+    EXPECT_EQ(port.written[1][3], 0x11);
 }
 
 TEST_F(SchedulerTest, NormalModeWaitsForTheNextDueTick) {
@@ -985,11 +1015,11 @@ TEST_F(SchedulerTest, OneShotRequestThatWaitedTooLongIsDroppedNeverSentLate) {
             port.opened = false;
         else
             list->setPollingEnabled(false);
-        dueTick();
+        dueTickClockHeld();
         nowUs += c.waitedMs * 1000;
         port.opened = true;
         list->setPollingEnabled(true);
-        dueTick();
+        dueTickClockHeld();
         ASSERT_EQ(port.written.size(), 1u) << c.name;
         if (c.sent) {
             EXPECT_EQ(port.written[0][1], 6) << c.name;

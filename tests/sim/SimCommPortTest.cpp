@@ -83,6 +83,7 @@ TEST(SimCommPort, OurSchedulerPollsTheDemoBus) {
     queueRequest(1, 6, 0x2000, 1, 0); // and a run command
     auto& w = linkWorld();
     for (int i = 0; i < 12; ++i) {
+        QTest::qWait(5); // real ticks are 10 ms apart: the line had its silent interval
         for (int k = 0; k < list.pollIntervalMs / 10; ++k)
             list.onTick();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.line.awaiting; }, 2000)) << i;
