@@ -637,6 +637,13 @@
     </message>
 </context>
 <context>
+    <name>DriveDeskApp</name>
+    <message>
+        <source>Not saved (the old files are kept): </source>
+        <translation>未能保存（旧文件保留）: </translation>
+    </message>
+</context>
+<context>
     <name>FactoryDefaultsDialog</name>
     <message>
         <source>Restore factory settings</source>
@@ -957,42 +964,7 @@
     </message>
 </context>
 <context>
-    <name>MainStatusBar</name>
-    <message>
-        <source>Polling paused</source>
-        <translation>轮询已暂停（关闭串口监视恢复）</translation>
-    </message>
-    <message>
-        <source>Close the serial monitor to resume polling</source>
-        <translation>关闭串口监视面板以恢复轮询</translation>
-    </message>
-    <message>
-        <source>serial send</source>
-        <translation>串口发送</translation>
-    </message>
-    <message>
-        <source>serial receive</source>
-        <translation>正确接收包</translation>
-    </message>
-    <message>
-        <source>serial overtime</source>
-        <translation>超时包</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source>cannot open</source>
-        <translation>无法打开</translation>
-    </message>
-    <message>
-        <source>Station %1 answers late (%2 ms): raise TimeMs</source>
-        <translation>站号%1 应答迟到 (%2 ms)：请加大 TimeMs</translation>
-    </message>
-    <message>
-        <source>Not saved (the old files are kept): </source>
-        <translation>未能保存（旧文件保留）: </translation>
-    </message>
+    <name>MainMenu</name>
     <message>
         <source>Settings</source>
         <translation>设置</translation>
@@ -1044,6 +1016,40 @@
     <message>
         <source>About</source>
         <translation>关于</translation>
+    </message>
+</context>
+<context>
+    <name>MainStatusBar</name>
+    <message>
+        <source>Polling paused</source>
+        <translation>轮询已暂停（关闭串口监视恢复）</translation>
+    </message>
+    <message>
+        <source>Close the serial monitor to resume polling</source>
+        <translation>关闭串口监视面板以恢复轮询</translation>
+    </message>
+    <message>
+        <source>serial send</source>
+        <translation>串口发送</translation>
+    </message>
+    <message>
+        <source>serial receive</source>
+        <translation>正确接收包</translation>
+    </message>
+    <message>
+        <source>serial overtime</source>
+        <translation>超时包</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>cannot open</source>
+        <translation>无法打开</translation>
+    </message>
+    <message>
+        <source>Station %1 answers late (%2 ms): raise TimeMs</source>
+        <translation>站号%1 应答迟到 (%2 ms)：请加大 TimeMs</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "ShellWorld.h"
 
 #include <QMenu>
+#include <QSplitter>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
@@ -24,6 +25,12 @@ DeviceTree::DeviceTree(QWidget* parent) : QTreeWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(true);
     setMinimumWidth(60);
+    if (QSplitter* splitter = pane())
+        connect(splitter, &QSplitter::splitterMoved, this, [this] {
+            const int treeWidth = width();
+            shellWorld().settings.mainWindow.update(
+                [treeWidth](MainWindowSettings& m) { m.treeWidth = treeWidth; });
+        });
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
         if (cur) emit deviceSelected(deviceOf(cur));
     });
@@ -145,4 +152,48 @@ void DeviceTree::applyLanguage() {
     const QList<QAction*> actions = m_menu->actions();
     actions[0]->setText(tr("Compare parameters"));
     actions[1]->setText(tr("Commissioning report..."));
+}
+
+QSplitter* DeviceTree::pane() const {
+    return qobject_cast<QSplitter*>(parentWidget());
+}
+
+void DeviceTree::fitWidth() {
+    QSplitter* splitter = pane();
+    if (!splitter) return;
+    const int needed = neededWidth();
+    const int limit = window()->width() / 3;
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() < 2 || sizes[0] >= needed || sizes[0] >= limit) return;
+    const int grown = std::min(needed, limit);
+    splitter->setSizes({grown, std::max(0, sizes[0] + sizes[1] - grown)});
+}
+
+void DeviceTree::applyStoredPane() {
+    const MainWindowSettings& stored = *shellWorld().settings.mainWindow;
+    setVisible(stored.treeShown);
+    if (QSplitter* splitter = pane()) splitter->setSizes({stored.treeWidth, 1000});
+}
+
+void DeviceTree::toggleShown() {
+    auto& stored = shellWorld().settings.mainWindow;
+    if (!isHidden()) {
+        // The width it had comes back with it.
+        const int treeWidth = width();
+        stored.update([treeWidth](MainWindowSettings& m) {
+            m.treeWidth = treeWidth;
+            m.treeShown = false;
+        });
+        hide();
+        return;
+    }
+    show();
+    if (QSplitter* splitter = pane()) {
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : splitter->width();
+        splitter->setSizes({stored->treeWidth, std::max(0, total - stored->treeWidth)});
+    }
+    stored.update([](MainWindowSettings& m) { m.treeShown = true; });
+    build();
+    fitWidth();
 }

@@ -13,6 +13,7 @@
 class Device;
 class DeviceList;
 class QMenu;
+class QSplitter;
 
 class DeviceTree : public QTreeWidget {
     Q_OBJECT
@@ -31,6 +32,14 @@ public:
     void renameStation(uint8_t station, const QString& name);
     // The width the widest visible node needs, frame included.
     int neededWidth() const;
+    // Its pane, the first of the splitter it is made in (beside the desktop). Node texts are never
+    // cut: the pane grows to the widest visible node, up to a third of the window. The stored
+    // width changes only when the user moves the splitter or hides the tree.
+    void fitWidth();
+    // At start: shown or hidden, at the stored width.
+    void applyStoredPane();
+    // Hidden with its width remembered, or shown again at that width and built anew.
+    void toggleShown();
     // Which of the first deviceCount drives' nodes are expanded; empty when the tree does not
     // hold them all.
     std::vector<bool> expansion(int deviceCount) const;
@@ -52,6 +61,7 @@ signals:
 
 private:
     void updateNodeEnabling(QTreeWidgetItem* item);
+    QSplitter* pane() const;
 
     DeviceList* m_devices = nullptr;
     QMenu* m_menu = nullptr;

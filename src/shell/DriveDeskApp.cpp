@@ -23,9 +23,11 @@
 #include "SelfLearningDialog.h"
 #include "ShellWindowRules.h"
 #include "ShellWindows.h"
+#include "ShellWorld.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QWidget>
 
 DriveDeskApp::DriveDeskApp(const AppOptions& options, QObject* parent) : QObject(parent), m_options(options) {
@@ -96,6 +98,17 @@ void DriveDeskApp::shutdown(ShutdownView& view) {
         m_port->onDataSeen = nullptr;
         m_port->close();
     }
+}
+
+void DriveDeskApp::tellFailedSaves(QWidget* parent) {
+    const QStringList& failed = shellWorld().failedSaves;
+    if (failed.isEmpty()) return;
+    const QString text = tr("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "));
+    logMessage(text, QStringLiteral("Message"), 0, 100);
+    if (m_options.dialogs)
+        m_options.dialogs->inform(parent, text);
+    else if (!m_options.noMessageBoxes)
+        QMessageBox::warning(parent, QString(), text);
 }
 
 bool DriveDeskApp::boxesAllowed() const {

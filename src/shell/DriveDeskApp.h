@@ -69,6 +69,9 @@ public:
     // closes. The view collects what it shows first.
     void shutdown(ShutdownView& view);
     bool isShutDown() const { return m_shutDown; }
+    // After shutdown, while the window is still up: the files that could not be saved. The
+    // ordinary boxes only log by then; this one is the user's last chance to learn of it.
+    void tellFailedSaves(QWidget* parent);
     // Closing began: from now on messages go to the log instead of boxes.
     void stopBoxes() { m_boxesStopped = true; }
     bool boxesAllowed() const;

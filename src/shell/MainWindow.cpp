@@ -4,12 +4,16 @@
 #include "DesktopItems.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
+#include "FaultBanner.h"
 #include "FaultNameEditor.h"
 #include "Frames.h"
 #include "LinkWorld.h"
+#include "MainMenu.h"
 #include "MainStatusBar.h"
+#include "MainWindowPlacement.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
+#include "MonitorPanels.h"
 #include "MonitorRowEditor.h"
 #include "OfflineMarks.h"
 #include "OperationPanel.h"
@@ -20,6 +24,7 @@
 #include "PortWatch.h"
 #include "Preferences.h"
 #include "QtCommPort.h"
+#include "ReplyFrames.h"
 #include "SelectedDevice.h"
 #include "SerialMonitorPanel.h"
 #include "ShellWindowRules.h"
@@ -27,18 +32,14 @@
 #include "ShellWorld.h"
 #include "TreeRules.h"
 #include "WidgetHelpers.h"
-#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPixmap>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTime>
@@ -95,15 +96,12 @@ MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent) : QMainWindow(parent)
 
     // The site caption from the settings, then the program's own name.
     setWindowTitle(shellWorld().caption() + QStringLiteral(" · DriveDesk"));
-    MonitorContext::oscill = shellWorld().settings.layout->showOscilloscope;
-    MonitorContext::fontFamily = font().family();
+    m_panels->oscill = shellWorld().settings.layout->showOscilloscope;
+    m_panels->fontFamily = font().family();
 
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
-    m_frameTimer.setSingleShot(true);
-    m_frameTimer.setInterval(kFrameMs);
-    connect(&m_frameTimer, &QTimer::timeout, this, &MainWindow::showReplies);
-    if (m_app.options().startTimers) Timer1.start();
+    m_secondTimer.setInterval(1000);
+    connect(&m_secondTimer, &QTimer::timeout, this, &MainWindow::onSecondTick);
+    if (m_app.options().startTimers) m_secondTimer.start();
     m_portTimer.setInterval(PortWatch::kRetryMs);
     connect(&m_portTimer, &QTimer::timeout, this, &MainWindow::checkPort);
     if (m_app.options().startTimers) m_portTimer.start();
@@ -129,47 +127,39 @@ void MainWindow::buildLayout() {
     auto* bar = new QHBoxLayout(m_topBar);
     bar->setContentsMargins(4, 3, 4, 3);
     bar->addStretch(1);
-    auto* p3 = new QFrame(m_topBar);
-    p3->setFrameShape(QFrame::Panel);
-    p3->setFrameShadow(QFrame::Sunken);
-    m_bannerPanel = p3;
-    m_bannerPanel->setObjectName(QStringLiteral("Panel3"));
-    m_bannerPanel->setMinimumWidth(420);
-    m_bannerPanel->installEventFilter(this);
-    auto* p3l = new QHBoxLayout(m_bannerPanel);
-    p3l->setContentsMargins(8, 0, 8, 0);
-    m_faultBanner = new QLabel(m_bannerPanel);
-    m_faultBanner->setObjectName(QStringLiteral("La_Fault"));
-    m_faultBanner->setStyleSheet(QStringLiteral("color: #C00000;"));
-    m_faultBanner->installEventFilter(this);
-    p3l->addWidget(m_faultBanner);
-    bar->addWidget(m_bannerPanel, 3);
-    m_bannerPanel->hide();
+    m_faultBanner = new FaultBanner(m_topBar);
+    connect(m_faultBanner, &FaultBanner::doubleClicked, &m_app, &DriveDeskApp::openFaultLog);
+    bar->addWidget(m_faultBanner, 3);
     v->addWidget(m_topBar);
 
-    m_splitter = new QSplitter(Qt::Horizontal, PanS);
-    m_splitter->setObjectName(QStringLiteral("Splitter1"));
-    m_splitter->setChildrenCollapsible(false);
-    m_tree = new DeviceTree(m_splitter);
+    auto* splitter = new QSplitter(Qt::Horizontal, PanS);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setChildrenCollapsible(false);
+    m_tree = new DeviceTree(splitter);
     m_tree->hide();
-    m_desktop = new QWidget(m_splitter);
+    m_desktop = new QWidget(splitter);
     m_desktop->setObjectName(QStringLiteral("DetailPan"));
     m_desktop->setAutoFillBackground(true);
     QPalette pal = m_desktop->palette();
     pal.setColor(QPalette::Window, kSilver);
     m_desktop->setPalette(pal);
     m_desktop->installEventFilter(this);
-    m_splitter->addWidget(m_tree);
-    m_splitter->addWidget(m_desktop);
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 1);
-    v->addWidget(m_splitter, 1);
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_desktop);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    v->addWidget(splitter, 1);
 
     m_background = new QLabel(m_desktop);
     m_background->setObjectName(QStringLiteral("Img_BK"));
     m_background->hide();
     m_serialPanel = new SerialMonitorPanel(*this, m_desktop);
+    m_replyFrames =
+        new ReplyFrames([this](Device* dev, uint8_t station,
+                               const QList<uint16_t>& addresses) { showReplies(dev, station, addresses); },
+                        this);
     m_desktopItems = new DesktopItems(m_desktop, this);
+    m_panels = std::make_unique<MonitorPanels>(m_desktop, m_app, m_desktopItems);
     m_desktopItems->onMoved = [] { shellWorld().labelsChanged = true; };
 
     setCentralWidget(PanS);
@@ -187,65 +177,28 @@ void MainWindow::buildLayout() {
         status(StatusSlot::Activity, text + QStringLiteral(" index= ") + QString::number(index) +
                                          QStringLiteral(" Expanded ") +
                                          QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-        fitTreeWidth();
-    });
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        const int width = m_tree->width();
-        shellWorld().settings.mainWindow.update([width](MainWindowSettings& m) { m.treeWidth = width; });
+        m_tree->fitWidth();
     });
 }
 
 void MainWindow::buildMenu() {
-    auto add = [this](QMenu* menu, const char* name) {
-        QAction* a = menu->addAction(QString());
-        a->setObjectName(QString::fromLatin1(name));
-        m_menuActions[QString::fromLatin1(name)] = a;
-        return a;
-    };
-    auto* mb = menuBar();
-    mb->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* n1 = mb->addMenu(QString());
-    m_menuActions[QStringLiteral("N1")] = n1->menuAction();
-    QMenu* n16 = mb->addMenu(QString());
-    m_menuActions[QStringLiteral("N16")] = n16->menuAction();
-    QMenu* n9 = mb->addMenu(QString());
-    m_menuActions[QStringLiteral("N9")] = n9->menuAction();
-    for (auto& [name, a] : m_menuActions)
-        a->setObjectName(name);
-    connect(add(n1, "N8"), &QAction::triggered, this, [this] { m_serialPanel->toggle(); });
-    connect(add(n1, "N2"), &QAction::triggered, this, [this] { shellWindows()->openDeviceManagement(); });
-    connect(add(n1, "N3"), &QAction::triggered, this, [this] { shellWindows()->openLabels(); });
-    connect(add(n1, "N5"), &QAction::triggered, this, &QWidget::close);
-    connect(add(n16, "N17"), &QAction::triggered, this, [this] { shellWindows()->openLayout(); });
-    connect(add(n16, "N14"), &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
-    connect(add(n16, "N13"), &QAction::triggered, this, [this] { m_app.openFaultLog(); });
-    connect(add(n16, "N_Registers"), &QAction::triggered, this,
-            [this] { shellWindows()->openRegisterWindow(); });
-    connect(add(n16, "MenuReport"), &QAction::triggered, this,
-            [this] { m_app.openReport(selectedDevice()); });
-    connect(add(n9, "N10"), &QAction::triggered, this, [this] { shellWindows()->openAbout(); });
-    connect(add(n9, "N11"), &QAction::triggered, this, [this] { shellWindows()->openHelp(); });
+    m_menu = new MainMenu(menuBar());
+    connect(m_menu->serialPanel, &QAction::triggered, this, [this] { m_serialPanel->toggle(); });
+    connect(m_menu->deviceManagement, &QAction::triggered, this,
+            [this] { shellWindows()->openDeviceManagement(); });
+    connect(m_menu->desktopLabels, &QAction::triggered, this, [this] { shellWindows()->openLabels(); });
+    connect(m_menu->exit, &QAction::triggered, this, &QWidget::close);
+    connect(m_menu->desktopLayout, &QAction::triggered, this, [this] { shellWindows()->openLayout(); });
+    connect(m_menu->deviceTree, &QAction::triggered, this, &MainWindow::onToggleDeviceTree);
+    connect(m_menu->faultLog, &QAction::triggered, &m_app, &DriveDeskApp::openFaultLog);
+    connect(m_menu->registers, &QAction::triggered, this, [this] { shellWindows()->openRegisterWindow(); });
+    connect(m_menu->report, &QAction::triggered, this, [this] { m_app.openReport(selectedDevice()); });
+    connect(m_menu->about, &QAction::triggered, this, [this] { shellWindows()->openAbout(); });
+    connect(m_menu->help, &QAction::triggered, this, [this] { shellWindows()->openHelp(); });
 }
 
 void MainWindow::applyLanguageCaptions() {
-    const std::pair<const char*, QString> captions[] = {
-        {"N1", tr("Settings")},
-        {"N8", tr("Monitor Serial Port")},
-        {"N2", tr("Device Management")},
-        {"N3", tr("Desktop Data Display")},
-        {"N5", tr("Exit")},
-        {"N16", tr("Window")},
-        {"N17", tr("Desktop Layout Settings")},
-        {"N14", tr("Left Menu Bar")},
-        {"N13", tr("Display Fault Information")},
-        {"N_Registers", tr("Register Window")},
-        {"MenuReport", tr("Commissioning Report")},
-        {"N9", tr("Help")},
-        {"N10", tr("About")},
-        {"N11", tr("Help")},
-    };
-    for (const auto& [name, text] : captions)
-        m_menuActions[QString::fromLatin1(name)]->setText(text);
+    m_menu->applyLanguage();
     m_statusBar->applyLanguage();
     m_serialPanel->applyLanguage();
     updateLinkStatus();
@@ -316,9 +269,7 @@ void MainWindow::showLinkSettings() {
 }
 
 void MainWindow::applyTree() {
-    const MainWindowSettings& stored = *shellWorld().settings.mainWindow;
-    m_tree->setVisible(stored.treeShown);
-    m_splitter->setSizes({stored.treeWidth, 1000});
+    m_tree->applyStoredPane();
 }
 
 bool MainWindow::loadBackground(const QString& path) {
@@ -344,33 +295,7 @@ void MainWindow::loadLabels() {
 }
 
 void MainWindow::applyWindowGeometry() {
-    const MainWindowSettings& stored = *shellWorld().settings.mainWindow;
-    const bool placed =
-        stored.left != MainWindowSettings::kNoPlace && stored.top != MainWindowSettings::kNoPlace;
-    if (shellWorld().settings.layout->startMaximised) {
-        // Maximised on the screen it was last on.
-        if (placed) setGeometry(QRect(storedPlace(size()), size()));
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else {
-        // The title bar and borders are not known before the window is shown: an estimate
-        // that covers common window managers keeps them on the screen.
-        const QSize frame(16, 40);
-        const QRect available = screen() ? screen()->availableGeometry() : QRect();
-        resize(fitToScreen(QSize(stored.width, stored.height), available, frame));
-        setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-        if (placed)
-            setGeometry(QRect(storedPlace(size()), size()));
-        else if (!available.isEmpty())
-            move(centredOnScreen(size(), available, frame));
-    }
-}
-
-QPoint MainWindow::storedPlace(QSize size) const {
-    std::vector<QRect> screens;
-    for (const QScreen* s : QGuiApplication::screens())
-        screens.push_back(s->availableGeometry());
-    const MainWindowSettings& stored = *shellWorld().settings.mainWindow;
-    return placeOnScreens(QRect(QPoint(stored.left, stored.top), size), screens);
+    placeMainWindow(*this, *shellWorld().settings.mainWindow, shellWorld().settings.layout->startMaximised);
 }
 
 void MainWindow::placeSerialPanel() {
@@ -387,10 +312,7 @@ void MainWindow::applyFont(const QString& fontFile) {
 }
 
 void MainWindow::fixedFonts() {
-    QFont f = m_faultBanner->font();
-    f.setBold(true);
-    f.setPointSize(18);
-    m_faultBanner->setFont(f);
+    m_faultBanner->applyFixedFont();
     m_serialPanel->applyFixedFonts();
 }
 
@@ -408,44 +330,6 @@ bool MainWindow::openPort() {
 
 void MainWindow::showSerialPanel() {
     if (!m_serialPanel->isVisible()) m_serialPanel->toggle();
-}
-
-QString MainWindow::gridWidths() const {
-    return shellWorld().settings.monitor->columnWidths;
-}
-
-void MainWindow::setGridWidths(const QString& text) {
-    // Handed over at shutdown; a dragged column marked the group when it happened.
-    shellWorld().settings.monitor.remember([&text](MonitorSettings& m) { m.columnWidths = text; });
-}
-
-// The monitoring grids' only stored value is their column widths (the monitor group).
-void MainWindow::setChangeBit(uint16_t) {
-    shellWorld().settings.monitor.markChanged();
-}
-
-bool MainWindow::changeBitSet(uint16_t) const {
-    return shellWorld().settings.monitor.isChanged();
-}
-
-bool MainWindow::openParamDb() {
-    return ::openParamDb();
-}
-
-bool MainWindow::loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) {
-    bool ok = false;
-    const QList<GridRow> found = monitorRows(type, &ok, error);
-    for (const GridRow& r : found)
-        rows->push_back(MonitorRow{r.Name, r.Ind, r.dot});
-    return ok;
-}
-
-QString MainWindow::faultName(Device* dev) {
-    return dev ? faultText(*dev, preferences().english) : QString();
-}
-
-void MainWindow::flashAnimation(Device* dev) {
-    m_desktopItems->refreshAnimation(dev);
 }
 
 QString MainWindow::diagnostics(const QString& sendText) {
@@ -485,11 +369,7 @@ void MainWindow::detachDevice(Device* dev) {
     for (int i = 0; i < devices()->count(); ++i)
         if (devices()->at(i) != dev && devices()->at(i)->station() == station) return;
     m_tree->removeStation(station);
-    if (MonitorPanel* p = findPanel(QString::number(station))) {
-        m_panels.removeOne(p);
-        p->hide();
-        p->deleteLater();
-    }
+    m_panels->remove(station);
     // Its labels stay (they are the user's), but show no value that nothing refreshes.
     m_desktopItems->setStationOffline(station, true);
 }
@@ -498,7 +378,7 @@ void MainWindow::attachDevice(Device* dev) {
     if (m_firstShow) return; // the tree and animations are built at first showing
     if (!m_tree->isHidden()) {
         m_tree->addDeviceNode(dev);
-        fitTreeWidth();
+        m_tree->fitWidth();
     }
     m_desktopItems->applyAnimation(dev, shellWorld().programDir);
 }
@@ -507,15 +387,8 @@ void MainWindow::applyDeviceRecord(Device* dev) {
     showReplies();
     const uint8_t station = dev->station();
     m_tree->renameStation(station, dev->name);
-    if (!m_tree->isHidden()) fitTreeWidth();
-    // The panel is built for a type and its buttons: an open one is built anew.
-    if (MonitorPanel* p = findPanel(QString::number(station))) {
-        const bool shown = p->isVisible();
-        m_panels.removeOne(p);
-        p->hide();
-        p->deleteLater();
-        if (shown) showPanelOf(dev);
-    }
+    if (!m_tree->isHidden()) m_tree->fitWidth();
+    m_panels->rebuild(dev);
     if (!m_firstShow) m_desktopItems->applyAnimation(dev, shellWorld().programDir);
 }
 
@@ -552,35 +425,19 @@ void MainWindow::status(StatusSlot slot, const QString& text) {
 
 void MainWindow::buildTree() {
     m_tree->build();
-    fitTreeWidth();
-}
-
-void MainWindow::fitTreeWidth() {
-    // Node texts are never cut: a tree narrower than its widest visible node grows to fit it (up
-    // to a third of the window). The stored width changes only when the user moves the splitter.
-    const int needed = m_tree->neededWidth();
-    const int limit = width() / 3;
-    const QList<int> sizes = m_splitter->sizes();
-    if (sizes.size() < 2 || sizes[0] >= needed || sizes[0] >= limit) return;
-    const int grown = std::min(needed, limit);
-    m_splitter->setSizes({grown, std::max(0, sizes[0] + sizes[1] - grown)});
+    m_tree->fitWidth();
 }
 
 MonitorPanel* MainWindow::findPanel(const QString& station) const {
-    for (MonitorPanel* p : m_panels)
-        if (p->stationKey() == station) return p;
-    return nullptr;
+    return m_panels->find(station);
 }
 
 MonitorPanel* MainWindow::showPanelOf(Device* dev) {
-    if (!dev) return nullptr;
-    MonitorPanel* p = findPanel(QString::number(dev->station()));
-    if (!p) {
-        p = new MonitorPanel(m_desktop, static_cast<int>(m_panels.size()) + 1, dev, this);
-        m_panels.append(p);
-    }
-    p->showPanel();
-    return p;
+    return m_panels->show(dev);
+}
+
+const QList<MonitorPanel*>& MainWindow::panels() const {
+    return m_panels->all();
 }
 
 void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
@@ -613,38 +470,8 @@ void MainWindow::onTreeDoubleClick(QTreeWidgetItem* item) {
     }
 }
 
-bool MainWindow::monitorGridEdit() const {
-    return shellWorld().monitorGridEdit;
-}
-
-bool MainWindow::editMonitorRow(MonitorFrame* frame, const QString& title, int position, uint16_t addr,
-                                uint16_t code) {
-    if (!frame) return false;
-    return m_app.monitorRowEditor()->edit(frame->gridType, title, position, addr, code);
-}
-
-void MainWindow::editFaultName(MonitorFrame*, const QString& family) {
-    m_app.faultNameEditor()->edit(family);
-}
-
 void MainWindow::onToggleDeviceTree() {
-    auto& stored = shellWorld().settings.mainWindow;
-    if (!m_tree->isHidden()) {
-        // The width it had comes back with it.
-        const int treeWidth = m_tree->width();
-        stored.update([treeWidth](MainWindowSettings& m) {
-            m.treeWidth = treeWidth;
-            m.treeShown = false;
-        });
-        m_tree->hide();
-    } else {
-        m_tree->show();
-        const QList<int> sizes = m_splitter->sizes();
-        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : width();
-        m_splitter->setSizes({stored->treeWidth, std::max(0, total - stored->treeWidth)});
-        stored.update([](MainWindowSettings& m) { m.treeShown = true; });
-        buildTree();
-    }
+    m_tree->toggleShown();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -660,17 +487,11 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     if (!m_firstShow && isVisible()) shellWorld().settings.mainWindow.markChanged();
 }
 
-void MainWindow::Timer1Timer() {
+void MainWindow::onSecondTick() {
     try {
         const QString closed = shellWorld().file.idleTick();
         if (!closed.isEmpty()) status(StatusSlot::Notice, closed);
-        MessageLog& log = linkWorld().log;
-        if (log.advanceBanner()) {
-            if (LogEntry* m = log.entry(log.bannerIndex)) m_faultBanner->setText(m->text);
-            m_bannerPanel->show();
-        } else {
-            m_bannerPanel->hide();
-        }
+        m_faultBanner->advance(linkWorld().log);
         const LinkCounters& c = linkWorld().counters;
         status(StatusSlot::SentCount, QString::number(c.sent));
         status(StatusSlot::ReceivedCount, QString::number(c.good));
@@ -688,32 +509,26 @@ void MainWindow::Timer1Timer() {
 
 void MainWindow::onReply(const ReplyEvent& event) {
     m_serialPanel->onReply(event.reply);
-    Device* dev = event.device;
-    if (event.reply.size() > 100 || !dev) return;
-    PendingReplies& pending = m_pendingReplies[dev->station()];
-    pending.device = dev;
-    if (!pending.addresses.contains(event.address)) pending.addresses.append(event.address);
-    if (!m_frameTimer.isActive()) m_frameTimer.start();
+    if (event.reply.size() > 100 || !event.device) return;
+    m_replyFrames->add(event.device, event.device->station(), event.address);
 }
 
 void MainWindow::showReplies() {
-    m_frameTimer.stop();
-    std::map<uint8_t, PendingReplies> pending;
-    pending.swap(m_pendingReplies);
-    for (const auto& [station, replies] : pending) {
-        Device* dev = replies.device.data();
-        if (!dev) continue; // removed since: nothing of it is shown any more
-        try {
-            m_desktopItems->refreshLabels(dev);
-            MonitorPanel* p = findPanel(QString::number(station));
-            if (p && p->isVisible())
-                for (const uint16_t address : replies.addresses)
-                    p->refresh(address);
-        } catch (const std::exception& e) {
-            logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("APPRecPro"), 0, 100);
-        } catch (...) {
-            logMessage(QStringLiteral("unknown error"), QStringLiteral("APPRecPro"), 0, 100);
-        }
+    m_replyFrames->showNow();
+}
+
+bool MainWindow::repliesPending() const {
+    return m_replyFrames->pending();
+}
+
+void MainWindow::showReplies(Device* dev, uint8_t station, const QList<uint16_t>& addresses) {
+    try {
+        m_desktopItems->refreshLabels(dev);
+        m_panels->refresh(station, addresses);
+    } catch (const std::exception& e) {
+        logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("APPRecPro"), 0, 100);
+    } catch (...) {
+        logMessage(QStringLiteral("unknown error"), QStringLiteral("APPRecPro"), 0, 100);
     }
 }
 
@@ -759,10 +574,9 @@ std::vector<bool> MainWindow::treeExpansion(int deviceCount) {
 void MainWindow::shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
-    Timer1.stop();
+    m_secondTimer.stop();
     m_portTimer.stop();
-    m_frameTimer.stop();
-    m_pendingReplies.clear();
+    m_replyFrames->clear();
     m_app.shutdown(*this);
 }
 
@@ -781,7 +595,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     shutdown();
-    tellFailedSaves();
+    // Shutdown has run; the window is still up to tell what was not saved.
+    if (isVisible()) m_app.tellFailedSaves(this);
     event->accept();
 }
 
@@ -794,26 +609,8 @@ void MainWindow::finishDeferredClose() {
     shutdown();
 }
 
-void MainWindow::tellFailedSaves() {
-    const QStringList& failed = shellWorld().failedSaves;
-    if (failed.isEmpty() || !isVisible()) return;
-    const QString text = tr("Not saved (the old files are kept): ") + failed.join(QStringLiteral(", "));
-    logMessage(text, QStringLiteral("Message"), 0, 100);
-    // Shutdown has run, so the ordinary boxes only log by now; this one is the user's last
-    // chance to learn that a change was not saved, so it is shown while the window is still up.
-    if (m_app.options().dialogs)
-        m_app.options().dialogs->inform(this, text);
-    else if (!m_app.options().noMessageBoxes)
-        QMessageBox::warning(this, QString(), text);
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_desktop && event->type() == QEvent::Resize) {
-        if (m_background->isVisible()) m_background->setGeometry(m_desktop->rect());
-    } else if ((watched == m_bannerPanel || watched == m_faultBanner) &&
-               event->type() == QEvent::MouseButtonDblClick) {
-        m_app.openFaultLog();
-        return true;
-    }
+    if (watched == m_desktop && event->type() == QEvent::Resize && m_background->isVisible())
+        m_background->setGeometry(m_desktop->rect());
     return QMainWindow::eventFilter(watched, event);
 }

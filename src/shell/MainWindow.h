@@ -1,13 +1,12 @@
 #pragma once
 // The main window, the application's view: fault banner, device tree, desktop with the
 // monitoring panels and the serial monitor panel, status bar with the link counters, and the
-// menu. It is the widget side of start-up and shutdown, the surroundings of the monitoring
-// frames and of the serial panel, and binds the scheduler's events; the port, the bus and the
-// other windows belong to the application (DriveDeskApp).
+// menu. It is the widget side of start-up and shutdown and the surroundings of the serial panel,
+// and binds the scheduler's events; the port, the bus and the other windows belong to the
+// application (DriveDeskApp), the monitoring panels' surroundings to MonitorPanels.
 
 #include "DeviceTree.h"
 #include "DriveDeskApp.h"
-#include "MonitorContext.h"
 #include "SerialPanelContext.h"
 #include "ShellStartup.h"
 
@@ -15,11 +14,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <map>
+#include <memory>
 #include <vector>
 
 class CommPort;
-class QAction;
+class FaultBanner;
+class MainMenu;
+class MonitorPanels;
+class ReplyFrames;
 class QLabel;
 class QSplitter;
 
@@ -39,7 +41,6 @@ class ReportDialog;
 class MainWindow : public QMainWindow,
                    private StartupView,
                    private ShutdownView,
-                   private MonitorContext,
                    private SerialPanelContext,
                    private AppView {
     Q_OBJECT
@@ -53,17 +54,14 @@ public:
     MonitorPanel* findPanel(const QString& station) const;
     // Creates (when needed) and shows the monitoring panel of a device.
     MonitorPanel* showPanelOf(Device* dev);
-    // The one-second main timer.
-    void Timer1Timer();
+    // Once a second: the counters, the fault banner, the stations gone silent.
+    void onSecondTick();
     // The scheduler's main receive event. The serial monitor sees the reply at once; the desktop
-    // labels and the station's monitoring panel show it at the next frame (kFrameMs): in fast
-    // send replies come far faster than a screen shows them, and each refresh shows the newest
-    // values, so one per station and frame loses nothing.
+    // labels and the station's monitoring panel show it at the next frame (ReplyFrames).
     void onReply(const ReplyEvent& event);
     // Shows now what the replies since the last frame brought (the frame timer does it otherwise).
     void showReplies();
-    bool repliesPending() const { return m_frameTimer.isActive(); }
-    static constexpr int kFrameMs = 15; // under one frame of a 60 Hz screen, coarse timer included
+    bool repliesPending() const;
     // Runs the orderly shutdown once (close event, "退出", signals, session end).
     void shutdown();
 
@@ -80,7 +78,7 @@ public:
     QWidget* desktop() const { return m_desktop; }
     DesktopItems* desktopItems() const override { return m_desktopItems; }
     ShellWindows* shellWindows() const { return m_app.shellWindows(); }
-    const QList<MonitorPanel*>& panels() const { return m_panels; }
+    const QList<MonitorPanel*>& panels() const;
     // Every window's host: the status bar by its cells' meaning, the tree's selected device.
     QString statusText(StatusSlot slot) const;
     void status(StatusSlot slot, const QString& text) override;
@@ -127,20 +125,6 @@ private:
     void saveLabels() override;
     std::vector<bool> treeExpansion(int deviceCount) override;
 
-    // The monitoring frames' surroundings.
-    QString gridWidths() const override;
-    void setGridWidths(const QString& text) override;
-    void setChangeBit(uint16_t bit) override;
-    bool changeBitSet(uint16_t bit) const override;
-    bool openParamDb() override;
-    bool loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) override;
-    QString faultName(Device* dev) override;
-    void flashAnimation(Device* dev) override;
-    bool monitorGridEdit() const override;
-    bool editMonitorRow(MonitorFrame* frame, const QString& title, int position, uint16_t addr,
-                        uint16_t code) override;
-    void editFaultName(MonitorFrame* frame, const QString& family) override;
-
     // The application's view.
     QWidget* windowParent() override { return this; }
     void setBackgroundStretch(bool stretch) override;
@@ -159,21 +143,19 @@ private:
     // A device whose record was edited: its node, panel and animation follow at once.
     void applyDeviceRecord(Device* dev);
 
-    void fitTreeWidth();
+    // What the replies since the last frame brought to one station.
+    void showReplies(Device* dev, uint8_t station, const QList<uint16_t>& addresses);
     void buildLayout();
     void buildMenu();
     void paintDesktop(int colour);
-    // FormLeft/FormTop for a window of this size, on a screen the user can see.
-    QPoint storedPlace(QSize size) const;
     bool inNestedLoop() const;
     void finishDeferredClose();
-    void tellFailedSaves();
     void updateLinkStatus();
     bool english() const;
 
     DriveDeskApp& m_app;
     QTimer m_portTimer;
-    QList<MonitorPanel*> m_panels;
+    std::unique_ptr<MonitorPanels> m_panels;
     bool m_firstShow = true;
     bool m_shutDown = false;
     bool m_closePending = false;
@@ -181,22 +163,14 @@ private:
     int m_desktopColour = 0;
 
     QWidget* m_topBar = nullptr;
-    QWidget* m_bannerPanel = nullptr;
-    QLabel* m_faultBanner = nullptr;
-    QSplitter* m_splitter = nullptr;
+    FaultBanner* m_faultBanner = nullptr;
     DeviceTree* m_tree = nullptr;
     QWidget* m_desktop = nullptr;
     QLabel* m_background = nullptr;
     SerialMonitorPanel* m_serialPanel = nullptr;
     DesktopItems* m_desktopItems = nullptr;
     MainStatusBar* m_statusBar = nullptr;
-    QTimer Timer1;
-    // Replies not shown yet, by station: the device they came for and the request addresses.
-    struct PendingReplies {
-        QPointer<Device> device;
-        QList<uint16_t> addresses;
-    };
-    std::map<uint8_t, PendingReplies> m_pendingReplies;
-    QTimer m_frameTimer;
-    std::map<QString, QAction*> m_menuActions; // N1 ... N17
+    QTimer m_secondTimer;
+    ReplyFrames* m_replyFrames = nullptr;
+    MainMenu* m_menu = nullptr;
 };

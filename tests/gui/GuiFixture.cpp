@@ -138,7 +138,7 @@ void GuiTest::answerWrite(uint8_t station, uint8_t function, uint16_t reg, int e
 }
 
 void GuiTest::waitForFrame() {
-    // The bound only ends a broken test: a frame is due within MainWindow::kFrameMs.
+    // The bound only ends a broken test: a frame is due within ReplyFrames::kFrameMs.
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->repliesPending(); }, 5000));
 }
 

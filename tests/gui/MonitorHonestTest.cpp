@@ -12,6 +12,7 @@
 #include "OfflineMarks.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
+#include "ReplyFrames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,7 +130,7 @@ TEST_F(HonestTest, RepliesWithinAFrameShowTheNewestValueAndNeverUndoTheOfflineMa
     MonitorFrame* fr = openPanel(0)->frame();
     QLabel* label = window->desktopItems()->dynamicLabels().at(0);
     const int timeout = stationTimeoutSeconds(1, window->scheduler());
-    EXPECT_LE(MainWindow::kFrameMs, 16); // within one frame of a 60 Hz screen
+    EXPECT_LE(ReplyFrames::kFrameMs, 16); // within one frame of a 60 Hz screen
 
     // Several replies of two stations in one frame: the frame shows the newest value.
     linkWorld().counters.secondsTick = 100;
@@ -148,7 +149,7 @@ TEST_F(HonestTest, RepliesWithinAFrameShowTheNewestValueAndNeverUndoTheOfflineMa
     a->storeValue(0x1001, 6000, 100);
     replyUnshown(a, 0x1001);
     linkWorld().counters.secondsTick = static_cast<uint16_t>(101 + timeout);
-    window->Timer1Timer();
+    window->onSecondTick();
     EXPECT_FALSE(window->repliesPending());
     checkOfflineLook(fr, label, "离线");
     waitForFrame();

@@ -124,7 +124,7 @@ TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
 
     window->status(StatusSlot::Notice, "notice");
     linkWorld().counters.received = 9;
-    window->Timer1Timer();
+    window->onSecondTick();
     EXPECT_EQ(p->findChild<QLabel*>("La_RecNum")->text(), "9");
     p->findChild<QPushButton*>("But_Zero")->click();
     EXPECT_EQ(linkWorld().counters.sent, 0);
