@@ -44,14 +44,14 @@ TEST_P(CompareWindowTest, AFileAgainstADriveWrittenAndComparedAgain) {
     ASSERT_TRUE(compare && compare->isVisible());
     compare->chooseFile(0, file);
     compare->chooseDrive(1, drive);
-    compare->findChild<QPushButton*>("But_Compare")->click();
+    compare->findChild<QPushButton*>("compareButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !compare->reading(); }, 20000));
     ASSERT_EQ(compare->rows().size(), 1U);
     const CompareRow& row = compare->rows()[0];
     EXPECT_EQ(row.functionNumber, "P0.08");
     EXPECT_EQ(row.leftText, "45.00");
     EXPECT_EQ(row.rightText, "50.00");
-    auto* grid = compare->findChild<QTableWidget*>("CompareGrid");
+    auto* grid = compare->findChild<QTableWidget*>("comparisonGrid");
     EXPECT_EQ(grid->item(0, 5)->text(), "≠");
     EXPECT_EQ(grid->item(0, 4)->text(), "Hz");
     EXPECT_FALSE(compare->summary().equal());
@@ -59,7 +59,7 @@ TEST_P(CompareWindowTest, AFileAgainstADriveWrittenAndComparedAgain) {
     saveScreenshot(compare, "compare", english);
     // The differences saved as a parameter file: the left value, read back the same.
     dialogs.saveAnswer = dir.filePath("Data/differences.txt");
-    compare->findChild<QPushButton*>("But_Export")->click();
+    compare->findChild<QPushButton*>("exportButton")->click();
     TextLoad saved;
     ASSERT_TRUE(loadParamTextFile(dialogs.saveAnswer, drive, &saved, &error)) << error.toStdString();
     ASSERT_EQ(saved.rows.size(), 1U);
@@ -67,7 +67,7 @@ TEST_P(CompareWindowTest, AFileAgainstADriveWrittenAndComparedAgain) {
     EXPECT_TRUE(compare->stateText().contains("differences.txt")) << compare->stateText().toStdString();
 
     // Written through the batch write window: asked, backed up, journalled; then compared again.
-    compare->findChild<QPushButton*>("But_Write")->click();
+    compare->findChild<QPushButton*>("writeButton")->click();
     auto* batch = w.findChild<BatchWindow*>("DebugF");
     ASSERT_TRUE(batch && batch->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return compare->summary().equal() && !compare->reading(); }, 30000))
@@ -101,8 +101,8 @@ TEST_P(CompareWindowTest, AFileAgainstADriveWrittenAndComparedAgain) {
     ASSERT_TRUE(list);
     list->findChild<QPushButton*>("But_Compare")->click();
     EXPECT_TRUE(compare->isVisible());
-    EXPECT_EQ(compare->findChild<QComboBox*>("CB_Left")->currentText(), "1: A (TB20)");
-    EXPECT_EQ(compare->findChild<QComboBox*>("CB_Right")->currentText(),
+    EXPECT_EQ(compare->findChild<QComboBox*>("leftSourceCombo")->currentText(), "1: A (TB20)");
+    EXPECT_EQ(compare->findChild<QComboBox*>("rightSourceCombo")->currentText(),
               english ? "Database defaults" : "数据库默认值");
     saveScreenshot(list, "param_list_compare", english);
 }

@@ -123,12 +123,12 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     EXPECT_TRUE(log->isVisible());
     EXPECT_TRUE(log->isModal());
     EXPECT_EQ(log->windowTitle(), QString::fromUtf8(lang.faultCaption));
-    auto* grid = log->findChild<QTableWidget*>("SGrid");
+    auto* grid = log->findChild<QTableWidget*>("logGrid");
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->columnCount(), 13);
     EXPECT_EQ(grid->rowCount(), 1); // an empty log shows one empty data row
     EXPECT_FALSE(grid->item(0, 0));
-    auto* find = log->findChild<QPushButton*>("SBut_Find");
+    auto* find = log->findChild<QPushButton*>("readFaultsButton");
     EXPECT_EQ(find->text(), QString::fromUtf8(lang.readButton));
 
     // A plain message stays when the history is read; codes (7, 5, 2) read three records.
@@ -186,7 +186,7 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     EXPECT_FALSE(log->readingHistory());
     EXPECT_FALSE(w.scheduler()->onReplyForWindow);
 
-    log->findChild<QPushButton*>("SBut_Clear")->click();
+    log->findChild<QPushButton*>("clearAllButton")->click();
     EXPECT_EQ(linkWorld().log.count(), 0);
     EXPECT_EQ(grid->rowCount(), 1);
     log->close();
@@ -231,8 +231,8 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
     ASSERT_TRUE(dlg);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(lang.defaultsCaption));
-    auto* pass = dlg->findChild<QLineEdit*>("Ed_pass");
-    auto* restore = dlg->findChild<QPushButton*>("Button2");
+    auto* pass = dlg->findChild<QLineEdit*>("passwordEdit");
+    auto* restore = dlg->findChild<QPushButton*>("restoreButton");
     ASSERT_TRUE(pass && restore);
     EXPECT_EQ(restore->text(), QString::fromUtf8(lang.restoreButton));
     EXPECT_EQ(pass->text().size(), 1);
@@ -292,7 +292,7 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
 
     linkWorld().queues.oneShot.clear();
     item->trigger();
-    dlg->findChild<QPushButton*>("Button4")->click();
+    dlg->findChild<QPushButton*>("clearRecordsButton")->click();
     EXPECT_EQ(queued(), (std::vector<Queued>{{6, 0x1F00, 1234}, {6, 0x1F01, 2}}));
 }
 
@@ -313,10 +313,10 @@ TEST_P(MaintenanceWindowsTest, SelfLearningShowsTheNameplateAndStartsTheDrive) {
     EXPECT_EQ(queued()[0].reg, base);
 
     deliver(base, {2, 55, 380, 123, 5000, 1460});
-    EXPECT_EQ(dlg->findChild<QComboBox*>("ComboBox1")->currentText(), QString::fromUtf8(lang.pmMotor));
-    EXPECT_FALSE(dlg->findChild<QLineEdit*>("Ed_power")->text().isEmpty());
-    EXPECT_FALSE(dlg->findChild<QLineEdit*>("Ed_rpm")->text().isEmpty());
-    auto* warn = dlg->findChild<QLabel*>("Label9");
+    EXPECT_EQ(dlg->findChild<QComboBox*>("motorTypeCombo")->currentText(), QString::fromUtf8(lang.pmMotor));
+    EXPECT_FALSE(dlg->findChild<QLineEdit*>("powerEdit")->text().isEmpty());
+    EXPECT_FALSE(dlg->findChild<QLineEdit*>("speedEdit")->text().isEmpty());
+    auto* warn = dlg->findChild<QLabel*>("loadWarningLabel");
     EXPECT_TRUE(warn->font().bold());
     EXPECT_EQ(warn->font().pointSize(), 13);
     screenshot(dlg, "self_learning", lang);
@@ -324,23 +324,23 @@ TEST_P(MaintenanceWindowsTest, SelfLearningShowsTheNameplateAndStartsTheDrive) {
     // Run before choosing a mode: told, nothing sent.
     messages.clear();
     linkWorld().queues.oneShot.clear();
-    dlg->findChild<QPushButton*>("But_run")->click();
+    dlg->findChild<QPushButton*>("runButton")->click();
     EXPECT_EQ(messages, QStringList{QString::fromUtf8(lang.chooseFirst)});
     EXPECT_TRUE(queued().empty());
 
     // Static (the question is answered Yes): base + 37 := 1.
-    dlg->findChild<QPushButton*>("Button3")->click();
+    dlg->findChild<QPushButton*>("staticButton")->click();
     EXPECT_EQ(queued(), (std::vector<Queued>{{6, uint16_t(base + 37), 1}}));
     EXPECT_EQ(dlg->mode(), SelfLearningMode::None); // shown as chosen once the drive took it
     answerWrite(1, 6, uint16_t(base + 37));
     EXPECT_EQ(dlg->mode(), SelfLearningMode::Static);
-    EXPECT_TRUE(dlg->findChild<QPushButton*>("Button3")->isChecked());
+    EXPECT_TRUE(dlg->findChild<QPushButton*>("staticButton")->isChecked());
 
     // Run with the command source not set to the link: the reason is shown, not swallowed.
     w.devices()->at(0)->storeValue(0xF002, 0, 0);
     messages.clear();
     linkWorld().queues.oneShot.clear();
-    dlg->findChild<QPushButton*>("But_run")->click();
+    dlg->findChild<QPushButton*>("runButton")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("0.02 = 2")) << messages[0].toStdString();
 

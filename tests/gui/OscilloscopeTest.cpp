@@ -193,15 +193,15 @@ TEST_P(OscilloscopeTest, ChannelSettingsRefuseScaleZeroAndSaveTheFileAtExit) {
     EXPECT_EQ(set->objectName(), "OscillSetF");
     EXPECT_TRUE(set->isVisible());
     EXPECT_EQ(set->windowTitle(), text("Parameter settings", "参数设置"));
-    auto* scale = set->findChild<QLineEdit*>(QStringLiteral("Edit3"));
-    EXPECT_EQ(set->findChild<QLineEdit*>(QStringLiteral("Edit2"))->text(), "28676");
+    auto* scale = set->findChild<QLineEdit*>(QStringLiteral("scaleEdit"));
+    EXPECT_EQ(set->findChild<QLineEdit*>(QStringLiteral("addressEdit"))->text(), "28676");
     saveScreenshot(set, "oscilloscope_channel", english());
     scale->setText(QStringLiteral("0"));
     set->onSave();
     EXPECT_EQ(messages.last(), "Input Error");
     EXPECT_TRUE(set->isVisible());
     scale->setText(QStringLiteral("500"));
-    set->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("电流"));
+    set->findChild<QComboBox*>(QStringLiteral("channelCombo"))->setEditText(QStringLiteral("电流"));
     set->onSave();
     EXPECT_FALSE(set->isVisible());
     EXPECT_EQ(osc->channels()[2].scale, 500);

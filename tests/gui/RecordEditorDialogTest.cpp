@@ -55,30 +55,30 @@ TEST_F(RecordEditorDialogTest, ShowsAccessKindAndDefaultOfTheEntry) {
         const char* def;
     };
     const Case cases[] = {
-        {0xF005, "Rad_RW1", true, "10.00"}, // stop-write, model dependent
-        {0xF006, "Rad_RW3", false, ""},     // write-only: no default shown
-        {0x7000, "Rad_RW2", false, ""},     // read-only
+        {0xF005, "stopWriteRadio", true, "10.00"}, // stop-write, model dependent
+        {0xF006, "writeOnlyRadio", false, ""},     // write-only: no default shown
+        {0x7000, "readOnlyRadio", false, ""},      // read-only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.access);
         editor.showRecord(&dev, c.address);
         EXPECT_TRUE(child<QRadioButton>(c.access)->isChecked());
-        EXPECT_EQ(child<QCheckBox>("Ck_power")->isChecked(), c.power);
-        EXPECT_EQ(text("Ed_Default"), c.def);
-        EXPECT_EQ(text("Ed_dot"), "2"); // the stored code, not one proposed from the default
+        EXPECT_EQ(child<QCheckBox>("modelDependentBox")->isChecked(), c.power);
+        EXPECT_EQ(text("defaultEdit"), c.def);
+        EXPECT_EQ(text("formatCodeEdit"), "2"); // the stored code, not one proposed from the default
     }
 
     // A register without an entry clears the record but keeps function number and address.
     editor.showRecord(&dev, 0xF099);
-    EXPECT_EQ(text("Ed_Input"), "D0.00");
-    EXPECT_TRUE(text("Ed_Name").isEmpty());
-    EXPECT_TRUE(text("Ed_dot").isEmpty());
-    EXPECT_TRUE(child<QRadioButton>("Rad_RW0")->isChecked());
+    EXPECT_EQ(text("functionEdit"), "D0.00");
+    EXPECT_TRUE(text("nameEdit").isEmpty());
+    EXPECT_TRUE(text("formatCodeEdit").isEmpty());
+    EXPECT_TRUE(child<QRadioButton>("readWriteRadio")->isChecked());
 }
 
 TEST_F(RecordEditorDialogTest, UnchangedStopWriteRecordSavesTheSameProperty) {
     editor.showRecord(&dev, 0xF005);
-    press("Button3");
+    press("changeOrAddButton");
     EXPECT_EQ(editor.result(), ParamRecordEditorDialog::kChanged);
     const RegisterValue& v = dev.values[dev.indexOfAddress(0xF005)];
     EXPECT_EQ(v.writeProperty, 9);
@@ -88,23 +88,23 @@ TEST_F(RecordEditorDialogTest, UnchangedStopWriteRecordSavesTheSameProperty) {
 
 TEST_F(RecordEditorDialogTest, WriteOnlyEntryNeedsADefaultBeforeItChanges) {
     editor.showRecord(&dev, 0xF006);
-    press("Button3");
+    press("changeOrAddButton");
     EXPECT_EQ(messages(), QStringList{"Default Value error"});
     EXPECT_EQ(dev.values[dev.indexOfAddress(0xF006)].defaultRaw, 1234);
-    child<QLineEdit>("Ed_Default")->setText("7");
-    press("Button3");
+    child<QLineEdit>("defaultEdit")->setText("7");
+    press("changeOrAddButton");
     EXPECT_EQ(editor.result(), ParamRecordEditorDialog::kChanged);
     EXPECT_EQ(dev.values[dev.indexOfAddress(0xF006)].defaultRaw, 7);
 }
 
 TEST_F(RecordEditorDialogTest, AdditionsAreRefusedOrAdded) {
     editor.showRecord(&dev, 0xF005);
-    child<QLineEdit>("Ed_ID")->setText(QString::number(0xF010));
-    press("Button3"); // same function number as the entry shown
+    child<QLineEdit>("addressEdit")->setText(QString::number(0xF010));
+    press("changeOrAddButton"); // same function number as the entry shown
     EXPECT_EQ(messages().value(0), "add paramt Function.NO same Not add P0.05");
-    child<QLineEdit>("Ed_Input")->setText("P0.16");
-    child<QLineEdit>("Ed_Name")->setText("Decel");
-    press("Button3");
+    child<QLineEdit>("functionEdit")->setText("P0.16");
+    child<QLineEdit>("nameEdit")->setText("Decel");
+    press("changeOrAddButton");
     EXPECT_EQ(editor.result(), ParamRecordEditorDialog::kAdded);
     EXPECT_EQ(editor.recordAddress(), 0xF010);
     const uint16_t pos = dev.indexOfAddress(0xF010);
@@ -116,12 +116,12 @@ TEST_F(RecordEditorDialogTest, AdditionsAreRefusedOrAdded) {
 
 TEST_F(RecordEditorDialogTest, DeletesTheEntryOrSaysItIsNotThere) {
     editor.showRecord(&dev, 0xF005);
-    press("Button2");
+    press("deleteButton");
     EXPECT_EQ(editor.result(), ParamRecordEditorDialog::kDeleted);
     EXPECT_EQ(dev.indexOfAddress(0xF005), kNotFound);
     editor.setResult(0);
     editor.showRecord(&dev, 0xF005);
-    press("Button2");
+    press("deleteButton");
     EXPECT_EQ(messages(), QStringList{"delete error"});
     EXPECT_EQ(editor.result(), 0);
 }
@@ -132,7 +132,7 @@ TEST_F(RecordEditorDialogTest, LanguageIsReadAtEveryShowing) {
     applyLanguage(true);
     editor.showRecord(&dev, 0xF005);
     EXPECT_EQ(editor.windowTitle(), "update database record");
-    EXPECT_EQ(child<QPushButton>("Button3")->text(), "update add");
+    EXPECT_EQ(child<QPushButton>("changeOrAddButton")->text(), "update add");
 }
 
 } // namespace

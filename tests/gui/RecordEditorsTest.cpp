@@ -110,24 +110,24 @@ TEST_P(RecordEditorsTest, RecordEditorFromOperationPanelChangesTheRow) {
         "TabelF", [&] { panel->findChild<QPushButton*>("Button2")->click(); },
         [&](QDialog* d) {
             EXPECT_EQ(d->windowTitle(), QString::fromUtf8(lang.recordTitle));
-            EXPECT_EQ(child<QLineEdit>(d, "Ed_Input")->text(), "P0.08");
-            EXPECT_EQ(child<QLineEdit>(d, "Ed_ID")->text(), "61448");
-            child<QCheckBox>(d, "Ck_hex")->click();
-            EXPECT_EQ(child<QLineEdit>(d, "Ed_ID")->text(), "F008");
-            EXPECT_FALSE(child<QLineEdit>(d, "Ed_Name")->text().isEmpty());
+            EXPECT_EQ(child<QLineEdit>(d, "functionEdit")->text(), "P0.08");
+            EXPECT_EQ(child<QLineEdit>(d, "addressEdit")->text(), "61448");
+            child<QCheckBox>(d, "hexBox")->click();
+            EXPECT_EQ(child<QLineEdit>(d, "addressEdit")->text(), "F008");
+            EXPECT_FALSE(child<QLineEdit>(d, "nameEdit")->text().isEmpty());
             shoot(d, QStringLiteral("record_editor_") + lang.tag);
-            child<QLineEdit>(d, "Ed_Name")->setText("Preset");
+            child<QLineEdit>(d, "nameEdit")->setText("Preset");
             // The display-format code follows the typed default until the user types one.
-            child<QLineEdit>(d, "Ed_Max")->setText("300.00");
-            child<QLineEdit>(d, "Ed_Min")->setText("0.00");
-            child<QLineEdit>(d, "Ed_Default")->setText("12.5");
-            EXPECT_EQ(child<QLineEdit>(d, "Ed_dot")->text(), "1");
-            child<QLineEdit>(d, "Ed_Default")->setText("12.50");
-            EXPECT_EQ(child<QLineEdit>(d, "Ed_dot")->text(), "2");
-            child<QRadioButton>(d, "Rad_RW1")->click();
-            child<QCheckBox>(d, "Ck_power")->setChecked(true);
-            child<QPlainTextEdit>(d, "Memo1")->setPlainText("first line\nsecond line");
-            child<QPushButton>(d, "Button3")->click();
+            child<QLineEdit>(d, "maxEdit")->setText("300.00");
+            child<QLineEdit>(d, "minEdit")->setText("0.00");
+            child<QLineEdit>(d, "defaultEdit")->setText("12.5");
+            EXPECT_EQ(child<QLineEdit>(d, "formatCodeEdit")->text(), "1");
+            child<QLineEdit>(d, "defaultEdit")->setText("12.50");
+            EXPECT_EQ(child<QLineEdit>(d, "formatCodeEdit")->text(), "2");
+            child<QRadioButton>(d, "stopWriteRadio")->click();
+            child<QCheckBox>(d, "modelDependentBox")->setChecked(true);
+            child<QPlainTextEdit>(d, "descriptionEdit")->setPlainText("first line\nsecond line");
+            child<QPushButton>(d, "changeOrAddButton")->click();
             EXPECT_FALSE(d->isVisible());
         });
 
@@ -161,23 +161,23 @@ TEST_P(RecordEditorsTest, RecordEditorFromParameterListAddsAndDeletesARow) {
     whileShown(
         "TabelF", [&] { edit->trigger(); },
         [&](QDialog* d) {
-            auto* fno = child<QLineEdit>(d, "Ed_Input");
+            auto* fno = child<QLineEdit>(d, "functionEdit");
             fno->clear();
             QTest::keyClicks(fno, "P0.77");
             EXPECT_TRUE(w.statusText(StatusSlot::Notice).startsWith("Enter 5 char  and press Enter "));
             QTest::keyClick(fno, Qt::Key_Return); // the fifth character is in: the address follows
-            EXPECT_EQ(child<QLineEdit>(d, "Ed_ID")->text(), "61517");
-            child<QLineEdit>(d, "Ed_Name")->setText("Added one");
-            child<QLineEdit>(d, "Ed_dot")->clear();
-            QTest::keyClicks(child<QLineEdit>(d, "Ed_dot"), "0");
+            EXPECT_EQ(child<QLineEdit>(d, "addressEdit")->text(), "61517");
+            child<QLineEdit>(d, "nameEdit")->setText("Added one");
+            child<QLineEdit>(d, "formatCodeEdit")->clear();
+            QTest::keyClicks(child<QLineEdit>(d, "formatCodeEdit"), "0");
             EXPECT_TRUE(w.statusText(StatusSlot::Notice).startsWith("locking Ed_dot<2 ="));
-            child<QLineEdit>(d, "Ed_Default")->setText("1.5");
-            EXPECT_EQ(child<QLineEdit>(d, "Ed_dot")->text(), "0"); // locked by the key press
-            child<QPushButton>(d, "Button3")->click();             // a decimal for a whole-number code
+            child<QLineEdit>(d, "defaultEdit")->setText("1.5");
+            EXPECT_EQ(child<QLineEdit>(d, "formatCodeEdit")->text(), "0"); // locked by the key press
+            child<QPushButton>(d, "changeOrAddButton")->click(); // a decimal for a whole-number code
             EXPECT_EQ(messages.value(0), "Default Value error");
             messages.clear();
-            child<QLineEdit>(d, "Ed_Default")->setText("15");
-            child<QPushButton>(d, "Button3")->click();
+            child<QLineEdit>(d, "defaultEdit")->setText("15");
+            child<QPushButton>(d, "changeOrAddButton")->click();
             EXPECT_FALSE(d->isVisible());
         });
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
@@ -196,8 +196,8 @@ TEST_P(RecordEditorsTest, RecordEditorFromParameterListAddsAndDeletesARow) {
     whileShown(
         "TabelF", [&] { edit->trigger(); },
         [&](QDialog* d) {
-            EXPECT_EQ(child<QLineEdit>(d, "Ed_Name")->text(), "Added one");
-            child<QPushButton>(d, "Button2")->click();
+            EXPECT_EQ(child<QLineEdit>(d, "nameEdit")->text(), "Added one");
+            child<QPushButton>(d, "deleteButton")->click();
             EXPECT_FALSE(d->isVisible());
         });
     EXPECT_FALSE(cell("SELECT Name" + where, key).isValid());
@@ -229,14 +229,14 @@ TEST_P(RecordEditorsTest, MonitorGridEditorsWriteFaultNamesAndRows) {
         "FaultDataF", [&] { QTest::mouseDClick(stateBar, Qt::LeftButton); },
         [&](QDialog* d) {
             EXPECT_EQ(d->windowTitle(), QString::fromUtf8(lang.faultTitle));
-            child<QLineEdit>(d, "Ed_Fault")->setText("x1");
-            child<QLineEdit>(d, "Ed_Name")->setText("Test fault");
-            child<QPushButton>(d, "Button1")->click();
+            child<QLineEdit>(d, "codeEdit")->setText("x1");
+            child<QLineEdit>(d, "nameEdit")->setText("Test fault");
+            child<QPushButton>(d, "saveButton")->click();
             EXPECT_EQ(messages.value(0), "input data illegal");
             EXPECT_TRUE(d->isVisible());
-            child<QLineEdit>(d, "Ed_Fault")->setText("250");
+            child<QLineEdit>(d, "codeEdit")->setText("250");
             shoot(d, QStringLiteral("fault_name_editor_") + lang.tag);
-            child<QPushButton>(d, "Button1")->click();
+            child<QPushButton>(d, "saveButton")->click();
             EXPECT_FALSE(d->isVisible());
         });
     EXPECT_EQ(w.statusText(StatusSlot::Notice), "INSERT success");
@@ -246,13 +246,13 @@ TEST_P(RecordEditorsTest, MonitorGridEditorsWriteFaultNamesAndRows) {
     whileShown(
         "FaultDataF", [&] { QTest::mouseDClick(stateBar, Qt::LeftButton); },
         [&](QDialog* d) {
-            EXPECT_TRUE(child<QLineEdit>(d, "Ed_Fault")->text().isEmpty());
-            child<QLineEdit>(d, "Ed_Fault")->setText("250");
-            child<QLineEdit>(d, "Ed_Name")->setText("Test fault");
-            child<QPushButton>(d, "Button1")->click();
+            EXPECT_TRUE(child<QLineEdit>(d, "codeEdit")->text().isEmpty());
+            child<QLineEdit>(d, "codeEdit")->setText("250");
+            child<QLineEdit>(d, "nameEdit")->setText("Test fault");
+            child<QPushButton>(d, "saveButton")->click();
             EXPECT_TRUE(d->isVisible());
-            child<QLineEdit>(d, "Ed_Name")->setText("Renamed fault");
-            child<QPushButton>(d, "Button1")->click();
+            child<QLineEdit>(d, "nameEdit")->setText("Renamed fault");
+            child<QPushButton>(d, "saveButton")->click();
             EXPECT_FALSE(d->isVisible());
         });
     EXPECT_EQ(w.statusText(StatusSlot::Notice), "UPDATE success");
@@ -263,15 +263,15 @@ TEST_P(RecordEditorsTest, MonitorGridEditorsWriteFaultNamesAndRows) {
         "DisplayParaF", [&] { emit grid->cellDoubleClicked(0, 0); },
         [&](QDialog* d) {
             EXPECT_EQ(d->windowTitle(), QString::fromUtf8(lang.rowTitle));
-            EXPECT_EQ(child<QLineEdit>(d, "Edit1")->text(), title);
+            EXPECT_EQ(child<QLineEdit>(d, "titleEdit")->text(), title);
             shoot(d, QStringLiteral("monitor_row_editor_") + lang.tag);
-            child<QLineEdit>(d, "Edit1")->setText("Row title");
-            child<QLineEdit>(d, "Ed_addr")->setText("61442");
-            child<QLineEdit>(d, "Ed_dot")->setText("1x");
-            child<QPushButton>(d, "Button1")->click();
+            child<QLineEdit>(d, "titleEdit")->setText("Row title");
+            child<QLineEdit>(d, "addressEdit")->setText("61442");
+            child<QLineEdit>(d, "formatCodeEdit")->setText("1x");
+            child<QPushButton>(d, "saveButton")->click();
             EXPECT_TRUE(d->isVisible()); // not digits: nothing happens
-            child<QLineEdit>(d, "Ed_dot")->setText("1");
-            QTest::keyClick(child<QLineEdit>(d, "Ed_addr"), Qt::Key_Return);
+            child<QLineEdit>(d, "formatCodeEdit")->setText("1");
+            QTest::keyClick(child<QLineEdit>(d, "addressEdit"), Qt::Key_Return);
             EXPECT_FALSE(d->isVisible());
         });
     const QString rowSql = QStringLiteral("SELECT Name FROM inf_Grid WHERE sType = ? AND ID = ?");

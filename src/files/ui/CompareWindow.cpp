@@ -68,11 +68,11 @@ CompareWindow::CompareWindow(WindowHost* host, QWidget* parent, std::unique_ptr<
       m_workbook(workbookIo ? std::move(workbookIo) : makeDefaultWorkbookIo()),
       m_ui(std::make_unique<Ui::CompareWindow>()) {
     m_ui->setupUi(this);
-    m_boxes[0] = m_ui->CB_Left;
-    m_boxes[1] = m_ui->CB_Right;
-    m_fileEdits[0] = m_ui->Ed_LeftFile;
-    m_fileEdits[1] = m_ui->Ed_RightFile;
-    QTableWidget* grid = m_ui->CompareGrid;
+    m_boxes[0] = m_ui->leftSourceCombo;
+    m_boxes[1] = m_ui->rightSourceCombo;
+    m_fileEdits[0] = m_ui->leftFileEdit;
+    m_fileEdits[1] = m_ui->rightFileEdit;
+    QTableWidget* grid = m_ui->comparisonGrid;
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     for (int c = 0; c < int(kCompareGridWidths.size()); ++c)
         grid->setColumnWidth(c, kCompareGridWidths[c]);
@@ -82,12 +82,12 @@ CompareWindow::CompareWindow(WindowHost* host, QWidget* parent, std::unique_ptr<
     for (int side = 0; side < 2; ++side)
         connect(m_boxes[side], &QComboBox::activated, this,
                 [this, side](int index) { onSourcePicked(side, index); });
-    connect(m_ui->But_LeftFile, &QPushButton::clicked, this, [this] { pickFile(0); });
-    connect(m_ui->But_RightFile, &QPushButton::clicked, this, [this] { pickFile(1); });
-    connect(m_ui->But_Compare, &QPushButton::clicked, this, &CompareWindow::onCompare);
-    connect(m_ui->But_Write, &QPushButton::clicked, this, &CompareWindow::onWriteSelected);
-    connect(m_ui->But_Export, &QPushButton::clicked, this, &CompareWindow::onExportDifferences);
-    connect(m_ui->CB_Filter, &QComboBox::activated, this,
+    connect(m_ui->leftFileButton, &QPushButton::clicked, this, [this] { pickFile(0); });
+    connect(m_ui->rightFileButton, &QPushButton::clicked, this, [this] { pickFile(1); });
+    connect(m_ui->compareButton, &QPushButton::clicked, this, &CompareWindow::onCompare);
+    connect(m_ui->writeButton, &QPushButton::clicked, this, &CompareWindow::onWriteSelected);
+    connect(m_ui->exportButton, &QPushButton::clicked, this, &CompareWindow::onExportDifferences);
+    connect(m_ui->filterCombo, &QComboBox::activated, this,
             [this](int index) { setFilter(static_cast<CompareFilter>(index)); });
 }
 
@@ -97,19 +97,19 @@ CompareWindow::~CompareWindow() {
 
 void CompareWindow::applyLanguage() {
     setWindowTitle(tr("Compare parameters"));
-    m_ui->Lab_Left->setText(tr("Left:"));
-    m_ui->Lab_Right->setText(tr("Right:"));
-    m_ui->But_LeftFile->setText(tr("Choose file…"));
-    m_ui->But_RightFile->setText(tr("Choose file…"));
-    m_ui->But_Compare->setText(tr("Compare"));
-    m_ui->Lab_Filter->setText(tr("Show:"));
-    m_ui->But_Write->setText(tr("Write selected to the right-hand drive"));
-    m_ui->But_Write->setToolTip(tr("With no row selected: every difference shown"));
-    m_ui->But_Export->setText(tr("Export differences…"));
-    m_ui->CompareGrid->setHorizontalHeaderLabels(compareHeaders());
-    m_ui->CB_Filter->clear();
-    m_ui->CB_Filter->addItems(filterTexts());
-    m_ui->CB_Filter->setCurrentIndex(int(m_filter));
+    m_ui->leftLabel->setText(tr("Left:"));
+    m_ui->rightLabel->setText(tr("Right:"));
+    m_ui->leftFileButton->setText(tr("Choose file…"));
+    m_ui->rightFileButton->setText(tr("Choose file…"));
+    m_ui->compareButton->setText(tr("Compare"));
+    m_ui->filterLabel->setText(tr("Show:"));
+    m_ui->writeButton->setText(tr("Write selected to the right-hand drive"));
+    m_ui->writeButton->setToolTip(tr("With no row selected: every difference shown"));
+    m_ui->exportButton->setText(tr("Export differences…"));
+    m_ui->comparisonGrid->setHorizontalHeaderLabels(compareHeaders());
+    m_ui->filterCombo->clear();
+    m_ui->filterCombo->addItems(filterTexts());
+    m_ui->filterCombo->setCurrentIndex(int(m_filter));
     fillSourceBoxes();
 }
 
@@ -144,8 +144,8 @@ void CompareWindow::showSource(int side) {
     m_fileEdits[side]->setText(s.kind == ParamSide::Kind::File ? s.path : QString());
     m_fileEdits[side]->setEnabled(s.kind == ParamSide::Kind::File);
     AppWindows* windows = appWindows(m_host);
-    m_ui->But_Write->setEnabled(m_sources[1].kind == ParamSide::Kind::Drive && windows &&
-                                windows->batchWindow());
+    m_ui->writeButton->setEnabled(m_sources[1].kind == ParamSide::Kind::Drive && windows &&
+                                  windows->batchWindow());
 }
 
 void CompareWindow::openFor(Device* dev) {
@@ -396,13 +396,13 @@ void CompareWindow::refresh() {
 
 void CompareWindow::setFilter(CompareFilter filter) {
     m_filter = filter;
-    const QSignalBlocker block(m_ui->CB_Filter);
-    m_ui->CB_Filter->setCurrentIndex(int(filter));
+    const QSignalBlocker block(m_ui->filterCombo);
+    m_ui->filterCombo->setCurrentIndex(int(filter));
     showRows();
 }
 
 void CompareWindow::showRows() {
-    QTableWidget* grid = m_ui->CompareGrid;
+    QTableWidget* grid = m_ui->comparisonGrid;
     m_shown.clear();
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (shownUnder(m_rows[i], m_filter)) m_shown.push_back(int(i));
@@ -431,7 +431,7 @@ void CompareWindow::showRows() {
     }
     grid->setUpdatesEnabled(true);
     const CompareSummary s = summarise(m_rows);
-    m_ui->Lab_Summary->setText(
+    m_ui->summaryLabel->setText(
         m_rows.empty() ? QString()
                        : tr("%1 compared: %2 equal, %3 different, %4 unknown, %5 on one side only")
                              .arg(s.compared)
@@ -442,7 +442,7 @@ void CompareWindow::showRows() {
 }
 
 QString CompareWindow::stateText() const {
-    return m_ui->Lab_State->text();
+    return m_ui->stateLabel->text();
 }
 
 void CompareWindow::showState() {
@@ -460,9 +460,9 @@ void CompareWindow::showState() {
     if (!reading() && !m_rows.empty() && !problem)
         lines << (summarise(m_rows).equal() ? tr("The two sets are equal") : tr("The two sets differ"));
     if (!m_note.isEmpty()) lines << m_note;
-    m_ui->Lab_State->setText(lines.join(QLatin1Char('\n')));
-    m_ui->Lab_State->setStyleSheet(problem ? QStringLiteral("color: #c00000; font-weight: bold;")
-                                           : QString());
+    m_ui->stateLabel->setText(lines.join(QLatin1Char('\n')));
+    m_ui->stateLabel->setStyleSheet(problem ? QStringLiteral("color: #c00000; font-weight: bold;")
+                                            : QString());
 }
 
 void CompareWindow::onWriteSelected() {
@@ -478,7 +478,7 @@ void CompareWindow::onWriteSelected() {
         return;
     }
     std::set<int> picked;
-    for (const QModelIndex& index : m_ui->CompareGrid->selectionModel()->selectedRows())
+    for (const QModelIndex& index : m_ui->comparisonGrid->selectionModel()->selectedRows())
         picked.insert(m_shown[size_t(index.row())]);
     if (picked.empty()) picked.insert(m_shown.begin(), m_shown.end());
     std::vector<CompareRow> chosen;

@@ -25,9 +25,10 @@ ChannelSettingsDialog::ChannelSettingsDialog(ChannelList& channels, Dialogs& dia
       m_ui(std::make_unique<Ui::ChannelSettingsDialog>()) {
     m_ui->setupUi(this);
     refillNames();
-    connect(m_ui->ComboBox1, &QComboBox::currentTextChanged, this, &ChannelSettingsDialog::onNameChanged);
-    connect(m_ui->Ed_TDraw, &QLineEdit::editingFinished, this, &ChannelSettingsDialog::onDrawIntervalEdited);
-    connect(m_ui->Button2, &QPushButton::clicked, this, &ChannelSettingsDialog::onSave);
+    connect(m_ui->channelCombo, &QComboBox::currentTextChanged, this, &ChannelSettingsDialog::onNameChanged);
+    connect(m_ui->drawIntervalEdit, &QLineEdit::editingFinished, this,
+            &ChannelSettingsDialog::onDrawIntervalEdited);
+    connect(m_ui->saveButton, &QPushButton::clicked, this, &ChannelSettingsDialog::onSave);
 }
 
 ChannelSettingsDialog::~ChannelSettingsDialog() = default;
@@ -37,23 +38,23 @@ void ChannelSettingsDialog::applyLanguage() {
 }
 
 void ChannelSettingsDialog::refillNames() {
-    const QSignalBlocker block(m_ui->ComboBox1);
-    const QString text = m_ui->ComboBox1->currentText();
-    m_ui->ComboBox1->clear();
+    const QSignalBlocker block(m_ui->channelCombo);
+    const QString text = m_ui->channelCombo->currentText();
+    m_ui->channelCombo->clear();
     for (const ChannelRecord& r : m_channels)
-        m_ui->ComboBox1->addItem(r.name1);
-    m_ui->ComboBox1->setEditText(text);
+        m_ui->channelCombo->addItem(r.name1);
+    m_ui->channelCombo->setEditText(text);
 }
 
 void ChannelSettingsDialog::prepare(const QString& name, int drawIntervalMs) {
     applyLanguage();
     m_drawIntervalMs = drawIntervalMs;
-    m_ui->Ed_TDraw->setText(QString::number(drawIntervalMs));
+    m_ui->drawIntervalEdit->setText(QString::number(drawIntervalMs));
     {
-        const QSignalBlocker block(m_ui->ComboBox1);
-        const int i = m_ui->ComboBox1->findText(name);
-        m_ui->ComboBox1->setCurrentIndex(i);
-        m_ui->ComboBox1->setEditText(name);
+        const QSignalBlocker block(m_ui->channelCombo);
+        const int i = m_ui->channelCombo->findText(name);
+        m_ui->channelCombo->setCurrentIndex(i);
+        m_ui->channelCombo->setEditText(name);
     }
     onNameChanged(name);
 }
@@ -63,15 +64,15 @@ void ChannelSettingsDialog::onNameChanged(const QString& text) {
     if (i < 0) return;
     m_found = i;
     const ChannelRecord& r = m_channels[size_t(i)];
-    m_ui->Edit1->setText(QString::number(r.dot));
-    m_ui->Edit2->setText(QString::number(r.Addr));
-    m_ui->Edit3->setText(QString::number(r.scale));
-    m_ui->Ed_Unit->setText(r.unit1);
-    m_ui->Edit5->setText(QString::number(r.level));
+    m_ui->decimalsEdit->setText(QString::number(r.dot));
+    m_ui->addressEdit->setText(QString::number(r.Addr));
+    m_ui->scaleEdit->setText(QString::number(r.scale));
+    m_ui->unitEdit->setText(r.unit1);
+    m_ui->levelEdit->setText(QString::number(r.level));
 }
 
 void ChannelSettingsDialog::onDrawIntervalEdited() {
-    const QString t = m_ui->Ed_TDraw->text();
+    const QString t = m_ui->drawIntervalEdit->text();
     if (!digitsOnly(t) || t.size() > 6) return;
     const int ms = t.toInt();
     if (ms == m_drawIntervalMs || ms <= 0) return;
@@ -80,11 +81,11 @@ void ChannelSettingsDialog::onDrawIntervalEdited() {
 }
 
 void ChannelSettingsDialog::onSave() {
-    const qint64 dot = numberIn(m_ui->Edit1, 0xFF);
-    const qint64 addr = numberIn(m_ui->Edit2, 0xFFFF);
-    const qint64 scale = numberIn(m_ui->Edit3, 0xFFFF);
-    const qint64 level = numberIn(m_ui->Edit5, 0xFF);
-    const QString name = m_ui->ComboBox1->currentText();
+    const qint64 dot = numberIn(m_ui->decimalsEdit, 0xFF);
+    const qint64 addr = numberIn(m_ui->addressEdit, 0xFFFF);
+    const qint64 scale = numberIn(m_ui->scaleEdit, 0xFFFF);
+    const qint64 level = numberIn(m_ui->levelEdit, 0xFF);
+    const QString name = m_ui->channelCombo->currentText();
     // A scale of 0 would divide every sample by zero.
     if (dot < 0 || addr < 0 || scale <= 0 || level < 0 || name.isEmpty()) {
         m_dialogs.warn(this, QStringLiteral("Input Error"));
@@ -99,7 +100,7 @@ void ChannelSettingsDialog::onSave() {
     r.dot = uint8_t(dot);
     r.Addr = uint16_t(addr);
     r.scale = uint16_t(scale);
-    r.unit1 = m_ui->Ed_Unit->text();
+    r.unit1 = m_ui->unitEdit->text();
     r.level = uint8_t(level);
     shellWorld().channelsChanged = true;
     emit channelStored(m_found);

@@ -17,9 +17,9 @@
 FactoryDefaultsDialog::FactoryDefaultsDialog(WindowHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::FactoryDefaultsDialog>()) {
     m_ui->setupUi(this);
-    connect(m_ui->Button2, &QPushButton::clicked, this, &FactoryDefaultsDialog::onRestoreDefaults);
-    connect(m_ui->Button4, &QPushButton::clicked, this, &FactoryDefaultsDialog::onClearRecords);
-    connect(m_ui->But_return, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->restoreButton, &QPushButton::clicked, this, &FactoryDefaultsDialog::onRestoreDefaults);
+    connect(m_ui->clearRecordsButton, &QPushButton::clicked, this, &FactoryDefaultsDialog::onClearRecords);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 FactoryDefaultsDialog::~FactoryDefaultsDialog() = default;
@@ -31,8 +31,8 @@ void FactoryDefaultsDialog::applyLanguage() {
 void FactoryDefaultsDialog::prepare(Device* dev) {
     m_dev = dev;
     applyLanguage();
-    m_ui->Ed_pass->setFocus();
-    m_ui->Ed_pass->selectAll();
+    m_ui->passwordEdit->setFocus();
+    m_ui->passwordEdit->selectAll();
 }
 
 void FactoryDefaultsDialog::openFor(Device* dev) {
@@ -43,7 +43,7 @@ void FactoryDefaultsDialog::openFor(Device* dev) {
 
 void FactoryDefaultsDialog::send(FactoryJob job) {
     if (!m_dev || m_outstanding > 0) return;
-    const FactoryCommand cmd = factoryCommand(m_dev->typeCode, job, m_ui->Ed_pass->text());
+    const FactoryCommand cmd = factoryCommand(m_dev->typeCode, job, m_ui->passwordEdit->text());
     if (cmd.passwordRejected) {
         m_host->dialogs().warn(this, QStringLiteral("类型或录入密码有误"));
         return;
@@ -97,6 +97,6 @@ void FactoryDefaultsDialog::onOutcome(const WriteOutcome& outcome, const Registe
 }
 
 void FactoryDefaultsDialog::setBusy(bool busy) {
-    m_ui->Button2->setEnabled(!busy);
-    m_ui->Button4->setEnabled(!busy);
+    m_ui->restoreButton->setEnabled(!busy);
+    m_ui->clearRecordsButton->setEnabled(!busy);
 }

@@ -26,16 +26,16 @@ const QList<int> kFaultGridWidths = {40, 110, 160, 110, 50, 80, 60, 70, 110, 60,
 FaultLogWindow::FaultLogWindow(WindowHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::FaultLogWindow>()) {
     m_ui->setupUi(this);
-    m_ui->SGrid->setColumnCount(faultlog::kColumns);
+    m_ui->logGrid->setColumnCount(faultlog::kColumns);
     for (int c = 0; c < faultlog::kColumns; ++c)
-        m_ui->SGrid->setColumnWidth(c, kFaultGridWidths[c]);
-    connect(m_ui->SBut_Clear, &QPushButton::clicked, this, &FaultLogWindow::onClearAll);
-    connect(m_ui->SBut_Find, &QPushButton::clicked, this, &FaultLogWindow::onReadFaults);
-    connect(m_ui->SGrid, &QTableWidget::cellDoubleClicked, this, &FaultLogWindow::onCellDoubleClicked);
+        m_ui->logGrid->setColumnWidth(c, kFaultGridWidths[c]);
+    connect(m_ui->clearAllButton, &QPushButton::clicked, this, &FaultLogWindow::onClearAll);
+    connect(m_ui->readFaultsButton, &QPushButton::clicked, this, &FaultLogWindow::onReadFaults);
+    connect(m_ui->logGrid, &QTableWidget::cellDoubleClicked, this, &FaultLogWindow::onCellDoubleClicked);
     // A column border dragged and released over the header marks the layout for saving.
-    connect(m_ui->SGrid->horizontalHeader(), &QHeaderView::sectionResized, this,
+    connect(m_ui->logGrid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int, int, int) { m_columnDragged = true; });
-    m_ui->SGrid->horizontalHeader()->viewport()->installEventFilter(this);
+    m_ui->logGrid->horizontalHeader()->viewport()->installEventFilter(this);
 }
 
 FaultLogWindow::~FaultLogWindow() {
@@ -43,24 +43,24 @@ FaultLogWindow::~FaultLogWindow() {
 }
 
 QTableWidget* FaultLogWindow::grid() const {
-    return m_ui->SGrid;
+    return m_ui->logGrid;
 }
 
 void FaultLogWindow::applyLanguage() {
     m_ui->retranslateUi(this);
-    m_ui->SGrid->setHorizontalHeaderLabels(faultlog::headers());
+    m_ui->logGrid->setHorizontalHeaderLabels(faultlog::headers());
 }
 
 void FaultLogWindow::applyStoredLayout() {
     const auto& stored = shellWorld().settings.faultLog;
     reloadWindowSettings(stored);
-    WindowGeometry(this, m_ui->SGrid, kFaultGridWidths, faultlog::kColumns).restore(*stored);
+    WindowGeometry(this, m_ui->logGrid, kFaultGridWidths, faultlog::kColumns).restore(*stored);
     m_columnDragged = false;
 }
 
 void FaultLogWindow::rememberLayout() {
     // Only a dragged column border marks the layout changed (eventFilter); the size goes with it.
-    WindowGeometry(this, m_ui->SGrid, kFaultGridWidths, faultlog::kColumns)
+    WindowGeometry(this, m_ui->logGrid, kFaultGridWidths, faultlog::kColumns)
         .remember(shellWorld().settings.faultLog, WindowGeometry::SizeChange::Kept);
 }
 
@@ -80,7 +80,7 @@ void FaultLogWindow::openFor(Device* dev) {
 }
 
 void FaultLogWindow::fillGrid() {
-    QTableWidget* g = m_ui->SGrid;
+    QTableWidget* g = m_ui->logGrid;
     MessageLog& log = linkWorld().log;
     g->clearContents();
     g->setRowCount(log.count() == 0 ? 1 : log.count());
@@ -167,12 +167,12 @@ void FaultLogWindow::endChain() {
 
 void FaultLogWindow::onCellDoubleClicked(int row, int column) {
     if (column != faultlog::kShownColumn) return;
-    QTableWidgetItem* number = m_ui->SGrid->item(row, 0);
+    QTableWidgetItem* number = m_ui->logGrid->item(row, 0);
     if (!number) return;
     LogEntry* e = linkWorld().log.entry(number->text().toInt() - 1);
     if (!e) return;
     e->inBanner = !e->inBanner;
-    if (QTableWidgetItem* cell = m_ui->SGrid->item(row, column))
+    if (QTableWidgetItem* cell = m_ui->logGrid->item(row, column))
         cell->setText(e->inBanner ? QStringLiteral("True") : QStringLiteral("False"));
 }
 

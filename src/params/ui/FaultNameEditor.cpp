@@ -11,7 +11,7 @@
 FaultNameEditor::FaultNameEditor(WindowHost& host, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::FaultNameEditor>()), m_host(host) {
     m_ui->setupUi(this);
-    connect(m_ui->Button1, &QPushButton::clicked, this, &FaultNameEditor::onSave);
+    connect(m_ui->saveButton, &QPushButton::clicked, this, &FaultNameEditor::onSave);
 }
 
 FaultNameEditor::~FaultNameEditor() = default;
@@ -24,9 +24,9 @@ void FaultNameEditor::applyLanguage() {
 void FaultNameEditor::prepare(const QString& family) {
     applyLanguage();
     m_family = family;
-    m_ui->Ed_Fault->clear();
-    m_ui->Ed_Name->clear();
-    m_ui->Ed_Fault->setFocus();
+    m_ui->codeEdit->clear();
+    m_ui->nameEdit->clear();
+    m_ui->codeEdit->setFocus();
 }
 
 bool FaultNameEditor::edit(const QString& family) {
@@ -35,8 +35,8 @@ bool FaultNameEditor::edit(const QString& family) {
 }
 
 void FaultNameEditor::onSave() {
-    const QString name = m_ui->Ed_Name->text();
-    const auto code = faultNameInput(m_family, m_ui->Ed_Fault->text(), name);
+    const QString name = m_ui->nameEdit->text();
+    const auto code = faultNameInput(m_family, m_ui->codeEdit->text(), name);
     if (!code) {
         m_host.dialogs().inform(this, QStringLiteral("input data illegal"));
         return;

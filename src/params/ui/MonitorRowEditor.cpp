@@ -11,8 +11,8 @@
 MonitorRowEditor::MonitorRowEditor(WindowHost& host, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::MonitorRowEditor>()), m_host(host) {
     m_ui->setupUi(this);
-    connect(m_ui->Button1, &QPushButton::clicked, this, &MonitorRowEditor::onSave);
-    connect(m_ui->Ed_addr, &QLineEdit::returnPressed, this, &MonitorRowEditor::onSave);
+    connect(m_ui->saveButton, &QPushButton::clicked, this, &MonitorRowEditor::onSave);
+    connect(m_ui->addressEdit, &QLineEdit::returnPressed, this, &MonitorRowEditor::onSave);
 }
 
 MonitorRowEditor::~MonitorRowEditor() = default;
@@ -27,9 +27,9 @@ void MonitorRowEditor::prepare(const QString& type, const QString& title, int po
     applyLanguage();
     m_type = type;
     m_position = position;
-    m_ui->Edit1->setText(title);
-    m_ui->Ed_addr->setText(QString::number(address));
-    m_ui->Ed_dot->setText(QString::number(code));
+    m_ui->titleEdit->setText(title);
+    m_ui->addressEdit->setText(QString::number(address));
+    m_ui->formatCodeEdit->setText(QString::number(code));
 }
 
 bool MonitorRowEditor::edit(const QString& type, const QString& title, int position, uint16_t address,
@@ -39,10 +39,10 @@ bool MonitorRowEditor::edit(const QString& type, const QString& title, int posit
 }
 
 void MonitorRowEditor::onSave() {
-    const auto input = monitorRowInput(m_ui->Ed_addr->text(), m_ui->Ed_dot->text());
+    const auto input = monitorRowInput(m_ui->addressEdit->text(), m_ui->formatCodeEdit->text());
     if (!input) return;
     GridRow row;
-    row.Name = m_ui->Edit1->text();
+    row.Name = m_ui->titleEdit->text();
     row.Ind = input->address;
     row.dot = input->code;
     QString error;

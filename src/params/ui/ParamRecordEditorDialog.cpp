@@ -30,20 +30,20 @@ ParamRecordEditorDialog::ParamRecordEditorDialog(WindowHost& host, QWidget* pare
     : QDialog(parent), m_ui(std::make_unique<Ui::ParamRecordEditorDialog>()), m_host(host) {
     m_ui->setupUi(this);
     for (const char* unit : kUnits)
-        m_ui->CB_Unit->addItem(QString::fromUtf8(unit));
+        m_ui->unitCombo->addItem(QString::fromUtf8(unit));
     auto* access = new QButtonGroup(this);
-    access->addButton(m_ui->Rad_RW0, int(RecordAccess::ReadWrite));
-    access->addButton(m_ui->Rad_RW1, int(RecordAccess::StopWrite));
-    access->addButton(m_ui->Rad_RW2, int(RecordAccess::ReadOnly));
-    access->addButton(m_ui->Rad_RW3, int(RecordAccess::WriteOnly));
-    m_ui->Rad_RW0->setChecked(true);
+    access->addButton(m_ui->readWriteRadio, int(RecordAccess::ReadWrite));
+    access->addButton(m_ui->stopWriteRadio, int(RecordAccess::StopWrite));
+    access->addButton(m_ui->readOnlyRadio, int(RecordAccess::ReadOnly));
+    access->addButton(m_ui->writeOnlyRadio, int(RecordAccess::WriteOnly));
+    m_ui->readWriteRadio->setChecked(true);
     connect(access, &QButtonGroup::idClicked, this, &ParamRecordEditorDialog::onAccessChosen);
-    connect(m_ui->Ck_hex, &QCheckBox::clicked, this, &ParamRecordEditorDialog::onHexToggled);
-    connect(m_ui->Ed_Default, &QLineEdit::textChanged, this, &ParamRecordEditorDialog::onDefaultEdited);
-    connect(m_ui->Button2, &QPushButton::clicked, this, &ParamRecordEditorDialog::onDelete);
-    connect(m_ui->Button3, &QPushButton::clicked, this, &ParamRecordEditorDialog::onChangeOrAdd);
-    m_ui->Ed_Input->installEventFilter(this);
-    m_ui->Ed_dot->installEventFilter(this);
+    connect(m_ui->hexBox, &QCheckBox::clicked, this, &ParamRecordEditorDialog::onHexToggled);
+    connect(m_ui->defaultEdit, &QLineEdit::textChanged, this, &ParamRecordEditorDialog::onDefaultEdited);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &ParamRecordEditorDialog::onDelete);
+    connect(m_ui->changeOrAddButton, &QPushButton::clicked, this, &ParamRecordEditorDialog::onChangeOrAdd);
+    m_ui->functionEdit->installEventFilter(this);
+    m_ui->formatCodeEdit->installEventFilter(this);
 }
 
 ParamRecordEditorDialog::~ParamRecordEditorDialog() = default;
@@ -58,7 +58,7 @@ ParamRecordEditor::Result ParamRecordEditorDialog::edit(QWidget*, Device* dev, u
     showRecord(dev, address);
     const int r = exec();
     if (newAddress) *newAddress = m_address;
-    if (functionNumber) *functionNumber = m_ui->Ed_Input->text();
+    if (functionNumber) *functionNumber = m_ui->functionEdit->text();
     switch (r) {
     case kChanged:
         return Result::Changed;
@@ -78,47 +78,48 @@ void ParamRecordEditorDialog::showRecord(Device* dev, uint16_t address) {
     m_formatLocks = 0;
     const uint16_t pos = dev ? dev->indexOfAddress(address) : kNotFound;
     if (pos == kNotFound) {
-        for (QLineEdit* box : {m_ui->Ed_Default, m_ui->Ed_Name, m_ui->Ed_Min, m_ui->Ed_Max, m_ui->Ed_dot})
+        for (QLineEdit* box :
+             {m_ui->defaultEdit, m_ui->nameEdit, m_ui->minEdit, m_ui->maxEdit, m_ui->formatCodeEdit})
             box->clear();
-        m_ui->Memo1->clear();
-        m_ui->CB_Unit->setEditText(QString());
-        m_ui->Rad_RW0->setChecked(true);
+        m_ui->descriptionEdit->clear();
+        m_ui->unitCombo->setEditText(QString());
+        m_ui->readWriteRadio->setChecked(true);
         return;
     }
     const RegisterValue& v = dev->values[pos];
-    m_ui->Ed_Default->setText(dev->valueText(pos, QString(), true));
-    m_ui->Ed_Input->setText(v.functionNumber);
-    m_ui->Memo1->setPlainText(v.description);
-    m_ui->Ed_ID->setText(addressText(address, m_ui->Ck_hex->isChecked()));
-    m_ui->Ed_Name->setText(v.name);
-    m_ui->Ed_Max->setText(v.maxText);
-    m_ui->Ed_Min->setText(v.minText);
-    m_ui->CB_Unit->setEditText(v.unit);
+    m_ui->defaultEdit->setText(dev->valueText(pos, QString(), true));
+    m_ui->functionEdit->setText(v.functionNumber);
+    m_ui->descriptionEdit->setPlainText(v.description);
+    m_ui->addressEdit->setText(addressText(address, m_ui->hexBox->isChecked()));
+    m_ui->nameEdit->setText(v.name);
+    m_ui->maxEdit->setText(v.maxText);
+    m_ui->minEdit->setText(v.minText);
+    m_ui->unitCombo->setEditText(v.unit);
     const ProChoice pro = decodePro(v.writeProperty);
-    m_ui->Rad_RW0->group()->button(int(pro.access))->setChecked(true);
-    m_ui->Ck_factory->setChecked(pro.factory);
-    m_ui->Ck_study->setChecked(pro.study);
-    m_ui->Ck_power->setChecked(pro.power);
+    m_ui->readWriteRadio->group()->button(int(pro.access))->setChecked(true);
+    m_ui->factoryCorrectedBox->setChecked(pro.factory);
+    m_ui->learntBox->setChecked(pro.study);
+    m_ui->modelDependentBox->setChecked(pro.power);
     // Last, so that the stored code wins over the one proposed while the default was filled in.
-    m_ui->Ed_dot->setText(QString::number(v.formatCode));
+    m_ui->formatCodeEdit->setText(QString::number(v.formatCode));
 }
 
 void ParamRecordEditorDialog::onHexToggled() {
-    if (!m_ui->Ed_ID->text().isEmpty())
-        m_ui->Ed_ID->setText(addressText(m_address, m_ui->Ck_hex->isChecked()));
+    if (!m_ui->addressEdit->text().isEmpty())
+        m_ui->addressEdit->setText(addressText(m_address, m_ui->hexBox->isChecked()));
 }
 
 void ParamRecordEditorDialog::onAccessChosen(int id) {
     if (id != int(RecordAccess::ReadOnly) && id != int(RecordAccess::WriteOnly)) return;
-    m_ui->Ck_power->setChecked(false);
-    m_ui->Ck_study->setChecked(false);
-    m_ui->Ck_factory->setChecked(false);
+    m_ui->modelDependentBox->setChecked(false);
+    m_ui->learntBox->setChecked(false);
+    m_ui->factoryCorrectedBox->setChecked(false);
 }
 
 void ParamRecordEditorDialog::onDefaultEdited(const QString& text) {
     if (m_formatLocks > 0 || !isNumberText(text)) return;
-    m_ui->Ed_dot->setText(
-        QString::number(proposeFormatCode(text, m_ui->Ed_Max->text(), m_ui->Ed_Min->text())));
+    m_ui->formatCodeEdit->setText(
+        QString::number(proposeFormatCode(text, m_ui->maxEdit->text(), m_ui->minEdit->text())));
 }
 
 void ParamRecordEditorDialog::fillAddressFromFunction(const QString& textBeforeKey) {
@@ -128,15 +129,15 @@ void ParamRecordEditorDialog::fillAddressFromFunction(const QString& textBeforeK
     }
     if (!m_dev) return;
     if (const auto address = addressOfFunctionText(*m_dev, textBeforeKey))
-        m_ui->Ed_ID->setText(addressText(*address, m_ui->Ck_hex->isChecked()));
+        m_ui->addressEdit->setText(addressText(*address, m_ui->hexBox->isChecked()));
 }
 
 bool ParamRecordEditorDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        if (watched == m_ui->Ed_Input) {
+        if (watched == m_ui->functionEdit) {
             // The text as it stood before this key: five characters typed, the next key fills in the address.
-            fillAddressFromFunction(m_ui->Ed_Input->text());
-        } else if (watched == m_ui->Ed_dot) {
+            fillAddressFromFunction(m_ui->functionEdit->text());
+        } else if (watched == m_ui->formatCodeEdit) {
             ++m_formatLocks;
             m_host.status(StatusSlot::Notice,
                           QStringLiteral("locking Ed_dot<2 =") + QString::number(m_formatLocks));
@@ -147,20 +148,20 @@ bool ParamRecordEditorDialog::eventFilter(QObject* watched, QEvent* event) {
 
 RecordForm ParamRecordEditorDialog::form() const {
     RecordForm f;
-    f.functionNumber = m_ui->Ed_Input->text();
-    f.address = m_ui->Ed_ID->text();
-    f.hex = m_ui->Ck_hex->isChecked();
-    f.name = m_ui->Ed_Name->text();
-    f.defaultText = m_ui->Ed_Default->text();
-    f.unit = m_ui->CB_Unit->currentText();
-    f.maxText = m_ui->Ed_Max->text();
-    f.minText = m_ui->Ed_Min->text();
-    f.formatCode = m_ui->Ed_dot->text();
-    f.pro.access = RecordAccess(m_ui->Rad_RW0->group()->checkedId());
-    f.pro.factory = m_ui->Ck_factory->isChecked();
-    f.pro.study = m_ui->Ck_study->isChecked();
-    f.pro.power = m_ui->Ck_power->isChecked();
-    f.description = m_ui->Memo1->toPlainText();
+    f.functionNumber = m_ui->functionEdit->text();
+    f.address = m_ui->addressEdit->text();
+    f.hex = m_ui->hexBox->isChecked();
+    f.name = m_ui->nameEdit->text();
+    f.defaultText = m_ui->defaultEdit->text();
+    f.unit = m_ui->unitCombo->currentText();
+    f.maxText = m_ui->maxEdit->text();
+    f.minText = m_ui->minEdit->text();
+    f.formatCode = m_ui->formatCodeEdit->text();
+    f.pro.access = RecordAccess(m_ui->readWriteRadio->group()->checkedId());
+    f.pro.factory = m_ui->factoryCorrectedBox->isChecked();
+    f.pro.study = m_ui->learntBox->isChecked();
+    f.pro.power = m_ui->modelDependentBox->isChecked();
+    f.description = m_ui->descriptionEdit->toPlainText();
     return f;
 }
 

@@ -31,17 +31,17 @@ constexpr int kBoxOffset = 1;
 SelfLearningDialog::SelfLearningDialog(WindowHost* host, QWidget* parent)
     : QDialog(parent), m_host(host), m_ui(std::make_unique<Ui::SelfLearningDialog>()) {
     m_ui->setupUi(this);
-    m_boxes = {m_ui->Ed_power, m_ui->Ed_volt, m_ui->Ed_cur, m_ui->Ed_hz, m_ui->Ed_rpm};
+    m_boxes = {m_ui->powerEdit, m_ui->voltageEdit, m_ui->currentEdit, m_ui->frequencyEdit, m_ui->speedEdit};
     for (QLineEdit* box : m_boxes)
         box->installEventFilter(this);
     // The selector only shows what the drive holds; the motor type is changed on the drive.
-    m_ui->ComboBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_ui->ComboBox1->setFocusPolicy(Qt::NoFocus);
-    m_ui->Button3->setCheckable(true);
-    m_ui->Button4->setCheckable(true);
-    connect(m_ui->Button3, &QPushButton::clicked, this, &SelfLearningDialog::onStatic);
-    connect(m_ui->Button4, &QPushButton::clicked, this, &SelfLearningDialog::onRotating);
-    connect(m_ui->But_run, &QPushButton::clicked, this, &SelfLearningDialog::onRun);
+    m_ui->motorTypeCombo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ui->motorTypeCombo->setFocusPolicy(Qt::NoFocus);
+    m_ui->staticButton->setCheckable(true);
+    m_ui->rotatingButton->setCheckable(true);
+    connect(m_ui->staticButton, &QPushButton::clicked, this, &SelfLearningDialog::onStatic);
+    connect(m_ui->rotatingButton, &QPushButton::clicked, this, &SelfLearningDialog::onRotating);
+    connect(m_ui->runButton, &QPushButton::clicked, this, &SelfLearningDialog::onRun);
 }
 
 SelfLearningDialog::~SelfLearningDialog() {
@@ -50,19 +50,20 @@ SelfLearningDialog::~SelfLearningDialog() {
 
 void SelfLearningDialog::applyLanguage() {
     m_ui->retranslateUi(this);
-    const int current = m_ui->ComboBox1->currentIndex();
-    m_ui->ComboBox1->clear();
-    m_ui->ComboBox1->addItems({tr("Motor(ACIM)"), tr("InverterMotor(ACIM)"), tr("PM Synchronous Motor")});
-    m_ui->ComboBox1->setCurrentIndex(current);
+    const int current = m_ui->motorTypeCombo->currentIndex();
+    m_ui->motorTypeCombo->clear();
+    m_ui->motorTypeCombo->addItems(
+        {tr("Motor(ACIM)"), tr("InverterMotor(ACIM)"), tr("PM Synchronous Motor")});
+    m_ui->motorTypeCombo->setCurrentIndex(current);
 }
 
 void SelfLearningDialog::prepare(Device* dev) {
     if (m_firstShow) {
         m_firstShow = false;
-        QFont warn = m_ui->Label9->font();
+        QFont warn = m_ui->loadWarningLabel->font();
         warn.setBold(true);
         warn.setPointSize(kWarningPointSize);
-        for (QLabel* l : {m_ui->Label9, m_ui->Label10}) {
+        for (QLabel* l : {m_ui->loadWarningLabel, m_ui->dynamicWarningLabel}) {
             l->setFont(warn);
             l->setStyleSheet(QStringLiteral("color: red;"));
         }
@@ -96,7 +97,7 @@ void SelfLearningDialog::onReply(const ReplyEvent& event) {
     const uint16_t basePos = dev.indexOfAddress(m_base);
     if (basePos == kNotFound) return;
     // An unknown motor type shows no item rather than a wrong one.
-    m_ui->ComboBox1->setCurrentIndex(motorTypeIndex(dev.values[basePos].raw));
+    m_ui->motorTypeCombo->setCurrentIndex(motorTypeIndex(dev.values[basePos].raw));
     for (int i = 0; i < motordata::kNameplateCount; ++i) {
         const uint16_t pos = dev.indexOfAddress(uint16_t(m_base + kBoxOffset + i));
         if (pos == kNotFound) continue;
@@ -150,8 +151,8 @@ void SelfLearningDialog::choose(SelfLearningMode mode) {
 }
 
 void SelfLearningDialog::showMode() {
-    m_ui->Button3->setChecked(m_mode == SelfLearningMode::Static);
-    m_ui->Button4->setChecked(m_mode == SelfLearningMode::Rotating);
+    m_ui->staticButton->setChecked(m_mode == SelfLearningMode::Static);
+    m_ui->rotatingButton->setChecked(m_mode == SelfLearningMode::Rotating);
 }
 
 void SelfLearningDialog::onRun() {
