@@ -574,8 +574,9 @@ void PollScheduler::runPendingFastSend() {
     }
     const int64_t left = m_fastSendDueUs - nowUs();
     if (left > 0) {
-        // Woken early (a tick, or the millisecond fallback): never send inside the silent interval.
-        if (m_ownTimers) m_fastSendTimer.start(left);
+        // Woken early (a tick, or the millisecond fallback): never send inside the silent
+        // interval. A timer still armed for the due time is left as it is.
+        if (m_ownTimers && !m_fastSendTimer.isActive()) m_fastSendTimer.start(left);
         return;
     }
     cancelFastSend();
