@@ -124,7 +124,7 @@ bool MonitorPanels::monitorGridEdit() const {
 }
 
 bool MonitorPanels::editMonitorRow(MonitorFrame* frame, const QString& title, int position, uint16_t addr,
-                                uint16_t code) {
+                                   uint16_t code) {
     if (!frame) return false;
     return m_app.monitorRowEditor()->edit(frame->gridType, title, position, addr, code);
 }
@@ -132,4 +132,3 @@ bool MonitorPanels::editMonitorRow(MonitorFrame* frame, const QString& title, in
 void MonitorPanels::editFaultName(MonitorFrame*, const QString& family) {
     m_app.faultNameEditor()->edit(family);
 }
-
