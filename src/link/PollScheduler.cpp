@@ -572,6 +572,9 @@ void PollScheduler::runPendingFastSend() {
         cancelFastSend();
         return;
     }
+    // Bytes that came in since it was scheduled (noise, the tail of a late reply) start the
+    // silent interval again.
+    if (m_lastChunkUs >= 0) m_fastSendDueUs = std::max(m_fastSendDueUs, m_lastChunkUs + silentUs());
     const int64_t left = m_fastSendDueUs - nowUs();
     if (left > 0) {
         // Woken early (a tick, or the millisecond fallback): never send inside the silent

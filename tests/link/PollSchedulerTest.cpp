@@ -633,6 +633,7 @@ TEST_F(SchedulerTest, ADueTickRightAfterAReplyWaitsTheSilentInterval) {
     port.baudRate = 9600; // 3646 us
     queueRequest(1, 3, 0x10, 1, 0);
     queueRequest(1, 3, 0x11, 1, 0);
+    queueRequest(1, 3, 0x12, 1, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     tick(7);
@@ -648,6 +649,23 @@ TEST_F(SchedulerTest, ADueTickRightAfterAReplyWaitsTheSilentInterval) {
     list->runPendingFastSend();
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(port.written[1][3], 0x11);
+
+    // Bytes that come in while the next request waits (noise, the tail of a late reply) start
+    // the silent interval again.
+    tick(7);
+    nowUs += 9'900;
+    port.receive(readReply(1, 1));
+    nowUs += 100;
+    list->onTick();
+    nowUs += 2000;
+    port.receive({0xFF});
+    nowUs += 3645;
+    list->runPendingFastSend();
+    EXPECT_EQ(port.written.size(), 2u);
+    nowUs += 1;
+    list->runPendingFastSend();
+    ASSERT_EQ(port.written.size(), 3u);
+    EXPECT_EQ(port.written[2][3], 0x12);
 }
 
 TEST_F(SchedulerTest, NormalModeWaitsForTheNextDueTick) {
