@@ -43,3 +43,24 @@ public:
 protected:
     ~WindowHost() = default;
 };
+
+// The host handed on as it is: for surroundings that add an interface of their own to the host
+// they were given (the monitoring panels' context, the main window around the serial panel).
+// Derive from it beside that interface; a class may still answer one call itself (status).
+class ForwardedHost : public virtual WindowHost {
+public:
+    explicit ForwardedHost(WindowHost& host) : m_host(host) {}
+    PollScheduler* scheduler() const override { return m_host.scheduler(); }
+    Dialogs& dialogs() override { return m_host.dialogs(); }
+    void status(StatusSlot slot, const QString& text) override { m_host.status(slot, text); }
+    Device* selectedDevice() override { return m_host.selectedDevice(); }
+    void setSelectedDevice(Device* dev) override { m_host.setSelectedDevice(dev); }
+    DeviceList* devices() const override { return m_host.devices(); }
+    AppWindows* windows() override { return m_host.windows(); }
+
+protected:
+    ~ForwardedHost() = default;
+
+private:
+    WindowHost& m_host;
+};

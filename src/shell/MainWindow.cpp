@@ -53,7 +53,8 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 } // namespace
 
-MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent) : QMainWindow(parent), m_app(app) {
+MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent)
+    : QMainWindow(parent), ForwardedHost(app), m_app(app) {
     setObjectName(QStringLiteral("MainF"));
     QFont f = font();
     f.setPixelSize(16);

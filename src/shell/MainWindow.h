@@ -42,6 +42,7 @@ class MainWindow : public QMainWindow,
                    private StartupView,
                    private ShutdownView,
                    private SerialPanelContext,
+                   public ForwardedHost,
                    private AppView {
     Q_OBJECT
 public:
@@ -70,8 +71,6 @@ public:
     void onToggleDeviceTree(); // "显示设备列表"
 
     DriveDeskApp& app() const { return m_app; }
-    DeviceList* devices() const override { return m_app.devices(); }
-    PollScheduler* scheduler() const override { return m_app.scheduler(); }
     CommPort* port() const { return m_app.port(); }
     SerialMonitorPanel* serialPanel() const { return m_serialPanel; }
     DeviceTree* tree() const { return m_tree; }
@@ -79,13 +78,10 @@ public:
     DesktopItems* desktopItems() const override { return m_desktopItems; }
     ShellWindows* shellWindows() const { return m_app.shellWindows(); }
     const QList<MonitorPanel*>& panels() const;
-    // Every window's host: the status bar by its cells' meaning, the tree's selected device.
+    // Every window's host is the application's (ForwardedHost); the status bar's cells by their
+    // meaning are this window's own.
     QString statusText(StatusSlot slot) const;
     void status(StatusSlot slot, const QString& text) override;
-    Device* selectedDevice() override { return m_app.selectedDevice(); }
-    void setSelectedDevice(Device* dev) override { m_app.setSelectedDevice(dev); }
-    AppWindows* windows() override { return &m_app; }
-    Dialogs& dialogs() override { return m_app.dialogs(); }
     bool isShutDown() const { return m_shutDown; }
     // The window was closed from inside a nested event loop (a message box); the shutdown waits
     // for the outermost loop (or for main, before the loop runs).

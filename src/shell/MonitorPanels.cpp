@@ -11,6 +11,9 @@
 #include "Preferences.h"
 #include "ShellWorld.h"
 
+MonitorPanels::MonitorPanels(QWidget* desktop, DriveDeskApp& app, DesktopItems* desktopItems)
+    : ForwardedHost(app), m_desktop(desktop), m_app(app), m_desktopItems(desktopItems) {}
+
 MonitorPanel* MonitorPanels::find(const QString& station) const {
     for (MonitorPanel* p : m_panels)
         if (p->stationKey() == station) return p;
@@ -52,34 +55,6 @@ void MonitorPanels::refresh(uint8_t station, const QList<uint16_t>& addresses) c
     if (!p || !p->isVisible()) return;
     for (const uint16_t address : addresses)
         p->refresh(address);
-}
-
-PollScheduler* MonitorPanels::scheduler() const {
-    return m_app.scheduler();
-}
-
-Dialogs& MonitorPanels::dialogs() {
-    return m_app.dialogs();
-}
-
-void MonitorPanels::status(StatusSlot slot, const QString& text) {
-    m_app.status(slot, text);
-}
-
-Device* MonitorPanels::selectedDevice() {
-    return m_app.selectedDevice();
-}
-
-void MonitorPanels::setSelectedDevice(Device* dev) {
-    m_app.setSelectedDevice(dev);
-}
-
-DeviceList* MonitorPanels::devices() const {
-    return m_app.devices();
-}
-
-AppWindows* MonitorPanels::windows() {
-    return &m_app;
 }
 
 QString MonitorPanels::gridWidths() const {

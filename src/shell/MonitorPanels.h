@@ -17,10 +17,9 @@ class DriveDeskApp;
 class MonitorPanel;
 class QWidget;
 
-class MonitorPanels : public MonitorContext {
+class MonitorPanels : public MonitorContext, public ForwardedHost {
 public:
-    MonitorPanels(QWidget* desktop, DriveDeskApp& app, DesktopItems* desktopItems)
-        : m_desktop(desktop), m_app(app), m_desktopItems(desktopItems) {}
+    MonitorPanels(QWidget* desktop, DriveDeskApp& app, DesktopItems* desktopItems);
 
     MonitorPanel* find(const QString& station) const;
     // Creates (when needed) and shows the panel of a device.
@@ -31,15 +30,6 @@ public:
     // What the replies to these request addresses brought, on a panel that is shown.
     void refresh(uint8_t station, const QList<uint16_t>& addresses) const;
     const QList<MonitorPanel*>& all() const { return m_panels; }
-
-    // Every window's host: the application's.
-    PollScheduler* scheduler() const override;
-    Dialogs& dialogs() override;
-    void status(StatusSlot slot, const QString& text) override;
-    Device* selectedDevice() override;
-    void setSelectedDevice(Device* dev) override;
-    DeviceList* devices() const override;
-    AppWindows* windows() override;
 
     // The monitoring frames' surroundings. The grids' only stored value is their column widths
     // (the monitor settings group).
