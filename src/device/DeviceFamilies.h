@@ -16,3 +16,14 @@ inline constexpr const char* kDecimalKeys = "KR31E MV3E KR31PE MV5E AC60E WQ80E"
 
 // True when type is not empty and occurs in list.
 bool isInFamily(const QString& type, const char* list);
+
+// Whose fault texts a type uses, the one mapping for every reader of fault names: the built-in
+// tables (the compressor's own table, the water-supply drives' table, the general one) and the
+// parameter database's families of fault names ("AC60"/"AC60E", "KR31"/"KR31E", "TB20"/"TB20E").
+// The water-supply list is tested first, then the compressor; KR32E and every other type use the
+// general family.
+enum class FaultFamily { General, WaterSupply, Compressor };
+FaultFamily faultFamily(const QString& type);
+// The family's name in the parameter database: the plain name holds Chinese texts, the name with
+// "E" appended English ones.
+QString faultFamilyName(const QString& type, bool english);

@@ -100,13 +100,18 @@ QString Device::faultText(int code, bool english) const {
 QString Device::faultText(const QString& type, int code, bool english) {
     if (code <= 0) return text(kCommon[0], english);
     if (code <= 15) return text(kCommon[code], english);
-    const FaultText* found;
-    if (isInFamily(type, family::kK))
+    const FaultText* found = nullptr;
+    switch (faultFamily(type)) {
+    case FaultFamily::WaterSupply:
         found = find(kTableB, code);
-    else if (isInFamily(type, family::kAC))
+        break;
+    case FaultFamily::Compressor:
         found = find(kTableC, code);
-    else
-        found = find(kTableA, code); // KR32E and every other type
+        break;
+    case FaultFamily::General:
+        found = find(kTableA, code);
+        break; // KR32E and every other type
+    }
     return text(found ? *found : kCommon[1], english);
 }
 

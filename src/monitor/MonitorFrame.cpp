@@ -3,6 +3,7 @@
 #include "AppWindows.h"
 #include "CommandNotices.h"
 #include "Device.h"
+#include "DeviceFamilies.h"
 #include "Dialogs.h"
 #include "FrequencyRules.h"
 #include "GridWidths.h"
@@ -696,10 +697,8 @@ void MonitorFrame::onGridDoubleClick() {
 
 void MonitorFrame::onStateBarDoubleClick() {
     if (!m_ctx->monitorGridEdit() || !m_device) return;
-    const bool k = isInFamily(m_device->typeCode, family::kK);
-    const QString family =
-        k ? (preferences().english ? "KR31E" : "KR31") : (preferences().english ? "TB20E" : "TB20");
-    m_ctx->editFaultName(this, family);
+    // The family whose names the status bar shows for this drive (a compressor's own names too).
+    m_ctx->editFaultName(this, faultFamilyName(m_device->typeCode, preferences().english));
 }
 
 bool MonitorFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -248,12 +248,6 @@ int locateParamRow(uint16_t address) {
     return pq.recNo;
 }
 
-QString faultFamilyName(const QString& type, bool english) {
-    if (isInFamily(type, family::kK)) return english ? QStringLiteral("KR31E") : QStringLiteral("KR31");
-    if (isInFamily(type, family::kAC)) return english ? QStringLiteral("AC60E") : QStringLiteral("AC60");
-    return english ? QStringLiteral("TB20E") : QStringLiteral("TB20");
-}
-
 QString faultText(const Device& dev) {
     return faultText(dev, preferences().english);
 }

@@ -100,8 +100,6 @@ int locateParamRow(uint16_t address);
 // english: the interface language (defaults to Preferences' English when not given).
 QString faultText(const Device& dev);
 QString faultText(const Device& dev, bool english);
-// The family name whose fault names a type uses ("TB20"/"TB20E", "KR31"/"KR31E", "AC60"/"AC60E").
-QString faultFamilyName(const QString& type, bool english);
 
 // Persist one value-list entry (the entry with that address) to TB20. False with *error set
 // when the statement failed (changed then stays as it was for update/add).
