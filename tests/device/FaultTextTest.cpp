@@ -1,5 +1,6 @@
 // Built-in fault texts and fault records in the message log.
 
+#include "DeviceFamilies.h"
 #include "DeviceTestUtil.h"
 
 #include <array>
@@ -38,6 +39,22 @@ TEST(FaultTexts, TableFollowsTheFamily) {
         EXPECT_EQ(Device::faultText(QString::fromLatin1(c.type), c.code, c.english),
                   QString::fromUtf8(c.text))
             << c.type << " " << c.code;
+}
+
+// The parameter database's fault names and the built-in tables follow one mapping.
+TEST(FaultTexts, FamilyNamesFollowTheSameMapping) {
+    const struct {
+        const char* type;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {"KR31E", "KR31", "KR31E"}, {"MV3", "KR31", "KR31E"},  {"AC60E", "AC60", "AC60E"},
+        {"KR32E", "TB20", "TB20E"}, {"TB20", "TB20", "TB20E"}, {"", "TB20", "TB20E"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(faultFamilyName(QString::fromLatin1(c.type), false), QLatin1String(c.chinese)) << c.type;
+        EXPECT_EQ(faultFamilyName(QString::fromLatin1(c.type), true), QLatin1String(c.english)) << c.type;
+    }
 }
 
 class FaultRecords : public DeviceWorld {
