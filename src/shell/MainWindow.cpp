@@ -297,6 +297,7 @@ void MainWindow::loadLabels() {
 
 void MainWindow::applyWindowGeometry() {
     placeMainWindow(*this, *shellWorld().settings.mainWindow, shellWorld().settings.layout->startMaximised);
+    m_settledPlace = normalPlace();
 }
 
 void MainWindow::placeSerialPanel() {
@@ -475,21 +476,34 @@ void MainWindow::onToggleDeviceTree() {
     m_tree->toggleShown();
 }
 
+QRect MainWindow::normalPlace() const {
+    return isMaximized() ? normalGeometry() : geometry();
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    // Remembered whenever it changes, not only when the splitter moved; start-up's own sizing
-    // (before the first show) is no change.
-    if (!m_firstShow && isVisible())
-        shellWorld().settings.mainWindow.markChanged(); // collect() hands it over
+    notePlacement();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (!m_firstShow && isVisible()) shellWorld().settings.mainWindow.markChanged();
+    notePlacement();
+}
+
+void MainWindow::notePlacement() {
+    // Until the window has settled, a move or resize is the start-up placement being carried
+    // out (the window system places the frame, a screen too small shrinks the window): that is
+    // the place the program chose, no change of the user's. Afterwards the window's place counts
+    // as changed when it differs from where it settled.
+    if (m_secondsShown < kPlacementSettleTicks)
+        m_settledPlace = normalPlace();
+    else if (normalPlace() != m_settledPlace)
+        shellWorld().settings.mainWindow.markChanged(); // collect() hands it over
 }
 
 void MainWindow::onSecondTick() {
     try {
+        if (!m_firstShow && m_secondsShown < kPlacementSettleTicks) ++m_secondsShown;
         const QString closed = shellWorld().file.idleTick();
         if (!closed.isEmpty()) status(StatusSlot::Notice, closed);
         m_faultBanner->advance(linkWorld().log);
@@ -536,7 +550,8 @@ void MainWindow::showReplies(Device* dev, uint8_t station, const QList<uint16_t>
 void MainWindow::collect() {
     StoredSettings& settings = shellWorld().settings;
     if (OscilloscopeWindow* scope = m_app.oscilloscope()) scope->collectLayout();
-    const QRect g = isMaximized() ? normalGeometry() : geometry();
+    const QRect g = normalPlace();
+    if (!m_firstShow && g != m_settledPlace) settings.mainWindow.markChanged(); // moved or resized
     settings.mainWindow.remember([&](MainWindowSettings& m) {
         m.treeShown = !m_tree->isHidden();
         if (!m_tree->isHidden()) m.treeWidth = m_tree->width();

@@ -153,6 +153,13 @@ private:
     QTimer m_portTimer;
     std::unique_ptr<MonitorPanels> m_panels;
     bool m_firstShow = true;
+    // Where the start-up placement left the window, and the clock's seconds since it was first
+    // shown, up to kPlacementSettleTicks: the window system's own moves come before that.
+    QRect normalPlace() const;
+    void notePlacement();
+    static constexpr int kPlacementSettleTicks = 2;
+    QRect m_settledPlace;
+    int m_secondsShown = 0;
     bool m_shutDown = false;
     bool m_closePending = false;
     bool m_inFirstShow = false;

@@ -257,6 +257,8 @@ TEST_F(WindowStateTest, TreeComesBackAtItsWidthAndResizeIsRemembered) {
     EXPECT_EQ(window->tree()->width(), before);
 
     shellWorld().forgetChanges();
+    for (int i = 0; i < 3; ++i)
+        window->onSecondTick(); // the start-up placement has settled: what follows is the user's
     window->resize(window->width() + 40, window->height() + 30);
     QTest::qWait(20);
     EXPECT_TRUE(shellWorld().settings.mainWindow.isChanged());
@@ -275,6 +277,8 @@ TEST_F(WindowPlaceTest, StoredPlaceComesBackAndAMoveIsStored) {
     start();
     EXPECT_EQ(window->geometry().topLeft(), QPoint(30, 40));
     shellWorld().forgetChanges();
+    for (int i = 0; i < 3; ++i)
+        window->onSecondTick(); // the start-up placement has settled: what follows is the user's
     window->setGeometry(QRect(QPoint(60, 70), window->size()));
     QTest::qWait(20);
     EXPECT_TRUE(shellWorld().settings.mainWindow.isChanged());

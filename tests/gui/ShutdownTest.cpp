@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -42,6 +43,44 @@ TEST_F(GuiTest, NoChangeWritesNoSettingsButExpansionStillSavesDevices) {
     ASSERT_EQ(reread.count(), 2);
     EXPECT_EQ(reread.at(0)->imageByte(1) & 1, 0);
     EXPECT_EQ(reread.at(1)->imageByte(1) & 1, 1);
+}
+
+// A run in which the user changes nothing leaves every file of the shipped data set as it was:
+// the start-up placement of the window, the polling, the panels and labels showing live values
+// and the clock's seconds are no changes.
+TEST_F(GuiTest, ARunWithoutChangesLeavesEveryFileByteIdentical) {
+    const QStringList files = {"SysSet.dll", "dJSON.dll", "DisplayLab.dll", "OscillRec.dll"};
+    for (const QString& name : files) {
+        QFile::remove(lst(name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/") + name, lst(name))) << name.toStdString();
+        QFile::setPermissions(lst(name), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    std::map<QString, QByteArray> before;
+    for (const QString& name : files)
+        before[name] = readFile(name);
+    start(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return linkWorld().counters.good > 20; }, 15000));
+    for (int i = 0; i < 3; ++i)
+        window->onSecondTick();
+    ASSERT_FALSE(shellWorld().settings.anyChanged());
+    closeWindow();
+    for (const QString& name : files)
+        EXPECT_EQ(readFile(name), before[name]) << name.toStdString() << " was rewritten";
+}
+
+// A window the user moved once it had settled is remembered.
+TEST_F(GuiTest, AMovedWindowIsRemembered) {
+    writeSettings();
+    writeDevices({{"A", 1}});
+    start();
+    for (int i = 0; i < 3; ++i)
+        window->onSecondTick();
+    window->move(window->pos() + QPoint(40, 30));
+    const QPoint place = window->geometry().topLeft(); // stored without the frame
+    closeWindow();
+    const QString text = QString::fromUtf8(readFile("SysSet.dll"));
+    EXPECT_TRUE(text.contains(QStringLiteral("FormLeft=%1").arg(place.x()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("FormTop=%1").arg(place.y()))) << text.toStdString();
 }
 
 TEST_F(GuiTest, OnlyTheChangedGroupIsWritten) {
