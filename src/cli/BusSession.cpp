@@ -113,7 +113,9 @@ Device* BusSession::findStation(uint8_t station) {
 }
 
 void BusSession::decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) {
-    if (dev) dev->decodeReply(addr, recBuf, len);
+    if (!dev) return;
+    dev->decodeReply(addr, recBuf, len);
+    dev->decodeStatus(addr); // the write checks read the drive's running value
 }
 
 BusAnswer BusSession::ask(uint8_t station, uint8_t function, uint16_t address, uint16_t value) {

@@ -289,6 +289,21 @@ Device* DeviceList::findByName(const QString& name) const {
     return nullptr;
 }
 
+void DeviceList::forgetReadValues() {
+    for (const auto& dev : m_devices) {
+        const uint16_t fault = dev->fault;
+        const uint16_t state = dev->state;
+        const uint16_t running = dev->runningValue;
+        dev->forgetReadValues();
+        const int bits = (fault != dev->fault ? 1 : 0) | (state != dev->state ? 2 : 0) |
+                         (running != dev->runningValue ? 4 : 0);
+        if (bits != 0) emit statusChanged(dev.get(), bits);
+    }
+}
+
 void DeviceList::decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) {
-    if (dev && recBuf && len < kMaxDecodedReply) dev->decodeReply(addr, recBuf, len);
+    if (!dev || !recBuf || len >= kMaxDecodedReply) return;
+    dev->decodeReply(addr, recBuf, len);
+    const int bits = dev->decodeStatus(addr);
+    if (bits != 0) emit statusChanged(dev, bits);
 }

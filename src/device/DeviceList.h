@@ -65,6 +65,9 @@ public:
     // the device is freed) when the position would not fit its byte.
     Device* addDevice(std::unique_ptr<Device> dev);
     bool canAdd() const { return Device::positionFits(count() + 1); }
+    // The port was switched or lost: every device forgets what it read (Device::forgetReadValues)
+    // and its status change is told like a reply's.
+    void forgetReadValues();
     // A device's record was edited (name, type, options, animation): sets changed and tells the
     // views, which apply it at once.
     void deviceEdited(Device* dev);
@@ -76,7 +79,9 @@ public:
     int indexOf(const Device* dev) const;
     Device* findByName(const QString& name) const;
 
-    // DeviceDirectory (the scheduler)
+    // DeviceDirectory (the scheduler). Every good reply is decoded into its device, and the
+    // status registers it carries (running value, state, fault) are applied at once, whatever
+    // window is open: statusChanged tells the views.
     Device* findStation(uint8_t station) override { return byStation(station); }
     void decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, int len) override;
 
@@ -87,6 +92,9 @@ signals:
     void deviceAboutToBeRemoved(Device* dev);
     void deviceAdded(Device* dev);
     void deviceChanged(Device* dev);
+    // A reply changed the drive's status: bits as Device::applyStatus (1 fault, 2 state,
+    // 4 started or stopped running).
+    void statusChanged(Device* dev, int bits);
 
 private:
     void removeAt(int i);

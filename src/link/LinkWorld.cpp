@@ -25,6 +25,10 @@ void logMessage(const QString& text, const QString& source, uint8_t faultFlag, u
     linkWorld().log.add(text, source, faultFlag, showCount);
 }
 
+void retireMessages(const QString& source) {
+    linkWorld().log.retire(source);
+}
+
 namespace {
 // A one-shot request is taken only when it can go out now: never queued to go out late.
 bool linkTakesOneShot(Urgency urgency) {

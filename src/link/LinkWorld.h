@@ -69,6 +69,8 @@ void resetLinkWorld();
 
 // Shorthands on the current world, under the names every caller uses.
 void logMessage(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount);
+// A condition has cleared: the entries of this source leave the banner and stay in the log.
+void retireMessages(const QString& source);
 // Station 0 (broadcast) and 248-255 (reserved) are never polled nor sent commands: the two
 // queueing functions below refuse them (false). The serial monitor's typed frames go out as typed.
 // While a poll scheduler exists, a one-shot request is also refused when it could not go out

@@ -1,8 +1,8 @@
 #pragma once
 // What a monitoring frame needs from its surroundings, implemented by the main window: the
-// options, the shared grid widths and change mask, the parameter database, the desktop
-// animation and the grid editors, besides every window's host (the main status bar, the message
-// boxes, the shared windows such as factory defaults and self-learning).
+// options, the shared grid widths and change mask, the parameter database and the grid editors, besides every
+// window's host (the main status bar, the message boxes, the shared windows such as factory defaults and
+// self-learning).
 
 #include "MonitorGrid.h"
 #include "WindowHost.h"
@@ -31,8 +31,6 @@ public:
     virtual bool openParamDb() = 0;
     virtual bool loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) = 0;
     virtual QString faultName(Device* dev) = 0;
-
-    virtual void flashAnimation(Device* dev) = 0;
 
     // The layout window's "Set monitor grid": while it is on, double-clicks edit a grid row
     // (true when the row changed) or the fault names of a family.

@@ -338,6 +338,9 @@ void MonitorFrame::showFrame() {
         loadGridRows();
     }
     refreshGrid(7);
+    // The drive's status as the device model holds it now: it was kept while the panel was shut.
+    showStateText();
+    showFaultName();
     const uint8_t opts = m_device->imageByte(devdata::kOptions);
     m_runReverseButton->setVisible(opts & 0x02);
     m_jogReverseButton->setVisible(opts & 0x04);
@@ -438,12 +441,6 @@ void MonitorFrame::setOffline(bool offline) {
 void MonitorFrame::refreshGrid(uint16_t requestAddr) {
     if (!m_device) return;
     paintValues();
-    const int change = m_device->decodeStatus(requestAddr);
-    if (change & 1) showFaultName();
-    if (change & 6) {
-        showStateText();
-        m_ctx->flashAnimation(m_device);
-    }
     if (requestAddr == 0xF002) {
         // Only a plausible maximum is taken: 0 or an unread register would break the units.
         const uint16_t max = m_device->valueOf(0xF00C);
@@ -466,6 +463,12 @@ void MonitorFrame::refreshGrid(uint16_t requestAddr) {
         m_frequencySlider->setValue(trackPositionFor(value, m_device->imageWord(devdata::kMaxHz)));
         m_trackFromCode = false;
     }
+}
+
+void MonitorFrame::showStatus(int bits) {
+    if (!m_device) return;
+    if (bits & 1) showFaultName();
+    if (bits & 6) showStateText();
 }
 
 void MonitorFrame::showFaultName() {

@@ -34,7 +34,11 @@ public:
     void setOffline(bool offline);
     bool isOffline() const { return m_offline; }
     void closeFrame();
+    // A reply was decoded for requestAddr: the grid's values and the set-point box follow it.
     void refreshGrid(uint16_t requestAddr);
+    // The device model applied a status change (Device::applyStatus bits): the state bar shows it,
+    // also while the panel is hidden, so that it is right when it opens.
+    void showStatus(int bits);
     void loadGridRows();
     bool findFormat(uint16_t address, bool wantCode, uint16_t* out) const {
         return m_pairs.findFormat(address, wantCode, out);

@@ -126,6 +126,10 @@ void MonitorPanel::refresh(uint16_t requestAddr) {
     m_frame->refreshGrid(requestAddr);
 }
 
+void MonitorPanel::showStatus(int bits) {
+    m_frame->showStatus(bits);
+}
+
 void MonitorPanel::setOffline(bool offline) {
     m_frame->setOffline(offline);
 }

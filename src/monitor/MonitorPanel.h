@@ -22,6 +22,7 @@ public:
 
     void showPanel();
     void refresh(uint16_t requestAddr);
+    void showStatus(int bits);
     void closePanel(); // the "x" button
     // Marks the station off-line (silent for its time-out) or live again.
     void setOffline(bool offline);

@@ -2,9 +2,11 @@
 
 #include "DevTypes.h"
 #include "DeviceList.h"
+#include "ParamDb.h"
 #include "ShellWorld.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <QSplitter>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -66,7 +68,56 @@ QTreeWidgetItem* DeviceTree::addDeviceNode(Device* dev) {
     auto* node = new QTreeWidgetItem(this, {deviceNodeText(dev->name, dev->station())});
     for (const QString& f : functionNodes(sw))
         updateNodeEnabling(new QTreeWidgetItem(node, {f}));
+    showStatus(dev);
     return node;
+}
+
+namespace {
+QIcon lookIcon(DriveLook look) {
+    static const auto dot = [](const QColor& colour) {
+        QPixmap pm(12, 12);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(colour.darker(140));
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+        return QIcon(pm);
+    };
+    switch (look) {
+    case DriveLook::Running: {
+        static const QIcon running = dot(QColor(0x2E, 0x9E, 0x3E));
+        return running;
+    }
+    case DriveLook::Stopped: {
+        static const QIcon stopped = dot(QColor(0x9A, 0x9A, 0x9A));
+        return stopped;
+    }
+    case DriveLook::Fault: {
+        static const QIcon fault = dot(QColor(0xD0, 0x20, 0x20));
+        return fault;
+    }
+    case DriveLook::Unknown:
+        break;
+    }
+    return {};
+}
+} // namespace
+
+void DeviceTree::showStatus(const Device* dev) {
+    if (!dev) return;
+    const DriveLook look = driveLook(dev->fault, dev->state, dev->runningValue);
+    QString description = dev->stateText();
+    if (look == DriveLook::Fault) description += QStringLiteral(" · ") + faultText(*dev);
+    if (look == DriveLook::Unknown) description.clear();
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = topLevelItem(i);
+        if (stationFromNodeText(node->text(0)) != dev->station()) continue;
+        node->setIcon(0, lookIcon(look));
+        node->setData(0, kLookRole, int(look));
+        node->setData(0, Qt::AccessibleDescriptionRole, description);
+        node->setStatusTip(0, description);
+    }
 }
 
 void DeviceTree::removeStation(uint8_t station) {

@@ -28,6 +28,10 @@ public:
     QTreeWidgetItem* addDeviceNode(Device* dev);
     // Every node of the drive's station goes (another drive on the same station keeps them).
     void removeStation(uint8_t station);
+    // The drive's node shows what the device model holds: an icon for stopped, running or in
+    // fault (none while unknown), the state and fault as its accessible description and tool tip.
+    void showStatus(const Device* dev);
+    static constexpr int kLookRole = Qt::UserRole + 1; // the node's DriveLook, as an int
     // The node texts of the drive's station follow its edited name.
     void renameStation(uint8_t station, const QString& name);
     // The width the widest visible node needs, frame included.

@@ -4,6 +4,7 @@
 #include "CompareWindow.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
+#include "DriveFaultAlarms.h"
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
 #include "FaultNameEditor.h"
@@ -11,6 +12,7 @@
 #include "MonitorRowEditor.h"
 #include "OperationPanel.h"
 #include "OscilloscopeWindow.h"
+#include "ParamDb.h"
 #include "ParamRecordEditorDialog.h"
 #include "ParameterListWindow.h"
 #include "PollScheduler.h"
@@ -63,6 +65,8 @@ void DriveDeskApp::start(StartupView& startup, AppView& view) {
         connect(list, &DeviceList::deviceAdded, this, &DriveDeskApp::pollDevice);
         connect(list, &DeviceList::deviceChanged, this, &DriveDeskApp::repollDevice);
         connect(list, &DeviceList::deviceAboutToBeRemoved, this, &DriveDeskApp::stopPolling);
+        m_faultAlarms = new DriveFaultAlarms(
+            *list, [](const Device& dev) { return faultText(dev); }, this);
     }
 }
 

@@ -20,6 +20,7 @@ class PortSwitch;
 class PortWatch;
 class QWidget;
 class ShellWindows;
+class DriveFaultAlarms;
 class ParameterListWindow;
 class ParamRecordEditorDialog;
 class FaultNameEditor;
@@ -132,6 +133,7 @@ private:
     bool m_shutDown = false;
     bool m_boxesStopped = false;
 
+    QPointer<DriveFaultAlarms> m_faultAlarms;
     QPointer<ShellWindows> m_shellWindows;
     QPointer<ParameterListWindow> m_parameterList;
     QPointer<OperationPanel> m_operationPanel;

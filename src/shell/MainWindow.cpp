@@ -93,6 +93,7 @@ MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent)
         connect(devices(), &DeviceList::deviceAboutToBeRemoved, this, &MainWindow::detachDevice);
         connect(devices(), &DeviceList::deviceAdded, this, &MainWindow::attachDevice);
         connect(devices(), &DeviceList::deviceChanged, this, &MainWindow::applyDeviceRecord);
+        connect(devices(), &DeviceList::statusChanged, this, &MainWindow::showDriveStatus);
     }
 
     // The site caption from the settings, then the program's own name.
@@ -160,7 +161,7 @@ void MainWindow::buildLayout() {
                                const QList<uint16_t>& addresses) { showReplies(dev, station, addresses); },
                         this);
     m_desktopItems = new DesktopItems(m_desktop, this);
-    m_panels = std::make_unique<MonitorPanels>(m_desktop, m_app, m_desktopItems);
+    m_panels = std::make_unique<MonitorPanels>(m_desktop, m_app);
     m_desktopItems->onMoved = [] { shellWorld().labelsChanged = true; };
 
     setCentralWidget(PanS);
@@ -246,8 +247,7 @@ void MainWindow::checkPort() {
 void MainWindow::forgetDriveValues() {
     showReplies(); // what came before is shown before it is forgotten, never after
     if (!devices()) return;
-    for (int i = 0; i < devices()->count(); ++i)
-        devices()->at(i)->forgetReadValues();
+    devices()->forgetReadValues();
     markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree);
 }
 
@@ -392,6 +392,14 @@ void MainWindow::applyDeviceRecord(Device* dev) {
     if (!m_tree->isHidden()) m_tree->fitWidth();
     m_panels->rebuild(dev);
     if (!m_firstShow) m_desktopItems->applyAnimation(dev, shellWorld().programDir);
+}
+
+void MainWindow::showDriveStatus(Device* dev, int bits) {
+    // The model decoded it whatever is open: the tree, the drive's animation and its panel (shown
+    // or not) follow.
+    m_tree->showStatus(dev);
+    if (bits & 6) m_desktopItems->refreshAnimation(dev);
+    m_panels->showStatus(dev, bits);
 }
 
 void MainWindow::paintDesktop(int colour) {

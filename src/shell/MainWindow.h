@@ -138,6 +138,7 @@ private:
     void attachDevice(Device* dev);
     // A device whose record was edited: its node, panel and animation follow at once.
     void applyDeviceRecord(Device* dev);
+    void showDriveStatus(Device* dev, int bits);
 
     // What the replies since the last frame brought to one station.
     void showReplies(Device* dev, uint8_t station, const QList<uint16_t>& addresses);

@@ -1,6 +1,5 @@
 #include "MonitorPanels.h"
 
-#include "DesktopItems.h"
 #include "Device.h"
 #include "DriveDeskApp.h"
 #include "FaultNameEditor.h"
@@ -11,8 +10,8 @@
 #include "Preferences.h"
 #include "ShellWorld.h"
 
-MonitorPanels::MonitorPanels(QWidget* desktop, DriveDeskApp& app, DesktopItems* desktopItems)
-    : ForwardedHost(app), m_desktop(desktop), m_app(app), m_desktopItems(desktopItems) {}
+MonitorPanels::MonitorPanels(QWidget* desktop, DriveDeskApp& app)
+    : ForwardedHost(app), m_desktop(desktop), m_app(app) {}
 
 MonitorPanel* MonitorPanels::find(const QString& station) const {
     for (MonitorPanel* p : m_panels)
@@ -90,8 +89,9 @@ QString MonitorPanels::faultName(Device* dev) {
     return dev ? faultText(*dev, preferences().english) : QString();
 }
 
-void MonitorPanels::flashAnimation(Device* dev) {
-    m_desktopItems->refreshAnimation(dev);
+void MonitorPanels::showStatus(Device* dev, int bits) const {
+    if (!dev) return;
+    if (MonitorPanel* p = find(QString::number(dev->station()))) p->showStatus(bits);
 }
 
 bool MonitorPanels::monitorGridEdit() const {

@@ -2,8 +2,7 @@
 // The monitoring panels on the desktop, one per station: built the first time a station's panel
 // is shown, then only shown and hidden, rebuilt when its device record changes, removed with its
 // station. They are also the panels' surroundings: the shared grid widths, the parameter
-// database, the desktop animation and the layout window's grid editors, and every window's host
-// (the application).
+// database and the layout window's grid editors, and every window's host (the application).
 
 #include "MonitorContext.h"
 
@@ -12,14 +11,13 @@
 #include <cstdint>
 
 class Device;
-class DesktopItems;
 class DriveDeskApp;
 class MonitorPanel;
 class QWidget;
 
 class MonitorPanels : public MonitorContext, public ForwardedHost {
 public:
-    MonitorPanels(QWidget* desktop, DriveDeskApp& app, DesktopItems* desktopItems);
+    MonitorPanels(QWidget* desktop, DriveDeskApp& app);
 
     MonitorPanel* find(const QString& station) const;
     // Creates (when needed) and shows the panel of a device.
@@ -29,6 +27,8 @@ public:
     void remove(uint8_t station);
     // What the replies to these request addresses brought, on a panel that is shown.
     void refresh(uint8_t station, const QList<uint16_t>& addresses) const;
+    // The device model changed the drive's status: its panel's state bar follows, shown or not.
+    void showStatus(Device* dev, int bits) const;
     const QList<MonitorPanel*>& all() const { return m_panels; }
 
     // The monitoring frames' surroundings. The grids' only stored value is their column widths
@@ -40,7 +40,6 @@ public:
     bool openParamDb() override;
     bool loadRows(const QString& type, std::vector<MonitorRow>* rows, QString* error) override;
     QString faultName(Device* dev) override;
-    void flashAnimation(Device* dev) override;
     bool monitorGridEdit() const override;
     bool editMonitorRow(MonitorFrame* frame, const QString& title, int position, uint16_t addr,
                         uint16_t code) override;
@@ -50,6 +49,5 @@ private:
     void take(uint8_t station);
     QWidget* m_desktop;
     DriveDeskApp& m_app;
-    DesktopItems* m_desktopItems;
     QList<MonitorPanel*> m_panels;
 };

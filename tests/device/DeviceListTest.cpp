@@ -500,9 +500,15 @@ TEST_F(StationLookups, SchedulerDecodesIntoTheDeviceBeforeRaisingEvents) {
     dev->values.push_back(entry(0x7000));
     uint16_t seenValue = 0;
     Device* seenDev = nullptr;
+    int seenBits = 0;
+    uint16_t runningAtEvent = 0;
+    QObject::connect(&list, &DeviceList::statusChanged, [&](Device* d, int bits) {
+        if (d == dev) seenBits |= bits;
+    });
     sched.onReplyForMain = [&](const ReplyEvent& e) {
         seenDev = e.device;
         seenValue = e.device->valueOf(e.address);
+        runningAtEvent = e.device->runningValue;
     };
     queueRequest(9, 3, 0x7000, 2, 0);
     for (int i = 0; i < 20 && port.written.empty(); ++i)
@@ -514,7 +520,16 @@ TEST_F(StationLookups, SchedulerDecodesIntoTheDeviceBeforeRaisingEvents) {
     EXPECT_EQ(seenValue, 500);
     EXPECT_EQ(dev->valueOf(0x7001), 5);
     EXPECT_EQ(dev->lastReplyTick, 77);
-    EXPECT_EQ(dev->decodeStatus(0x7000), 4);
+    // The device list applied the status registers before anyone was told, and said what changed.
+    EXPECT_EQ(runningAtEvent, 500);
+    EXPECT_EQ(seenBits, 4);
+    EXPECT_EQ(dev->decodeStatus(0x7000), 0);
+
+    // The port is lost: the values are forgotten and the change is told like a reply's.
+    seenBits = 0;
+    list.forgetReadValues();
+    EXPECT_EQ(dev->runningValue, 0);
+    EXPECT_EQ(seenBits, 6);
 }
 
 TEST_F(StationLookups, LongRepliesAreLeftToTheWindows) {

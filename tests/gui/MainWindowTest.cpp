@@ -1,14 +1,22 @@
 #include "GuiFixture.h"
 
 #include "DeviceList.h"
+#include "DeviceTree.h"
+#include "FaultBanner.h"
 #include "Language.h"
 #include "LinkWorld.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
+#include "OperationPanel.h"
+#include "PortSwitch.h"
 #include "SelectedDevice.h"
 #include "ShellWorld.h"
+#include "SimCommPort.h"
+#include "SimDrive.h"
+#include "SimEngine.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -212,8 +220,9 @@ TEST_F(GuiTest, SimulatedBusFillsThePanel) {
     ASSERT_EQ(w.panels().size(), 1);
     MonitorFrame* fr = w.panels().first()->frame();
     // The first monitored value and the state come from the simulated drive's replies.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fr->cellText(1, 1) != "-.-" && !fr->stateBarText(1).isEmpty(); },
-                                10000));
+    // Until the drive's state is read the panel says off-line ("断线").
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return fr->cellText(1, 1) != "-.-" && fr->stateBarText(1) != "断线"; }, 10000));
     EXPECT_FALSE(fr->cellText(1, 0).isEmpty());
     EXPECT_EQ(fr->stateBarText(1), "停机");
     EXPECT_GT(linkWorld().counters.good, 0);
@@ -229,6 +238,71 @@ TEST_F(GuiTest, SimulatedBusFillsThePanel) {
         << fr->cellText(1, 1).toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fr->stateBarText(1) == "运行"; }, 5000))
         << fr->stateBarText(1).toStdString();
+}
+
+// The device model decodes every status reply whatever is open: with no panel shown, a drive that
+// starts running is shown running in the tree and its stop-only parameters are refused; a fault is
+// said in the banner and the tree, and the panel opened afterwards shows it at once.
+TEST_F(GuiTest, DriveStatusFollowsTheDriveWithEveryPanelClosed) {
+    // The shipped settings: the tree shown, the simulated bus, the fault register polled.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DD_TEST_LST "/SysSet.dll"), lst(QStringLiteral("SysSet.dll"))));
+    QFile::setPermissions(lst(QStringLiteral("SysSet.dll")), QFile::ReadOwner | QFile::WriteOwner);
+    writeDevices({{"Drive", 1}}); // no panel stored as open
+    MainWindow& w = start(true);
+    ASSERT_TRUE(w.panels().isEmpty());
+    Device* dev = w.devices()->byStation(1);
+    auto* sim = dynamic_cast<SimCommPort*>(application->portSwitch()->backend());
+    ASSERT_TRUE(sim && dev);
+    SimDrive* drive = sim->engine().drive(1);
+    ASSERT_TRUE(drive);
+    QTreeWidgetItem* node = w.tree()->topLevelItem(0);
+    ASSERT_TRUE(node);
+    const auto look = [&] { return DriveLook(node->data(0, DeviceTree::kLookRole).toInt()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return look() == DriveLook::Stopped; }, 10000)) << int(look());
+
+    // Started by someone else (a PLC, the keypad): the bus says so, and nothing here is open.
+    drive->commissionForCommunication();
+    drive->setAcceleration(200);
+    ASSERT_EQ(drive->writeSingle(drive->setpointRegister(), 5000), 0);
+    ASSERT_EQ(drive->writeSingle(0x2000, 1), 0); // the default family's run forward
+    ASSERT_TRUE(QTest::qWaitFor([&] { return look() == DriveLook::Running; }, 10000)) << int(look());
+    EXPECT_GT(dev->runningValue, 0);
+    EXPECT_FALSE(dev->writeBlockedReason(QStringLiteral("停止写")).isEmpty());
+
+    // The operation panel refuses to write a stop-only parameter (P0.01) of the running drive.
+    QTreeWidgetItem* keyboard = nullptr;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (node->child(i)->text(0) == QStringLiteral("操作键盘")) keyboard = node->child(i);
+    ASSERT_TRUE(keyboard);
+    w.onTreeDoubleClick(keyboard);
+    auto* panel = w.findChild<OperationPanel*>("UpdateParamF");
+    ASSERT_TRUE(panel);
+    auto* fn = panel->findChild<QLineEdit*>("Ed_Input");
+    fn->setText("P0.01");
+    QTest::keyClick(fn, Qt::Key_Return);
+    EXPECT_EQ(panel->findChild<QLabel*>("Lab_Read")->text(), QStringLiteral("★"));
+    EXPECT_TRUE(panel->findChild<QLineEdit*>("Ed_Val")->isReadOnly());
+    linkWorld().queues.oneShot.clear();
+    messages.clear();
+    panel->findChild<QLineEdit*>("Ed_Val")->setText("1");
+    panel->findChild<QPushButton*>("Bt_Update")->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("设备停止时才可以修改")});
+    for (const auto& rec : linkWorld().queues.oneShot)
+        EXPECT_NE(rec.function(), 6) << "a write went out";
+    panel->close();
+
+    // A trip is said in the banner and the tree, with no panel open.
+    drive->raiseFault(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return look() == DriveLook::Fault; }, 10000)) << int(look());
+    auto* banner = w.findChild<FaultBanner*>();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->text().startsWith(QStringLiteral("Drive_1: ")); }, 3000))
+        << banner->text().toStdString();
+    EXPECT_TRUE(w.panels().isEmpty());
+    MonitorPanel* shown = w.showPanelOf(dev);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->frame()->stateBarText(1), QStringLiteral("故障"));
+    EXPECT_FALSE(shown->frame()->stateBarText(3).isEmpty());
 }
 
 // Qt's own dialogs speak the program's language: their buttons come from Qt's translations.

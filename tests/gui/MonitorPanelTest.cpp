@@ -52,7 +52,6 @@ public:
         return true;
     }
     QString faultName(Device*) override { return QString(); }
-    void flashAnimation(Device*) override {}
     AppWindows* windows() override { return offersLaterWindows ? &laterWindows : nullptr; }
 
     std::vector<MonitorRow> rows;

@@ -240,12 +240,11 @@ void OperationPanel::selectParam(const QString& key) {
         m_maxEdit->setText(r.maxText);
         m_unitLabel->setText(r.unit);
         m_nameStatus->setText(r.name);
-        const QString marker = accessMarker(r.writeProperty);
-        m_accessMarker->setText(marker);
-        const bool editable =
-            marker == QStringLiteral("☆") || (marker == QStringLiteral("★") && dev.runningValue == 0);
-        m_valueEdit->setReadOnly(!editable);
+        m_accessMarker->setText(accessMarker(r.writeProperty));
+        m_writeProperty = r.writeProperty;
+        applyEditable();
     } else {
+        m_writeProperty.reset();
         m_nameStatus->clear();
         m_defaultStatus->clear();
         m_minEdit->clear();
@@ -331,7 +330,18 @@ void OperationPanel::onEditDatabase() {
     if (!saved) m_host->dialogs().inform(this, error);
 }
 
+QString OperationPanel::writeBlockedNow() const {
+    if (!m_dev || !m_writeProperty) return {};
+    return m_dev->writeBlockedReason(accessText(*m_writeProperty));
+}
+
+void OperationPanel::applyEditable() {
+    m_valueEdit->setReadOnly(!writeBlockedNow().isEmpty());
+}
+
 void OperationPanel::onReadTick() {
+    // The drive may have started or stopped since the parameter was chosen.
+    applyEditable();
     readCurrent();
 }
 
@@ -346,6 +356,11 @@ void OperationPanel::onReply(const ReplyEvent& event) {
 
 void OperationPanel::onWrite() {
     if (!m_dev) return;
+    // Checked again at the moment of writing: the drive's status is decoded with every reply.
+    if (const QString blocked = writeBlockedNow(); !blocked.isEmpty()) {
+        if (m_host) m_host->dialogs().inform(this, blocked);
+        return;
+    }
     WriteRefusal why = WriteRefusal::None;
     const auto w = planWrite(m_valueEdit->text(), m_lastRead, m_code, &why);
     if (!w) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -62,8 +63,15 @@ private:
 
     WindowHost* m_host;
     QPointer<Device> m_dev;
-    int m_code = 0;         // display-format code of the selected parameter (0 when none)
-    uint16_t m_target = 0;  // register of reads and writes
+    int m_code = 0;        // display-format code of the selected parameter (0 when none)
+    uint16_t m_target = 0; // register of reads and writes
+    // Write property of the selected parameter (none selected: anything goes to the drive,
+    // which answers for itself).
+    std::optional<uint16_t> m_writeProperty;
+    // Why the selected parameter cannot be written now (stop-only while the drive runs, read-only),
+    // from the drive's status as the device model holds it; empty when it can.
+    QString writeBlockedNow() const;
+    void applyEditable();
     QString m_selectedText; // function number at the last selection
     QString m_lastRead;     // value text at the last read-back
     bool m_returnMode = false;

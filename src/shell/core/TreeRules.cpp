@@ -1,6 +1,7 @@
 #include "TreeRules.h"
 #include <QCoreApplication>
 
+#include "Device.h"
 #include "Frames.h"
 
 QString deviceNodeText(const QString& name, int station) {
@@ -16,6 +17,13 @@ QStringList functionNodes(const FunctionSwitches& sw) {
     if (sw.oscill) out << QCoreApplication::translate("TreeRules", "Oscilloscope");
     if (sw.fault) out << QCoreApplication::translate("TreeRules", "Fault Log");
     return out;
+}
+
+DriveLook driveLook(uint16_t fault, uint16_t state, uint16_t runningValue) {
+    if (fault != 0 && fault != 1024) return DriveLook::Fault;
+    if (runningValue > 0) return DriveLook::Running;
+    if (state == kStateOffline) return DriveLook::Unknown;
+    return DriveLook::Stopped;
 }
 
 int stationFromNodeText(const QString& text) {
