@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,9 +54,16 @@ void IniFile::clear() {
 
 bool IniFile::load() {
     clear();
-    QFile f(m_fileName);
-    if (m_fileName.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
-    loadFromBytes(f.readAll());
+    m_loadError.clear();
+    if (m_fileName.isEmpty()) return false;
+    // Bounded, regular files only: a FIFO or a sparse giant given as the settings file is refused.
+    ReadFailure why;
+    const auto bytes = readBounded(m_fileName, readlimit::kSettings, &why);
+    if (!bytes) {
+        if (why.kind != ReadFailure::Kind::Missing) m_loadError = why.text;
+        return false;
+    }
+    loadFromBytes(*bytes);
     return true;
 }
 
@@ -106,15 +115,7 @@ QByteArray IniFile::toBytes() const {
 
 bool IniFile::save() {
     if (m_fileName.isEmpty()) return false;
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = toBytes();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) return false;
+    if (!saveFileAtomically(m_fileName, toBytes(), &m_saveError, true)) return false;
     m_modified = false;
     return true;
 }

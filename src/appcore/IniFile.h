@@ -41,9 +41,13 @@ public:
     void loadFromBytes(const QByteArray& bytes);
     // The content as it would be written.
     QByteArray toBytes() const;
-    // Writes the content atomically (QSaveFile). False when it cannot be written; the old file
-    // then stays as it was. Creates the folder of the file when it is missing.
+    // Writes the content atomically (AtomicFile: checked to the disk). False when it cannot be
+    // written (saveError() says why); the old file then stays as it was. Creates the folder of
+    // the file when it is missing.
     bool save();
+    QString saveError() const { return m_saveError; }
+    // Why the last load() failed (empty for a missing file, which reads as empty).
+    QString loadError() const { return m_loadError; }
     bool isModified() const { return m_modified; }
     Encoding encoding() const { return m_encoding; }
     void clear();
@@ -83,4 +87,6 @@ private:
     QByteArray m_eol = "\n";
     bool m_finalEol = true;
     bool m_modified = false;
+    QString m_saveError;
+    QString m_loadError;
 };

@@ -18,16 +18,13 @@ void SettingsFile::open() {
     if (m_open) return;
     // A missing file reads as empty; the first write creates it. A file that is there but
     // cannot be read must not be replaced by the few keys written during the run.
-    if (!m_ini.load() && !m_ini.fileName().isEmpty()) {
-        QFile probe(m_ini.fileName());
-        if (probe.exists() && !probe.open(QIODevice::ReadOnly)) {
-            if (!m_unreadable)
-                logMessage(QStringLiteral("Lst/SysSet.dll: cannot be read (") + probe.errorString() +
-                               QStringLiteral("); defaults used, the file is not written over"),
-                           QStringLiteral("SysSet"), 0, 100);
-            m_unreadable = true;
-            m_unreadableWhy = probe.errorString();
-        }
+    if (!m_ini.load() && !m_ini.loadError().isEmpty()) {
+        if (!m_unreadable)
+            logMessage(QStringLiteral("Lst/SysSet.dll: cannot be read (") + m_ini.loadError() +
+                           QStringLiteral("); defaults used, the file is not written over"),
+                       QStringLiteral("SysSet"), 0, 100);
+        m_unreadable = true;
+        m_unreadableWhy = m_ini.loadError();
     }
     m_open = true;
 }
@@ -41,11 +38,12 @@ bool SettingsFile::flush() {
     if (!m_open || !m_ini.isModified()) return true;
     if (!m_unreadable && m_ini.save()) return true;
     ++failedWrites;
-    logMessage(m_unreadable ? QStringLiteral(
-                                  "Lst/SysSet.dll: not saved, the old file is kept: it could not be read (") +
-                                  m_unreadableWhy + u')'
-                            : QStringLiteral("Lst/SysSet.dll: not saved: cannot write ") + m_ini.fileName(),
-               QStringLiteral("SysSet"), 0, 100);
+    logMessage(
+        m_unreadable
+            ? QStringLiteral("Lst/SysSet.dll: not saved, the old file is kept: it could not be read (") +
+                  m_unreadableWhy + u')'
+            : QStringLiteral("Lst/SysSet.dll: not saved, the old file is kept: ") + m_ini.saveError(),
+        QStringLiteral("SysSet"), 0, 100);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "ShellStartup.h"
 
 #include "CommPort.h"
+#include "DataFolder.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
 #include "Language.h"
@@ -8,6 +9,7 @@
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
+#include "SafeFile.h"
 #include "ShellWorld.h"
 
 #include <QDir>
@@ -40,6 +42,16 @@ void readSettings(const QString& programDir) {
     setParamDbProgramDir(programDir);
 }
 
+void removeTemporariesOfKilledSaves(const QString& programDir) {
+    if (programDir.isEmpty()) return;
+    // Only the program's own kinds of file, and only temporaries old enough that no save of a
+    // program running beside this one (drivectl) can still be writing them.
+    removeStaleTemporaries(programDir + QStringLiteral("Lst"), {QStringLiteral("*.dll")});
+    removeStaleTemporaries(dataFolder(programDir),
+                           {QStringLiteral("*.txt"), QStringLiteral("*.xlsx"), QStringLiteral("*.dll"),
+                            QStringLiteral("*.csv"), QStringLiteral("*.png"), QStringLiteral("*.pdf")});
+}
+
 void applyLinkSettings(CommPort* port, PollScheduler* scheduler) {
     const StoredLinkSettings& s = *shellWorld().settings.link;
     if (port) {
@@ -58,6 +70,7 @@ void applyLinkSettings(CommPort* port, PollScheduler* scheduler) {
 ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, bool startTimer) {
     ShellWorld& w = shellWorld();
     ShellRuntime rt;
+    removeTemporariesOfKilledSaves(programDir);
     readSettings(programDir);
     applyLanguage(preferences().english); // before the first caption is set
     const QStringList types = w.file.ini().sectionLines(QStringLiteral("DevType"));

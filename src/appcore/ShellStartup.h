@@ -104,6 +104,9 @@ ShellRuntime run(const QString& programDir, CommPort* port, bool startTimer = tr
 // The pieces of run(), for callers and tests that need one step.
 void readSettings(const QString& programDir); // the settings values only
 void applyLinkSettings(CommPort* port, PollScheduler* scheduler);
+// The temporary files that saves killed in an earlier run left in Lst/ and Data/ (at least ten
+// minutes old) are removed.
+void removeTemporariesOfKilledSaves(const QString& programDir);
 } // namespace ShellStartup
 
 namespace ShellShutdown {

@@ -1,7 +1,10 @@
 #pragma once
 // drivectl's two output streams: results on standard output, messages on standard error.
 
+#include "SafeFile.h"
+
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <unistd.h>
 
@@ -30,10 +33,15 @@ inline void progress(const QString& text) {
     progressShown() = true;
 }
 
-// A message for the user ("drivectl: ..."), on standard error.
+// A message for the user ("drivectl: ..."), on standard error. Messages quote file names and
+// texts from files, which may hold terminal control sequences: every control character but the
+// line break is shown escaped, never sent to the terminal raw.
 inline void say(const QString& text) {
     clearProgress();
-    std::fprintf(stderr, "drivectl: %s\n", qPrintable(text));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = shownFileName(line);
+    std::fprintf(stderr, "drivectl: %s\n", qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 // One result line on standard output, flushed at once (scripts read it as it comes).

@@ -434,6 +434,11 @@ int onApply(Invocation& in) {
             return kDriveFailed;
         }
         if (!backup.isEmpty()) say(QStringLiteral("values before writing saved to %1").arg(backup));
+        if (!writeJournalReady(run.journalFolder, &error)) {
+            say(QStringLiteral("%1changes.csv: the write journal cannot be written (%2); nothing written")
+                    .arg(run.journalFolder, error));
+            return kDriveFailed;
+        }
     }
     for (BatchRow& row : rows)
         applyRow(run, row, &totals, &changes);

@@ -1,5 +1,7 @@
 #include "DeviceList.h"
 
+#include "SafeFile.h"
+
 #include <algorithm>
 
 #include "LinkWorld.h"
@@ -49,17 +51,18 @@ QString DeviceList::shownFileName(const QString& fileName) {
 
 bool DeviceList::loadFile(const QString& fileName) {
     const QString shown = shownFileName(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists()) {
+    ReadFailure why;
+    const auto bytes = readBounded(fileName, readlimit::kSettings, &why);
+    if (!bytes) {
+        if (why.kind != ReadFailure::Kind::Missing) {
             // There is a file, but not one we could read: never replace it.
             m_saveBlocked = true;
-            m_blockReason = file.errorString();
+            m_blockReason = why.text;
         }
-        logMessage(shown + QStringLiteral(": ") + file.errorString(), kLoadTag, 0, kPermanent);
+        logMessage(shown + QStringLiteral(": ") + why.text, kLoadTag, 0, kPermanent);
         return false;
     }
-    return loadBytes(file.readAll(), shown);
+    return loadBytes(*bytes, shown);
 }
 
 bool DeviceList::loadBytes(const QByteArray& content, const QString& shown) {
@@ -178,18 +181,12 @@ bool DeviceList::saveFile(const QString& fileName) {
     QJsonObject root = m_otherKeys;
     root.insert(QLatin1String("Devs"), devs);
 
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logMessage(shown + QStringLiteral(": not saved: ") + file.errorString(), kSaveTag, 0, kPermanent);
-        return false;
-    }
     QByteArray out("\xEF\xBB\xBF");
     out += QJsonDocument(root).toJson(QJsonDocument::Compact);
     out += '\n';
-    if (file.write(out) != out.size() || !file.commit()) {
-        logMessage(shown + QStringLiteral(": not saved: ") + file.errorString(), kSaveTag, 0, kPermanent);
-        file.cancelWriting();
+    QString error;
+    if (!saveFileAtomically(fileName, out, &error, true)) {
+        logMessage(shown + QStringLiteral(": not saved: ") + error, kSaveTag, 0, kPermanent);
         return false;
     }
     return true;

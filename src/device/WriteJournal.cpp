@@ -3,9 +3,16 @@
 #include "Device.h"
 #include "WriteWatch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStorageInfo>
+#include <cstring>
 
 namespace {
+
+constexpr const char* kJournalHeader =
+    "\xEF\xBB\xBFtime,station,device,type,function,address,old value,new value,source,answer\r\n";
+constexpr qint64 kJournalReserveBytes = 16 * 1024; // each line is checked as well
 
 QString csvField(const QString& text) {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
@@ -23,8 +30,7 @@ bool appendWriteJournal(const QString& folder, const JournalLine& line) {
     const bool fresh = !f.exists() || f.size() == 0;
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     QByteArray out;
-    if (fresh)
-        out += "\xEF\xBB\xBFtime,station,device,type,function,address,old value,new value,source,answer\r\n";
+    if (fresh) out += kJournalHeader;
     const QStringList fields = {line.when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                                 QString::number(line.station),
                                 line.deviceName,
@@ -39,9 +45,31 @@ bool appendWriteJournal(const QString& folder, const JournalLine& line) {
     for (const QString& field : fields)
         escaped << csvField(field);
     out += escaped.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    const bool ok = f.write(out) == out.size();
-    f.flush();
-    return ok;
+    // The line is in the file only once the flush took it (a full disk fails here, not at write).
+    return f.write(out) == out.size() && f.flush();
+}
+
+bool writeJournalReady(const QString& folder, QString* why) {
+    QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("changes.csv"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (why) *why = f.errorString();
+        return false;
+    }
+    if (f.size() == 0 && (f.write(kJournalHeader) != qint64(std::strlen(kJournalHeader)) || !f.flush())) {
+        if (why) *why = f.errorString();
+        f.close();
+        f.resize(0);
+        return false;
+    }
+    // Room for the lines of a run: a disk that is full (or nearly) would take the writes to the
+    // drive but not their lines.
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kJournalReserveBytes) {
+        if (why) *why = QStringLiteral("the disk is full (%1 bytes free)").arg(disk.bytesAvailable());
+        return false;
+    }
+    return true;
 }
 
 JournalLine journalLineOf(const Device& dev, const QString& typeName, uint8_t function, uint16_t address,

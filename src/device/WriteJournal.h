@@ -20,8 +20,12 @@ struct JournalLine {
     QString answer; // "OK", "Fail", "over", "exception n", "time-out"
 };
 
-// Appends one line to folder + "changes.csv" (the header first when the file is new).
+// Appends one line to folder + "changes.csv" (the header first when the file is new); false when
+// the line did not reach the file.
 bool appendWriteJournal(const QString& folder, const JournalLine& line);
+// Before the first write of a run to a drive: the journal can be appended to and the disk has room
+// for its lines. False (*why says why) means nothing may be sent.
+bool writeJournalReady(const QString& folder, QString* why = nullptr);
 
 struct WriteOutcome;
 class Device;

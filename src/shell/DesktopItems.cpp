@@ -1,5 +1,7 @@
 #include "DesktopItems.h"
 
+#include "SafeFile.h"
+
 #include "Device.h"
 #include "DeviceList.h"
 #include "LinkWorld.h"
@@ -151,15 +153,15 @@ void DesktopItems::loadLabels(const QString& fileName) {
     m_otherKeys = QJsonObject();
     m_blockedReason.clear();
     const QString shown = DeviceList::shownFileName(fileName);
-    QFile f(fileName);
     LabelsLoadResult load;
-    if (!f.open(QIODevice::ReadOnly)) {
+    ReadFailure why;
+    if (const auto bytes = readBounded(fileName, readlimit::kSettings, &why); !bytes) {
         load.ok = false;
         load.failedIndex = 0;
-        load.error = f.errorString();
-        if (f.exists()) m_blockedReason = f.errorString();
+        load.error = why.text;
+        if (why.kind != ReadFailure::Kind::Missing) m_blockedReason = why.text;
     } else {
-        load = parseLabels(f.readAll());
+        load = parseLabels(*bytes);
         if (load.blocked) m_blockedReason = load.error;
     }
     m_unread = load.unread;
@@ -199,11 +201,9 @@ bool DesktopItems::saveLabels(const QString& fileName) const {
         shellWorld().noteFailedSave(shown);
         return false;
     }
-    QSaveFile f(fileName);
-    const QByteArray data = serializeLabels(recs, m_unread, m_otherKeys);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        logMessage(shown + QStringLiteral(": not saved: ") + f.errorString(), QStringLiteral("SaveJSON"), 0,
-                   100);
+    QString error;
+    if (!saveFileAtomically(fileName, serializeLabels(recs, m_unread, m_otherKeys), &error)) {
+        logMessage(shown + QStringLiteral(": not saved: ") + error, QStringLiteral("SaveJSON"), 0, 100);
         shellWorld().noteFailedSave(shown);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "DiagnosticWindows.h"
 
+#include "SafeFile.h"
+
 #include "CommandQueues.h"
 #include "DevTypes.h"
 #include "Device.h"
@@ -144,12 +146,12 @@ void HelpWindow::loadFile(const QString& name) {
     if (name == m_helpName) return;
     m_helpName = name;
     ++m_loads;
-    QFile f(shellWorld().lstPath(name));
-    if (!f.open(QIODevice::ReadOnly)) {
+    const auto bytes = readBounded(shellWorld().lstPath(name), readlimit::kTextFile);
+    if (!bytes) {
         m_memo->setPlainText(QStringLiteral("not find help file"));
         return;
     }
-    m_memo->setPlainText(decodeText(f.readAll()));
+    m_memo->setPlainText(decodeText(*bytes));
 }
 
 void HelpWindow::showWindow() {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +120,15 @@ TEST(TextFile, DecodesGb18030AndUtf8WithOrWithoutBom) {
     EXPECT_EQ(initext::decode(text.toUtf8()), text);
     EXPECT_EQ(initext::decode("\xEF\xBB\xBF" + text.toUtf8()), text);
     EXPECT_EQ(initext::decode("A=1\r\n"), QStringLiteral("A=1\r\n"));
+    // "Unicode" as Windows editors save it: UTF-16 with its byte-order mark, either order.
+    QByteArray le("\xFF\xFE");
+    QByteArray be("\xFE\xFF");
+    for (const QChar c : text) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    EXPECT_EQ(initext::decode(le), text);
+    EXPECT_EQ(initext::decode(be), text);
 }
 
 // Damage is said, never silent: a UTF-8 file with one bad byte keeps its names, bytes that are
@@ -268,6 +278,11 @@ TEST_F(TextFileOnDisk, AFileTooLargeForAParameterFileIsRefusedBeforeItIsRead) {
     EXPECT_FALSE(loadParamTextFile(path("huge.txt"), nullptr, &load, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("huge.txt"))) << error.toStdString();
+
+    // A FIFO would block the reader for ever: it is refused before it is opened.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.txt")).constData(), 0600), 0);
+    EXPECT_FALSE(loadParamTextFile(path("pipe.txt"), nullptr, &load, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
 }
 
 TEST_F(TextLoadTest, NameIsUpToTheFirstEqualsSign) {

@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 #include <csignal>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +68,45 @@ TEST_F(GuiTest, ARunWithoutChangesLeavesEveryFileByteIdentical) {
     closeWindow();
     for (const QString& name : files)
         EXPECT_EQ(readFile(name), before[name]) << name.toStdString() << " was rewritten";
+}
+
+// Files that are no files, or far too large, never hang or exhaust the program, and are never
+// written over: a FIFO (which would block a reader for ever) or a 40 GB sparse file in place of
+// each list file, at start-up and when the oscilloscope opens.
+TEST_F(GuiTest, HostileListFilesAreRefusedNotReadAndNotReplaced) {
+    for (const bool fifo : {true, false}) {
+        resetShellWorld();
+        resetLinkWorld();
+        const QStringList files = {"SysSet.dll", "dJSON.dll", "DisplayLab.dll", "OscillRec.dll"};
+        for (const QString& name : files) {
+            const QString path = lst(name);
+            QFile::remove(path);
+            if (fifo) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            } else {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(f.resize(qint64(40) * 1024 * 1024 * 1024));
+            }
+        }
+        start();
+        application->openOscilloscope();
+        QStringList logged;
+        for (int i = 0; i < linkWorld().log.count(); ++i)
+            logged << linkWorld().log.at(i)->text;
+        for (const QString& name : files)
+            EXPECT_TRUE(logged.filter(name).size() > 0)
+                << name.toStdString() << " not said: " << logged.join(" | ").toStdString();
+        window->tree()->toggleShown(); // a change of the settings, written at shutdown if it could be
+        closeWindow();
+        for (const QString& name : files) {
+            const QFileInfo after(lst(name));
+            if (fifo)
+                EXPECT_FALSE(after.isFile()) << name.toStdString() << " was replaced";
+            else
+                EXPECT_EQ(after.size(), qint64(40) * 1024 * 1024 * 1024) << name.toStdString();
+        }
+    }
 }
 
 // A window the user moved once it had settled is remembered.

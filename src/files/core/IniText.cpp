@@ -1,5 +1,7 @@
 #include "IniText.h"
 
+#include "SafeFile.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -67,6 +69,16 @@ bool entryKey(const QString& line, QString* key) {
 
 QString decode(const QByteArray& bytes, QString* damage) {
     if (damage) damage->clear();
+    // Windows editors save "Unicode" text as UTF-16 with its byte-order mark.
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        const bool le = encoding == QStringConverter::Utf16LE;
+        if (!bytes.startsWith(le ? "\xFF\xFE" : "\xFE\xFF")) continue;
+        QStringDecoder utf16(encoding, QStringDecoder::Flag::Stateless);
+        const QString text = utf16.decode(bytes.mid(2));
+        if (utf16.hasError() && damage)
+            *damage = QStringLiteral("the UTF-16 text ends in the middle of a character");
+        return text;
+    }
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bom ? bytes.mid(3) : bytes);
@@ -219,6 +231,12 @@ QStringList IniDocument::sectionLines(const QString& section) const {
 }
 
 bool readFile(const QString& path, IniDocument* doc, QString* error, QString* damage) {
+    // A FIFO or device given as a parameter file is refused before it is opened (it would block).
+    ReadFailure why;
+    if (!checkReadable(path, kMaxFileBytes, &why) && why.kind != ReadFailure::Kind::TooLarge) {
+        if (error) *error = QStringLiteral("%1: %2").arg(shownFileName(path), why.text);
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error) *error = f.errorString();
@@ -244,17 +262,7 @@ bool readFile(const QString& path, IniDocument* doc, QString* error, QString* da
 }
 
 bool writeFile(const QString& path, const IniDocument& doc, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = encodeGb18030(doc.toText());
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    return saveFileAtomically(path, encodeGb18030(doc.toText()), error);
 }
 
 } // namespace initext

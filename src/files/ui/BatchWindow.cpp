@@ -378,6 +378,15 @@ bool BatchWindow::writeBackup() {
         return false;
     }
     if (!m_backupFile.isEmpty()) m_note->setText(tr("Values before writing saved to ") + m_backupFile);
+    // No write leaves that the journal could not record.
+    const QString folder = dataFolder(shellWorld().programDir);
+    if (!writeJournalReady(folder, &error)) {
+        m_host->dialogs().warn(this,
+                               tr("%1changes.csv: the write journal cannot be written (%2); nothing was "
+                                  "written to the drive")
+                                   .arg(folder, error));
+        return false;
+    }
     return true;
 }
 

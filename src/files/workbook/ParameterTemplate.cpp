@@ -1,5 +1,7 @@
 #include "ParameterTemplate.h"
 
+#include "SafeFile.h"
+
 #include <QDateTime>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -202,13 +204,12 @@ QStringList templateTitlesEnglish() {
 }
 
 QString writeParameterTemplate(const QString& path) {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
-    QuaZip zip(&out);
+    AtomicFile out(path);
+    if (!out.open()) return QStringLiteral("%1 cannot be written: %2").arg(path, out.error());
+    QuaZip zip(out.device());
     zip.setAutoClose(false);
     if (!zip.open(QuaZip::mdCreate)) {
-        out.cancelWriting();
+        out.cancel();
         return QStringLiteral("%1 cannot be written (zip error %2).").arg(path).arg(zip.getZipError());
     }
     const std::array<std::pair<const char*, QByteArray>, 7> parts{{
@@ -225,10 +226,10 @@ QString writeParameterTemplate(const QString& path) {
         ok = ok && addPart(zip, QString::fromLatin1(name), data);
     zip.close();
     if (!ok || zip.getZipError() != ZIP_OK) {
-        out.cancelWriting();
+        out.cancel();
         return QStringLiteral("%1 cannot be written (zip error %2).").arg(path).arg(zip.getZipError());
     }
-    return out.commit() ? QString() : QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
+    return out.commit() ? QString() : QStringLiteral("%1 cannot be written: %2").arg(path, out.error());
 }
 
 } // namespace workbook

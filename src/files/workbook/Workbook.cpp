@@ -1,5 +1,7 @@
 #include "Workbook.h"
 
+#include "SafeFile.h"
+
 #include "OoxmlPackage.h"
 #include "SheetReader.h"
 #include "SheetWriter.h"
@@ -191,15 +193,14 @@ QString exportRows(const QString& templatePath, const QString& outPath, int firs
     if (error.isEmpty()) error = dropCalcChain(source, location, &replacements);
     if (!error.isEmpty()) return QStringLiteral("The workbook template %1: %2").arg(templatePath, error);
 
-    // QSaveFile writes a temporary file beside the target and renames it over the target only
-    // when everything was written, so a failed export leaves the old file as it was.
-    QSaveFile outFile(outPath);
-    if (!outFile.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1 cannot be written: %2").arg(outPath, outFile.errorString());
-    QuaZip target(&outFile);
+    // A temporary file beside the target, renamed over it only when everything was written and
+    // is on the disk, so a failed export leaves the old file as it was.
+    AtomicFile outFile(outPath);
+    if (!outFile.open()) return QStringLiteral("%1 cannot be written: %2").arg(outPath, outFile.error());
+    QuaZip target(outFile.device());
     target.setAutoClose(false);
     if (!target.open(QuaZip::mdCreate)) {
-        outFile.cancelWriting();
+        outFile.cancel();
         return QStringLiteral("%1 cannot be written (zip error %2).").arg(outPath).arg(target.getZipError());
     }
     error = writePackage(source, replacements, target);
@@ -207,11 +208,10 @@ QString exportRows(const QString& templatePath, const QString& outPath, int firs
     if (error.isEmpty() && target.getZipError() != ZIP_OK)
         error = QStringLiteral("zip error %1").arg(target.getZipError());
     if (!error.isEmpty()) {
-        outFile.cancelWriting();
+        outFile.cancel();
         return QStringLiteral("%1 was not written: %2").arg(outPath, error);
     }
-    if (!outFile.commit())
-        return QStringLiteral("%1 cannot be written: %2").arg(outPath, outFile.errorString());
+    if (!outFile.commit()) return QStringLiteral("%1 cannot be written: %2").arg(outPath, outFile.error());
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "ChannelList.h"
 #include "JsonFields.h"
+#include "SafeFile.h"
 
 #include "LinkWorld.h"
 
@@ -104,17 +105,18 @@ QByteArray serialize(const ChannelList& list, const Unread& unread) {
 bool load(const QString& path, ChannelList* list, Unread* unread) {
     Unread scratch;
     Unread& u = unread ? *unread : scratch;
-    QFile f(path);
     const QString shown = shownName(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    ReadFailure why;
+    const auto bytes = readBounded(path, readlimit::kSettings, &why);
+    if (!bytes) {
         // A file that is there but cannot be read is not replaced by what the user builds now.
-        if (f.exists()) u.saveBlocked = true;
-        u.problem = shown + QStringLiteral(": ") + f.errorString();
+        if (why.kind != ReadFailure::Kind::Missing) u.saveBlocked = true;
+        u.problem = shown + QStringLiteral(": ") + why.text;
         logMessage(u.problem, QStringLiteral("GetJSON"), 0, 19);
         return false;
     }
     QString error;
-    if (!parse(f.readAll(), list, &error, &u)) {
+    if (!parse(*bytes, list, &error, &u)) {
         u.problem = shown + QStringLiteral(": ") + error;
         logMessage(u.problem, QStringLiteral("GetJSON"), 0, 19);
         return false;
@@ -131,11 +133,9 @@ bool save(const QString& path, const ChannelList& list, const Unread& unread) {
         return false;
     }
     if (list.empty() && unread.records.isEmpty()) return true;
-    QSaveFile f(path);
-    const QByteArray data = serialize(list, unread);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        logMessage(shown + QStringLiteral(": not saved: ") + f.errorString(), QStringLiteral("SaveJSON"), 0,
-                   19);
+    QString error;
+    if (!saveFileAtomically(path, serialize(list, unread), &error)) {
+        logMessage(shown + QStringLiteral(": not saved: ") + error, QStringLiteral("SaveJSON"), 0, 19);
         return false;
     }
     return true;

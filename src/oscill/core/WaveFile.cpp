@@ -1,4 +1,6 @@
 #include "WaveFile.h"
+
+#include "SafeFile.h"
 #include <QCoreApplication>
 
 #include <QFile>
@@ -51,12 +53,7 @@ QByteArray encode(const ScopeRecording& rec, const std::array<bool, scope::kChan
 }
 
 bool save(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    return saveFileAtomically(path, bytes, error);
 }
 
 ReadError decodeHeader(const char* header, qint64 fileSize, int channelCount, Wave* wave) {
@@ -117,6 +114,13 @@ ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave) {
 }
 
 ReadError read(const QString& path, int channelCount, Wave* wave, QString* ioError) {
+    // A FIFO or device is refused before it is opened for reading (it could block for ever), a
+    // recording larger than any the program makes before it is read.
+    ReadFailure why;
+    if (!checkReadable(path, readlimit::kWaveFile, &why)) {
+        if (ioError) *ioError = why.text;
+        return ReadError::Unreadable;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (ioError) *ioError = f.errorString();

@@ -2,9 +2,11 @@
 // and the CSV log of "Log to file". The window's other parts are in OscilloscopeWindow.cpp.
 
 #include "Device.h"
+
 #include "Dialogs.h"
 #include "OscilloscopeWindow.h"
 #include "Preferences.h"
+#include "SafeFile.h"
 #include "ScopeExport.h"
 #include "ShellWorld.h"
 #include "WaveFile.h"
@@ -121,10 +123,12 @@ void OscilloscopeWindow::onSavePicture() {
         name += QStringLiteral(".png");
         if (!mayReplace(name)) return;
     }
-    QSaveFile f(name);
+    AtomicFile f(name);
     const QPixmap picture = m_chart->pictureWithTitle(m_recordingTitle);
-    if (!f.open(QIODevice::WriteOnly) || !picture.save(&f, "PNG") || !f.commit())
-        m_host->dialogs().warn(this, QFileInfo(name).fileName() + QStringLiteral(": ") + f.errorString());
+    if (!f.open() || !picture.save(f.device(), "PNG") || !f.commit())
+        m_host->dialogs().warn(this,
+                               QFileInfo(name).fileName() + QStringLiteral(": ") +
+                                   (f.error().isEmpty() ? tr("the picture was not written") : f.error()));
 }
 
 QPixmap OscilloscopeWindow::recordingPicture() {

@@ -1,4 +1,6 @@
 #include "ReportPdf.h"
+
+#include "SafeFile.h"
 #include <QCoreApplication>
 
 #include "ReportContent.h"
@@ -203,9 +205,9 @@ QByteArray readableTextMaps(QByteArray pdf) {
 }
 
 bool writeReportPdf(const CommissioningReport& r, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+    AtomicFile file(path);
+    if (!file.open()) {
+        *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), file.error());
         return false;
     }
     QBuffer buffer;
@@ -234,8 +236,8 @@ bool writeReportPdf(const CommissioningReport& r, const QString& path, QString* 
         doc.setHtml(reportHtml(r));
         doc.print(&writer);
     }
-    if (file.write(readableTextMaps(buffer.data())) < 0 || !file.commit()) {
-        *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+    if (!file.write(readableTextMaps(buffer.data())) || !file.commit()) {
+        *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), file.error());
         return false;
     }
     return true;
