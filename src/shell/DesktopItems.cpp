@@ -1,8 +1,8 @@
 #include "DesktopItems.h"
 
+#include "Bus.h"
 #include "Device.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "ShellWorld.h"
 #include "WidgetHelpers.h"
 

@@ -1,13 +1,13 @@
 #include "DriveDeskApp.h"
 
 #include "BatchWindow.h"
+#include "Bus.h"
 #include "CompareWindow.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
 #include "FaultNameEditor.h"
-#include "LinkWorld.h"
 #include "MonitorRowEditor.h"
 #include "OperationPanel.h"
 #include "OscilloscopeWindow.h"
@@ -58,7 +58,7 @@ void DriveDeskApp::start(StartupView& startup, AppView& view) {
     m_view = &view;
     m_shellWindows = new ShellWindows(*this, view.windowParent());
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
-    m_runtime = ShellStartup::run(dir, m_port.get(), startup, m_options.startTimers);
+    m_runtime = ShellStartup::run(dir, m_bus, m_port.get(), startup, m_options.startTimers);
     if (DeviceList* list = devices()) {
         connect(list, &DeviceList::deviceAdded, this, &DriveDeskApp::pollDevice);
         connect(list, &DeviceList::deviceChanged, this, &DriveDeskApp::repollDevice);
@@ -68,19 +68,19 @@ void DriveDeskApp::start(StartupView& startup, AppView& view) {
 
 void DriveDeskApp::pollDevice(Device* dev) {
     if (!(dev->imageByte(devdata::kOptions) & 0x01)) return; // not enabled: not polled
-    queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::Cyclic);
-    if (m_port->isOpen()) queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::OneShot);
+    queueCyclicRequests(m_bus, dev->typeCode, dev->station(), SectionRequests::Cyclic);
+    if (m_port->isOpen()) queueCyclicRequests(m_bus, dev->typeCode, dev->station(), SectionRequests::OneShot);
 }
 
 void DriveDeskApp::repollDevice(Device* dev) {
-    removeCyclicOf(linkWorld().queues, dev->station());
+    removeCyclicOf(m_bus.queues, dev->station());
     pollDevice(dev);
 }
 
 void DriveDeskApp::stopPolling(Device* dev) {
     for (Device* other : devices()->all())
         if (other != dev && other->station() == dev->station()) return;
-    removeCyclicOf(linkWorld().queues, dev->station());
+    removeCyclicOf(m_bus.queues, dev->station());
 }
 
 void DriveDeskApp::shutdown(ShutdownView& view) {

@@ -1,11 +1,12 @@
 #pragma once
-// The application: the port and its watch, the bus that start-up builds (device list and
-// scheduler), the message boxes and the program's shared windows, each created on first use and
-// kept. Built in main() before the main window, which is its view (tree, desktop, monitoring
-// panels, serial panel, status bar). Every window gets the application as its WindowHost, so a
-// new window needs nothing from the main window.
+// The application: the bus (queues, line state, counters), the port and its watch, what
+// start-up builds on them (device list and scheduler), the message boxes and the program's shared windows,
+// each created on first use and kept. Built in main() before the main window, which is its view (tree,
+// desktop, monitoring panels, serial panel, status bar). Every window gets the application as its WindowHost,
+// so a new window needs nothing from the main window.
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "MessageBoxes.h"
 #include "ShellStartup.h"
 #include "WindowHost.h"
@@ -92,6 +93,7 @@ public:
     FaultNameEditor* faultNameEditor();
 
     // Every window's host.
+    Bus& bus() override { return m_bus; }
     PollScheduler* scheduler() const override;
     Dialogs& dialogs() override;
     void status(StatusSlot slot, const QString& text) override;
@@ -124,6 +126,7 @@ private:
     void stopPolling(Device* dev);
 
     AppOptions m_options;
+    Bus m_bus; // outlives the runtime (scheduler, devices) and every window that queues on it
     std::unique_ptr<PortSwitch> m_port;
     std::unique_ptr<PortWatch> m_portWatch;
     ShellRuntime m_runtime;

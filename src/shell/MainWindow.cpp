@@ -1,13 +1,13 @@
 #include "MainWindow.h"
 
 #include "BatchWindow.h"
+#include "Bus.h"
 #include "DesktopItems.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
 #include "FaultBanner.h"
 #include "FaultNameEditor.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "MainMenu.h"
 #include "MainStatusBar.h"
 #include "MainWindowPlacement.h"
@@ -492,8 +492,8 @@ void MainWindow::onSecondTick() {
     try {
         const QString closed = shellWorld().file.idleTick();
         if (!closed.isEmpty()) status(StatusSlot::Notice, closed);
-        m_faultBanner->advance(linkWorld().log);
-        const LinkCounters& c = linkWorld().counters;
+        m_faultBanner->advance(messageLog());
+        const LinkCounters& c = bus().counters;
         status(StatusSlot::SentCount, QString::number(c.sent));
         status(StatusSlot::ReceivedCount, QString::number(c.good));
         status(StatusSlot::TimeoutCount, QString::number(c.timeouts));

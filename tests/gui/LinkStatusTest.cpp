@@ -3,9 +3,9 @@
 #include "GuiFixture.h"
 #include "Language.h"
 
+#include "Bus.h"
 #include "Device.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "OfflineMarks.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
@@ -159,10 +159,10 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
         },
         3000));
     EXPECT_TRUE(window->portStatusText().contains("已关闭")) << window->portStatusText().toStdString();
-    const int logged = linkWorld().log.count();
+    const int logged = messageLog().count();
     window->checkPort();
     window->checkPort();
-    EXPECT_EQ(linkWorld().log.count(), logged); // attempts are not logged one by one
+    EXPECT_EQ(messageLog().count(), logged); // attempts are not logged one by one
 
     pty.plugIn();
     window->checkPort();
@@ -300,7 +300,7 @@ TEST_F(WindowPlaceTest, PlaceOffEveryScreenIsBroughtOnScreen) {
     };
     for (const auto& c : cases) {
         resetShellWorld();
-        resetLinkWorld();
+        resetMessageLog();
         writeSettings(QStringLiteral("FormWidth=400\nFormHeight=300\nFormLeft=%1\nFormTop=%2\n")
                           .arg(c.stored.x())
                           .arg(c.stored.y()));

@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "Bus.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
 #include "ShutdownSignals.h"
@@ -32,7 +32,7 @@ TEST_F(GuiTest, NoChangeWritesNoSettingsButExpansionStillSavesDevices) {
     EXPECT_EQ(readFile("dJSON.dll"), devicesBefore); // nothing changed: not rewritten
 
     resetShellWorld();
-    resetLinkWorld();
+    resetMessageLog();
     start();
     window->tree()->topLevelItem(0)->setExpanded(false);
     window->tree()->topLevelItem(1)->setExpanded(true);
@@ -88,7 +88,7 @@ TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     EXPECT_EQ(readFile("SysSet.dll"), before);
 
     resetShellWorld();
-    resetLinkWorld();
+    resetMessageLog();
     start();
     SerialMonitorPanel* p = window->serialPanel();
     window->findChild<QAction*>("N8")->trigger();

@@ -1,7 +1,7 @@
 #include "ChannelList.h"
 #include "JsonFields.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <QDir>
 #include <QFile>

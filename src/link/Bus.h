@@ -1,6 +1,9 @@
 #pragma once
-// The process-wide objects of the link layer, in one place so that every test can
-// build a fresh world: message log, the two queues, the state of the line and the counters.
+// One bus: the two command queues, the state of the line and the counters of one port, and the
+// rules for queueing a request on it. Whoever runs the bus owns it (the application's runtime,
+// drivectl's session, a test's fixture); its poll scheduler drives it, devices reach it through
+// Device::bus(), windows through their host. Nothing outside the link layer reaches a bus but
+// through one of those. The message log is the program's, not the bus's (MessageLog.h).
 
 #include "CommandQueues.h"
 #include "MessageLog.h"
@@ -56,34 +59,36 @@ struct LinkCounters {
     void zero() { sent = received = good = timeouts = lateReplies = dupReplies = 0; }
 };
 
-struct LinkWorld {
-    MessageLog log;
-    CommandQueues queues;
-    LinkState line;
-    LinkCounters counters;
-};
-
-// The current world. Tests call resetLinkWorld() to start from scratch.
-LinkWorld& linkWorld();
-void resetLinkWorld();
-
-// Shorthands on the current world, under the names every caller uses.
-void logMessage(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount);
-// Station 0 (broadcast) and 248-255 (reserved) are never polled nor sent commands: the two
-// queueing functions below refuse them (false). The serial monitor's typed frames go out as typed.
-// While a poll scheduler exists, a one-shot request is also refused when it could not go out
-// now: the port is closed, or polling is paused and the request is not urgent. The reason of a
-// refusal is in linkWorld().queues.lastRefusal.
+// Station 0 (broadcast) and 248-255 (reserved) are never polled nor sent commands: the queueing
+// functions of Bus refuse them. The serial monitor's typed frames go out as typed.
 inline bool stationAddressable(uint8_t station) {
     return station >= 1 && station <= 247;
 }
-bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control,
-                  Urgency urgency = Urgency::Normal);
-bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control);
-// Function 15 or 16 with several values, as CommandQueues::queueWriteMultiple, on the same terms.
-bool queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
-                        std::span<const uint8_t> data, uint8_t control);
-// A cyclic read at its own pace (CommandQueues::queueCyclicEvery), refused for stations 0 and 248-255.
-bool queueCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity, int everyMs);
-bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);
-bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr);
+
+class Bus {
+public:
+    // While a poll scheduler drives this bus, a one-shot request is also refused when it could
+    // not go out now: the port is closed, or polling is paused and the request is not urgent.
+    // The reason of a refusal is in queues.lastRefusal.
+    bool queueRequest(uint8_t station, uint8_t func, uint16_t addr, uint16_t value, uint8_t control,
+                      Urgency urgency = Urgency::Normal);
+    bool queueWrite32(uint8_t station, uint16_t addr, uint32_t value, uint8_t control);
+    // Function 15 or 16 with several values, as CommandQueues::queueWriteMultiple, on the same terms.
+    bool queueWriteMultiple(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity,
+                            std::span<const uint8_t> data, uint8_t control);
+    // A cyclic read at its own pace (CommandQueues::queueCyclicEvery), refused for stations 0 and 248-255.
+    bool queueCyclicEvery(uint8_t station, uint8_t func, uint16_t addr, uint16_t quantity, int everyMs);
+    bool removeCyclic(uint8_t station, uint8_t func, uint16_t addr);
+    bool keepOnlyCyclic(uint8_t station, uint8_t func, uint16_t addr);
+    // Why the last refused request was refused (None after one was queued).
+    QueueRefusal lastRefusal() const { return queues.lastRefusal; }
+
+    CommandQueues queues;
+    LinkState line; // written by the poll scheduler; read by the link layer only
+    LinkCounters counters;
+
+private:
+    // A one-shot request is taken only when it can go out now: never queued to go out late.
+    bool takesOneShot(Urgency urgency);
+    bool refuseStation(uint8_t station);
+};
