@@ -642,6 +642,10 @@
         <source>Not saved (the old files are kept): </source>
         <translation>未能保存（旧文件保留）: </translation>
     </message>
+    <message>
+        <source>cannot open</source>
+        <translation>无法打开</translation>
+    </message>
 </context>
 <context>
     <name>FactoryDefaultsDialog</name>
@@ -1043,10 +1047,6 @@
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>cannot open</source>
-        <translation>无法打开</translation>
-    </message>
     <message>
         <source>Station %1 answers late (%2 ms): raise TimeMs</source>
         <translation>站号%1 应答迟到 (%2 ms)：请加大 TimeMs</translation>

@@ -169,13 +169,13 @@ TEST_F(GuiTest, BannerAlternatesAndHides) {
     auto* label = w.findChild<QLabel*>("La_Fault");
     ASSERT_TRUE(banner && label);
     resetMessageLog();
-    window->onSecondTick();
+    application->onSecondTick();
     EXPECT_FALSE(banner->isVisible());
     logMessage("first", "a", 0, 3);
     logMessage("second", "b", 0, 3);
     QStringList shown;
     for (int i = 0; i < 12 && (i == 0 || banner->isVisible()); ++i) {
-        window->onSecondTick();
+        application->onSecondTick();
         if (banner->isVisible()) shown << label->text();
     }
     EXPECT_FALSE(banner->isVisible());
@@ -193,14 +193,14 @@ TEST_F(GuiTest, CountersAndIdleClosingInStatusBar) {
     c.sent = 12;
     c.good = 10;
     c.timeouts = 2;
-    window->onSecondTick();
+    application->onSecondTick();
     EXPECT_EQ(w.statusText(StatusSlot::SentCount), "12");
     EXPECT_EQ(w.statusText(StatusSlot::ReceivedCount), "10");
     EXPECT_EQ(w.statusText(StatusSlot::TimeoutCount), "2");
     EXPECT_EQ(w.statusText(StatusSlot::SentCaption), "串口发送");
     // The settings file opened at start closes after at most 21 idle ticks.
     for (int i = 0; i < 21 && shellWorld().file.isOpen(); ++i)
-        window->onSecondTick();
+        application->onSecondTick();
     EXPECT_FALSE(shellWorld().file.isOpen());
     EXPECT_TRUE(w.statusText(StatusSlot::Notice).startsWith("SysSet file Close "));
 }

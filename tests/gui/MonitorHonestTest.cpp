@@ -149,7 +149,7 @@ TEST_F(HonestTest, RepliesWithinAFrameShowTheNewestValueAndNeverUndoTheOfflineMa
     a->storeValue(0x1001, 6000, 100);
     replyUnshown(a, 0x1001);
     bus().counters.secondsTick = static_cast<uint16_t>(101 + timeout);
-    window->onSecondTick();
+    application->onSecondTick();
     EXPECT_FALSE(window->repliesPending());
     checkOfflineLook(fr, label, "离线");
     waitForFrame();

@@ -124,7 +124,7 @@ TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
 
     window->status(StatusSlot::Notice, "notice");
     bus().counters.received = 9;
-    window->onSecondTick();
+    application->onSecondTick();
     EXPECT_EQ(p->findChild<QLabel*>("La_RecNum")->text(), "9");
     p->findChild<QPushButton*>("But_Zero")->click();
     EXPECT_EQ(bus().counters.sent, 0);

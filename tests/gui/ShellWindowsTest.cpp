@@ -667,7 +667,7 @@ TEST_F(ShellWindowsTest, DeletedDeviceIsDetachedFromEveryView) {
     ReplyEvent late;
     late.device = window->devices()->byStation(1);
     window->onReply(late);
-    window->onSecondTick();
+    application->onSecondTick();
     dm->onModify(); // the form shows B now
     dm->onNext();
     for (auto handler : {&DebugDataWindow::onValueList, &DebugDataWindow::onMainVariables,

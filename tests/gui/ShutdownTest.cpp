@@ -25,7 +25,7 @@ TEST_F(GuiTest, NoChangeWritesNoSettingsButExpansionStillSavesDevices) {
     start();
     const QByteArray settingsBefore = readFile("SysSet.dll");
     const QByteArray devicesBefore = readFile("dJSON.dll");
-    window->onSecondTick();
+    application->onSecondTick();
     ASSERT_FALSE(shellWorld().settings.anyChanged());
     closeWindow();
     EXPECT_EQ(readFile("SysSet.dll"), settingsBefore);
