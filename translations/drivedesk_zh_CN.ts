@@ -157,6 +157,10 @@
         <source>%v of %m</source>
         <translation>%v / %m</translation>
     </message>
+    <message>
+        <source>%1changes.csv: the write journal cannot be written (%2); nothing was written to the drive</source>
+        <translation>%1changes.csv：修改记录无法写入（%2），未向设备写入任何参数</translation>
+    </message>
 </context>
 <context>
     <name>BusScanDialog</name>
@@ -642,6 +646,10 @@
         <source>Not saved (the old files are kept): </source>
         <translation>未能保存（旧文件保留）: </translation>
     </message>
+    <message>
+        <source>cannot open</source>
+        <translation>无法打开</translation>
+    </message>
 </context>
 <context>
     <name>FactoryDefaultsDialog</name>
@@ -1044,10 +1052,6 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>cannot open</source>
-        <translation>无法打开</translation>
-    </message>
-    <message>
         <source>Station %1 answers late (%2 ms): raise TimeMs</source>
         <translation>站号%1 应答迟到 (%2 ms)：请加大 TimeMs</translation>
     </message>
@@ -1432,6 +1436,10 @@
     <message>
         <source>RMS</source>
         <translation>有效值</translation>
+    </message>
+    <message>
+        <source>the picture was not written</source>
+        <translation>图片未写入</translation>
     </message>
 </context>
 <context>

@@ -2,9 +2,9 @@
 // size of a drive's whole parameter set). For scale: one 12-register reply takes 29 bytes on
 // the wire, about 33 ms at 9600 baud and 2.5 ms at 115200 baud.
 
+#include "Bus.h"
 #include "DeviceList.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +80,7 @@ BENCHMARK(BM_getAddrInd_Absent);
 
 // One 12-register reply whose registers are all in the list (the cyclic case).
 void BM_RecePro12_Existing(benchmark::State& state) {
-    resetLinkWorld();
+    resetMessageLog();
     auto d = bigDevice();
     const std::vector<uint8_t> reply = readReply(1, kRegs);
     const uint16_t start = d->values[1000].address;
@@ -94,7 +94,7 @@ BENCHMARK(BM_RecePro12_Existing);
 // One 12-register reply into the gap after a run: 12 entries are created. The list is
 // restored outside the timed part, so every iteration starts from the same 2,000 entries.
 void BM_RecePro12_NewEntries(benchmark::State& state) {
-    resetLinkWorld();
+    resetMessageLog();
     auto d = bigDevice();
     const std::vector<RegisterValue> original = d->values;
     const std::vector<uint8_t> reply = readReply(1, kRegs);
@@ -112,7 +112,7 @@ BENCHMARK(BM_RecePro12_NewEntries);
 // (another station answered last, so the cache misses), decoding 12 registers into a
 // 2,000-entry list and the status decoding the monitoring panel asks for.
 void BM_DecodeReply12_EndToEnd(benchmark::State& state) {
-    resetLinkWorld();
+    resetMessageLog();
     DeviceList list(QString(), false);
     for (int s = 1; s <= 32; ++s)
         list.addDevice(std::make_unique<Device>(QStringLiteral("d%1").arg(s), QString::asprintf("%02X", s)));

@@ -3,9 +3,9 @@
 //  - a full first read-out of the largest shipped type (TB20) against drivesim on a pseudo-
 //    terminal at 115200 baud with the line's wire time emulated: wall time on the bus, the
 //    number of requests and the ratio to the fewest possible (runs of MaxLen).
+#include "Bus.h"
 #include "Device.h"
 #include "DrivesimProcess.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamTextFile.h"
 #include "PollScheduler.h"
@@ -109,7 +109,7 @@ void BM_ReadoutFirstPassAgainstDrivesim(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        resetLinkWorld();
+        resetMessageLog();
         DrivesimProcess sim({"--drive", "1:TB20", "--baud", "115200", "--emulate-line"});
         if (!sim.ok()) {
             state.SkipWithError("drivesim did not start");
@@ -132,19 +132,20 @@ void BM_ReadoutFirstPassAgainstDrivesim(benchmark::State& state) {
         loadParamList(dev);
         OneDrive drives;
         drives.dev = &dev;
-        PollScheduler scheduler(&port, &drives, false);
+        Bus bus;
+        dev.setBus(&bus);
+        PollScheduler scheduler(bus, &port, &drives, false);
         scheduler.pollIntervalMs = 10;
-        linkWorld().counters.secondsTick = 100;
+        bus.counters.secondsTick = 100;
         int requests = 0;
         QElapsedTimer clock;
         clock.start();
-        while (const auto request = readoutRequest(dev, kMaxLen, linkWorld().counters.secondsTick)) {
-            if (++requests > 1000 || !queueRequest(1, 3, request->address, uint16_t(request->count), 0))
+        while (const auto request = readoutRequest(dev, kMaxLen, bus.counters.secondsTick)) {
+            if (++requests > 1000 || !bus.queueRequest(1, 3, request->address, uint16_t(request->count), 0))
                 break;
-            for (int i = 0; i < 200 && (!linkWorld().queues.oneShot.empty() || linkWorld().line.awaiting);
-                 ++i) {
+            for (int i = 0; i < 200 && (!bus.queues.oneShot.empty() || bus.line.awaiting); ++i) {
                 scheduler.onTick();
-                (void)QTest::qWaitFor([] { return !linkWorld().line.awaiting; }, 200);
+                (void)QTest::qWaitFor([&bus] { return !bus.line.awaiting; }, 200);
             }
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;

@@ -1,10 +1,10 @@
 // The main window on a simulated bus of eight polled drives: CPU load while idling, and the cost
 // of refreshing a visible monitoring panel (and the desktop labels) for one reply.
 
+#include "Bus.h"
 #include "DesktopLabelsFile.h"
 #include "DeviceList.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "MainWindow.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
@@ -82,7 +82,7 @@ struct Bench8 {
         lf.write(serializeLabels(labels));
         lf.close();
 
-        resetLinkWorld();
+        resetMessageLog();
         resetShellWorld();
         resetParamDb();
         resetPreferences();
@@ -125,7 +125,7 @@ void BM_IdleCpuEightDrives(benchmark::State& state) {
     Bench8 b;
     runEvents(1500); // start-up, first replies, panels filled
     for (auto _ : state) {
-        const uint16_t sentBefore = linkWorld().counters.sent;
+        const uint16_t sentBefore = b.application->bus().counters.sent;
         const double cpu0 = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -134,8 +134,9 @@ void BM_IdleCpuEightDrives(benchmark::State& state) {
         const double secs = static_cast<double>(wall.nsecsElapsed()) / 1e9;
         state.SetIterationTime(secs);
         state.counters["cpu_percent"] = 100.0 * cpu / secs;
-        state.counters["frames_per_s"] = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore) / secs;
-        state.counters["good_replies"] = linkWorld().counters.good;
+        state.counters["frames_per_s"] =
+            static_cast<uint16_t>(b.application->bus().counters.sent - sentBefore) / secs;
+        state.counters["good_replies"] = b.application->bus().counters.good;
     }
 }
 BENCHMARK(BM_IdleCpuEightDrives)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -3,9 +3,9 @@
 // device decode and events called). Each exchange also reports how many heap allocations it
 // made (should be 0) and the wire time of the same exchange at 115200 baud for scale.
 
+#include "Bus.h"
 #include "CommPort.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "PollScheduler.h"
 
 #include <benchmark/benchmark.h>
@@ -79,17 +79,18 @@ double wireUs(int bytes) {
 }
 
 void BM_IdleTick(benchmark::State& state) {
-    resetLinkWorld();
+    resetMessageLog();
+    Bus bus;
     Port port;
     Directory dir;
-    PollScheduler list(&port, &dir, false);
+    PollScheduler list(bus, &port, &dir, false);
     list.pollIntervalMs = 80;
-    queueRequest(1, 3, 0xF002, 12, 89);
+    bus.queueRequest(1, 3, 0xF002, 12, 89);
     for (auto _ : state) {
         list.msSinceSend = 0; // never due
         list.onTick();
     }
-    benchmark::DoNotOptimize(linkWorld().counters.secondsTick);
+    benchmark::DoNotOptimize(bus.counters.secondsTick);
 }
 BENCHMARK(BM_IdleTick);
 
@@ -97,16 +98,17 @@ BENCHMARK(BM_IdleTick);
 void BM_Exchange(benchmark::State& state) {
     const int registers = static_cast<int>(state.range(0));
     const int chunks = static_cast<int>(state.range(1));
-    resetLinkWorld();
+    resetMessageLog();
+    Bus bus;
     Port port;
     Directory dir;
-    PollScheduler list(&port, &dir, false);
+    PollScheduler list(bus, &port, &dir, false);
     uint32_t events = 0;
     list.onRequestSent = [&](std::span<const uint8_t> request) { events += uint32_t(request.size()); };
     list.onReplyForMain = [&](const ReplyEvent& e) { events += e.address; };
     list.onReplyForWindow = [&](const ReplyEvent& e) { events += e.address; };
-    queueRequest(1, 3, 0xF002, static_cast<uint16_t>(registers), 89);
-    queueRequest(1, 3, 0xF100, static_cast<uint16_t>(registers), 89);
+    bus.queueRequest(1, 3, 0xF002, static_cast<uint16_t>(registers), 89);
+    bus.queueRequest(1, 3, 0xF100, static_cast<uint16_t>(registers), 89);
     const std::vector<uint8_t> reply = readReply(1, registers);
     const int n = static_cast<int>(reply.size());
     const int piece = (n + chunks - 1) / chunks;
@@ -118,7 +120,7 @@ void BM_Exchange(benchmark::State& state) {
             list.onPortData(reply.data() + off, std::min(piece, n - off));
     }
     const long allocs = gAllocations.load() - allocBefore;
-    if (linkWorld().counters.good == 0) state.SkipWithError("no reply was accepted");
+    if (bus.counters.good == 0) state.SkipWithError("no reply was accepted");
     benchmark::DoNotOptimize(events);
     benchmark::DoNotOptimize(dir.sum);
     state.counters["allocs_per_op"] =
@@ -130,13 +132,14 @@ BENCHMARK(BM_Exchange)->Args({1, 1})->Args({12, 1})->Args({12, 3})->Args({47, 2}
 
 // Reply path alone: chunk in, CRC, queues, decode, events.
 void BM_ReplyOnly(benchmark::State& state) {
-    resetLinkWorld();
+    resetMessageLog();
+    Bus bus;
     Port port;
     Directory dir;
-    PollScheduler list(&port, &dir, false);
+    PollScheduler list(bus, &port, &dir, false);
     uint32_t events = 0;
     list.onReplyForMain = [&](const ReplyEvent& e) { events += e.address; };
-    queueRequest(1, 3, 0xF002, 12, 89);
+    bus.queueRequest(1, 3, 0xF002, 12, 89);
     list.sendNextRequest();
     const std::vector<uint8_t> reply = readReply(1, 12);
     const long allocBefore = gAllocations.load();

@@ -3,9 +3,9 @@
 //  - the bare definition query as a peer, to show what the value-list filling costs on top;
 //  - the start-up core sequence (settings, type list, device list, request sections) and
 //    shutdown with nothing changed.
+#include "Bus.h"
 #include "CommPort.h"
 #include "Device.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "Preferences.h"
 #include "ShellStartup.h"
@@ -102,15 +102,17 @@ BENCHMARK(BM_DefinitionQueryOnly)->Unit(benchmark::kMillisecond);
 
 void BM_StartupAndShutdown(benchmark::State& state) {
     NullPort port;
+    Bus bus;
     for (auto _ : state) {
-        resetLinkWorld();
+        resetMessageLog();
         resetShellWorld();
         resetPreferences();
-        ShellRuntime rt = ShellStartup::run(fixture().path(), &port, false);
+        bus = Bus{};
+        ShellRuntime rt = ShellStartup::run(fixture().path(), bus, &port, false);
         benchmark::DoNotOptimize(rt.devices.get());
         ShellShutdown::run(std::move(rt));
     }
-    state.counters["cyclic_requests"] = double(linkWorld().queues.cyclic.size());
+    state.counters["cyclic_requests"] = double(bus.queues.cyclic.size());
 }
 BENCHMARK(BM_StartupAndShutdown)->Unit(benchmark::kMillisecond);
 

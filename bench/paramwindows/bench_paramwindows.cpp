@@ -1,8 +1,8 @@
 // The parameter list window on the shipped data set: showing the largest group of the largest
 // type (TB20, group P9: 31 rows) and handling one read-pass reply of 12 registers (the device
 // decodes it, the window refreshes the rows it covers). Targets: under 5 ms and under 100 us.
+#include "Bus.h"
 #include "Device.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParameterListWindow.h"
 #include "PollScheduler.h"

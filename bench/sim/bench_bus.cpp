@@ -19,7 +19,7 @@
 // interval after each reply and asks again. What it reaches is what this machine's wake-ups and
 // the slave's own leave for any master.
 
-#include "LinkWorld.h"
+#include "Bus.h"
 #include "PollScheduler.h"
 #include "QtCommPort.h"
 #include "SimLine.h"
@@ -274,18 +274,19 @@ double percentile(std::vector<double> v, double p) {
 
 // Polls the stations 1..drives (one cyclic read of kCount registers each) for ms milliseconds.
 OurRun measureOurs(const QString& path, int baud, int ms, int drives, bool fast) {
-    resetLinkWorld();
+    resetMessageLog();
     QtCommPort port;
     port.portName = path;
     port.baudRate = baud;
     OurRun run;
     if (!port.open()) return run;
+    Bus bus;
     {
-        PollScheduler list(&port);
+        PollScheduler list(bus, &port);
         list.fastSend = fast;
         list.pollIntervalMs = fast ? 200 : 80; // with fast send it only bounds the wait for a reply
         for (int st = 1; st <= drives; ++st)
-            queueRequest(static_cast<uint8_t>(st), 3, st == 1 ? kAddr : 0, kCount, 89);
+            bus.queueRequest(static_cast<uint8_t>(st), 3, st == 1 ? kAddr : 0, kCount, 89);
         QElapsedTimer clock;
         clock.start();
         int64_t lastChunkNs = -1;
@@ -304,10 +305,10 @@ OurRun measureOurs(const QString& path, int baud, int ms, int drives, bool fast)
         // First tick, start-up time-out, and the clean answers a station gives at the poll interval
         // before fast send trusts its line; then the steady state is measured.
         spin(400 + list.cleanRepliesBeforeFastSend * list.pollIntervalMs);
-        const uint16_t goodBefore = linkWorld().counters.good;
-        const uint16_t sentBefore = linkWorld().counters.sent;
-        const uint16_t timeoutsBefore = linkWorld().counters.timeouts;
-        const int strayBefore = linkWorld().counters.lateReplies + linkWorld().counters.dupReplies;
+        const uint16_t goodBefore = bus.counters.good;
+        const uint16_t sentBefore = bus.counters.sent;
+        const uint16_t timeoutsBefore = bus.counters.timeouts;
+        const int strayBefore = bus.counters.lateReplies + bus.counters.dupReplies;
         const double cpuBefore = cpuSeconds();
         QElapsedTimer t;
         t.start();
@@ -316,12 +317,11 @@ OurRun measureOurs(const QString& path, int baud, int ms, int drives, bool fast)
         measuring = false;
         const double wall = static_cast<double>(t.nsecsElapsed()) / 1e9;
         const double cpu = cpuSeconds() - cpuBefore;
-        const auto got = static_cast<uint16_t>(linkWorld().counters.good - goodBefore);
-        const auto sent = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore);
+        const auto got = static_cast<uint16_t>(bus.counters.good - goodBefore);
+        const auto sent = static_cast<uint16_t>(bus.counters.sent - sentBefore);
         run.sent = sent;
-        run.timeouts = static_cast<uint16_t>(linkWorld().counters.timeouts - timeoutsBefore);
-        run.stray = static_cast<uint16_t>(linkWorld().counters.lateReplies + linkWorld().counters.dupReplies -
-                                          strayBefore);
+        run.timeouts = static_cast<uint16_t>(bus.counters.timeouts - timeoutsBefore);
+        run.stray = static_cast<uint16_t>(bus.counters.lateReplies + bus.counters.dupReplies - strayBefore);
         run.perSecond = got / wall;
         run.gapMinUs = percentile(gaps, 0);
         run.gapMedianUs = percentile(gaps, 0.5);

@@ -1,8 +1,8 @@
 // The device list loader on arbitrary file content, then the look-ups and the image
 // accessors on whatever was loaded. The same bytes are also decoded as a reply frame.
 
+#include "Bus.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Keep the process-wide log small; the loader logs every failure.
-    if (linkWorld().log.count() > 500) resetLinkWorld();
+    if (messageLog().count() > 500) resetMessageLog();
 
     DeviceList list(QString(), false);
     list.loadBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));

@@ -9,9 +9,9 @@
 //   10 TTTTTT         T+1 timer ticks, the fake clock advancing 10 ms per tick
 //   11 xxxxxx         a control operation (see control()).
 
+#include "Bus.h"
 #include "CommPort.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "PollScheduler.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ struct Reader {
 
 void check(const Port& port, const PollScheduler& list) {
     if (list.ticksThisSecond < 0 || list.ticksThisSecond > 99) std::abort();
-    const LinkWorld& w = linkWorld();
+    const Bus& w = list.bus();
     if (w.line.gathered < 0 || w.line.gathered > linkframe::kMaxReply) std::abort();
     if (w.line.lastReplySize < 0 || w.line.lastReplySize > linkframe::kMaxReply) std::abort();
     if (w.line.requestSize < 0 || w.line.requestSize > linkframe::kMaxRequest) std::abort();
@@ -75,8 +75,7 @@ void check(const Port& port, const PollScheduler& list) {
 }
 
 // A reply that passes the CRC check, shaped after the request last sent.
-std::vector<uint8_t> replyToLastRequest(Reader& in) {
-    const LinkWorld& w = linkWorld();
+std::vector<uint8_t> replyToLastRequest(const Bus& w, Reader& in) {
     const auto& request = w.line.request;
     std::vector<uint8_t> f{request[0], request[1]};
     if (f[1] == 3) {
@@ -101,22 +100,23 @@ void feed(PollScheduler& list, const std::vector<uint8_t>& bytes, size_t split) 
 }
 
 void control(uint8_t op, Reader& in, PollScheduler& list, Port& port) {
+    Bus& bus = list.bus();
     switch (op & 0x3F) {
     case 0: {
         const uint8_t st = in.byte(), fn = in.byte(), ctl = in.byte();
         const uint16_t addr = static_cast<uint16_t>(in.byte() << 8 | in.byte());
-        queueRequest(st, fn, addr, in.byte(), ctl);
+        bus.queueRequest(st, fn, addr, in.byte(), ctl);
         break;
     }
     case 1:
-        queueWrite32(in.byte(), static_cast<uint16_t>(in.byte() << 8 | in.byte()), 0x12345678u * in.byte(),
-                     in.byte());
+        bus.queueWrite32(in.byte(), static_cast<uint16_t>(in.byte() << 8 | in.byte()),
+                         0x12345678u * in.byte(), in.byte());
         break;
     case 2:
-        removeCyclic(in.byte(), in.byte(), (in.byte() & 1) ? kAllCyclic : in.byte());
+        bus.removeCyclic(in.byte(), in.byte(), (in.byte() & 1) ? kAllCyclic : in.byte());
         break;
     case 3:
-        keepOnlyCyclic(in.byte(), in.byte(), in.byte());
+        bus.keepOnlyCyclic(in.byte(), in.byte(), in.byte());
         break;
     case 4:
         list.fastSend = !list.fastSend;
@@ -148,7 +148,7 @@ void control(uint8_t op, Reader& in, PollScheduler& list, Port& port) {
         list.cycleCount = static_cast<uint16_t>(in.byte() << 8 | in.byte());
         break;
     default: {
-        const auto reply = replyToLastRequest(in);
+        const auto reply = replyToLastRequest(list.bus(), in);
         feed(list, reply, in.byte());
         break;
     }
@@ -158,19 +158,20 @@ void control(uint8_t op, Reader& in, PollScheduler& list, Port& port) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    resetLinkWorld();
+    resetMessageLog();
+    Bus bus;
     Port port;
     Directory dir;
-    PollScheduler list(&port, &dir, false);
+    PollScheduler list(bus, &port, &dir, false);
     int64_t now = 0;
     list.clock = [&now] { return now; };
     list.onReplyForMain = [](const ReplyEvent& e) {
         if (!e.device || e.reply.size() < 5 || e.request.size() < 8) std::abort();
     };
     // A few requests so that there is traffic to answer even for short inputs.
-    queueRequest(1, 3, 0xF002, 12, 89);
-    queueRequest(5, 6, 0x2000, 1, 103);
-    queueRequest(1, 3, 0x1000, 2, 1);
+    bus.queueRequest(1, 3, 0xF002, 12, 89);
+    bus.queueRequest(5, 6, 0x2000, 1, 103);
+    bus.queueRequest(1, 3, 0x1000, 2, 1);
 
     Reader in{data, size};
     std::vector<uint8_t> chunk;

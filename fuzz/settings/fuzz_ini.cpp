@@ -1,10 +1,10 @@
 // Fuzz target for the settings file: the INI parser, the section and key look-ups, a write
 // and its round trip, the type list, the request sections and the grid/analogue texts.
 #include "AnalogScale.h"
+#include "Bus.h"
 #include "DevTypes.h"
 #include "GridWidths.h"
 #include "IniFile.h"
-#include "LinkWorld.h"
 #include "ShellWorld.h"
 #include "StoredSettings.h"
 
@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    resetLinkWorld();
+    resetMessageLog();
     resetShellWorld();
 
     IniFile ini;
@@ -40,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.file.openFromBytes(bytes);
     const QStringList types = ini.sectionLines(QStringLiteral("DevType"));
     if (!types.isEmpty()) loadDeviceTypes(types);
+    Bus bus;
     if (w.deviceTypeCodes)
         for (const QString& code : *w.deviceTypeCodes)
-            queueCyclicRequests(code, 1);
+            queueCyclicRequests(bus, code, 1);
     for (const QString& sec : sections.mid(0, 8))
-        queueCyclicRequests(sec, 2);
+        queueCyclicRequests(bus, sec, 2);
 
     // A write changes that key only and reads back.
     const QString section = sections.isEmpty() ? QStringLiteral("SYS") : sections.first();

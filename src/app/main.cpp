@@ -3,8 +3,8 @@
 // --help and --version are answered before any window system is touched, so they work without a
 // display (over ssh, in scripts).
 
+#include "Bus.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "MainWindow.h"
 #include "ProgramFolder.h"
 #include "QtCommPort.h"

@@ -1,6 +1,6 @@
 #include "BusScan.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 #include "PollScheduler.h"
 
 namespace {
@@ -56,7 +56,7 @@ void BusScan::probeNext() {
     m_sent = false;
     m_waitedChecks = 0;
     // No retries: a silent station costs one time-out, not three.
-    if (queueRequest(static_cast<uint8_t>(m_stations[m_next]), 3, m_address, 1, 0)) {
+    if (m_scheduler->bus().queueRequest(static_cast<uint8_t>(m_stations[m_next]), 3, m_address, 1, 0)) {
         m_refusals = 0;
         return;
     }
@@ -71,7 +71,7 @@ void BusScan::probeNext() {
 
 bool BusScan::probeStillQueued() const {
     const auto station = static_cast<uint8_t>(m_stations[m_next]);
-    for (const auto& r : linkWorld().queues.oneShot)
+    for (const auto& r : m_scheduler->bus().queues.oneShot)
         if (r.station() == station && r.function() == 3 && r.address() == m_address) return true;
     return false;
 }
@@ -113,7 +113,7 @@ void BusScan::onCheck() {
     }
     ++m_waitedChecks;
     // The probe left the queue without an answer: it timed out (or expired unsent).
-    if (!probeStillQueued() && !linkWorld().line.awaiting) {
+    if (!probeStillQueued() && !m_scheduler->bus().line.awaiting) {
         emit progress(m_next + 1, static_cast<int>(m_stations.size()));
         ++m_next;
         probeNext();

@@ -2,11 +2,11 @@
 #include "Preferences.h"
 #include <QCoreApplication>
 
+#include "Bus.h"
 #include "Device.h"
 #include "DeviceFamilies.h"
 #include "DeviceList.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "ShellWorld.h"
 
 namespace {
@@ -62,7 +62,7 @@ QString requestSectionFor(const QString& typeCode) {
     return QStringLiteral("MV3");
 }
 
-bool queueCyclicRequests(const QString& typeCode, uint8_t station, SectionRequests which) {
+bool queueCyclicRequests(Bus& bus, const QString& typeCode, uint8_t station, SectionRequests which) {
     SettingsFile& f = shellWorld().file;
     f.open();
     const QStringList lines = f.ini().sectionLines(requestSectionFor(typeCode));
@@ -83,7 +83,7 @@ bool queueCyclicRequests(const QString& typeCode, uint8_t station, SectionReques
         const bool cyclic = b[5] >= kCyclicControl;
         if ((which == SectionRequests::Cyclic && !cyclic) || (which == SectionRequests::OneShot && cyclic))
             continue;
-        queueRequest(station, b[0], uint16_t(b[1] * 256 + b[2]), uint16_t(b[3] * 256 + b[4]), b[5]);
+        bus.queueRequest(station, b[0], uint16_t(b[1] * 256 + b[2]), uint16_t(b[3] * 256 + b[4]), b[5]);
     }
     return true;
 }
@@ -95,16 +95,17 @@ void assignDeviceTypes(DeviceList& devices) {
         Device* dev = devices.at(i);
         const int index = dev->imageByte(devdata::kTypeIndex);
         if (index < w.deviceTypeCodes->size()) dev->typeCode = w.deviceTypeCodes->at(index);
-        if (dev->imageByte(devdata::kOptions) & 0x01)
-            queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::Cyclic);
+        if (devices.bus() && (dev->imageByte(devdata::kOptions) & 0x01))
+            queueCyclicRequests(*devices.bus(), dev->typeCode, dev->station(), SectionRequests::Cyclic);
     }
 }
 
 void queueStartCommands(DeviceList& devices) {
+    if (!devices.bus()) return;
     for (int i = 0; i < devices.count(); ++i) {
         Device* dev = devices.at(i);
         if (dev->imageByte(devdata::kOptions) & 0x01)
-            queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::OneShot);
+            queueCyclicRequests(*devices.bus(), dev->typeCode, dev->station(), SectionRequests::OneShot);
     }
 }
 

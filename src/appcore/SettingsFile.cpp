@@ -1,6 +1,6 @@
 #include "SettingsFile.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <QFile>
 

@@ -67,16 +67,18 @@ void applyLinkSettings(CommPort* port, PollScheduler* scheduler) {
     }
 }
 
-ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, bool startTimer) {
+ShellRuntime run(const QString& programDir, Bus& bus, CommPort* port, StartupView& view, bool startTimer) {
     ShellWorld& w = shellWorld();
     ShellRuntime rt;
     removeTemporariesOfKilledSaves(programDir);
+    rt.bus = &bus;
     readSettings(programDir);
     applyLanguage(preferences().english); // before the first caption is set
     const QStringList types = w.file.ini().sectionLines(QStringLiteral("DevType"));
     if (!types.isEmpty()) loadDeviceTypes(types);
     rt.devices = std::make_unique<DeviceList>(programDir);
-    if (port) rt.scheduler = std::make_unique<PollScheduler>(port, rt.devices.get(), startTimer);
+    rt.devices->setBus(&bus);
+    if (port) rt.scheduler = std::make_unique<PollScheduler>(bus, port, rt.devices.get(), startTimer);
     assignDeviceTypes(*rt.devices);
     if (rt.scheduler) view.bindEvents(*rt.scheduler);
     applyLinkSettings(port, rt.scheduler.get());
@@ -107,9 +109,9 @@ ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, b
     return rt;
 }
 
-ShellRuntime run(const QString& programDir, CommPort* port, bool startTimer) {
+ShellRuntime run(const QString& programDir, Bus& bus, CommPort* port, bool startTimer) {
     HeadlessStartupView none;
-    return run(programDir, port, none, startTimer);
+    return run(programDir, bus, port, none, startTimer);
 }
 
 } // namespace ShellStartup

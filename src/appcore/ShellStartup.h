@@ -1,26 +1,27 @@
 #pragma once
-// Start-up and shutdown of the application as ordered sequences. The main window calls
-// ShellStartup::run() from its constructor and ShellShutdown::run() from its close event, and
-// takes the widget steps as a StartupView and a ShutdownView. The core steps (settings, device
-// types, device list, scheduler, link settings, change-mask writes, saving the device list)
-// happen here in a fixed order.
+// Start-up and shutdown of the application as ordered sequences. The application calls
+// ShellStartup::run() when it starts and ShellShutdown::run() when it ends; the main window takes
+// the widget steps as a StartupView and a ShutdownView. The core steps (settings, device types,
+// device list, scheduler, link settings, change-mask writes, saving the device list) happen here
+// in a fixed order.
 //
-//   class MainWindow : ..., private StartupView, private ShutdownView { ... };
-//   m_runtime = ShellStartup::run(programDir, port, *this);   // owns devices + scheduler
+//   m_runtime = ShellStartup::run(programDir, m_bus, port, view);   // owns devices + scheduler
 //   ...
-//   ShellShutdown::run(std::move(m_runtime), *this);
+//   ShellShutdown::run(std::move(m_runtime), view);
 
 #include <QString>
 #include <memory>
 #include <vector>
 
+class Bus;
 class CommPort;
 class PollScheduler;
 class DeviceList;
 
 struct ShellRuntime {
-    std::unique_ptr<DeviceList> devices;      // the device list (Lst/dJSON.dll)
-    std::unique_ptr<PollScheduler> scheduler; // the poll scheduler over devices; null without a port
+    Bus* bus = nullptr;                       // the drives' bus, owned by the caller of run()
+    std::unique_ptr<DeviceList> devices;      // the device list (Lst/dJSON.dll), its drives on bus
+    std::unique_ptr<PollScheduler> scheduler; // the poll scheduler of bus; null without a port
     ~ShellRuntime();
     ShellRuntime();
     ShellRuntime(ShellRuntime&&) noexcept;
@@ -95,11 +96,14 @@ namespace ShellStartup {
 // The program folder (with trailing separator) of an executable path or --dir value.
 QString programDirOf(const QString& dirOrExecutable);
 
-// Runs the start-up sequence. port may be null (no scheduler is created then). startTimer:
-// whether the scheduler runs its own 10 ms timer (tests tick it themselves).
-ShellRuntime run(const QString& programDir, CommPort* port, StartupView& view, bool startTimer = true);
+// Runs the start-up sequence on bus, which must outlive the runtime. port may be null (no
+// scheduler is created then). startTimer: whether the scheduler runs its own 10 ms timer (tests
+// tick it themselves). Opening the port is the view's step; what an open port needs (the
+// drives' one-shot start commands) is the caller's, after run() returned the runtime.
+ShellRuntime run(const QString& programDir, Bus& bus, CommPort* port, StartupView& view,
+                 bool startTimer = true);
 // The same without windows.
-ShellRuntime run(const QString& programDir, CommPort* port, bool startTimer = true);
+ShellRuntime run(const QString& programDir, Bus& bus, CommPort* port, bool startTimer = true);
 
 // The pieces of run(), for callers and tests that need one step.
 void readSettings(const QString& programDir); // the settings values only

@@ -1,13 +1,15 @@
 #pragma once
-// The one interface every window gets from the program around it: the bus and its device list,
-// the message boxes and file dialogs (tests answer them), the main status bar, the device
-// selected in the tree, and the program's shared windows. The application object implements it;
-// a window tested on its own gets a small stand-in (no bus, no shared windows).
+// The one interface every window gets from the program around it: the bus (its queues, and its
+// poll scheduler when a port is there) and its device list, the message boxes and file dialogs
+// (tests answer them), the main status bar, the device selected in the tree, and the program's
+// shared windows. The application object implements it; a window tested on its own gets a small
+// stand-in (a bus of its own without a scheduler, no shared windows).
 
 #include <QString>
 #include <cstdint>
 
 class AppWindows;
+class Bus;
 class Device;
 class DeviceList;
 class Dialogs;
@@ -27,7 +29,9 @@ enum class StatusSlot : uint8_t {
 
 class WindowHost {
 public:
-    // The bus; null without a port.
+    // The bus the windows queue their requests on: the drives' bus.
+    virtual Bus& bus() = 0;
+    // The bus's poll scheduler; null without a port.
     virtual PollScheduler* scheduler() const = 0;
     virtual Dialogs& dialogs() = 0;
     virtual void status(StatusSlot slot, const QString& text) = 0;
@@ -50,6 +54,7 @@ protected:
 class ForwardedHost : public virtual WindowHost {
 public:
     explicit ForwardedHost(WindowHost& host) : m_host(host) {}
+    Bus& bus() override { return m_host.bus(); }
     PollScheduler* scheduler() const override { return m_host.scheduler(); }
     Dialogs& dialogs() override { return m_host.dialogs(); }
     void status(StatusSlot slot, const QString& text) override { m_host.status(slot, text); }

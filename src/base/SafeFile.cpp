@@ -111,7 +111,8 @@ int openChecked(const QString& path, qint64 maxBytes, ReadFailure* failure, qint
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;
-        failWith(failure, e == ENOENT ? ReadFailure::Kind::Missing : ReadFailure::Kind::Unreadable, errnoText(e));
+        failWith(failure, e == ENOENT ? ReadFailure::Kind::Missing : ReadFailure::Kind::Unreadable,
+                 errnoText(e));
         return -1;
     }
     struct stat st {};
@@ -167,7 +168,8 @@ std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes, Read
         }
         // The file may grow while it is read: the limit holds for what is read, too.
         if (bytes.size() + n > maxBytes) {
-            failWith(failure, ReadFailure::Kind::TooLarge, QStringLiteral("too large (at most %1 bytes)").arg(maxBytes));
+            failWith(failure, ReadFailure::Kind::TooLarge,
+                     QStringLiteral("too large (at most %1 bytes)").arg(maxBytes));
             ::close(fd);
             return std::nullopt;
         }
@@ -187,9 +189,8 @@ QStringList removeStaleTemporaries(const QString& folder, const QStringList& pat
         const QRegularExpressionMatch m = temporary.match(entry.fileName());
         if (!m.hasMatch() || entry.lastModified().toUTC() > before) continue;
         const QString target = m.captured(1);
-        const bool ours = std::any_of(patterns.begin(), patterns.end(), [&target](const QString& p) {
-            return QDir::match(p, target);
-        });
+        const bool ours = std::any_of(patterns.begin(), patterns.end(),
+                                      [&target](const QString& p) { return QDir::match(p, target); });
         if (ours && QFile::remove(entry.absoluteFilePath())) removed << entry.fileName();
     }
     return removed;

@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <optional>
 
 class AtomicFile {
@@ -59,10 +60,11 @@ bool syncToDisk(QFileDevice& file, QString* error = nullptr);
 
 // Limits that fit the program's own formats.
 namespace readlimit {
-constexpr qint64 kSettings = 4 * 1024 * 1024;       // settings file, device list, labels, channels
-constexpr qint64 kTextFile = 16 * 1024 * 1024;      // parameter text files, help texts
-constexpr qint64 kWaveFile = 256 * 1024 * 1024;     // recordings: 4 x 170000 samples and more
-constexpr qint64 kWorkbook = 64 * 1024 * 1024;      // parameter workbooks
+// Settings file, device list, labels, channels: kilobytes as the program writes them; the limit
+// leaves room for hand-made files (50,000 labels, names of millions of characters kept whole).
+constexpr qint64 kSettings = 32 * 1024 * 1024;
+constexpr qint64 kTextFile = 16 * 1024 * 1024;                  // parameter text files, help texts
+constexpr qint64 kAnySize = std::numeric_limits<qint64>::max(); // the format bounds it (a header)
 } // namespace readlimit
 
 struct ReadFailure {
@@ -79,7 +81,8 @@ bool checkReadable(const QString& path, qint64 maxBytes, ReadFailure* failure = 
 // Removes the temporary files an earlier, killed save left in folder: "name.XXXXXX" of a file
 // name matching one of the patterns (wildcards, e.g. "*.dll"), at least minAgeSeconds old.
 // Returns the names removed.
-QStringList removeStaleTemporaries(const QString& folder, const QStringList& patterns, int minAgeSeconds = 600);
+QStringList removeStaleTemporaries(const QString& folder, const QStringList& patterns,
+                                   int minAgeSeconds = 600);
 
 // A file name as it may be shown (terminal, message): control characters escaped.
 QString shownFileName(const QString& name);

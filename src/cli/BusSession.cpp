@@ -1,10 +1,10 @@
 #include "BusSession.h"
 
+#include "Bus.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "DeviceList.h"
 #include "LinkSettings.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "QtCommPort.h"
 #include "ShellStartup.h"
@@ -46,7 +46,7 @@ bool BusSession::open(const BusOptions& o, QString* error) {
         *error = QStringLiteral("%1 holds no Lst/ folder (give the program folder with --dir)").arg(dir);
         return false;
     }
-    resetLinkWorld();
+    resetMessageLog();
     ShellStartup::readSettings(dir);
     if (!openParamDb()) {
         *error = QStringLiteral("cannot open the parameter database %1").arg(paramDbPath());
@@ -55,10 +55,11 @@ bool BusSession::open(const BusOptions& o, QString* error) {
     const QStringList types = shellWorld().file.ini().sectionLines(QStringLiteral("DevType"));
     if (!types.isEmpty()) loadDeviceTypes(types);
     m_devices = std::make_unique<DeviceList>(dir);
+    m_devices->setBus(&m_bus);
     assignDeviceTypes(*m_devices);
     const QString name = o.port.isEmpty() ? shellWorld().settings.link->port : o.port;
     m_port = portFor(name, dir);
-    m_scheduler = std::make_unique<PollScheduler>(m_port.get(), this, true);
+    m_scheduler = std::make_unique<PollScheduler>(m_bus, m_port.get(), this, true);
     ShellStartup::applyLinkSettings(m_port.get(), m_scheduler.get());
     m_port->portName = name;
     if (o.baudRate > 0) m_port->baudRate = o.baudRate;
@@ -73,7 +74,7 @@ bool BusSession::open(const BusOptions& o, QString* error) {
     m_retries = o.retries;
     // One request after the other as fast as the line allows: a script waits for each answer.
     m_scheduler->fastSend = true;
-    linkWorld().queues.cyclic.clear(); // this run asks only what it is told to
+    m_bus.queues.cyclic.clear(); // this run asks only what it is told to
     QString why;
     if (!m_port->open(&why)) {
         *error = QStringLiteral("%1: %2").arg(name, why);
@@ -96,6 +97,7 @@ Device* BusSession::device(uint8_t station, const QString& typeOverride) {
     if (!slot || (!typeOverride.isEmpty() && slot->typeCode != typeOverride)) {
         slot = std::make_unique<Device>(QStringLiteral("Station %1").arg(station));
         slot->setStation(station);
+        slot->setBus(&m_bus);
         if (!typeOverride.isEmpty()) slot->typeCode = typeOverride;
         loadParamList(*slot);
     }
@@ -120,20 +122,21 @@ void BusSession::decodeReply(Device* dev, uint16_t addr, const uint8_t* recBuf, 
 
 BusAnswer BusSession::ask(uint8_t station, uint8_t function, uint16_t address, uint16_t value) {
     const auto control = static_cast<uint8_t>(std::clamp(m_retries, 0, int(kCyclicControl) - 1));
-    if (!queueRequest(station, function, address, value, control)) return {BusAnswer::Kind::Refused, {}, 0};
+    if (!m_bus.queueRequest(station, function, address, value, control))
+        return {BusAnswer::Kind::Refused, {}, 0};
     return await();
 }
 
 BusAnswer BusSession::askWrite32(uint8_t station, uint16_t address, uint32_t value) {
     const auto control = static_cast<uint8_t>(std::clamp(m_retries, 0, int(kCyclicControl) - 1));
-    if (!queueWrite32(station, address, value, control)) return {BusAnswer::Kind::Refused, {}, 0};
+    if (!m_bus.queueWrite32(station, address, value, control)) return {BusAnswer::Kind::Refused, {}, 0};
     return await();
 }
 
 BusAnswer BusSession::askWriteMultiple(uint8_t station, uint8_t function, uint16_t address, uint16_t quantity,
                                        std::span<const uint8_t> data) {
     const auto control = static_cast<uint8_t>(std::clamp(m_retries, 0, int(kCyclicControl) - 1));
-    if (!queueWriteMultiple(station, function, address, quantity, data, control))
+    if (!m_bus.queueWriteMultiple(station, function, address, quantity, data, control))
         return {BusAnswer::Kind::Refused, {}, 0};
     return await();
 }
@@ -151,7 +154,7 @@ BusAnswer BusSession::await() {
                 m_answer.exceptionCode = e.reply[2];
                 // A drive that refused refuses again: no retry
                 // (the scheduler drops a record with none left).
-                auto& q = linkWorld().queues.oneShot;
+                auto& q = m_bus.queues.oneShot;
                 if (!q.empty()) q.front().control() = 0;
             }
             m_done = true;
@@ -159,7 +162,7 @@ BusAnswer BusSession::await() {
     // Generous: every attempt may take a poll interval to time out and one more of quiet.
     const int budget = (m_retries + 2) * 2 * m_scheduler->pollIntervalMs + 2000;
     const QDeadlineTimer deadline(budget);
-    const auto& w = linkWorld();
+    const auto& w = m_bus;
     while (!m_done && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (w.queues.oneShot.empty() && !w.line.unanswered) break; // every attempt used up
@@ -171,6 +174,6 @@ BusAnswer BusSession::await() {
     const QDeadlineTimer settle(2 * m_scheduler->pollIntervalMs + 100);
     while (w.line.unanswered && !settle.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    linkWorld().queues.oneShot.clear(); // nothing of this request may go out later
+    m_bus.queues.oneShot.clear(); // nothing of this request may go out later
     return m_answer;
 }

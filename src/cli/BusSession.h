@@ -1,8 +1,8 @@
 #pragma once
-// One drive bus for a command-line run: the port (serial, "SIM" or "tcp:HOST:PORT"), the poll
-// scheduler over it, the device list and the parameter database of a program folder. Requests
-// go through the scheduler's one-shot queue exactly as the desktop's do (retries, time-outs,
-// late-reply rules); ask() waits for each answer on the event loop.
+// One drive bus for a command-line run: the bus (queues, line state, counters), the port (serial,
+// "SIM" or "tcp:HOST:PORT"), the poll scheduler over them, the device list and the parameter database of a
+// program folder. Requests go through the scheduler's one-shot queue exactly as the desktop's do (retries,
+// time-outs, late-reply rules); ask() waits for each answer on the event loop.
 
 #include "CommPort.h"
 #include "PollScheduler.h"
@@ -62,6 +62,7 @@ public:
                                std::span<const uint8_t> data);
     void setRetries(int retries) { m_retries = retries; }
     PollScheduler* scheduler() const { return m_scheduler.get(); }
+    Bus& bus() { return m_bus; }
 
     // DeviceDirectory: every station answers to some device, listed or not.
     Device* findStation(uint8_t station) override;
@@ -70,6 +71,7 @@ public:
 private:
     BusAnswer await();
 
+    Bus m_bus; // outlives the scheduler and the devices, which reach it
     std::unique_ptr<CommPort> m_port;
     std::unique_ptr<DeviceList> m_devices;
     std::unique_ptr<PollScheduler> m_scheduler;

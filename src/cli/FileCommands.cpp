@@ -3,13 +3,13 @@
 #include "Language.h"
 
 #include "BatchRows.h"
+#include "Bus.h"
 #include "BusSession.h"
 #include "CliOutput.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "DriveCommands.h"
-#include "LinkWorld.h"
 #include "ParamTextFile.h"
 #include "ReadoutRows.h"
 #include "RegisterValue.h"
@@ -412,7 +412,7 @@ int onApply(Invocation& in) {
     ApplyTotals totals;
     totals.refused = unloaded; // reported while loading, never sent
     QJsonArray changes;
-    const uint16_t sentBefore = linkWorld().counters.sent;
+    const uint16_t sentBefore = in.bus.bus().counters.sent;
     if (!prereadRows(in.bus, *dev, station, rows)) {
         say(QStringLiteral("station %1 does not answer on %2; nothing written")
                 .arg(station)
@@ -442,7 +442,7 @@ int onApply(Invocation& in) {
     }
     for (BatchRow& row : rows)
         applyRow(run, row, &totals, &changes);
-    const int requests = static_cast<uint16_t>(linkWorld().counters.sent - sentBefore);
+    const int requests = static_cast<uint16_t>(in.bus.bus().counters.sent - sentBefore);
     const int written = totals.written;
     const int unchanged = totals.unchanged;
     const int failed = totals.failed;

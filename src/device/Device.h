@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+class Bus;
+
 constexpr int kDevDataSize = 60;         // bytes of the persisted device image
 constexpr uint16_t kStateOffline = 9;    // State of a device that has not answered yet
 constexpr uint16_t kDefaultMaxHz = 5000; // image word 28-29 when it is below 9
@@ -48,6 +50,12 @@ public:
     // Modbus station number; setting it also writes byte 0 of image.
     uint8_t station() const { return m_station; }
     void setStation(uint8_t id);
+
+    // The bus the drive is on (set by the device list or the session that holds it): its
+    // commands are queued there and its replies stamped with the bus's seconds tick. Null for a
+    // device on no bus, whose commands are refused.
+    Bus* bus() const { return m_bus; }
+    void setBus(Bus* bus) { m_bus = bus; }
 
     // Raw image accessors (little-endian words; out-of-range reads give 0, writes are ignored).
     uint8_t imageByte(int h) const;
@@ -147,5 +155,6 @@ private:
     bool queueCommand(uint16_t reg, uint16_t value, uint8_t control, Urgency urgency = Urgency::Normal);
     void dropWaitingCommands(uint16_t reg);
     uint8_t m_station = 0;
+    Bus* m_bus = nullptr;
     bool m_commandRefused = false;
 };

@@ -2,8 +2,8 @@
 
 #include "Device.h"
 
+#include "Bus.h"
 #include "DeviceFamilies.h"
-#include "LinkWorld.h"
 #include "Preferences.h"
 #include <QCoreApplication>
 
@@ -85,8 +85,8 @@ QString Device::stateText() const {
 bool Device::queueCommand(uint16_t reg, uint16_t value, uint8_t control, Urgency urgency) {
     // A refused command (queue full, duplicate, or the link not taking one-shot requests) is
     // not queued; the command method returns false, commandRefused() tells the caller that and
-    // linkWorld().queues.lastRefusal why.
-    const bool ok = queueRequest(m_station, kWriteSingle, reg, value, control, urgency);
+    // bus()->lastRefusal() why.
+    const bool ok = m_bus && m_bus->queueRequest(m_station, kWriteSingle, reg, value, control, urgency);
     m_commandRefused = !ok;
     return ok;
 }
@@ -95,9 +95,10 @@ void Device::dropWaitingCommands(uint16_t reg) {
     // The head record may be on the line already (the scheduler removes it with its reply): it
     // stays then. Every command still waiting is cancelled, the head too when it was not sent
     // yet: a stop must never be followed by the run or jog it was meant to end.
-    const LinkState& line = linkWorld().line;
+    if (!m_bus) return;
+    const LinkState& line = m_bus->line;
     const bool headOnLine = line.unanswered && line.requestControl < kCyclicControl;
-    auto& q = linkWorld().queues.oneShot;
+    auto& q = m_bus->queues.oneShot;
     for (size_t i = q.size(); i-- > (headOnLine ? 1 : 0);)
         if (q[i].station() == m_station && q[i].function() == kWriteSingle && q[i].address() == reg)
             q.erase(q.begin() + static_cast<std::ptrdiff_t>(i));

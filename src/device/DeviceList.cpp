@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +31,12 @@ bool isHexText(const QString& text) {
 DeviceList::DeviceList(const QString& programDir, bool load, QObject* parent)
     : QObject(parent), m_fileName(programDir.isEmpty() ? QString() : listFilePath(programDir)) {
     if (load && !m_fileName.isEmpty()) loadFile(m_fileName);
+}
+
+void DeviceList::setBus(Bus* bus) {
+    m_bus = bus;
+    for (const auto& dev : m_devices)
+        dev->setBus(bus);
 }
 
 DeviceList::~DeviceList() {
@@ -141,6 +147,7 @@ bool DeviceList::loadBytes(const QByteArray& content, const QString& shown) {
                     .arg(dev->station() == 0 ? QStringLiteral("broadcast") : QStringLiteral("reserved")),
                 QStringLiteral("Station"), 0, kPermanent);
         lookupCache = dev.get();
+        dev->setBus(m_bus);
         m_devices.push_back(std::move(dev));
     }
     if (beyond > 0)
@@ -254,6 +261,7 @@ Device* DeviceList::addDevice(std::unique_ptr<Device> dev) {
         last = std::max(last, int(d->listPosition));
     dev->listPosition = uint8_t(Device::positionFits(last + 1) ? last + 1 : count() + 1);
     Device* added = dev.get();
+    added->setBus(m_bus);
     m_devices.push_back(std::move(dev));
     changed = true;
     emit deviceAdded(added);

@@ -27,6 +27,9 @@ public:
     ~DeviceList() override;
 
     static QString listFilePath(const QString& programDir);
+    // The bus the listed drives are on: every device, listed now or added later, is put on it.
+    void setBus(Bus* bus);
+    Bus* bus() const { return m_bus; }
     QString fileName() const { return m_fileName; }
 
     // Longest device name taken from the file; a longer one is shown cut and written back whole.
@@ -105,4 +108,5 @@ private:
     QString m_blockReason;
     std::unordered_map<const Device*, QString> m_fullNames; // names cut at loading
     std::vector<std::unique_ptr<Device>> m_devices;
+    Bus* m_bus = nullptr;
 };

@@ -1,10 +1,10 @@
 // The value list of a device: look-ups, storing read values, read runs, formatting,
 // function numbers and group keys.
 
+#include "Bus.h"
 #include "Device.h"
 #include "DeviceFamilies.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "Preferences.h"
 
 #include <algorithm>
@@ -242,7 +242,7 @@ void Device::forgetReadValues() {
 // ---- decoding replies ----
 
 void Device::decodeReply(uint16_t addr, const uint8_t* frame, int len) {
-    const uint16_t now = linkWorld().counters.secondsTick;
+    const uint16_t now = m_bus ? m_bus->counters.secondsTick : 0;
     lastReplyTick = now;
     awaitingFreshReply = false;
     if (len < 3) return;

@@ -1,8 +1,8 @@
 // Built-in fault texts by family, and fault records read from a drive.
 
+#include "Bus.h"
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "LinkWorld.h"
 
 #include <QDateTime>
 
@@ -121,7 +121,7 @@ bool Device::logFaultRecord(std::span<const uint16_t> record) {
     if (code == 0) return false;
     // A record is named by its station so that reading the same record again finds it.
     const QString station = QString::number(m_station);
-    MessageLog& log = linkWorld().log;
+    MessageLog& log = messageLog();
     for (int i = 0; i < log.count(); ++i) {
         LogEntry* m = log.at(i);
         if (m->faultCode == code && m->source == station && m->values[6] == record[6] &&

@@ -1,7 +1,7 @@
 #include "RegisterPoll.h"
 #include <QCoreApplication>
 
-#include "LinkWorld.h" // the frame sizes
+#include "Bus.h" // the frame sizes
 
 int maxReadQuantity(uint8_t function) {
     // Station, function, byte count, the data and the CRC.

@@ -1,6 +1,6 @@
 #include "CommandQueues.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <algorithm>
 

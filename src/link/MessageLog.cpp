@@ -89,3 +89,28 @@ bool MessageLog::advanceBanner() {
     }
     return false;
 }
+
+namespace {
+std::unique_ptr<MessageLog>& logPtr() {
+    static std::unique_ptr<MessageLog> log;
+    return log;
+}
+} // namespace
+
+MessageLog& messageLog() {
+    auto& log = logPtr();
+    if (!log) log = std::make_unique<MessageLog>();
+    return *log;
+}
+
+void resetMessageLog() {
+    logPtr() = std::make_unique<MessageLog>();
+}
+
+void logMessage(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount) {
+    messageLog().add(text, source, faultFlag, showCount);
+}
+
+void retireMessages(const QString& source) {
+    messageLog().retire(source);
+}

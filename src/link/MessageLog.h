@@ -1,7 +1,11 @@
 #pragma once
-// The process-wide message log: failures of every subsystem and the fault
-// records read from drives. In memory only; the fault banner and the fault
-// log window read it.
+// The program's message log: failures of every subsystem (file loaders, the database, every bus)
+// and the fault records read from drives. In memory only; the fault banner and the fault log
+// window read it.
+//
+// It is the program's journal, not a bus's: a file loader or the database logs where no bus is
+// at hand, and with several buses the user still reads one log. So it stays process-wide, with
+// one accessor (messageLog()) and one reset for tests, while everything of a line lives in its Bus.
 
 #include <QDateTime>
 #include <QString>
@@ -45,3 +49,11 @@ public:
     std::vector<std::unique_ptr<LogEntry>> entries; // oldest first
     uint16_t bannerIndex = 0;                       // entry last shown by the banner
 };
+
+// The program's log. Tests call resetMessageLog() to start from scratch.
+MessageLog& messageLog();
+void resetMessageLog();
+// messageLog().add under the name every caller uses.
+void logMessage(const QString& text, const QString& source, uint8_t faultFlag, uint8_t showCount);
+// messageLog().retire: a condition has cleared, its entries leave the banner and stay in the log.
+void retireMessages(const QString& source);

@@ -1,7 +1,7 @@
 #include "PollScheduler.h"
 
+#include "Bus.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -32,15 +32,16 @@ QString exceptionText(const std::exception_ptr& p) {
 
 } // namespace
 
-PollScheduler::PollScheduler(CommPort* port, DeviceDirectory* directory, bool startTimer, QObject* parent)
-    : QObject(parent), m_directory(directory), m_ownTimers(startTimer) {
+PollScheduler::PollScheduler(Bus& bus, CommPort* port, DeviceDirectory* directory, bool startTimer,
+                             QObject* parent)
+    : QObject(parent), m_bus(bus), m_directory(directory), m_ownTimers(startTimer) {
     m_tickTimer.setSingleShot(true);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &PollScheduler::onTickTimer);
     connect(&m_fastSendTimer, &PreciseTimer::timeout, this, &PollScheduler::runPendingFastSend);
 
     setPort(port);
-    auto& w = linkWorld();
+    auto& w = m_bus;
     w.queues.clock = [this] { return nowUs(); };
     // The first due tick runs the time-out step before the first request.
     w.line.awaiting = true;
@@ -56,7 +57,7 @@ PollScheduler::~PollScheduler() {
     m_tickTimer.stop();
     m_fastSendTimer.stop();
     if (m_port) m_port->onData = nullptr;
-    auto& w = linkWorld();
+    auto& w = m_bus;
     w.queues.clock = nullptr;
     w.line.schedulerAttached = false;
     w.line.port = nullptr;
@@ -71,7 +72,7 @@ void PollScheduler::setPort(CommPort* port) {
 }
 
 void PollScheduler::publishAvailability() {
-    LinkState& line = linkWorld().line;
+    LinkState& line = m_bus.line;
     line.port = m_port;
     line.pollingPaused = !m_pollingEnabled;
 }
@@ -87,7 +88,7 @@ void PollScheduler::setPollingEnabled(bool on) {
 void PollScheduler::advanceSecondsTick() {
     if (ticksThisSecond >= 99) {
         ticksThisSecond = 0;
-        ++linkWorld().counters.secondsTick;
+        ++m_bus.counters.secondsTick;
     } else {
         ++ticksThisSecond;
     }
@@ -95,7 +96,7 @@ void PollScheduler::advanceSecondsTick() {
 
 bool PollScheduler::idleWhilePaused() const {
     if (m_pollingEnabled) return false;
-    const auto& w = linkWorld();
+    const auto& w = m_bus;
     if (w.line.unanswered && w.line.requestUrgent) return false;
     return std::none_of(w.queues.oneShot.begin(), w.queues.oneShot.end(),
                         [](const CommandRecord& r) { return r.urgent; });
@@ -119,7 +120,7 @@ int PollScheduler::silentIntervalUs(int baud, Parity parity, StopBits stop) {
 }
 
 void PollScheduler::advanceCyclic() {
-    auto& q = linkWorld().queues;
+    auto& q = m_bus.queues;
     if (q.cyclicIndex < static_cast<int32_t>(q.cyclic.size()) - 1) {
         ++q.cyclicIndex;
     } else {
@@ -131,7 +132,7 @@ void PollScheduler::advanceCyclic() {
 void PollScheduler::onTickTimer() {
     // Woken late (the event loop was held up): a reply may be waiting unread in the port. It is
     // taken first, so a stall never turns an answered request into a time-out.
-    if (m_port && linkWorld().line.awaiting && nowUs() - m_lastTickUs >= 2 * kTickUs) m_port->readArrived();
+    if (m_port && m_bus.line.awaiting && nowUs() - m_lastTickUs >= 2 * kTickUs) m_port->readArrived();
     catchUpTicks();
 }
 
@@ -167,7 +168,7 @@ void PollScheduler::onTick() {
         advanceSecondsTick();
         m_lineMs += 10;
         if (idleWhilePaused()) return;
-        auto& line = linkWorld().line;
+        auto& line = m_bus.line;
         if (fastSendPending()) runPendingFastSend();
 
         // Saturate instead of wrapping, so a long stretch with a closed port cannot make the
@@ -190,7 +191,7 @@ void PollScheduler::onTick() {
 }
 
 bool PollScheduler::sendNextRequest() {
-    auto& w = linkWorld();
+    auto& w = m_bus;
     if (!m_port || !m_port->isOpen()) {
         logMessage(QStringLiteral("comm Connected fail"), QStringLiteral("spcomm"), 0, 19);
         return false;
@@ -231,7 +232,7 @@ bool PollScheduler::sendNextRequest() {
 }
 
 CommandRecord* PollScheduler::nextCyclicRecord() {
-    auto& q = linkWorld().queues;
+    auto& q = m_bus.queues;
     if (q.cyclic.empty()) return nullptr;
     if (q.cyclicIndex < 0 || q.cyclicIndex >= static_cast<int32_t>(q.cyclic.size())) q.cyclicIndex = 0;
     // Spaced records wait for a cycle number divisible by (control - 100). Every spacing divides
@@ -260,7 +261,7 @@ CommandRecord* PollScheduler::nextCyclicRecord() {
 }
 
 bool PollScheduler::setRequest(const uint8_t* frame, int len, bool addCrc, uint8_t control, bool urgent) {
-    LinkState& line = linkWorld().line;
+    LinkState& line = m_bus.line;
     if (!frame || len < 1 || len > (addCrc ? kMaxRawFrame : linkframe::kMaxRequest)) return false;
     std::memcpy(line.request.data(), frame, static_cast<size_t>(len));
     line.requestSize = addCrc ? appendCrc(line.request, len) : len;
@@ -270,7 +271,7 @@ bool PollScheduler::setRequest(const uint8_t* frame, int len, bool addCrc, uint8
 }
 
 bool PollScheduler::writeRequest() {
-    auto& w = linkWorld();
+    auto& w = m_bus;
     // A fresh request: whatever is still gathered belongs to an earlier exchange.
     w.line.gathered = 0;
     if (!m_port->write(w.line.request.data(), w.line.requestSize)) {
@@ -298,7 +299,7 @@ bool PollScheduler::sendRaw(const uint8_t* frame, int len, bool addCrc) {
 }
 
 void PollScheduler::dropExpiredOneShots() {
-    auto& q = linkWorld().queues;
+    auto& q = m_bus.queues;
     if (q.oneShot.empty()) return;
     const int64_t now = nowUs();
     std::erase_if(q.oneShot, [&](const CommandRecord& r) {
@@ -311,7 +312,7 @@ void PollScheduler::dropExpiredOneShots() {
 }
 
 void PollScheduler::failAttempt() {
-    auto& w = linkWorld();
+    auto& w = m_bus;
     auto& q = w.queues;
     // A one-shot request uses one retry (and stays first, to be sent again) or, with none left,
     // is removed; otherwise the cyclic position moves on (also after a removed one-shot request).
@@ -330,7 +331,7 @@ void PollScheduler::failAttempt() {
 
 void PollScheduler::handleTimeout() {
     if (!m_port || !m_port->isOpen()) return;
-    auto& w = linkWorld();
+    auto& w = m_bus;
 
     // The awaiting flag also stays set at creation and after a time-out with nothing left to send.
     // The time-out is counted then too, but the queues change only for a request that was really
@@ -361,7 +362,7 @@ void PollScheduler::handleTimeout() {
 }
 
 void PollScheduler::appendChunk(const uint8_t* data, int len) {
-    LinkState& line = linkWorld().line;
+    LinkState& line = m_bus.line;
     int gathered = line.gathered;
     if (gathered < 0 || gathered > linkframe::kMaxReply) gathered = 0;
     if (!data || len <= 0) return;
@@ -384,7 +385,7 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
     const int64_t arrivedUs = nowUs();
     m_lastChunkUs = arrivedUs;
     try {
-        LinkState& line = linkWorld().line;
+        LinkState& line = m_bus.line;
         if (!data || len <= 0) {
             logMessage(QStringLiteral("BufferLength=0"), QStringLiteral("Recs"), 0, 19);
             return;
@@ -435,7 +436,7 @@ void PollScheduler::onPortData(const uint8_t* data, int len) {
 }
 
 bool PollScheduler::processReply(int len) {
-    auto& w = linkWorld();
+    auto& w = m_bus;
     LinkState& line = w.line;
     const int L = std::clamp(len, 0, linkframe::kMaxReply);
     line.lastReplySize = L;
@@ -507,7 +508,7 @@ void PollScheduler::handleExceptionReply(ReplyEvent& event, bool raw) {
 }
 
 void PollScheduler::acceptReply(ReplyEvent& event) {
-    auto& w = linkWorld();
+    auto& w = m_bus;
     ++w.counters.good;
     StationLine& st = m_stations[event.request[0]];
     st.timedOut = false;
@@ -531,7 +532,7 @@ void PollScheduler::acceptReply(ReplyEvent& event) {
 }
 
 void PollScheduler::endExchange() {
-    LinkState& line = linkWorld().line;
+    LinkState& line = m_bus.line;
     line.awaiting = false;
     line.unanswered = false;
 }
@@ -545,7 +546,7 @@ void PollScheduler::raiseAttemptFailed() {
 }
 
 uint16_t PollScheduler::secondsSince(uint16_t stamp) const {
-    const int now = linkWorld().counters.secondsTick;
+    const int now = m_bus.counters.secondsTick;
     return static_cast<uint16_t>(now >= stamp ? now - stamp : 65535 - stamp + now);
 }
 
@@ -585,7 +586,7 @@ void PollScheduler::runPendingFastSend() {
     cancelFastSend();
     try {
         // A request written meanwhile (raw send) owns the bus now.
-        if (!linkWorld().line.awaiting) sendNextRequest();
+        if (!m_bus.line.awaiting) sendNextRequest();
     } catch (...) {
         logMessage(exceptionText(std::current_exception()), QStringLiteral("ReceiveData"), 0, 20);
     }
@@ -601,7 +602,7 @@ bool PollScheduler::stationReady(uint8_t station) const {
 }
 
 void PollScheduler::noteStray(std::span<const uint8_t> frame, bool crcOk, const QString& why) {
-    auto& w = linkWorld();
+    auto& w = m_bus;
     const QString hex = toLoggedHex(frame.data(), int(frame.size()));
     if (!crcOk || frame.empty()) {
         logMessage(hex, QStringLiteral("CRCErr"), 0, 20);
@@ -639,8 +640,8 @@ void PollScheduler::noteStray(std::span<const uint8_t> frame, bool crcOk, const 
     st.cleanReplies = 0;
 }
 
-int PollScheduler::frameLengthAt(int k) {
-    const LinkState& line = linkWorld().line;
+int PollScheduler::frameLengthAt(int k) const {
+    const LinkState& line = m_bus.line;
     const int n = line.gathered - k;
     if (n <= 0) return 0;
     // Station 0 is a broadcast, which is never answered.
@@ -671,14 +672,14 @@ int PollScheduler::frameLengthAt(int k) {
 }
 
 void PollScheduler::dropGathered(int k) {
-    LinkState& line = linkWorld().line;
+    LinkState& line = m_bus.line;
     k = std::clamp(k, 0, line.gathered);
     std::memmove(line.reply.data(), line.reply.data() + k, static_cast<size_t>(line.gathered - k));
     line.gathered -= k;
 }
 
 int PollScheduler::resyncOffset() const {
-    const LinkState& line = linkWorld().line;
+    const LinkState& line = m_bus.line;
     if (!line.unanswered || line.requestSize < 2) return -1;
     const uint8_t station = line.request[0];
     const uint8_t func = line.request[1];

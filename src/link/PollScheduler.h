@@ -1,9 +1,9 @@
 #pragma once
-// The poll scheduler: one request at a time from the queues, time-outs and retries,
+// The poll scheduler of one bus: one request at a time from its queues, time-outs and retries,
 // reply reassembly from chunks, CRC check, and the receive events.
 //
 // Never late: a one-shot request (a command: run, stop, a write...) is refused when queued while
-// polling is paused or the port is closed (LinkWorld's queueRequest), and one that has still
+// polling is paused or the port is closed (Bus::queueRequest), and one that has still
 // waited in the queue longer than kOneShotExpiryMs (3 s) is dropped and logged ("CmdExpired")
 // instead of being sent, so no command reaches a drive long after the user gave it. Urgent
 // requests (stop, free stop) go out while polling is paused.
@@ -27,9 +27,9 @@
 // The device list itself (loading, saving, look-ups, decoding replies into a device)
 // belongs to the device layer; the scheduler reaches it through DeviceDirectory.
 
+#include "Bus.h"
 #include "CommPort.h"
 #include "DeviceDirectory.h"
-#include "LinkWorld.h"
 #include "PreciseTimer.h"
 
 #include <QObject>
@@ -58,14 +58,16 @@ public:
     // and the timer is armed only for the next tick that can do something (send or time out,
     // complete a second): a steady exchange of replies needs no wake-up every 10 ms.
     // startTimer=false leaves the timer off; tests then call onTick() directly.
-    explicit PollScheduler(CommPort* port, DeviceDirectory* directory = nullptr, bool startTimer = true,
-                           QObject* parent = nullptr);
+    // The scheduler drives bus (its queues, line state and counters), which must outlive it.
+    explicit PollScheduler(Bus& bus, CommPort* port, DeviceDirectory* directory = nullptr,
+                           bool startTimer = true, QObject* parent = nullptr);
     ~PollScheduler() override;
 
     // Binds the port's receive event to onPortData (and unbinds the previous port). The
     // port must outlive this object or be replaced with setPort(nullptr) before it goes.
     void setPort(CommPort* port);
     CommPort* port() const { return m_port; }
+    Bus& bus() const { return m_bus; }
     void setDirectory(DeviceDirectory* d) { m_directory = d; }
 
     void onTick();
@@ -173,9 +175,9 @@ private:
     void noteStray(std::span<const uint8_t> frame, bool crcOk, const QString& why);
     // Length of a complete frame starting at offset k of what was gathered: > 0 complete, 0 not
     // complete yet, -1 when no frame of ours can start there.
-    static int frameLengthAt(int k);
+    int frameLengthAt(int k) const;
     // Drops the first k gathered bytes.
-    static void dropGathered(int k);
+    void dropGathered(int k);
     // Offset of a later complete frame with a good CRC from the station and function of the
     // outstanding request, or -1.
     int resyncOffset() const;
@@ -197,7 +199,7 @@ private:
     // Writes the line's request and does the bookkeeping of an accepted request.
     bool writeRequest();
     // Copies frame (len bytes) into the line's request, with a CRC appended when addCrc.
-    static bool setRequest(const uint8_t* frame, int len, bool addCrc, uint8_t control, bool urgent);
+    bool setRequest(const uint8_t* frame, int len, bool addCrc, uint8_t control, bool urgent);
     void advanceSecondsTick();
     // Polling is paused and no urgent request waits or is on the line.
     bool idleWhilePaused() const;
@@ -216,6 +218,7 @@ private:
     static constexpr int kMaxCatchUpTicks = 100;
     int64_t m_lastTickUs = 0;
     int64_t nowUs() const;
+    Bus& m_bus;
     CommPort* m_port = nullptr;
     DeviceDirectory* m_directory = nullptr;
     QTimer m_tickTimer;

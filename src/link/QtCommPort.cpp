@@ -1,6 +1,6 @@
 #include "QtCommPort.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 #include "PortPermission.h"
 
 #include <QDir>

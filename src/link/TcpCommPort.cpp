@@ -1,7 +1,7 @@
 #include "TcpCommPort.h"
 
+#include "Bus.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 
 #include <algorithm>
 #include <cstring>

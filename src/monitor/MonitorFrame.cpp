@@ -1,13 +1,13 @@
 #include "MonitorFrame.h"
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "Device.h"
 #include "DeviceFamilies.h"
 #include "Dialogs.h"
 #include "FrequencyRules.h"
 #include "GridWidths.h"
-#include "LinkWorld.h"
 #include "ParseDecimal.h"
 #include "Preferences.h"
 
@@ -34,11 +34,6 @@ constexpr uint16_t kChangeGrid = 0x0001;
 constexpr int kMaxColumnWidth = 240;
 constexpr int kMinColumnWidth = 30;
 const QColor kOfflineColor(0x80, 0x80, 0x80);
-
-// Why the link refused the last request.
-QueueRefusal lastRefusal() {
-    return linkWorld().queues.lastRefusal;
-}
 } // namespace
 
 MonitorFrame::MonitorFrame(MonitorContext* ctx, Device* device, QWidget* parent)
@@ -353,7 +348,7 @@ void MonitorFrame::showFrame() {
     }
     m_device->setImageByte(devdata::kFlags, m_device->imageByte(devdata::kFlags) | 0x02);
     if (auto read = oneTimeReadFor(m_device->typeCode))
-        queueRequest(m_device->station(), 3, read->addr, read->count, 0);
+        m_ctx->bus().queueRequest(m_device->station(), 3, read->addr, read->count, 0);
 }
 
 std::vector<int> MonitorFrame::columnWidths() const {
@@ -513,9 +508,10 @@ void MonitorFrame::onSetFrequency() {
     const FreqOutcome out = computeFrequencySetting(req);
     if (out.hzSource) frequencySource = *out.hzSource;
     if (!out.logText.isEmpty()) logMessage(out.logText, QStringLiteral("parameter"), 0, 15);
-    if (out.write && !queueRequest(m_device->station(), 6, out.write->reg, out.write->value, 0)) {
+    if (out.write &&
+        !m_ctx->bus().queueRequest(m_device->station(), 6, out.write->reg, out.write->value, 0)) {
         // Not sent: "last" stays, so the same value can be sent once the link takes it.
-        showMessage(commandNotSentText(lastRefusal()));
+        showMessage(commandNotSentText(m_ctx->bus().lastRefusal()));
         return;
     }
     m_lastSent = out.last;
@@ -542,7 +538,7 @@ void MonitorFrame::restoreFrequencyBox() {
 
 bool MonitorFrame::reportRefusal() {
     if (!m_device || !m_device->commandRefused()) return false;
-    showMessage(commandNotSentText(lastRefusal()));
+    showMessage(commandNotSentText(m_ctx->bus().lastRefusal()));
     return true;
 }
 

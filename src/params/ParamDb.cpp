@@ -1,8 +1,8 @@
 #include "ParamDb.h"
 
+#include "Bus.h"
 #include "Device.h"
 #include "DeviceFamilies.h"
-#include "LinkWorld.h"
 #include "Preferences.h"
 
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "DesktopItems.h"
 
+#include "Bus.h"
 #include "SafeFile.h"
 
 #include "Device.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "ShellWorld.h"
 #include "WidgetHelpers.h"
 

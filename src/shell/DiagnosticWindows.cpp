@@ -1,11 +1,11 @@
 #include "DiagnosticWindows.h"
 
+#include "Bus.h"
 #include "SafeFile.h"
 
 #include "CommandQueues.h"
 #include "DevTypes.h"
 #include "Device.h"
-#include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWindowRules.h"
@@ -100,7 +100,7 @@ void DebugDataWindow::onMainVariables() {
 }
 
 void DebugDataWindow::onCyclicRequests() {
-    for (const CommandRecord& rec : linkWorld().queues.cyclic)
+    for (const CommandRecord& rec : m_host.bus().queues.cyclic)
         add(commandRecordLine(rec));
 }
 

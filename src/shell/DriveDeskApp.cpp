@@ -1,6 +1,7 @@
 #include "DriveDeskApp.h"
 
 #include "BatchWindow.h"
+#include "Bus.h"
 #include "CompareWindow.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
@@ -8,7 +9,6 @@
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
 #include "FaultNameEditor.h"
-#include "LinkWorld.h"
 #include "MonitorRowEditor.h"
 #include "OperationPanel.h"
 #include "OscilloscopeWindow.h"
@@ -60,7 +60,9 @@ void DriveDeskApp::start(StartupView& startup, AppView& view) {
     m_view = &view;
     m_shellWindows = new ShellWindows(*this, view.windowParent());
     const QString dir = ShellStartup::programDirOf(m_options.programDir);
-    m_runtime = ShellStartup::run(dir, m_port.get(), startup, m_options.startTimers);
+    // The port is opened by the start-up sequence (the view's step, so that the serial panel
+    // shows it), before the runtime with the device list is handed over here.
+    m_runtime = ShellStartup::run(dir, m_bus, m_port.get(), startup, m_options.startTimers);
     if (DeviceList* list = devices()) {
         connect(list, &DeviceList::deviceAdded, this, &DriveDeskApp::pollDevice);
         connect(list, &DeviceList::deviceChanged, this, &DriveDeskApp::repollDevice);
@@ -68,28 +70,103 @@ void DriveDeskApp::start(StartupView& startup, AppView& view) {
         m_faultAlarms = new DriveFaultAlarms(
             *list, [](const Device& dev) { return faultText(dev); }, this);
     }
+    if (m_port->isOpen()) queuePortOpenCommands();
+    startClock();
+}
+
+void DriveDeskApp::startClock() {
+    m_secondTimer.setInterval(1000);
+    connect(&m_secondTimer, &QTimer::timeout, this, &DriveDeskApp::onSecondTick);
+    m_portTimer.setInterval(PortWatch::kRetryMs);
+    connect(&m_portTimer, &QTimer::timeout, this, &DriveDeskApp::checkPort);
+    if (!m_options.startTimers) return;
+    m_secondTimer.start();
+    m_portTimer.start();
+}
+
+void DriveDeskApp::onSecondTick() {
+    if (m_shutDown) return;
+    try {
+        const QString closed = shellWorld().file.idleTick();
+        if (!closed.isEmpty()) status(StatusSlot::Notice, closed);
+    } catch (const std::exception& e) {
+        logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("Timer"), 0, 100);
+    } catch (...) {
+        logMessage(QStringLiteral("unknown error"), QStringLiteral("Timer"), 0, 100);
+    }
+    emit secondTick();
+}
+
+void DriveDeskApp::queuePortOpenCommands() {
+    if (DeviceList* list = devices()) queueStartCommands(*list);
+}
+
+void DriveDeskApp::forgetDriveValues() {
+    if (m_view) m_view->showPendingReplies(); // what came before is shown before it is forgotten
+    if (DeviceList* list = devices()) list->forgetReadValues(); // each drive's views are told
+    emit driveValuesForgotten();
+}
+
+void DriveDeskApp::onPortOpened() {
+    // During start-up the sequence opens the port before the device list is here; start()
+    // queues the start commands once it is.
+    if (devices()) {
+        forgetDriveValues();
+        queuePortOpenCommands();
+    }
+    m_portWatch->setOpened();
+    emit portStateChanged();
+}
+
+void DriveDeskApp::onPortOpenFailed(const QString& reason) {
+    // The port's own account first: it names the remedy (the group to join, the program that
+    // holds the port).
+    QString why = reason;
+    if (why.isEmpty()) why = m_portWatch->failureReason();
+    if (why.isEmpty()) why = tr("cannot open");
+    m_portWatch->setFailed(why);
+    emit portStateChanged();
+}
+
+void DriveDeskApp::onPortClosed() {
+    m_portWatch->setClosed();
+    emit portStateChanged();
+}
+
+void DriveDeskApp::checkPort() {
+    if (m_shutDown) return;
+    const bool wasOpen = m_port->isOpen();
+    if (!m_portWatch->check()) return;
+    const bool lostOrBack = m_portWatch->state() == PortWatch::State::Lost || m_portWatch->reconnected();
+    // Lost (and maybe back at once): what the screens hold is from before and, after a reconnect,
+    // possibly from another bus; off-line until each drive answers again.
+    if (lostOrBack && devices()) forgetDriveValues();
+    if (!wasOpen && m_port->isOpen()) queuePortOpenCommands();
+    emit portStateChanged();
 }
 
 void DriveDeskApp::pollDevice(Device* dev) {
     if (!(dev->imageByte(devdata::kOptions) & 0x01)) return; // not enabled: not polled
-    queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::Cyclic);
-    if (m_port->isOpen()) queueCyclicRequests(dev->typeCode, dev->station(), SectionRequests::OneShot);
+    queueCyclicRequests(m_bus, dev->typeCode, dev->station(), SectionRequests::Cyclic);
+    if (m_port->isOpen()) queueCyclicRequests(m_bus, dev->typeCode, dev->station(), SectionRequests::OneShot);
 }
 
 void DriveDeskApp::repollDevice(Device* dev) {
-    removeCyclicOf(linkWorld().queues, dev->station());
+    removeCyclicOf(m_bus.queues, dev->station());
     pollDevice(dev);
 }
 
 void DriveDeskApp::stopPolling(Device* dev) {
     for (Device* other : devices()->all())
         if (other != dev && other->station() == dev->station()) return;
-    removeCyclicOf(linkWorld().queues, dev->station());
+    removeCyclicOf(m_bus.queues, dev->station());
 }
 
 void DriveDeskApp::shutdown(ShutdownView& view) {
     if (m_shutDown) return;
     m_shutDown = true;
+    m_secondTimer.stop();
+    m_portTimer.stop();
     // Every other window goes with the main window: none keeps the process alive or shows a
     // frozen picture of a link that is gone.
     if (m_oscilloscope) m_oscilloscope->endForShutdown();

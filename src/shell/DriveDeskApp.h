@@ -1,17 +1,22 @@
 #pragma once
-// The application: the port and its watch, the bus that start-up builds (device list and
-// scheduler), the message boxes and the program's shared windows, each created on first use and
-// kept. Built in main() before the main window, which is its view (tree, desktop, monitoring
-// panels, serial panel, status bar). Every window gets the application as its WindowHost, so a
-// new window needs nothing from the main window.
+// The application: it runs the program. It owns the bus (queues, line state, counters), the port
+// and its watch, what start-up builds on them (device list and scheduler), the message boxes and
+// the program's shared windows, each created on first use and kept. It runs start-up and
+// shutdown, the one-second clock (secondTick) and the port's life: the open at start, a reopen
+// every PortWatch::kRetryMs after a loss, and the drives' one-shot start commands after every
+// open. Built in main() before the main window, which is its view (tree, desktop, monitoring
+// panels, serial panel, status bar) and only shows. Every window gets the application as its
+// WindowHost, so a new window needs nothing from the main window.
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "MessageBoxes.h"
 #include "ShellStartup.h"
 #include "WindowHost.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -40,7 +45,7 @@ struct AppOptions {
     std::function<std::unique_ptr<CommPort>(const QString& name)> portFactory;
     // Answers the message boxes and prompts instead of the real ones (tests); not owned.
     Dialogs* dialogs = nullptr;
-    bool startTimers = true;     // false: tests tick the scheduler and the main timer themselves
+    bool startTimers = true;     // false: tests tick the scheduler, the clock and the port watch themselves
     bool noMessageBoxes = false; // --screenshot: messages go to the banner, never a blocking box
 };
 
@@ -52,6 +57,9 @@ public:
     virtual void status(StatusSlot slot, const QString& text) = 0;
     virtual DesktopItems* desktopItems() const = 0;
     virtual void setBackgroundStretch(bool stretch) = 0;
+    // Shows now what the replies gathered for the next frame brought: before the drives forget
+    // their values, so nothing from before is shown after.
+    virtual void showPendingReplies() = 0;
 
 protected:
     ~AppView() = default;
@@ -77,6 +85,19 @@ public:
     void stopBoxes() { m_boxesStopped = true; }
     bool boxesAllowed() const;
 
+    // Once a second (the application's clock; tests call it themselves): the settings file's idle
+    // close, then secondTick for the views.
+    void onSecondTick();
+    // Every PortWatch::kRetryMs (tests call it themselves): a vanished port is shown closed and
+    // tried again until it comes back; reopened, its drives get their start commands again.
+    void checkPort();
+    // The user opened the port (the serial panel), maybe another one: nothing read before is
+    // shown as this bus's, and the drives get their start commands.
+    void onPortOpened();
+    // The user's open failed; reason: the port's own account (empty: ask the watch).
+    void onPortOpenFailed(const QString& reason);
+    void onPortClosed();
+
     CommPort* port() const;
     PortSwitch* portSwitch() const { return m_port.get(); }
     PortWatch* portWatch() const { return m_portWatch.get(); }
@@ -93,6 +114,7 @@ public:
     FaultNameEditor* faultNameEditor();
 
     // Every window's host.
+    Bus& bus() override { return m_bus; }
     PollScheduler* scheduler() const override;
     Dialogs& dialogs() override;
     void status(StatusSlot slot, const QString& text) override;
@@ -115,7 +137,22 @@ public:
     DesktopItems* desktopItems() override;
     void setBackgroundStretch(bool stretch) override;
 
+signals:
+    // The clock's second: the views show the counters, the fault banner, the stations gone silent.
+    void secondTick();
+    // The port's state changed (opened, closed, failed, lost, back): the views show it.
+    void portStateChanged();
+    // Every drive forgot what it read (a port switch, a loss or a reconnect): the views mark
+    // them off-line until they answer again.
+    void driveValuesForgotten();
+
 private:
+    // After every successful open of the port (at start, by the user, by the watch): the drives
+    // may have been powered anew, so every enabled drive gets the one-shot requests of its
+    // section. Only now: a one-shot request is refused while the port is closed.
+    void queuePortOpenCommands();
+    void forgetDriveValues();
+    void startClock();
     QWidget* windowParent() const;
     // The device list's changes while the program runs: a drive added is polled at once, as one
     // read at start; an edited one is polled anew; a removed one is no longer polled (unless a
@@ -125,6 +162,7 @@ private:
     void stopPolling(Device* dev);
 
     AppOptions m_options;
+    Bus m_bus; // outlives the runtime (scheduler, devices) and every window that queues on it
     std::unique_ptr<PortSwitch> m_port;
     std::unique_ptr<PortWatch> m_portWatch;
     ShellRuntime m_runtime;
@@ -132,6 +170,8 @@ private:
     AppView* m_view = nullptr;
     bool m_shutDown = false;
     bool m_boxesStopped = false;
+    QTimer m_secondTimer;
+    QTimer m_portTimer;
 
     QPointer<DriveFaultAlarms> m_faultAlarms;
     QPointer<ShellWindows> m_shellWindows;

@@ -2,7 +2,7 @@
 
 #include "Device.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
+#include "MessageLog.h"
 
 DriveFaultAlarms::DriveFaultAlarms(DeviceList& devices, std::function<QString(const Device&)> faultName,
                                    QObject* parent)

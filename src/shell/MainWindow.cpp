@@ -1,13 +1,12 @@
 #include "MainWindow.h"
 
 #include "BatchWindow.h"
+#include "Bus.h"
 #include "DesktopItems.h"
-#include "DevTypes.h"
 #include "DeviceList.h"
 #include "FaultBanner.h"
 #include "FaultNameEditor.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "MainMenu.h"
 #include "MainStatusBar.h"
 #include "MainWindowPlacement.h"
@@ -43,6 +42,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTime>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -64,26 +64,17 @@ MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent)
     m_app.portSwitch()->onDataSeen = [this](const uint8_t* data, int len) {
         m_serialPanel->onChunk(data, len);
     };
-    connect(m_serialPanel, &SerialMonitorPanel::portOpened, this, [this] {
-        // Opened by the user, maybe another port: nothing read before is shown as this bus's.
-        forgetDriveValues();
-        m_app.portWatch()->setOpened();
-        if (devices()) queueStartCommands(*devices());
+    // The panel is where the user opens and closes the port; what follows is the application's.
+    connect(m_serialPanel, &SerialMonitorPanel::portOpened, &m_app, &DriveDeskApp::onPortOpened);
+    connect(m_serialPanel, &SerialMonitorPanel::portOpenFailed, this,
+            [this] { m_app.onPortOpenFailed(m_serialPanel->lastOpenError()); });
+    connect(m_serialPanel, &SerialMonitorPanel::portClosed, &m_app, &DriveDeskApp::onPortClosed);
+    connect(&m_app, &DriveDeskApp::portStateChanged, this, [this] {
+        m_serialPanel->setOpenState(m_app.port()->isOpen());
         updateLinkStatus();
     });
-    connect(m_serialPanel, &SerialMonitorPanel::portOpenFailed, this, [this] {
-        // The port's own account first: it names the remedy (the group to join, the program
-        // that holds the port).
-        QString reason = m_serialPanel->lastOpenError();
-        if (reason.isEmpty()) reason = m_app.portWatch()->failureReason();
-        if (reason.isEmpty()) reason = tr("cannot open");
-        m_app.portWatch()->setFailed(reason);
-        updateLinkStatus();
-    });
-    connect(m_serialPanel, &SerialMonitorPanel::portClosed, this, [this] {
-        m_app.portWatch()->setClosed();
-        updateLinkStatus();
-    });
+    connect(&m_app, &DriveDeskApp::driveValuesForgotten, this, &MainWindow::markSilent);
+    connect(&m_app, &DriveDeskApp::secondTick, this, &MainWindow::showSecond);
     connect(m_serialPanel, &SerialMonitorPanel::pollingPausedChanged, this, [this] { updateLinkStatus(); });
     connect(m_serialPanel, &SerialMonitorPanel::countersZeroed, this,
             [this] { status(StatusSlot::Notice, QString()); });
@@ -100,13 +91,6 @@ MainWindow::MainWindow(DriveDeskApp& app, QWidget* parent)
     setWindowTitle(shellWorld().caption() + QStringLiteral(" · DriveDesk"));
     m_panels->oscill = shellWorld().settings.layout->showOscilloscope;
     m_panels->fontFamily = font().family();
-
-    m_secondTimer.setInterval(1000);
-    connect(&m_secondTimer, &QTimer::timeout, this, &MainWindow::onSecondTick);
-    if (m_app.options().startTimers) m_secondTimer.start();
-    m_portTimer.setInterval(PortWatch::kRetryMs);
-    connect(&m_portTimer, &QTimer::timeout, this, &MainWindow::checkPort);
-    if (m_app.options().startTimers) m_portTimer.start();
     updateLinkStatus();
     // Logging out or any other end of the event loop still saves everything.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);
@@ -224,30 +208,7 @@ void MainWindow::updateLinkStatus() {
     m_statusBar->showPaused(m_serialPanel->pollingPaused());
 }
 
-void MainWindow::checkPort() {
-    if (m_shutDown) return;
-    const CommPort* port = m_app.port();
-    const bool wasOpen = port->isOpen();
-    if (m_app.portWatch()->check()) {
-        const bool lostOrBack =
-            m_app.portWatch()->state() == PortWatch::State::Lost || m_app.portWatch()->reconnected();
-        if (lostOrBack && devices()) {
-            // Lost (and maybe back at once): what the screens hold is from before and, after a reconnect,
-            // possibly from another bus; off-line until each drive answers again.
-            forgetDriveValues();
-        }
-        // Reopened on its own: the drives may have been powered anew, so they get their
-        // start-up commands again.
-        if (!wasOpen && port->isOpen() && devices()) queueStartCommands(*devices());
-        m_serialPanel->setOpenState(port->isOpen());
-        updateLinkStatus();
-    }
-}
-
-void MainWindow::forgetDriveValues() {
-    showReplies(); // what came before is shown before it is forgotten, never after
-    if (!devices()) return;
-    devices()->forgetReadValues();
+void MainWindow::markSilent() {
     markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree);
 }
 
@@ -509,20 +470,19 @@ void MainWindow::notePlacement() {
         shellWorld().settings.mainWindow.markChanged(); // collect() hands it over
 }
 
-void MainWindow::onSecondTick() {
+void MainWindow::showSecond() {
+    if (m_shutDown) return;
     try {
         if (!m_firstShow && m_secondsShown < kPlacementSettleTicks) ++m_secondsShown;
-        const QString closed = shellWorld().file.idleTick();
-        if (!closed.isEmpty()) status(StatusSlot::Notice, closed);
-        m_faultBanner->advance(linkWorld().log);
-        const LinkCounters& c = linkWorld().counters;
+        m_faultBanner->advance(messageLog());
+        const LinkCounters& c = bus().counters;
         status(StatusSlot::SentCount, QString::number(c.sent));
         status(StatusSlot::ReceivedCount, QString::number(c.good));
         status(StatusSlot::TimeoutCount, QString::number(c.timeouts));
         if (m_serialPanel->isVisible()) m_serialPanel->setReceiveCount(c.received);
         // Replies not shown yet come first: a refresh after the off-line mark would undo it.
         showReplies();
-        markSilentStations(devices(), scheduler(), m_desktop, m_desktopItems, m_tree);
+        markSilent();
     } catch (const std::exception& e) {
         logMessage(QString::fromLocal8Bit(e.what()), QStringLiteral("Timer"), 0, 100);
     } catch (...) {
@@ -598,8 +558,6 @@ std::vector<bool> MainWindow::treeExpansion(int deviceCount) {
 void MainWindow::shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
-    m_secondTimer.stop();
-    m_portTimer.stop();
     m_replyFrames->clear();
     m_app.shutdown(*this);
 }

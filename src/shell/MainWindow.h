@@ -2,8 +2,9 @@
 // The main window, the application's view: fault banner, device tree, desktop with the
 // monitoring panels and the serial monitor panel, status bar with the link counters, and the
 // menu. It is the widget side of start-up and shutdown and the surroundings of the serial panel,
-// and binds the scheduler's events; the port, the bus and the other windows belong to the
-// application (DriveDeskApp), the monitoring panels' surroundings to MonitorPanels.
+// and binds the scheduler's events; it shows and decides nothing of the program's run: the port,
+// the bus, the clock and the other windows belong to the application (DriveDeskApp), the
+// monitoring panels' surroundings to MonitorPanels.
 
 #include "DeviceTree.h"
 #include "DriveDeskApp.h"
@@ -13,7 +14,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -55,8 +55,6 @@ public:
     MonitorPanel* findPanel(const QString& station) const;
     // Creates (when needed) and shows the monitoring panel of a device.
     MonitorPanel* showPanelOf(Device* dev);
-    // Once a second: the counters, the fault banner, the stations gone silent.
-    void onSecondTick();
     // The scheduler's main receive event. The serial monitor sees the reply at once; the desktop
     // labels and the station's monitoring panel show it at the next frame (ReplyFrames).
     void onReply(const ReplyEvent& event);
@@ -86,9 +84,6 @@ public:
     // The window was closed from inside a nested event loop (a message box); the shutdown waits
     // for the outermost loop (or for main, before the loop runs).
     bool closePending() const { return m_closePending; }
-    // Every PortWatch::kRetryMs (tests call it themselves): a vanished port is shown closed and
-    // tried again until it comes back.
-    void checkPort();
     QString portStatusText() const;
     // Empty while polling runs; "轮询已暂停..." / "Polling paused..." while the serial panel holds it.
     QString pausedStatusText() const;
@@ -129,8 +124,11 @@ private:
     QString diagnostics(const QString& sendText) override;
     QStringList portNames() override;
     QString stablePortName(const QString& name) override;
-    // Every drive forgets what it read (a port switch or a reconnect) and shows off-line.
-    void forgetDriveValues();
+    // The application's second: the counters, the fault banner, the stations gone silent.
+    void showSecond();
+    // Every station that has not answered for its time-out shows off-line.
+    void markSilent();
+    void showPendingReplies() override { showReplies(); }
 
     // A device leaving the list takes its node, panel, animation and selection with it.
     void detachDevice(Device* dev);
@@ -151,7 +149,6 @@ private:
     bool english() const;
 
     DriveDeskApp& m_app;
-    QTimer m_portTimer;
     std::unique_ptr<MonitorPanels> m_panels;
     bool m_firstShow = true;
     // Where the start-up placement left the window, and the clock's seconds since it was first
@@ -174,7 +171,6 @@ private:
     SerialMonitorPanel* m_serialPanel = nullptr;
     DesktopItems* m_desktopItems = nullptr;
     MainStatusBar* m_statusBar = nullptr;
-    QTimer m_secondTimer;
     ReplyFrames* m_replyFrames = nullptr;
     MainMenu* m_menu = nullptr;
 };

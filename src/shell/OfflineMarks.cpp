@@ -1,10 +1,10 @@
 #include "OfflineMarks.h"
 #include <QCoreApplication>
 
+#include "Bus.h"
 #include "DesktopItems.h"
 #include "Device.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "Liveness.h"
 #include "MonitorPanel.h"
 #include "PollScheduler.h"
@@ -15,8 +15,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-int stationTimeoutSeconds(uint8_t station, const PollScheduler* scheduler) {
-    const auto& cyclic = linkWorld().queues.cyclic;
+int stationTimeoutSeconds(const Bus& bus, uint8_t station, const PollScheduler* scheduler) {
+    const auto& cyclic = bus.queues.cyclic;
     int every = 0; // 0: the station has no cyclic request
     for (const CommandRecord& r : cyclic) {
         if (r.station() != station) continue;
@@ -30,8 +30,10 @@ int stationTimeoutSeconds(uint8_t station, const PollScheduler* scheduler) {
 bool deviceOffline(const Device* dev, const PollScheduler* scheduler) {
     if (!dev) return false;
     if (dev->awaitingFreshReply) return true;
-    return stationOffline(dev->lastReplyTick, linkWorld().counters.secondsTick,
-                          stationTimeoutSeconds(dev->station(), scheduler));
+    const Bus* bus = dev->bus();
+    if (!bus) return false; // on no bus: nothing is polled, nothing goes stale
+    return stationOffline(dev->lastReplyTick, bus->counters.secondsTick,
+                          stationTimeoutSeconds(*bus, dev->station(), scheduler));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class Bus;
 class DesktopItems;
 class Device;
 class DeviceList;
@@ -14,9 +15,10 @@ class PollScheduler;
 class QTreeWidget;
 class QWidget;
 
-// The time-out in seconds of this station's cyclic requests with the current queue and interval.
-int stationTimeoutSeconds(uint8_t station, const PollScheduler* scheduler);
-// True when the device has been silent for longer than its time-out.
+// The time-out in seconds of this station's cyclic requests with the bus's current queue and the
+// scheduler's interval.
+int stationTimeoutSeconds(const Bus& bus, uint8_t station, const PollScheduler* scheduler);
+// True when the device has been silent on its bus for longer than its time-out.
 bool deviceOffline(const Device* dev, const PollScheduler* scheduler);
 
 // desktop: the parent of the monitoring panels; items and tree may be null.

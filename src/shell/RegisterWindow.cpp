@@ -1,9 +1,9 @@
 #include "RegisterWindow.h"
 
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "Dialogs.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "WindowHost.h"
@@ -78,19 +78,19 @@ RegisterWindow::~RegisterWindow() {
 }
 
 bool RegisterWindow::putReadOnBus() {
-    return queueCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
-                            uint16_t(m_poll.quantity), m_poll.intervalMs);
-}
-
-void RegisterWindow::takeReadOffBus() {
-    linkWorld().queues.removeCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
+    return m_host.bus().queueCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
                                          uint16_t(m_poll.quantity), m_poll.intervalMs);
 }
 
+void RegisterWindow::takeReadOffBus() {
+    m_host.bus().queues.removeCyclicEvery(uint8_t(m_poll.station), m_poll.function, uint16_t(m_poll.address),
+                                          uint16_t(m_poll.quantity), m_poll.intervalMs);
+}
+
 bool RegisterWindow::readOnBus() const {
-    return linkWorld().queues.hasCyclicEvery(uint8_t(m_poll.station), m_poll.function,
-                                             uint16_t(m_poll.address), uint16_t(m_poll.quantity),
-                                             m_poll.intervalMs);
+    return m_host.bus().queues.hasCyclicEvery(uint8_t(m_poll.station), m_poll.function,
+                                              uint16_t(m_poll.address), uint16_t(m_poll.quantity),
+                                              m_poll.intervalMs);
 }
 
 bool RegisterWindow::english() const {
@@ -274,7 +274,7 @@ bool RegisterWindow::start() {
     m_poll = *p;
     if (newRead || m_grid->rowCount() == 0) resetGrid();
     if (!putReadOnBus()) {
-        setStatus(commandNotSentText(linkWorld().queues.lastRefusal), true);
+        setStatus(commandNotSentText(m_host.bus().lastRefusal()), true);
         return false;
     }
     m_running = true;
@@ -451,7 +451,7 @@ void RegisterWindow::onStatusTick() {
     // Another window's or the device list's clean-up may have taken the read off the bus.
     if (!readOnBus()) putReadOnBus();
     PollScheduler* s = m_host.scheduler();
-    const LinkState& line = linkWorld().line;
+    const LinkState& line = m_host.bus().line;
     if (!s || !line.port || !line.port->isOpen()) {
         if (m_live || m_status->text().isEmpty()) {
             setLive(false, tr("The port is closed: the values are the last ones read."));
@@ -485,11 +485,12 @@ bool RegisterWindow::writeValues(int address, const QStringList& texts) {
         return false;
     }
     const auto station = uint8_t(m_poll.station);
-    const bool queued = w->data.empty()
-                            ? queueRequest(station, w->function, w->address, w->value, 0)
-                            : queueWriteMultiple(station, w->function, w->address, w->quantity, w->data, 0);
+    const bool queued =
+        w->data.empty()
+            ? m_host.bus().queueRequest(station, w->function, w->address, w->value, 0)
+            : m_host.bus().queueWriteMultiple(station, w->function, w->address, w->quantity, w->data, 0);
     if (!queued) {
-        setWriteStatus(commandNotSentText(linkWorld().queues.lastRefusal), true);
+        setWriteStatus(commandNotSentText(m_host.bus().lastRefusal()), true);
         return false;
     }
     m_pendingWrite = *w;

@@ -1,9 +1,9 @@
 #include "SerialMonitorPanel.h"
 
+#include "Bus.h"
 #include "CommPort.h"
 #include "Dialogs.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "SerialPanelContext.h"
 #include "SerialPanelRules.h"
@@ -372,7 +372,7 @@ void SerialMonitorPanel::hideEvent(QHideEvent* e) {
 }
 
 void SerialMonitorPanel::onZeroCounters() {
-    linkWorld().counters.zero();
+    m_context.bus().counters.zero();
     emit countersZeroed();
 }
 

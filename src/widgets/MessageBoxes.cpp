@@ -1,6 +1,6 @@
 #include "MessageBoxes.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -27,8 +27,9 @@ protected:
         d->setImageByte(devdata::kOptions, enabled ? 0x01 : 0x00);
         return d;
     }
-    const std::vector<CommandRecord>& idle() { return linkWorld().queues.cyclic; }
-    const std::vector<CommandRecord>& once() { return linkWorld().queues.oneShot; }
+    const std::vector<CommandRecord>& idle() { return bus.queues.cyclic; }
+    const std::vector<CommandRecord>& once() { return bus.queues.oneShot; }
+    Bus bus;
     QTemporaryDir dir;
 };
 
@@ -48,14 +49,15 @@ TEST_F(DevTypesTest, TypeListStopsAtTheFirstMalformedLine) {
         {{"abc=a=b"}, {"a=b"}, {}},
     };
     for (const Case& c : cases) {
-        resetLinkWorld();
+        resetMessageLog();
+        bus = Bus{};
         EXPECT_EQ(loadDeviceTypes(c.lines), c.codes.size());
         EXPECT_EQ(*shellWorld().deviceTypeCodes, c.codes);
         EXPECT_EQ(shellWorld().deviceTypeNames->size(), c.codes.size());
         if (!c.logged.isEmpty())
             EXPECT_TRUE(logHas(c.logged)) << c.logged;
         else
-            EXPECT_EQ(linkWorld().log.count(), 0);
+            EXPECT_EQ(messageLog().count(), 0);
     }
 }
 
@@ -81,7 +83,7 @@ TEST_F(DevTypesTest, CaptionInBothLanguages) {
 
 TEST_F(DevTypesTest, RequestLinesQueueOneShotOrCyclicByControlByte) {
     settings("[TB20]\n0310=0000010A\n0310=00000165\n037000=000C59\n");
-    ASSERT_TRUE(queueCyclicRequests("TB20", 5));
+    ASSERT_TRUE(queueCyclicRequests(bus, "TB20", 5));
     ASSERT_EQ(once().size(), 1u);
     EXPECT_EQ(once()[0].bytes, (std::vector<uint8_t>{5, 0x03, 0x10, 0x00, 0x00, 0x01, 10}));
     ASSERT_EQ(idle().size(), 2u);
@@ -91,7 +93,7 @@ TEST_F(DevTypesTest, RequestLinesQueueOneShotOrCyclicByControlByte) {
 
 TEST_F(DevTypesTest, ShortRequestLinesAreNotQueued) {
     settings("[TB20]\n0310=0000\n03=\n037000=000C59AABBCCDD\n");
-    EXPECT_TRUE(queueCyclicRequests("TB20", 1));
+    EXPECT_TRUE(queueCyclicRequests(bus, "TB20", 1));
     EXPECT_TRUE(once().empty());
     ASSERT_EQ(idle().size(), 1u); // extra bytes beyond the sixth are ignored
     EXPECT_EQ(idle()[0].bytes.back(), 89);
@@ -105,8 +107,9 @@ TEST_F(DevTypesTest, TypesWithoutSectionUseTheirFamilySection) {
         {"MV3", 5},    {"WQ80E", 1}, {"TB20", 1}, {"", 1},      {"GX90E", 6},
     };
     for (const auto& [type, addr] : cases) {
-        resetLinkWorld();
-        ASSERT_TRUE(queueCyclicRequests(type, 9)) << type;
+        resetMessageLog();
+        bus = Bus{};
+        ASSERT_TRUE(queueCyclicRequests(bus, type, 9)) << type;
         ASSERT_EQ(idle().size(), 1u) << type;
         EXPECT_EQ(idle()[0].address(), addr) << type;
     }
@@ -114,17 +117,18 @@ TEST_F(DevTypesTest, TypesWithoutSectionUseTheirFamilySection) {
 
 TEST_F(DevTypesTest, NoSectionAtAllIsLogged) {
     settings("[KR31]\n030002=000159\n");
-    EXPECT_FALSE(queueCyclicRequests("WQ20E", 3));
+    EXPECT_FALSE(queueCyclicRequests(bus, "WQ20E", 3));
     EXPECT_TRUE(idle().empty());
     EXPECT_TRUE(logHas("serials Count = 0 default = TB20"));
     // Missing file: the same.
     shellWorld().file.setFileName(dir.filePath("none/SysSet.dll"));
-    EXPECT_FALSE(queueCyclicRequests("TB20", 3));
+    EXPECT_FALSE(queueCyclicRequests(bus, "TB20", 3));
 }
 
 TEST_F(DevTypesTest, AssignGivesTypesAndQueuesEnabledDevicesOnly) {
     settings("[TB20]\n037000=000C59\n[KR31]\n030000=000A59\n");
     DeviceList list(dir.path() + '/', false);
+    list.setBus(&bus);
     list.addDevice(device("a", 1, 1, true));
     list.addDevice(device("b", 2, 0, false));
     list.addDevice(device("c", 3, 9, true)); // index beyond the list keeps TB20
@@ -148,6 +152,7 @@ TEST_F(DevTypesTest, AssignGivesTypesAndQueuesEnabledDevicesOnly) {
 TEST_F(DevTypesTest, OneShotCommandsWaitForThePortAndGoToEnabledDevices) {
     settings("[TB20]\n037000=000C59\n060100=00010A\n");
     DeviceList list(dir.path() + '/', false);
+    list.setBus(&bus);
     list.addDevice(device("a", 1, 0, true));
     list.addDevice(device("b", 2, 0, false));
     loadDeviceTypes({"通用变频器=TB20"});

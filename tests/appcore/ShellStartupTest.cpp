@@ -16,8 +16,9 @@ namespace {
 class ShellStartupTest : public ::testing::Test {
 protected:
     void SetUp() override { resetAllWorlds(); }
-    ShellRuntime start() { return ShellStartup::run(prog.path(), &port, false); }
-    ShellRuntime start(StartupView& view) { return ShellStartup::run(prog.path(), &port, view, false); }
+    ShellRuntime start() { return ShellStartup::run(prog.path(), bus, &port, false); }
+    ShellRuntime start(StartupView& view) { return ShellStartup::run(prog.path(), bus, &port, view, false); }
+    Bus bus; // outlives every runtime a test starts
     ProgramDir prog;
     FakePort port;
 };
@@ -66,7 +67,7 @@ TEST_F(ShellStartupTest, ShippedDataSetStartsThreeDemoDrivesWithTheirRequests) {
     EXPECT_EQ(rt.devices->at(1)->typeCode, "KR31E");
     EXPECT_EQ(rt.devices->at(2)->typeCode, "AC60E");
     // Every enabled device is polled cyclically, each with requests of its own family.
-    const auto& idle = linkWorld().queues.cyclic;
+    const auto& idle = bus.queues.cyclic;
     for (uint8_t station : {1, 2, 3}) {
         const auto n = std::count_if(idle.begin(), idle.end(),
                                      [&](const CommandRecord& r) { return r.station() == station; });
@@ -100,7 +101,7 @@ TEST_F(ShellStartupTest, LinkSettingsAndLanguageComeFromTheFile) {
     EXPECT_EQ(preferences().functionPrefix, "F");
     // No DevType section: no lists, every device stays TB20 and nothing is polled.
     EXPECT_FALSE(shellWorld().deviceTypeCodes.has_value());
-    EXPECT_TRUE(linkWorld().queues.cyclic.empty());
+    EXPECT_TRUE(bus.queues.cyclic.empty());
     EXPECT_EQ(rt.devices->at(1)->typeCode, "TB20");
 }
 
@@ -189,7 +190,7 @@ TEST_F(ShellStartupTest, UnreadableSettingsFileIsNeverWrittenOver) {
     EXPECT_TRUE(QFileInfo(prog.lst("SysSet.dll")).isDir());
     EXPECT_TRUE(shellWorld().failedSaves.contains(QStringLiteral("Lst/SysSet.dll")));
     bool said = false;
-    for (const auto& m : linkWorld().log.entries)
+    for (const auto& m : messageLog().entries)
         said = said || m->text.startsWith(QStringLiteral("Lst/SysSet.dll: not saved"));
     EXPECT_TRUE(said);
 }
@@ -204,7 +205,7 @@ TEST_F(ShellStartupTest, FailedDeviceListSaveIsReportedOnce) {
     EXPECT_FALSE(ShellShutdown::run(std::move(rt)));
     EXPECT_EQ(shellWorld().failedSaves, QStringList{QStringLiteral("Lst/dJSON.dll")});
     int saveLogs = 0;
-    for (const auto& m : linkWorld().log.entries)
+    for (const auto& m : messageLog().entries)
         saveLogs += m->source == QStringLiteral("SaveJSON") ? 1 : 0;
     EXPECT_EQ(saveLogs, 1);
 }
@@ -220,13 +221,13 @@ TEST_F(ShellStartupTest, BroadcastAndReservedStationsAreNeverPolled) {
     ShellRuntime rt = start();
     ASSERT_EQ(rt.devices->count(), 3);
     bool polledOne = false;
-    for (const auto& r : linkWorld().queues.cyclic) {
+    for (const auto& r : bus.queues.cyclic) {
         EXPECT_TRUE(r.station() >= 1 && r.station() <= 247) << int(r.station());
         polledOne = polledOne || r.station() == 1;
     }
     EXPECT_TRUE(polledOne);
     int said = 0;
-    for (const auto& m : linkWorld().log.entries)
+    for (const auto& m : messageLog().entries)
         said +=
             m->source == QStringLiteral("Station") && m->text.startsWith(QStringLiteral("Lst/dJSON.dll: "))
                 ? 1

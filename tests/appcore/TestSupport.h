@@ -2,8 +2,8 @@
 // Shared helpers of the shell tests: a fresh world per test, log inspection, a port double,
 // and a program folder holding a copy of the shipped data set.
 
+#include "Bus.h"
 #include "CommPort.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
@@ -21,7 +21,7 @@
 #include "QStringPrinting.h"
 
 inline void resetAllWorlds() {
-    resetLinkWorld();
+    resetMessageLog();
     resetShellWorld();
     resetPreferences();
     resetParamDb();
@@ -36,7 +36,7 @@ inline void markEveryGroupChanged(StoredSettings& s) {
 }
 
 inline bool logHas(const QString& text) {
-    for (const auto& m : linkWorld().log.entries)
+    for (const auto& m : messageLog().entries)
         if (m->text == text) return true;
     return false;
 }

@@ -86,7 +86,7 @@ TEST_F(DeviceListFile, RoundTrip) {
     EXPECT_EQ(list->at(1)->imageByte(devdata::kTypeIndex), 1);
     EXPECT_EQ(list->at(1)->typeCode, QStringLiteral("TB20"));
     EXPECT_FALSE(list->changed);
-    EXPECT_EQ(linkWorld().log.count(), 0);
+    EXPECT_EQ(messageLog().count(), 0);
 }
 
 TEST_F(DeviceListFile, NothingWrittenWithoutChange) {
@@ -155,14 +155,14 @@ TEST_F(DeviceListFile, DamagedFilesKeepWhatWasRead) {
         {"binary garbage", QByteArray("\x00\xFF\x7B\x22", 4), 0, true},
     };
     for (const auto& c : cases) {
-        resetLinkWorld();
+        resetLink();
         write(c.content);
         auto list = load();
         EXPECT_EQ(list->count(), c.devices) << c.what;
         EXPECT_EQ(logCount(QStringLiteral("GetJSON")), c.logged ? 1 : 0) << c.what;
         if (c.logged) {
-            ASSERT_GE(linkWorld().log.count(), 1) << c.what;
-            EXPECT_EQ(linkWorld().log.at(0)->showCount, 100) << c.what;
+            ASSERT_GE(messageLog().count(), 1) << c.what;
+            EXPECT_EQ(messageLog().at(0)->showCount, 100) << c.what;
         }
     }
 }
@@ -188,7 +188,7 @@ TEST_F(DeviceListFile, DataOfOtherLengths) {
         {QString(), 0, 0, 5000},
     };
     for (const auto& c : cases) {
-        resetLinkWorld();
+        resetLink();
         write(devsFile({{QStringLiteral("a"), c.data}}));
         auto list = load();
         ASSERT_EQ(list->count(), 1) << c.data;
@@ -257,7 +257,7 @@ TEST_F(DeviceListFile, PartlyBadFileKeepsTheUnreadEntriesOnSave) {
          2, 3},
     };
     for (const auto& c : cases) {
-        resetLinkWorld();
+        resetLink();
         write(c.content);
         const QJsonArray before =
             QJsonDocument::fromJson(read().startsWith("\xEF\xBB\xBF") ? read().mid(3) : read())
@@ -269,10 +269,10 @@ TEST_F(DeviceListFile, PartlyBadFileKeepsTheUnreadEntriesOnSave) {
             EXPECT_EQ(list->count(), c.devices) << c.what;
             EXPECT_EQ(list->unreadElements().size(), c.unread) << c.what;
             EXPECT_GE(logCount(QStringLiteral("GetJSON")), 1) << c.what;
-            for (int i = 0; i < linkWorld().log.count(); ++i) {
-                if (linkWorld().log.at(i)->source == QStringLiteral("GetJSON")) {
-                    EXPECT_TRUE(linkWorld().log.at(i)->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")))
-                        << linkWorld().log.at(i)->text.toStdString();
+            for (int i = 0; i < messageLog().count(); ++i) {
+                if (messageLog().at(i)->source == QStringLiteral("GetJSON")) {
+                    EXPECT_TRUE(messageLog().at(i)->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")))
+                        << messageLog().at(i)->text.toStdString();
                 }
             }
             // Something changes: the first device is renamed.
@@ -310,17 +310,17 @@ TEST_F(DeviceListFile, UnparsableFileIsNeverSavedOver) {
     {
         auto list = load();
         EXPECT_TRUE(list->saveBlocked());
-        ASSERT_GE(linkWorld().log.count(), 1);
-        EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")))
-            << linkWorld().log.at(0)->text.toStdString();
+        ASSERT_GE(messageLog().count(), 1);
+        EXPECT_TRUE(messageLog().at(0)->text.startsWith(QStringLiteral("Lst/dJSON.dll: ")))
+            << messageLog().at(0)->text.toStdString();
         list->addDevice(std::make_unique<Device>(QStringLiteral("new"), image(5)));
         EXPECT_FALSE(list->saveIfChanged());
     }
     EXPECT_EQ(read(), broken);
     EXPECT_GE(logCount(QStringLiteral("SaveJSON")), 1);
     bool said = false;
-    for (int i = 0; i < linkWorld().log.count(); ++i)
-        said = said || linkWorld().log.at(i)->text.contains(QStringLiteral("Lst/dJSON.dll: not saved"));
+    for (int i = 0; i < messageLog().count(); ++i)
+        said = said || messageLog().at(i)->text.contains(QStringLiteral("Lst/dJSON.dll: not saved"));
     EXPECT_TRUE(said);
 }
 
@@ -343,21 +343,21 @@ TEST_F(DeviceListFile, BroadcastAndReservedStationsAreShownButNeverAddressed) {
     ASSERT_EQ(list->count(), 5);
     EXPECT_EQ(logCount(QStringLiteral("Station")), 3);
     bool named = false;
-    for (int i = 0; i < linkWorld().log.count(); ++i) {
-        const QString t = linkWorld().log.at(i)->text;
+    for (int i = 0; i < messageLog().count(); ++i) {
+        const QString t = messageLog().at(i)->text;
         named = named || (t.contains(QStringLiteral("bcast")) && t.contains(QStringLiteral("station 0")) &&
                           t.startsWith(QStringLiteral("Lst/dJSON.dll")));
     }
     EXPECT_TRUE(named);
     for (uint8_t s : {0, 248, 250, 255}) {
-        EXPECT_FALSE(queueRequest(s, 3, 0x1000, 1, 100)) << int(s);
-        EXPECT_FALSE(queueRequest(s, 6, 0x2000, 1, 3)) << int(s);
-        EXPECT_FALSE(queueWrite32(s, 0x2000, 1, 3)) << int(s);
+        EXPECT_FALSE(bus().queueRequest(s, 3, 0x1000, 1, 100)) << int(s);
+        EXPECT_FALSE(bus().queueRequest(s, 6, 0x2000, 1, 3)) << int(s);
+        EXPECT_FALSE(bus().queueWrite32(s, 0x2000, 1, 3)) << int(s);
     }
-    EXPECT_TRUE(linkWorld().queues.cyclic.empty());
-    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
-    EXPECT_TRUE(queueRequest(1, 3, 0x1000, 1, 100));
-    EXPECT_TRUE(queueRequest(247, 6, 0x2000, 1, 3));
+    EXPECT_TRUE(bus().queues.cyclic.empty());
+    EXPECT_TRUE(bus().queues.oneShot.empty());
+    EXPECT_TRUE(bus().queueRequest(1, 3, 0x1000, 1, 100));
+    EXPECT_TRUE(bus().queueRequest(247, 6, 0x2000, 1, 3));
 }
 
 TEST_F(DeviceListFile, HugeNamesAreShownCutAndWrittenBackWhole) {
@@ -495,7 +495,8 @@ public:
 
 TEST_F(StationLookups, SchedulerDecodesIntoTheDeviceBeforeRaisingEvents) {
     FakePort port;
-    PollScheduler sched(&port, &list, false);
+    list.setBus(&bus());
+    PollScheduler sched(bus(), &port, &list, false);
     Device* dev = list.at(3); // station 9
     dev->values.push_back(entry(0x7000));
     uint16_t seenValue = 0;
@@ -510,11 +511,11 @@ TEST_F(StationLookups, SchedulerDecodesIntoTheDeviceBeforeRaisingEvents) {
         seenValue = e.device->valueOf(e.address);
         runningAtEvent = e.device->runningValue;
     };
-    queueRequest(9, 3, 0x7000, 2, 0);
+    bus().queueRequest(9, 3, 0x7000, 2, 0);
     for (int i = 0; i < 20 && port.written.empty(); ++i)
         sched.onTick();
     ASSERT_EQ(port.written.size(), 1u);
-    linkWorld().counters.secondsTick = 77;
+    bus().counters.secondsTick = 77;
     port.reply({9, 3, 4, 0x01, 0xF4, 0x00, 0x05});
     EXPECT_EQ(seenDev, dev);
     EXPECT_EQ(seenValue, 500);

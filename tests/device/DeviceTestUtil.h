@@ -1,9 +1,9 @@
 #pragma once
-// Shared helpers of the device tests: a fresh process-wide world per test and small
-// builders for devices and value lists.
+// Shared helpers of the device tests: a fresh bus and message log per test and small builders
+// for devices (on that bus) and value lists.
 
+#include "Bus.h"
 #include "Device.h"
-#include "LinkWorld.h"
 #include "Preferences.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +16,23 @@
 class DeviceWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetLink();
         resetPreferences();
     }
     void TearDown() override {
-        resetLinkWorld();
+        resetLink();
         resetPreferences();
+    }
+
+    // The bus the test's devices are on.
+    static Bus& bus() {
+        static Bus b;
+        return b;
+    }
+    // An empty bus and message log (a table's next case).
+    static void resetLink() {
+        resetMessageLog();
+        bus() = Bus{};
     }
 
     // A device of the given type and station with no value list.
@@ -29,6 +40,7 @@ protected:
         auto d = std::make_unique<Device>(QStringLiteral("dev"), QString());
         d->typeCode = type;
         d->setStation(station);
+        d->setBus(&bus());
         return d;
     }
 
@@ -49,7 +61,7 @@ protected:
     };
     static std::vector<Queued> queued() {
         std::vector<Queued> out;
-        for (const CommandRecord& r : linkWorld().queues.oneShot)
+        for (const CommandRecord& r : bus().queues.oneShot)
             out.push_back({r.bytes[0], r.bytes[1], (r.bytes[2] << 8) | r.bytes[3],
                            (r.bytes[4] << 8) | r.bytes[5], r.bytes.back()});
         return out;
@@ -57,7 +69,7 @@ protected:
 
     static int logCount(const QString& source) {
         int n = 0;
-        for (const auto& m : linkWorld().log.entries)
+        for (const auto& m : messageLog().entries)
             n += m->source == source;
         return n;
     }

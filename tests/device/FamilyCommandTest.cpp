@@ -75,7 +75,7 @@ TEST_F(Commands, EachFamilyQueuesItsRegisterValueAndControl) {
         {"KR31E", "addLoad", load, true, -1, 0, 0},
     };
     for (const auto& c : cases) {
-        resetLinkWorld();
+        resetLink();
         auto d = device(QString::fromLatin1(c.type), 7);
         EXPECT_EQ(c.run(*d), c.result) << c.type << " " << c.command;
         std::vector<Queued> want;
@@ -108,7 +108,7 @@ TEST_F(Commands, RunChecksTheRunSourceParameter) {
         {"WQ20E", 0xF002, 0, "Please set P0.02 = 2", -1},
     };
     for (const auto& c : cases) {
-        resetLinkWorld();
+        resetLink();
         auto d = device(QString::fromLatin1(c.type), 3);
         if (c.reg) d->values.push_back(entry(c.reg, c.value));
         EXPECT_EQ(d->runForward(), QString::fromUtf8(c.text)) << c.type;
@@ -124,7 +124,7 @@ TEST_F(Commands, RefusedCommandIsReportedNotQueued) {
     EXPECT_FALSE(d->commandRefused());
     EXPECT_FALSE(d->runReverse()); // a duplicate of the pending one (at the head): refused by the queue
     EXPECT_TRUE(d->commandRefused());
-    EXPECT_EQ(linkWorld().queues.lastRefusal, QueueRefusal::Duplicate);
+    EXPECT_EQ(bus().queues.lastRefusal, QueueRefusal::Duplicate);
     EXPECT_EQ(queued().size(), 1u);
     // A stop is never refused as a duplicate.
     EXPECT_TRUE(d->stop());
@@ -136,7 +136,7 @@ TEST_F(Commands, RefusedCommandIsReportedNotQueued) {
     // A refused reset keeps the fault.
     d->fault = 3;
     for (int i = 0; i < kMaxOneShot; ++i)
-        queueRequest(9, 3, uint16_t(i), 1, 0);
+        bus().queueRequest(9, 3, uint16_t(i), 1, 0);
     EXPECT_FALSE(d->resetFault());
     EXPECT_TRUE(d->commandRefused());
     EXPECT_EQ(d->fault, 3);
@@ -145,7 +145,7 @@ TEST_F(Commands, RefusedCommandIsReportedNotQueued) {
 TEST_F(Commands, StopGoesFirstAndCancelsACommandStillWaiting) {
     auto d = device(QStringLiteral("TB20"), 3);
     d->storeValue(0xF002, 2, 0);
-    queueRequest(7, 3, 0x1000, 1, 0); // another station's request at the head
+    bus().queueRequest(7, 3, 0x1000, 1, 0); // another station's request at the head
     EXPECT_EQ(d->runForward(), QString());
     EXPECT_TRUE(d->stop());
     const std::vector<Queued> want{{3, 6, 0x2000, 6, 2}, {7, 3, 0x1000, 1, 0}};

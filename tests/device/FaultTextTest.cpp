@@ -62,7 +62,7 @@ protected:
     static std::array<uint16_t, 9> record(uint16_t code, uint16_t powerOn, uint16_t runTime) {
         return {5000, 123, 5400, 0, 0, 2, powerOn, runTime, code};
     }
-    MessageLog& log() { return linkWorld().log; }
+    MessageLog& log() { return messageLog(); }
 };
 
 TEST_F(FaultRecords, NewRecordCarriesStationAndText) {

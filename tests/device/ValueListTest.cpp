@@ -12,6 +12,7 @@ protected:
     // A device whose list holds the given addresses, values all unread.
     static std::unique_ptr<Device> withAddresses(std::initializer_list<uint16_t> addrs) {
         auto d = std::make_unique<Device>();
+        d->setBus(&bus());
         for (uint16_t a : addrs)
             d->values.push_back(entry(a));
         return d;
@@ -207,7 +208,7 @@ TEST_F(ValueList, SendLengthCoversConsecutiveRegisters) {
 TEST_F(ValueList, ReceProStoresReadReply) {
     auto d = withAddresses({0xF000, 0xF002});
     d->name = QStringLiteral("drive");
-    linkWorld().counters.secondsTick = 42;
+    bus().counters.secondsTick = 42;
     receive({1, 3, 6, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFE});
     decode(*d, 0xF000);
     EXPECT_EQ(addresses(*d), (std::vector<uint16_t>{0xF000, 0xF001, 0xF002}));
@@ -246,19 +247,19 @@ TEST_F(ValueList, ReceProIgnoresWritesAndLogsMismatches) {
         {"unknown function", {1, 8, 0x20, 0x00, 0x00, 0x01}, "drive"},
     };
     for (const auto& c : cases) {
-        resetLinkWorld();
-        linkWorld().counters.secondsTick = 3;
+        resetLink();
+        bus().counters.secondsTick = 3;
         receive(c.frame);
         decode(*d, 0x2000);
         EXPECT_EQ(d->values.size(), 1u) << c.what;
         EXPECT_EQ(d->values[0].raw, kNoValue) << c.what;
         EXPECT_EQ(d->lastReplyTick, 3) << c.what;
         if (c.logSource) {
-            ASSERT_EQ(linkWorld().log.count(), 1) << c.what;
-            EXPECT_EQ(linkWorld().log.at(0)->source, QString::fromLatin1(c.logSource)) << c.what;
-            EXPECT_EQ(linkWorld().log.at(0)->showCount, 30) << c.what;
+            ASSERT_EQ(messageLog().count(), 1) << c.what;
+            EXPECT_EQ(messageLog().at(0)->source, QString::fromLatin1(c.logSource)) << c.what;
+            EXPECT_EQ(messageLog().at(0)->showCount, 30) << c.what;
         } else {
-            EXPECT_EQ(linkWorld().log.count(), 0) << c.what;
+            EXPECT_EQ(messageLog().count(), 0) << c.what;
         }
     }
 }

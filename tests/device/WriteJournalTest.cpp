@@ -1,8 +1,8 @@
 // The write journal on a disk that fills: a line that did not reach the file is said, and a run
 // whose journal cannot be written is stopped before its first write.
 
-#include "SmallDisk.h"
 #include "WriteJournal.h"
+#include "SmallDisk.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ TEST(WriteJournal, AFullDiskIsSaidBeforeTheRunAndAtEachLine) {
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray content = written.readAll();
     EXPECT_TRUE(content.startsWith("\xEF\xBB\xBFtime,station"));
-    EXPECT_TRUE(content.endsWith("3,\"Pump, east\",TB20,6,61448,50.00,45.00,apply,OK\r\n")) << content.constData();
+    EXPECT_TRUE(content.endsWith("3,\"Pump, east\",TB20,6,61448,50.00,45.00,apply,OK\r\n"))
+        << content.constData();
 
     disk.fill();
     EXPECT_FALSE(writeJournalReady(folder, &why));

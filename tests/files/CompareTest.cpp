@@ -1,8 +1,8 @@
 // Comparing parameter sets: a drive read live, a parameter file, the database defaults; 32-bit
 // and hex-shown values, parameters on one side only, read-only values.
 
+#include "Bus.h"
 #include "Device.h"
-#include "LinkWorld.h"
 #include "ParamCompare.h"
 #include "ParamTextFile.h"
 #include "ReadPass.h"
@@ -17,7 +17,7 @@ namespace {
 class CompareRules : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         dev.setStation(1);
         add(0x10, "F0.16", 2, 5000, 0).unit = QStringLiteral("Hz");
         add(0x11, "F0.17", 50, 1000, 0).unit = QStringLiteral("m");

@@ -2,9 +2,9 @@
 // checks; the workbook's row mapping both ways.
 
 #include "BatchRows.h"
+#include "Bus.h"
 #include "Device.h"
 #include "Language.h"
-#include "LinkWorld.h"
 #include "ReadoutRows.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ TEST(ReadoutRules, RedOnlyForReadModifiedNumericDefaults) {
 class DeviceRules : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         dev.setStation(1);
     }
     RegisterValue& add(uint16_t a, uint16_t pro = 0, uint8_t code = 0, uint16_t raw = kNoValue) {

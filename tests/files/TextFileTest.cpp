@@ -1,9 +1,9 @@
 // The parameter text file: write commands, the INI layer and its encodings, loading it back.
 
+#include "Bus.h"
 #include "Device.h"
 #include "IniText.h"
 #include "Language.h"
-#include "LinkWorld.h"
 #include "ParamTextFile.h"
 
 #include <QFile>
@@ -166,7 +166,7 @@ TEST(TextFile, DamagedBytesAreReported) {
 class TextLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         for (const auto& [a, code] : {std::pair{2, 2}, {0x20, 70}, {0x30, 51}, {0x31, 0}}) {
             RegisterValue r;
             r.address = uint16_t(a);

@@ -2,8 +2,8 @@
 // fixture (numbers stored as numbers, made by xlwt) imports with the parameters' decimals.
 
 #include "BatchRows.h"
+#include "Bus.h"
 #include "Device.h"
-#include "LinkWorld.h"
 #include "Workbook.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace {
 
 TEST(WorkbookRows, LegacyXlsImportsEveryRowWithTheParametersDecimals) {
-    resetLinkWorld();
+    resetMessageLog();
     Device dev;
     for (const auto& [address, code] : {std::pair{1, 2}, {2, 0}, {3, 1}}) {
         RegisterValue r;

@@ -1,9 +1,9 @@
 #include "GuiFixture.h"
 #include "Language.h"
 
+#include "Bus.h"
 #include "DesktopItems.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "OfflineMarks.h"
 #include "ShellWorld.h"
 
@@ -78,8 +78,8 @@ TEST_F(DesktopTest, BadLabelsFileIsLoggedAndTheRunGoesOn) {
     MainWindow& w = start();
     EXPECT_TRUE(w.desktopItems()->staticLabels().empty());
     bool logged = false;
-    for (int i = 0; i < linkWorld().log.count(); ++i)
-        logged = logged || linkWorld().log.at(i)->source == "GetJSON=0";
+    for (int i = 0; i < messageLog().count(); ++i)
+        logged = logged || messageLog().at(i)->source == "GetJSON=0";
     EXPECT_TRUE(logged);
 }
 
@@ -116,17 +116,17 @@ TEST_F(DesktopTest, UnparsableLabelsFileIsNeverSavedOver) {
     writeLabels(broken);
     MainWindow& w = start();
     bool named = false;
-    for (int i = 0; i < linkWorld().log.count(); ++i)
-        named = named || linkWorld().log.at(i)->text.startsWith("Lst/DisplayLab.dll: ");
+    for (int i = 0; i < messageLog().count(); ++i)
+        named = named || messageLog().at(i)->text.startsWith("Lst/DisplayLab.dll: ");
     EXPECT_TRUE(named);
     shellWorld().labelsChanged = true;
     w.shutdown();
     EXPECT_EQ(readFile("DisplayLab.dll"), broken);
     EXPECT_TRUE(shellWorld().failedSaves.contains("Lst/DisplayLab.dll"));
     bool said = false;
-    for (int i = 0; i < linkWorld().log.count(); ++i)
-        said = said || (linkWorld().log.at(i)->source == "SaveJSON" &&
-                        linkWorld().log.at(i)->text.contains("Lst/DisplayLab.dll: not saved"));
+    for (int i = 0; i < messageLog().count(); ++i)
+        said = said || (messageLog().at(i)->source == "SaveJSON" &&
+                        messageLog().at(i)->text.contains("Lst/DisplayLab.dll: not saved"));
     EXPECT_TRUE(said);
     closeWindow();
 }
@@ -145,8 +145,8 @@ TEST_F(DesktopTest, FiftyThousandLabelsAreCappedAndKeptInTheFile) {
     MainWindow& w = start();
     EXPECT_EQ(w.desktopItems()->staticLabels().size(), size_t(kMaxDesktopLabels));
     bool logged = false;
-    for (int i = 0; i < linkWorld().log.count(); ++i)
-        logged = logged || linkWorld().log.at(i)->text.contains(
+    for (int i = 0; i < messageLog().count(); ++i)
+        logged = logged || messageLog().at(i)->text.contains(
                                QStringLiteral("%1 more not loaded").arg(n - kMaxDesktopLabels));
     EXPECT_TRUE(logged);
     w.grab(); // painting them all does not overflow
@@ -196,7 +196,7 @@ TEST_F(DesktopTest, AnimationPlacedByDefaultAndPlaysWhileRunning) {
         markSilentStations(w.devices(), w.scheduler(), w.findChild<QWidget*>("DetailPan"), w.desktopItems(),
                            nullptr);
     };
-    linkWorld().counters.secondsTick = 1000;
+    bus().counters.secondsTick = 1000;
     mark();
     EXPECT_EQ(img->movie()->state(), QMovie::NotRunning);
     dev->lastReplyTick = 1000;

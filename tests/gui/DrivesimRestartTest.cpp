@@ -5,8 +5,8 @@
 #include "GuiFixture.h"
 
 #include "../integration/DrivesimProcess.h"
+#include "Bus.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
 #include "OfflineMarks.h"
@@ -45,7 +45,7 @@ protected:
         };
         start(o);
     }
-    static int good() { return linkWorld().counters.good; }
+    int good() const { return bus().counters.good; }
 };
 
 TEST_F(DrivesimRestartTest, PollingResumesWhenTheDriveComesBackOnTheSamePath) {
@@ -54,7 +54,7 @@ TEST_F(DrivesimRestartTest, PollingResumesWhenTheDriveComesBackOnTheSamePath) {
     ASSERT_TRUE(sim->ok());
     startOnPort(link, QString());
     ASSERT_TRUE(window->port()->isOpen());
-    ASSERT_TRUE(QTest::qWaitFor([] { return good() >= 3; }, 8000)) << good();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return good() >= 3; }, 8000)) << good();
 
     sim.reset(); // killed: its pty goes with it
     QFile::remove(link);
@@ -78,7 +78,7 @@ TEST_F(DrivesimRestartTest, APanelWriteTheDriveRefusesIsSaid) {
     auto sim = startSim(link);
     ASSERT_TRUE(sim->ok());
     startOnPort(link, QStringLiteral("English=1\n"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return good() >= 3; }, 8000)) << good();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return good() >= 3; }, 8000)) << good();
     QTreeWidgetItem* top = window->tree()->topLevelItem(0);
     QTreeWidgetItem* node = nullptr;
     for (int i = 0; top && i < top->childCount(); ++i)
@@ -121,7 +121,7 @@ TEST_F(DrivesimRestartTest, ASwitchToAnotherBusForgetsWhatTheFirstOneSaid) {
     DrivesimProcess fromKeypad({"--drive", "1:TB20"});
     ASSERT_TRUE(fromBus.ok() && fromKeypad.ok());
     startOnPort(fromBus.path(), QStringLiteral("English=1\n"));
-    queueRequest(1, 3, 0xF002, 1, kCyclicControl); // the command source, polled
+    bus().queueRequest(1, 3, 0xF002, 1, kCyclicControl); // the command source, polled
     Device* dev = window->devices()->at(0);
     MonitorPanel* panel = window->showPanelOf(dev);
     ASSERT_TRUE(panel);

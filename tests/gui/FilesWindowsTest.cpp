@@ -2,11 +2,11 @@
 // window (from the tree's import node), in both languages, on a recording port.
 
 #include "BatchWindow.h"
+#include "Bus.h"
 #include "DevTypes.h"
 #include "DeviceList.h"
 #include "GuiFixture.h"
 #include "IniText.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamTextFile.h"
 #include "ParameterListWindow.h"
@@ -51,9 +51,9 @@ struct Queued {
     bool operator==(const Queued&) const = default;
 };
 
-std::vector<Queued> queued() {
+std::vector<Queued> queued(const Bus& bus) {
     std::vector<Queued> out;
-    for (const auto& rec : linkWorld().queues.oneShot)
+    for (const auto& rec : bus.queues.oneShot)
         out.push_back(
             {rec.function(), rec.address(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
     return out;
@@ -108,7 +108,7 @@ protected:
     }
     // The drive answers the first queued one-shot request with its echo (writes).
     void answerWrite(BatchWindow* receiver) {
-        const auto& rec = linkWorld().queues.oneShot.front();
+        const auto& rec = bus().queues.oneShot.front();
         std::vector<uint8_t> request(rec.bytes.begin(), rec.bytes.end() - 1); // without the control byte
         request.push_back(0);
         request.push_back(0);
@@ -116,7 +116,7 @@ protected:
         reply.push_back(0);
         reply.push_back(0);
         receiver->onReply(ReplyEvent{device(), rec.address(), request, reply});
-        linkWorld().queues.oneShot.erase(linkWorld().queues.oneShot.begin());
+        bus().queues.oneShot.erase(bus().queues.oneShot.begin());
     }
     // The defaults of the count registers from addr, as the drive would hold them.
     std::vector<uint16_t> defaults(uint16_t addr, int count) {
@@ -157,16 +157,16 @@ TEST_P(FilesWindowsTest, ReadoutReadsMarksAndExportsTheTextFile) {
     EXPECT_EQ(readout->rows()[0][rcol::Value], kNotRead);
 
     // Nothing is read in the program's first 10 seconds; then the first run of MaxLen registers.
-    linkWorld().queues.oneShot.clear();
-    linkWorld().counters.secondsTick = 5;
+    bus().queues.oneShot.clear();
+    bus().counters.secondsTick = 5;
     readout->onReadTick();
-    EXPECT_TRUE(queued().empty());
-    linkWorld().counters.secondsTick = 100;
+    EXPECT_TRUE(queued(bus()).empty());
+    bus().counters.secondsTick = 100;
     readout->onReadTick();
-    ASSERT_EQ(queued().size(), 1U);
+    ASSERT_EQ(queued(bus()).size(), 1U);
     const auto first = uint16_t(readout->rows()[0][rcol::Address].toUInt());
     const int run = device()->readRunLength(12, first);
-    EXPECT_EQ(queued()[0], (Queued{3, first, uint16_t(run)}));
+    EXPECT_EQ(queued(bus())[0], (Queued{3, first, uint16_t(run)}));
     answerRead(readout, first, defaults(first, run));
     EXPECT_NE(readout->rows()[0][rcol::Value], kNotRead);
     EXPECT_EQ(readout->rows()[0][rcol::Mark], kMarkNot);
@@ -254,24 +254,24 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     EXPECT_EQ(batch->findChild<QLineEdit*>("Ed_Interval")->text(), "200");
 
     dialogs.openAnswer = file;
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     batch->findChild<QPushButton*>("But_open")->click();
     ASSERT_EQ(batch->rows().size(), 3U);
     EXPECT_TRUE(batch->passRunning());
     EXPECT_EQ(batch->passKind(), BatchPass::Kind::Read);
     batch->onTick();
-    ASSERT_EQ(queued().size(), 1U);
-    EXPECT_EQ(queued()[0], (Queued{3, 0xF008, 12}));
+    ASSERT_EQ(queued(bus()).size(), 1U);
+    EXPECT_EQ(queued(bus())[0], (Queued{3, 0xF008, 12}));
     // Reading shows how far it got.
     auto* progress = batch->findChild<QProgressBar*>("ProgressBar");
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->text(), lang.english ? "reading 1 of 3" : "读取 1 / 3");
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     answerRead(batch, 0xF008, defaults(0xF008, 12));
     for (int i = 0; i < 4 && batch->passRunning(); ++i)
         batch->onTick();
     EXPECT_FALSE(batch->passRunning());
-    EXPECT_TRUE(queued().empty());
+    EXPECT_TRUE(queued(bus()).empty());
     EXPECT_FALSE(batch->rows()[0].cells[bcol::Value].isEmpty());
 
     // One parameter differs: the file's other model questioned first, then the change confirmed
@@ -293,8 +293,8 @@ TEST_P(FilesWindowsTest, BatchWindowReadsComparesAndWrites) {
     batch->onExecute();
     EXPECT_EQ(messages, QStringList("Please wait for operation end！"));
     batch->onTick();
-    ASSERT_EQ(queued().size(), 1U);
-    EXPECT_EQ(queued()[0], (Queued{6, 0xF008, uint16_t(drive[0] + 7)}));
+    ASSERT_EQ(queued(bus()).size(), 1U);
+    EXPECT_EQ(queued(bus())[0], (Queued{6, 0xF008, uint16_t(drive[0] + 7)}));
     EXPECT_EQ(batch->rows()[0].cells[bcol::State], kStateWrite);
     EXPECT_EQ(batch->findChild<QProgressBar*>("ProgressBar")->text(), lang.english ? "1 of 1" : "1 / 1");
     saveScreenshot(batch, "batch_writing", lang.english);
@@ -352,11 +352,11 @@ TEST_P(FilesWindowsTest, HandedOverRowsAreAskedAboutOnceTheDriveAnswered) {
     const std::vector<BatchRow> rows = batch->rows();
     ASSERT_EQ(rows.size(), 1U);
 
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     batch->writeRows(device(), rows, deviceTypeName(*device()), false, QStringLiteral("compare"));
     batch->onTick();
-    ASSERT_EQ(queued().size(), 1U);
-    linkWorld().queues.oneShot.clear();
+    ASSERT_EQ(queued(bus()).size(), 1U);
+    bus().queues.oneShot.clear();
     // The read is asked and not answered yet: no question, the pass still runs.
     batch->onTick();
     batch->onTick();

@@ -1,10 +1,10 @@
 #include "GuiFixture.h"
 
+#include "Bus.h"
 #include "Device.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "LanguageReset.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
@@ -40,7 +40,7 @@ void GuiTest::SetUp() {
     QDir(dir.path()).mkpath(QStringLiteral("Lst"));
     ASSERT_TRUE(
         QFile::copy(QStringLiteral(DD_TEST_LST "/InverterD.jpg"), lst(QStringLiteral("InverterD.jpg"))));
-    resetLinkWorld();
+    resetMessageLog();
     resetShellWorld();
     resetParamDb();
     resetPreferences();

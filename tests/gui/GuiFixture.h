@@ -4,6 +4,7 @@
 // whose message boxes are answered by the test.
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "CommPort.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
@@ -86,10 +87,12 @@ public:
     QColor nextColour;
 };
 
-// Every window's host for a window tested without the main window: no bus, the test's boxes
-// (or its own), the status bar's texts written down, the device the test selects.
+// Every window's host for a window tested without the main window: a bus of its own without a
+// scheduler, the test's boxes (or its own), the status bar's texts written down, the device the
+// test selects.
 template <class Host> class TestHost : public Host {
 public:
+    Bus& bus() override { return testBus; }
     PollScheduler* scheduler() const override { return nullptr; }
     Dialogs& dialogs() override { return boxes ? *boxes : ownBoxes; }
     void status(StatusSlot slot, const QString& text) override { statusTexts[slot] = text; }
@@ -98,6 +101,7 @@ public:
     RecordingDialogs ownBoxes;
     std::map<StatusSlot, QString> statusTexts;
     Device* device = nullptr;
+    Bus testBus;
 };
 
 // The shared windows as a test offers them: none exists; what a window asked to open is written
@@ -145,6 +149,8 @@ protected:
     // Starts with one device ("A", station 1) and shows the serial monitor panel.
     SerialMonitorPanel* openSerialPanel(const QString& sysExtra = QString());
     RecordingPort* port() const;
+    // The application's bus: its queues and counters.
+    Bus& bus() const { return application->bus(); }
     // The drive answers a write (function 6 or 16) of station at reg: its echo, or with
     // exceptionCode >= 0 an exception reply; the windows waiting for it are told.
     void answerWrite(uint8_t station, uint8_t function, uint16_t reg, int exceptionCode = -1);

@@ -3,9 +3,9 @@
 #include "GuiFixture.h"
 #include "Language.h"
 
+#include "Bus.h"
 #include "Device.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "OfflineMarks.h"
 #include "PollScheduler.h"
 #include "PortSwitch.h"
@@ -25,11 +25,70 @@
 #include <QTreeWidget>
 #include <fcntl.h>
 #include <pty.h>
+#include <span>
 #include <unistd.h>
 
 namespace {
 
 class LinkStatusTest : public GuiTest {};
+
+// The one-shot lines of a drive type's section (control byte below 89) go out whenever the port
+// opens: at start, and again after a reopen by the user or by the watch, since the drives may
+// have been powered anew. Here 03 0100 0001 with two retries.
+TEST_F(LinkStatusTest, SectionOneShotRequestsGoOutOnEveryOpen) {
+    writeSettings();
+    QByteArray text = readFile("SysSet.dll");
+    text.replace("[TB20]\n", "[TB20]\n030100=000102\n");
+    {
+        QFile f(lst("SysSet.dll"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    writeDevices({{"A", 1}});
+    AppOptions o = options(true);
+    o.startTimers = false; // ticked here: nothing leaves behind the test's back
+    start(o);
+    ASSERT_TRUE(window->port()->isOpen());
+    // Records of the line waiting; fresh: with none of their retries used yet.
+    const auto waiting = [this](bool fresh) {
+        int n = 0;
+        for (const CommandRecord& r : bus().queues.oneShot)
+            n += r.station() == 1 && r.function() == 3 && r.address() == 0x0100 &&
+                 (!fresh || r.control() == 2);
+        return n;
+    };
+    const auto queued = [&waiting] { return waiting(true); };
+    EXPECT_EQ(queued(), 1); // the start-up open
+
+    // The simulated drive does not answer this register: three attempts, then it is dropped.
+    int attempts = 0;
+    const auto count = [&attempts](std::span<const uint8_t> request) {
+        attempts += request.size() >= 4 && request[1] == 3 && request[2] == 0x01 && request[3] == 0x00;
+    };
+    PollScheduler* s = window->scheduler();
+    QObject::connect(s, &PollScheduler::answered, [&](const ReplyEvent& e, bool) { count(e.request); });
+    QObject::connect(s, &PollScheduler::timedOut, count);
+    for (int i = 0; i < 150 && waiting(false) > 0; ++i) {
+        QTest::qWait(5); // the simulated line answers on the event loop
+        for (int k = 0; k < s->pollIntervalMs / 10; ++k)
+            s->onTick();
+    }
+    EXPECT_EQ(waiting(false), 0);
+    EXPECT_EQ(attempts, 3);
+
+    auto* openButton = window->serialPanel()->findChild<QPushButton*>("But_Open");
+    openButton->click(); // closed by the user
+    ASSERT_FALSE(window->port()->isOpen());
+    openButton->click(); // and opened again
+    ASSERT_TRUE(window->port()->isOpen());
+    EXPECT_EQ(queued(), 1);
+
+    bus().queues.oneShot.clear();
+    window->port()->close(); // vanished: the watch reopens it
+    application->checkPort();
+    ASSERT_TRUE(window->port()->isOpen());
+    EXPECT_EQ(queued(), 1);
+}
 
 TEST_F(LinkStatusTest, PausedPollingIsShownAndTheMenuItemResumesIt) {
     SerialMonitorPanel* p = openSerialPanel();
@@ -154,18 +213,18 @@ TEST_F(LinkStatusTest, VanishedPortIsShownClosedAndReopenedWhenItComesBack) {
     // The port notices the hang-up on its next read; the watch then shows it closed.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            window->checkPort();
+            application->checkPort();
             return !window->port()->isOpen();
         },
         3000));
     EXPECT_TRUE(window->portStatusText().contains("已关闭")) << window->portStatusText().toStdString();
-    const int logged = linkWorld().log.count();
-    window->checkPort();
-    window->checkPort();
-    EXPECT_EQ(linkWorld().log.count(), logged); // attempts are not logged one by one
+    const int logged = messageLog().count();
+    application->checkPort();
+    application->checkPort();
+    EXPECT_EQ(messageLog().count(), logged); // attempts are not logged one by one
 
     pty.plugIn();
-    window->checkPort();
+    application->checkPort();
     EXPECT_TRUE(window->port()->isOpen());
     // The path may now lead to another bus: said, and the drive is off-line until it answers.
     EXPECT_EQ(window->portStatusText(), "串口 " + path + " 已重新连接");
@@ -258,7 +317,7 @@ TEST_F(WindowStateTest, TreeComesBackAtItsWidthAndResizeIsRemembered) {
 
     shellWorld().forgetChanges();
     for (int i = 0; i < 3; ++i)
-        window->onSecondTick(); // the start-up placement has settled: what follows is the user's
+        application->onSecondTick(); // the start-up placement has settled: what follows is the user's
     window->resize(window->width() + 40, window->height() + 30);
     QTest::qWait(20);
     EXPECT_TRUE(shellWorld().settings.mainWindow.isChanged());
@@ -278,7 +337,7 @@ TEST_F(WindowPlaceTest, StoredPlaceComesBackAndAMoveIsStored) {
     EXPECT_EQ(window->geometry().topLeft(), QPoint(30, 40));
     shellWorld().forgetChanges();
     for (int i = 0; i < 3; ++i)
-        window->onSecondTick(); // the start-up placement has settled: what follows is the user's
+        application->onSecondTick(); // the start-up placement has settled: what follows is the user's
     window->setGeometry(QRect(QPoint(60, 70), window->size()));
     QTest::qWait(20);
     EXPECT_TRUE(shellWorld().settings.mainWindow.isChanged());
@@ -304,7 +363,7 @@ TEST_F(WindowPlaceTest, PlaceOffEveryScreenIsBroughtOnScreen) {
     };
     for (const auto& c : cases) {
         resetShellWorld();
-        resetLinkWorld();
+        resetMessageLog();
         writeSettings(QStringLiteral("FormWidth=400\nFormHeight=300\nFormLeft=%1\nFormTop=%2\n")
                           .arg(c.stored.x())
                           .arg(c.stored.y()));

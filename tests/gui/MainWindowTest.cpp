@@ -1,10 +1,10 @@
 #include "GuiFixture.h"
 
+#include "Bus.h"
 #include "DeviceList.h"
 #include "DeviceTree.h"
 #include "FaultBanner.h"
 #include "Language.h"
-#include "LinkWorld.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
 #include "OperationPanel.h"
@@ -164,7 +164,7 @@ TEST_F(GuiTest, RememberedPanelsReopenAtStart) {
     EXPECT_EQ(w.panels()[0]->pos(), QPoint(0, 0));
     // Queued one-time reads: 12 registers from 0xF002 for both TB20 drives.
     int reads = 0;
-    for (const auto& rec : linkWorld().queues.oneShot)
+    for (const auto& rec : bus().queues.oneShot)
         if (rec.function() == 3 && rec.address() == 0xF002) ++reads;
     EXPECT_EQ(reads, 2);
 }
@@ -176,14 +176,14 @@ TEST_F(GuiTest, BannerAlternatesAndHides) {
     QWidget* banner = w.findChild<QWidget*>("Panel3");
     auto* label = w.findChild<QLabel*>("La_Fault");
     ASSERT_TRUE(banner && label);
-    resetLinkWorld();
-    w.onSecondTick();
+    resetMessageLog();
+    application->onSecondTick();
     EXPECT_FALSE(banner->isVisible());
     logMessage("first", "a", 0, 3);
     logMessage("second", "b", 0, 3);
     QStringList shown;
     for (int i = 0; i < 12 && (i == 0 || banner->isVisible()); ++i) {
-        w.onSecondTick();
+        application->onSecondTick();
         if (banner->isVisible()) shown << label->text();
     }
     EXPECT_FALSE(banner->isVisible());
@@ -197,18 +197,18 @@ TEST_F(GuiTest, CountersAndIdleClosingInStatusBar) {
     writeSettings();
     writeDevices({{"A", 1}});
     MainWindow& w = start();
-    auto& c = linkWorld().counters;
+    auto& c = bus().counters;
     c.sent = 12;
     c.good = 10;
     c.timeouts = 2;
-    w.onSecondTick();
+    application->onSecondTick();
     EXPECT_EQ(w.statusText(StatusSlot::SentCount), "12");
     EXPECT_EQ(w.statusText(StatusSlot::ReceivedCount), "10");
     EXPECT_EQ(w.statusText(StatusSlot::TimeoutCount), "2");
     EXPECT_EQ(w.statusText(StatusSlot::SentCaption), "串口发送");
     // The settings file opened at start closes after at most 21 idle ticks.
     for (int i = 0; i < 21 && shellWorld().file.isOpen(); ++i)
-        w.onSecondTick();
+        application->onSecondTick();
     EXPECT_FALSE(shellWorld().file.isOpen());
     EXPECT_TRUE(w.statusText(StatusSlot::Notice).startsWith("SysSet file Close "));
 }
@@ -225,7 +225,7 @@ TEST_F(GuiTest, SimulatedBusFillsThePanel) {
         QTest::qWaitFor([&] { return fr->cellText(1, 1) != "-.-" && fr->stateBarText(1) != "断线"; }, 10000));
     EXPECT_FALSE(fr->cellText(1, 0).isEmpty());
     EXPECT_EQ(fr->stateBarText(1), "停机");
-    EXPECT_GT(linkWorld().counters.good, 0);
+    EXPECT_GT(bus().counters.good, 0);
 
     // Running the drive from its panel makes the running frequency ramp up.
     Device* dev = fr->device();
@@ -282,12 +282,12 @@ TEST_F(GuiTest, DriveStatusFollowsTheDriveWithEveryPanelClosed) {
     QTest::keyClick(fn, Qt::Key_Return);
     EXPECT_EQ(panel->findChild<QLabel*>("Lab_Read")->text(), QStringLiteral("★"));
     EXPECT_TRUE(panel->findChild<QLineEdit*>("Ed_Val")->isReadOnly());
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     messages.clear();
     panel->findChild<QLineEdit*>("Ed_Val")->setText("1");
     panel->findChild<QPushButton*>("Bt_Update")->click();
     EXPECT_EQ(messages, QStringList{QStringLiteral("设备停止时才可以修改")});
-    for (const auto& rec : linkWorld().queues.oneShot)
+    for (const auto& rec : bus().queues.oneShot)
         EXPECT_NE(rec.function(), 6) << "a write went out";
     panel->close();
 

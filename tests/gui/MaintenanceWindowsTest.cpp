@@ -1,12 +1,12 @@
 // The fault log, factory-defaults and self-learning windows, opened from the tree, the menu, the
 // fault banner and the monitoring panel's "more" menu, in Chinese and English.
 
+#include "Bus.h"
 #include "DeviceList.h"
 #include "FactoryDefaultsDialog.h"
 #include "FaultLogWindow.h"
 #include "GridWidths.h"
 #include "GuiFixture.h"
-#include "LinkWorld.h"
 #include "MonitorPanel.h"
 #include "OperationPanel.h"
 #include "PollScheduler.h"
@@ -56,9 +56,9 @@ struct Queued {
     bool operator==(const Queued&) const = default;
 };
 
-std::vector<Queued> queued() {
+std::vector<Queued> queued(const Bus& bus) {
     std::vector<Queued> out;
-    for (const auto& rec : linkWorld().queues.oneShot)
+    for (const auto& rec : bus.queues.oneShot)
         out.push_back(
             {rec.function(), rec.address(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
     return out;
@@ -70,7 +70,7 @@ protected:
         writeSettings(QString::fromUtf8(lang.settings));
         writeDevices({{"A", 1}});
         MainWindow& w = start();
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         return w;
     }
     QTreeWidgetItem* node(const QString& text) {
@@ -100,7 +100,7 @@ protected:
     }
     QAction* moreAction(const char* name) {
         MonitorPanel* panel = window->showPanelOf(window->devices()->at(0));
-        linkWorld().queues.oneShot.clear(); // the panel's one-time read
+        bus().queues.oneShot.clear(); // the panel's one-time read
         return panel ? panel->findChild<QAction*>(QLatin1String(name)) : nullptr;
     }
     static void screenshot(QWidget* w, const char* name, const Lang& lang) {
@@ -113,7 +113,7 @@ protected:
 TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     const Lang& lang = GetParam();
     MainWindow& w = startWith(lang);
-    linkWorld().log.clear();
+    messageLog().clear();
     QTreeWidgetItem* item = node(QString::fromUtf8(lang.faultNode));
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->data(0, Qt::UserRole).toBool());
@@ -134,17 +134,17 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     // A plain message stays when the history is read; codes (7, 5, 2) read three records.
     logMessage(QStringLiteral("CRC error"), QStringLiteral("CRCErr"), 0, 5);
     find->click();
-    EXPECT_EQ(queued(), (std::vector<Queued>{{3, 0xF90E, 11}}));
+    EXPECT_EQ(queued(bus()), (std::vector<Queued>{{3, 0xF90E, 11}}));
     EXPECT_TRUE(log->readingHistory());
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     deliver(0xF90E, {2, 5, 7, 5000, 123, 5400, 0, 0, 3, 77, 456});
-    EXPECT_EQ(queued(), (std::vector<Queued>{{3, 0xF91B, 8}}));
-    linkWorld().queues.oneShot.clear();
+    EXPECT_EQ(queued(bus()), (std::vector<Queued>{{3, 0xF91B, 8}}));
+    bus().queues.oneShot.clear();
     deliver(0xF91B, {4000, 10, 5300, 0, 0, 3, 60, 300});
-    EXPECT_EQ(queued(), (std::vector<Queued>{{3, 0xF925, 8}}));
-    linkWorld().queues.oneShot.clear();
+    EXPECT_EQ(queued(bus()), (std::vector<Queued>{{3, 0xF925, 8}}));
+    bus().queues.oneShot.clear();
     deliver(0xF925, {3000, 20, 5200, 0, 0, 3, 50, 200});
-    EXPECT_TRUE(queued().empty());
+    EXPECT_TRUE(queued(bus()).empty());
     EXPECT_FALSE(log->readingHistory());
     EXPECT_FALSE(w.scheduler()->onReplyForWindow); // given back at the end of the chain
     ASSERT_EQ(grid->rowCount(), 4);
@@ -161,7 +161,7 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     const QString first = grid->item(2, 4)->text();
     log->onCellDoubleClicked(2, 4);
     EXPECT_NE(grid->item(2, 4)->text(), first);
-    EXPECT_EQ(linkWorld().log.at(2)->inBanner, grid->item(2, 4)->text() == "True");
+    EXPECT_EQ(messageLog().at(2)->inBanner, grid->item(2, 4)->text() == "True");
     log->onCellDoubleClicked(2, 4);
     EXPECT_EQ(grid->item(2, 4)->text(), first);
 
@@ -181,13 +181,13 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     ASSERT_TRUE(log->readingHistory());
     w.scheduler()->onTimeoutForWindow();
     EXPECT_TRUE(log->readingHistory()); // the read still waits in the queue
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     w.scheduler()->onTimeoutForWindow();
     EXPECT_FALSE(log->readingHistory());
     EXPECT_FALSE(w.scheduler()->onReplyForWindow);
 
     log->findChild<QPushButton*>("clearAllButton")->click();
-    EXPECT_EQ(linkWorld().log.count(), 0);
+    EXPECT_EQ(messageLog().count(), 0);
     EXPECT_EQ(grid->rowCount(), 1);
     log->close();
     EXPECT_EQ(gridWidthsFromText(shellWorld().settings.faultLog->columnWidths, QList<int>(13, 1)).value(2),
@@ -209,14 +209,14 @@ TEST_P(MaintenanceWindowsTest, FaultLogListsReadsAndToggles) {
     Device* dev = w.devices()->at(0);
     const uint16_t record[9] = {0, 0, 0, 0, 0, 0, 1, 1, 7};
     dev->logFaultRecord(record);
-    linkWorld().log.at(0)->text.clear();
+    messageLog().at(0)->text.clear();
     log->openFor(nullptr);
     EXPECT_EQ(grid->item(0, 2)->text(), QString());
     messages.clear();
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     find->click();
     EXPECT_EQ(messages, QStringList{QStringLiteral("DevClass is NULL")});
-    EXPECT_TRUE(queued().empty());
+    EXPECT_TRUE(queued(bus()).empty());
     log->close();
 }
 
@@ -244,7 +244,7 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
         pass->setText(QString::fromLatin1(bad));
         restore->click();
         EXPECT_EQ(messages, QStringList{QStringLiteral("类型或录入密码有误")}) << bad;
-        EXPECT_TRUE(queued().empty()) << bad;
+        EXPECT_TRUE(queued(bus()).empty()) << bad;
         EXPECT_TRUE(dlg->isVisible());
     }
 
@@ -260,12 +260,12 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
     // Asked once, naming the drive; the window closes when the drive has taken both writes.
     messages.clear();
     dialogs.questions.clear();
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     restore->click();
     ASSERT_EQ(dialogs.questions.size(), 1);
     EXPECT_TRUE(dialogs.questions[0].contains(window->devices()->at(0)->name))
         << dialogs.questions[0].toStdString();
-    EXPECT_EQ(queued(), (std::vector<Queued>{{6, 0x1F00, 1234}, {6, 0x1F01, 1}}));
+    EXPECT_EQ(queued(bus()), (std::vector<Queued>{{6, 0x1F00, 1234}, {6, 0x1F01, 1}}));
     EXPECT_TRUE(dlg->isVisible());
     answerWrite(1, 6, 0x1F00);
     EXPECT_TRUE(dlg->isVisible());
@@ -275,7 +275,7 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
 
     // A wrong password: the drive refuses, the window says so once and stays open.
     item->trigger();
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     restore->click();
     answerWrite(1, 6, 0x1F00, 3);
     answerWrite(1, 6, 0x1F01, 3);
@@ -284,16 +284,16 @@ TEST_P(MaintenanceWindowsTest, FactoryDefaultsChecksThePasswordAndSends) {
         << messages[0].toStdString();
     EXPECT_TRUE(dlg->isVisible());
     // The password never lands in the message log, nor in the write journal.
-    for (int i = 0; i < linkWorld().log.count(); ++i)
-        EXPECT_FALSE(linkWorld().log.at(i)->text.contains("1234"));
+    for (int i = 0; i < messageLog().count(); ++i)
+        EXPECT_FALSE(messageLog().at(i)->text.contains("1234"));
     EXPECT_TRUE(dataFile("changes.csv").contains("(password)"));
     EXPECT_FALSE(dataFile("changes.csv").contains("1234"));
     dlg->close();
 
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     item->trigger();
     dlg->findChild<QPushButton*>("clearRecordsButton")->click();
-    EXPECT_EQ(queued(), (std::vector<Queued>{{6, 0x1F00, 1234}, {6, 0x1F01, 2}}));
+    EXPECT_EQ(queued(bus()), (std::vector<Queued>{{6, 0x1F00, 1234}, {6, 0x1F01, 2}}));
 }
 
 TEST_P(MaintenanceWindowsTest, SelfLearningShowsTheNameplateAndStartsTheDrive) {
@@ -308,9 +308,9 @@ TEST_P(MaintenanceWindowsTest, SelfLearningShowsTheNameplateAndStartsTheDrive) {
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(lang.learningCaption));
     const uint16_t base = dlg->base();
-    ASSERT_FALSE(queued().empty());
-    EXPECT_EQ(queued()[0].func, 3);
-    EXPECT_EQ(queued()[0].reg, base);
+    ASSERT_FALSE(queued(bus()).empty());
+    EXPECT_EQ(queued(bus())[0].func, 3);
+    EXPECT_EQ(queued(bus())[0].reg, base);
 
     deliver(base, {2, 55, 380, 123, 5000, 1460});
     EXPECT_EQ(dlg->findChild<QComboBox*>("motorTypeCombo")->currentText(), QString::fromUtf8(lang.pmMotor));
@@ -323,14 +323,14 @@ TEST_P(MaintenanceWindowsTest, SelfLearningShowsTheNameplateAndStartsTheDrive) {
 
     // Run before choosing a mode: told, nothing sent.
     messages.clear();
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     dlg->findChild<QPushButton*>("runButton")->click();
     EXPECT_EQ(messages, QStringList{QString::fromUtf8(lang.chooseFirst)});
-    EXPECT_TRUE(queued().empty());
+    EXPECT_TRUE(queued(bus()).empty());
 
     // Static (the question is answered Yes): base + 37 := 1.
     dlg->findChild<QPushButton*>("staticButton")->click();
-    EXPECT_EQ(queued(), (std::vector<Queued>{{6, uint16_t(base + 37), 1}}));
+    EXPECT_EQ(queued(bus()), (std::vector<Queued>{{6, uint16_t(base + 37), 1}}));
     EXPECT_EQ(dlg->mode(), SelfLearningMode::None); // shown as chosen once the drive took it
     answerWrite(1, 6, uint16_t(base + 37));
     EXPECT_EQ(dlg->mode(), SelfLearningMode::Static);
@@ -339,7 +339,7 @@ TEST_P(MaintenanceWindowsTest, SelfLearningShowsTheNameplateAndStartsTheDrive) {
     // Run with the command source not set to the link: the reason is shown, not swallowed.
     w.devices()->at(0)->storeValue(0xF002, 0, 0);
     messages.clear();
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     dlg->findChild<QPushButton*>("runButton")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("0.02 = 2")) << messages[0].toStdString();

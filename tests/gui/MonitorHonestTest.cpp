@@ -3,9 +3,9 @@
 // panels are placed where they cover no other panel, inside the desktop.
 #include "GuiFixture.h"
 
+#include "Bus.h"
 #include "DesktopItems.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "Liveness.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
@@ -57,7 +57,7 @@ protected:
     }
     // A reply of the station, not shown yet.
     void replyUnshown(Device* dev, uint16_t addr) {
-        dev->lastReplyTick = linkWorld().counters.secondsTick;
+        dev->lastReplyTick = bus().counters.secondsTick;
         const std::array<uint8_t, 9> frame{};
         window->onReply(ReplyEvent{dev, addr, {}, frame});
     }
@@ -86,11 +86,11 @@ TEST_F(HonestTest, SilentStationIsMarkedOfflineAndAReplyBringsItBack) {
     Device* dev = window->devices()->at(0);
     MonitorFrame* fr = openPanel(0)->frame();
     QLabel* label = window->desktopItems()->dynamicLabels().at(0);
-    const int timeout = stationTimeoutSeconds(1, window->scheduler());
+    const int timeout = stationTimeoutSeconds(bus(), 1, window->scheduler());
     EXPECT_GE(timeout, kMinOfflineSeconds);
 
     // A reply at tick 100 with values.
-    linkWorld().counters.secondsTick = 100;
+    bus().counters.secondsTick = 100;
     dev->storeValue(0x1001, 5000, 100);
     reply(dev, 0x1001);
     EXPECT_EQ(label->text(), "50.00 Hz");
@@ -98,11 +98,11 @@ TEST_F(HonestTest, SilentStationIsMarkedOfflineAndAReplyBringsItBack) {
     EXPECT_FALSE(fr->isOffline());
 
     // Silent for the whole time-out: still live; one second more: off-line everywhere.
-    linkWorld().counters.secondsTick = static_cast<uint16_t>(100 + timeout);
+    bus().counters.secondsTick = static_cast<uint16_t>(100 + timeout);
     tick();
     EXPECT_FALSE(fr->isOffline());
     EXPECT_FALSE(DesktopItems::isLabelOffline(label));
-    linkWorld().counters.secondsTick = static_cast<uint16_t>(101 + timeout);
+    bus().counters.secondsTick = static_cast<uint16_t>(101 + timeout);
     tick();
     checkOfflineLook(fr, label, "离线");
     QTreeWidgetItem* node = nodeOf(1);
@@ -129,11 +129,11 @@ TEST_F(HonestTest, RepliesWithinAFrameShowTheNewestValueAndNeverUndoTheOfflineMa
     Device* b = window->devices()->at(1);
     MonitorFrame* fr = openPanel(0)->frame();
     QLabel* label = window->desktopItems()->dynamicLabels().at(0);
-    const int timeout = stationTimeoutSeconds(1, window->scheduler());
+    const int timeout = stationTimeoutSeconds(bus(), 1, window->scheduler());
     EXPECT_LE(ReplyFrames::kFrameMs, 16); // within one frame of a 60 Hz screen
 
     // Several replies of two stations in one frame: the frame shows the newest value.
-    linkWorld().counters.secondsTick = 100;
+    bus().counters.secondsTick = 100;
     for (const int raw : {4000, 4500, 5000}) {
         a->storeValue(0x1001, static_cast<uint16_t>(raw), 100);
         replyUnshown(a, 0x1001);
@@ -148,8 +148,8 @@ TEST_F(HonestTest, RepliesWithinAFrameShowTheNewestValueAndNeverUndoTheOfflineMa
     // reply first and then marks the station; no later frame takes the mark back.
     a->storeValue(0x1001, 6000, 100);
     replyUnshown(a, 0x1001);
-    linkWorld().counters.secondsTick = static_cast<uint16_t>(101 + timeout);
-    window->onSecondTick();
+    bus().counters.secondsTick = static_cast<uint16_t>(101 + timeout);
+    application->onSecondTick();
     EXPECT_FALSE(window->repliesPending());
     checkOfflineLook(fr, label, "离线");
     waitForFrame();
@@ -157,7 +157,7 @@ TEST_F(HonestTest, RepliesWithinAFrameShowTheNewestValueAndNeverUndoTheOfflineMa
     checkOfflineLook(fr, label, "离线");
 
     // A drive removed while its reply waited: the reply is never shown after the removal.
-    linkWorld().counters.secondsTick = 200;
+    bus().counters.secondsTick = 200;
     a->storeValue(0x1001, 7000, 200);
     reply(a, 0x1001);
     EXPECT_EQ(label->text(), "70.00 Hz");
@@ -176,11 +176,11 @@ TEST_F(HonestTest, AStationThatNeverAnsweredGoesOfflineInEnglish) {
     MonitorFrame* fr = openPanel(1)->frame();
     QLabel* label = window->desktopItems()->dynamicLabels().at(0);
     EXPECT_EQ(label->text(), "-.- Hz"); // not read yet
-    linkWorld().counters.secondsTick = 1;
+    bus().counters.secondsTick = 1;
     tick();
     EXPECT_FALSE(fr->isOffline());
-    linkWorld().counters.secondsTick =
-        static_cast<uint16_t>(stationTimeoutSeconds(9, window->scheduler()) + 1);
+    bus().counters.secondsTick =
+        static_cast<uint16_t>(stationTimeoutSeconds(bus(), 9, window->scheduler()) + 1);
     tick();
     checkOfflineLook(fr, label, "off-line");
 }
@@ -208,10 +208,10 @@ TEST_F(HonestTest, APollNeverOverwritesTheFrequencyBeingTyped) {
     QTest::keyClicks(ed, "30");
     fr->refreshGrid(0x7001);
     EXPECT_EQ(ed->text(), "30");
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     QTest::keyClick(ed, Qt::Key_Return);
-    ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u);
-    const auto& rec = linkWorld().queues.oneShot[0];
+    ASSERT_EQ(bus().queues.oneShot.size(), 1u);
+    const auto& rec = bus().queues.oneShot[0];
     EXPECT_EQ((rec.bytes[4] << 8) | rec.bytes[5], 3000);
     EXPECT_EQ(ed->text(), "30.00");
 
@@ -248,9 +248,9 @@ TEST_F(HonestTest, FrequencyBoxFollowsTheDriveAndARunItIgnoresIsSaid) {
     dev->storeValue(0xF002, 2, 0);
     dev->runningValue = 0;
     messages.clear();
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     fr->findChild<QPushButton*>("Button1")->click();
-    ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u);
+    ASSERT_EQ(bus().queues.oneShot.size(), 1u);
     EXPECT_EQ(fr->runStateProblem(), "The drive did not start within 3 s");
     dev->storeValue(0xF002, 1, 0); // the command source read since: the keypad
     EXPECT_EQ(fr->runStateProblem(),
@@ -276,10 +276,10 @@ TEST_F(HonestTest, AnOutOfRangeFrequencyNamesTheLimitAndPutsTheBoxBack) {
     for (const char* entry : {"80", "-5"}) {
         SCOPED_TRACE(entry);
         messages.clear();
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         ed->setText(QString::fromLatin1(entry));
         set->click();
-        EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+        EXPECT_TRUE(bus().queues.oneShot.empty());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains("50.00 Hz")) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains("Nothing was sent"));
@@ -296,9 +296,9 @@ TEST_F(HonestTest, RefusedCommandsAreSaidInTheCurrentLanguage) {
     Device* dev = fr->device();
     dev->storeValue(0xF002, 2, 0);
     dev->storeValue(0xF004, 0, 0);
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     for (int i = 0; i < kMaxOneShot; ++i)
-        queueRequest(7, 3, static_cast<uint16_t>(i), 1, 0);
+        bus().queueRequest(7, 3, static_cast<uint16_t>(i), 1, 0);
     messages.clear();
     fr->findChild<QPushButton*>("Button1")->click();
     ASSERT_EQ(messages.size(), 1);
@@ -312,14 +312,14 @@ TEST_F(HonestTest, RefusedCommandsAreSaidInTheCurrentLanguage) {
     fr->findChild<QPushButton*>("But_Hz")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("命令未发送"));
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     ed->setText("30");
     fr->findChild<QPushButton*>("But_Hz")->click();
-    ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u);
+    ASSERT_EQ(bus().queues.oneShot.size(), 1u);
 
     // A refused reset keeps the fault on screen and says so.
     for (int i = 0; i < kMaxOneShot; ++i)
-        queueRequest(7, 3, static_cast<uint16_t>(i), 1, 0);
+        bus().queueRequest(7, 3, static_cast<uint16_t>(i), 1, 0);
     dev->fault = 2;
     messages.clear();
     fr->popupMenu()->findChild<QAction*>("N1")->trigger();
@@ -328,22 +328,22 @@ TEST_F(HonestTest, RefusedCommandsAreSaidInTheCurrentLanguage) {
     EXPECT_EQ(dev->fault, 2);
 
     // While the serial monitor holds polling, a run is refused and says why; a stop still goes out.
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     window->scheduler()->setPollingEnabled(false);
     messages.clear();
     fr->findChild<QPushButton*>("Button1")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("通讯已暂停")) << messages[0].toStdString();
-    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+    EXPECT_TRUE(bus().queues.oneShot.empty());
     messages.clear();
     fr->findChild<QPushButton*>("Button2")->click();
     EXPECT_TRUE(messages.isEmpty());
-    ASSERT_EQ(linkWorld().queues.oneShot.size(), 1u);
-    EXPECT_TRUE(linkWorld().queues.oneShot[0].urgent);
-    const int sentBefore = linkWorld().counters.sent;
-    for (int i = 0; i < 30 && linkWorld().counters.sent == sentBefore; ++i)
+    ASSERT_EQ(bus().queues.oneShot.size(), 1u);
+    EXPECT_TRUE(bus().queues.oneShot[0].urgent);
+    const int sentBefore = bus().counters.sent;
+    for (int i = 0; i < 30 && bus().counters.sent == sentBefore; ++i)
         window->scheduler()->onTick();
-    EXPECT_EQ(linkWorld().counters.sent, sentBefore + 1);
+    EXPECT_EQ(bus().counters.sent, sentBefore + 1);
     EXPECT_EQ(port()->writes.back()[1], 6);
     EXPECT_FALSE(window->scheduler()->pollingEnabled());
 }

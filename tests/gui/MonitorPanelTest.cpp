@@ -1,7 +1,7 @@
 #include "GuiFixture.h"
 
+#include "Bus.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "MonitorContext.h"
 #include "MonitorFrame.h"
 #include "MonitorPanel.h"
@@ -28,9 +28,9 @@ struct Written {
 };
 
 // The write requests (function 06) queued since the queue was last cleared.
-std::vector<Written> queuedWrites() {
+std::vector<Written> queuedWrites(const Bus& bus) {
     std::vector<Written> out;
-    for (const auto& rec : linkWorld().queues.oneShot)
+    for (const auto& rec : bus.queues.oneShot)
         if (rec.function() == 6)
             out.push_back(
                 {rec.station(), rec.address(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
@@ -70,7 +70,7 @@ protected:
         return p ? p->frame() : nullptr;
     }
     void pressButton(MonitorFrame* fr, const char* name) {
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         auto* b = fr->findChild<QPushButton*>(name);
         ASSERT_TRUE(b) << name;
         b->click();
@@ -103,17 +103,17 @@ TEST_F(PanelTest, EachButtonQueuesItsFamilysCommand) {
             QString::fromLatin1(c.button) == "Button5" || QString::fromLatin1(c.button) == "Button6";
         auto* button = fr->findChild<QPushButton*>(c.button);
         ASSERT_TRUE(button);
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         if (jog)
             emit button->pressed();
         else
             button->click();
-        const auto w = queuedWrites();
+        const auto w = queuedWrites(bus());
         if (jog && c.value >= 0) {
             EXPECT_TRUE(fr->jogging());
             emit button->released();
             // Released before the jog left: it is cancelled, only the stop (6) goes.
-            const auto after = queuedWrites();
+            const auto after = queuedWrites(bus());
             ASSERT_EQ(after.size(), 1u);
             EXPECT_EQ(after[0].value, 6);
             EXPECT_FALSE(fr->jogging());
@@ -135,12 +135,12 @@ TEST_F(PanelTest, RunRefusalIsLoggedAndResetNeedsAFault) {
     start();
     MonitorFrame* fr = openPanel(0);
     fr->device()->storeValue(0xF002, 0, 0); // commands from the keypad
-    linkWorld().log.clear();
+    messageLog().clear();
     pressButton(fr, "Button1");
-    EXPECT_TRUE(queuedWrites().empty());
-    ASSERT_GE(linkWorld().log.count(), 1);
-    EXPECT_EQ(linkWorld().log.at(0)->text, "Please set P0.02 = 2");
-    EXPECT_EQ(linkWorld().log.at(0)->source, "parameter");
+    EXPECT_TRUE(queuedWrites(bus()).empty());
+    ASSERT_GE(messageLog().count(), 1);
+    EXPECT_EQ(messageLog().at(0)->text, "Please set P0.02 = 2");
+    EXPECT_EQ(messageLog().at(0)->source, "parameter");
     EXPECT_EQ(messages.value(0), "Please set P0.02 = 2"); // said, not only logged
     messages.clear();
 
@@ -149,9 +149,9 @@ TEST_F(PanelTest, RunRefusalIsLoggedAndResetNeedsAFault) {
     EXPECT_EQ(messages.value(0), "没有故障不能按复位操作！");
     MonitorFrame* wq = openPanel(1);
     wq->device()->fault = 5;
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     wq->popupMenu()->findChild<QAction*>("N1")->trigger();
-    const auto w = queuedWrites();
+    const auto w = queuedWrites(bus());
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].reg, 0x0D01);
     EXPECT_EQ(w[0].value, 1);
@@ -190,7 +190,7 @@ TEST_F(PanelTest, LoadButtonWithoutOscilloscopeInChinese) {
     EXPECT_EQ(fr->findChild<QPushButton*>("Button1")->text(), "启动");
     EXPECT_EQ(fr->findChild<QPushButton*>("Button4")->text(), "加载");
     pressButton(fr, "Button4");
-    const auto w = queuedWrites();
+    const auto w = queuedWrites(bus());
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].value, 32);
 }
@@ -223,13 +223,13 @@ TEST_F(PanelTest, FrequencyFromTheBoxButtonAndEnter) {
         MonitorFrame* fr = openPanel(c.device);
         auto* ed = fr->findChild<QLineEdit*>("Ed_Hz");
         ed->setText(QString::fromLatin1(c.entry));
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         if (useEnter)
             QTest::keyClick(ed, Qt::Key_Return);
         else
             fr->findChild<QPushButton*>("But_Hz")->click();
         useEnter = !useEnter;
-        const auto w = queuedWrites();
+        const auto w = queuedWrites(bus());
         if (c.reg < 0) {
             EXPECT_TRUE(w.empty());
         } else {
@@ -259,9 +259,9 @@ TEST_F(PanelTest, FrequencySourcesUnitsAndBadInput) {
     // Source 9: percentage of the maximum into 0x1000.
     fr->device()->storeValue(0xF004, 9, 0);
     ed->setText("25");
-    linkWorld().queues.oneShot.clear();
+    bus().queues.oneShot.clear();
     set->click();
-    auto w = queuedWrites();
+    auto w = queuedWrites(bus());
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].reg, 0x1000);
     EXPECT_EQ(w[0].value, 5000);
@@ -281,12 +281,12 @@ TEST_F(PanelTest, FrequencySourcesUnitsAndBadInput) {
     auto* ked = kr->findChild<QLineEdit*>("Ed_Hz");
     const int track = kr->findChild<QSlider*>("TrackBar1")->value();
     ked->setText("20");
-    linkWorld().log.clear();
-    linkWorld().queues.oneShot.clear();
+    messageLog().clear();
+    bus().queues.oneShot.clear();
     kr->findChild<QPushButton*>("But_Hz")->click();
-    EXPECT_TRUE(queuedWrites().empty());
-    ASSERT_GE(linkWorld().log.count(), 1);
-    EXPECT_EQ(linkWorld().log.at(0)->text, "3000 change the frequency parameter to communication given");
+    EXPECT_TRUE(queuedWrites(bus()).empty());
+    ASSERT_GE(messageLog().count(), 1);
+    EXPECT_EQ(messageLog().at(0)->text, "3000 change the frequency parameter to communication given");
     EXPECT_EQ(ked->text(), "20");
     EXPECT_EQ(kr->findChild<QSlider*>("TrackBar1")->value(), track);
 

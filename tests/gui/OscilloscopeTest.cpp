@@ -2,11 +2,11 @@
 // dragged over the curves, wave files saved and reopened (and a broken one refused), CSV and
 // picture export, and the channel settings window, in Chinese and English.
 
+#include "Bus.h"
 #include "ChannelSettingsDialog.h"
 #include "CsvLogWriter.h"
 #include "Device.h"
 #include "GuiFixture.h"
-#include "LinkWorld.h"
 #include "OscilloscopeWindow.h"
 #include "PollScheduler.h"
 #include "SelectedDevice.h"
@@ -177,10 +177,10 @@ TEST_P(OscilloscopeTest, RecordMeasureSaveAndReopen) {
     EXPECT_TRUE(csv.readLine().startsWith("\xEF\xBB\xBFTime(ms),运行频率(Hz)"));
     EXPECT_FALSE(QImage(dataFile("w1.png")).isNull());
 
-    const size_t cyclic = linkWorld().queues.cyclic.size();
+    const size_t cyclic = bus().queues.cyclic.size();
     osc->close();
     EXPECT_FALSE(osc->isVisible());
-    EXPECT_EQ(linkWorld().queues.cyclic.size(), cyclic); // two requests: the list was left alone
+    EXPECT_EQ(bus().queues.cyclic.size(), cyclic); // two requests: the list was left alone
     EXPECT_FALSE(window->scheduler()->onReplyForWindow);
 }
 

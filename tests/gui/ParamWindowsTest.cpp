@@ -1,10 +1,10 @@
 // The parameter list window and the operation panel, opened from their tree nodes.
 
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "DeviceList.h"
 #include "GuiFixture.h"
 #include "Language.h"
-#include "LinkWorld.h"
 #include "OperationPanel.h"
 #include "ParameterListWindow.h"
 #include "PollScheduler.h"
@@ -44,9 +44,9 @@ struct Queued {
     uint16_t value; // quantity of a read, value of a 06 write, quantity of a 16 write
 };
 
-std::vector<Queued> queued() {
+std::vector<Queued> queued(const Bus& bus) {
     std::vector<Queued> out;
-    for (const auto& rec : linkWorld().queues.oneShot)
+    for (const auto& rec : bus.queues.oneShot)
         out.push_back(
             {rec.function(), rec.address(), static_cast<uint16_t>((rec.bytes[4] << 8) | rec.bytes[5])});
     return out;
@@ -88,7 +88,7 @@ TEST_P(ParamWindowsTest, ListShowsGroupsReadsAndEditsAValue) {
         QTreeWidgetItem* item = node(QString::fromUtf8(lang.listNode));
         ASSERT_TRUE(item);
         EXPECT_TRUE(item->data(0, Qt::UserRole).toBool());
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         w.onTreeDoubleClick(item);
         auto* list = w.findChild<ParameterListWindow*>("KeyboardF");
         ASSERT_TRUE(list);
@@ -103,10 +103,10 @@ TEST_P(ParamWindowsTest, ListShowsGroupsReadsAndEditsAValue) {
         EXPECT_EQ(groups->currentText(), QStringLiteral("D0 监视参数"));
         EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), lang.english ? "Value" : "当前值");
         // Showing the group reads its first run at once.
-        ASSERT_FALSE(queued().empty());
-        EXPECT_EQ(queued()[0].func, 3);
-        EXPECT_EQ(queued()[0].reg, 0x7000);
-        EXPECT_EQ(queued()[0].value, 12);
+        ASSERT_FALSE(queued(bus()).empty());
+        EXPECT_EQ(queued(bus())[0].func, 3);
+        EXPECT_EQ(queued(bus())[0].reg, 0x7000);
+        EXPECT_EQ(queued(bus())[0].value, 12);
 
         // "<<<" on the first group wraps to the last, ">>>" on the last to the first.
         list->findChild<QPushButton*>("Button1")->click();
@@ -146,12 +146,12 @@ TEST_P(ParamWindowsTest, ListShowsGroupsReadsAndEditsAValue) {
         EXPECT_TRUE(panel->returnMode());
         EXPECT_EQ(panel->findChild<QLineEdit*>("Ed_Input")->text(), "P0.08");
         saveScreenshot(panel, "operation_panel", lang.english);
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         panel->findChild<QLineEdit*>("Ed_Val")->setText("45.5");
         panel->findChild<QPushButton*>("Bt_Update")->click();
-        ASSERT_EQ(queued().size(), 1u);
-        EXPECT_EQ(queued()[0].func, 6);
-        EXPECT_EQ(queued()[0].value, 4550);
+        ASSERT_EQ(queued(bus()).size(), 1u);
+        EXPECT_EQ(queued(bus())[0].func, 6);
+        EXPECT_EQ(queued(bus())[0].value, 4550);
         // The value goes back to the list only once the drive has taken it.
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(grid->item(8, 2)->text(), "40.00");
@@ -190,13 +190,13 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
         EXPECT_TRUE(panel->findChild<QPushButton*>("Button2")->isEnabled()); // the record editor exists
 
         // A typed function number is read at once and every 2 s until the value changes.
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         fn->setText("P0.08");
         QTest::keyClick(fn, Qt::Key_Return);
         EXPECT_EQ(panel->targetRegister(), 0xF008);
         EXPECT_TRUE(panel->rereading());
-        ASSERT_EQ(queued().size(), 1u);
-        EXPECT_EQ(queued()[0].value, 1);
+        ASSERT_EQ(queued(bus()).size(), 1u);
+        EXPECT_EQ(queued(bus())[0].value, 1);
         answer(panel, 0xF008, {5000});
         EXPECT_EQ(val->text(), "50.00");
         EXPECT_FALSE(panel->rereading());
@@ -214,12 +214,12 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
         };
         for (const Case& c : cases) {
             messages.clear();
-            linkWorld().queues.oneShot.clear();
+            bus().queues.oneShot.clear();
             val->setText(QString::fromLatin1(c.text));
             write->click();
             ASSERT_EQ(messages.size(), 1) << c.text;
             EXPECT_EQ(messages[0], c.message) << c.text;
-            EXPECT_TRUE(queued().empty()) << c.text;
+            EXPECT_TRUE(queued(bus()).empty()) << c.text;
         }
 
         // A write waits for the drive: taken quietly (status line), refused or unanswered
@@ -236,10 +236,10 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
         };
         for (const Outcome& o : outcomes) {
             messages.clear();
-            linkWorld().queues.oneShot.clear();
+            bus().queues.oneShot.clear();
             val->setText(QString::fromLatin1(o.text));
             write->click();
-            ASSERT_EQ(queued().size(), 1u) << o.text;
+            ASSERT_EQ(queued(bus()).size(), 1u) << o.text;
             EXPECT_TRUE(messages.isEmpty()) << o.text;
             EXPECT_TRUE(panel->statusText().contains(o.text)) << panel->statusText().toStdString();
             if (o.exception == -2)
@@ -260,19 +260,19 @@ TEST_P(ParamWindowsTest, PanelReadsWritesAndRefuses) {
 
         // A 32-bit parameter is read as two registers, low word first, and written with function 16.
         fn->setText("PB.05");
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         panel->onNext();
         EXPECT_EQ(panel->targetRegister(), 0xFB05);
-        ASSERT_EQ(queued().size(), 1u);
-        EXPECT_EQ(queued()[0].value, 2);
+        ASSERT_EQ(queued(bus()).size(), 1u);
+        EXPECT_EQ(queued(bus())[0].value, 2);
         answer(panel, 0xFB05, {4464, 1});
         EXPECT_EQ(val->text(), "70000");
-        linkWorld().queues.oneShot.clear();
+        bus().queues.oneShot.clear();
         val->setText("70001");
         write->click();
-        ASSERT_EQ(queued().size(), 1u);
-        EXPECT_EQ(queued()[0].func, 16);
-        const auto& rec = linkWorld().queues.oneShot[0].bytes;
+        ASSERT_EQ(queued(bus()).size(), 1u);
+        EXPECT_EQ(queued(bus())[0].func, 16);
+        const auto& rec = bus().queues.oneShot[0].bytes;
         EXPECT_EQ((rec[7] << 8) | rec[8], 4465); // low word in the first register
         EXPECT_EQ((rec[9] << 8) | rec[10], 1);
 

@@ -1,7 +1,7 @@
 #include "SerialPanelRules.h"
+#include "Bus.h"
 #include "Frames.h"
 #include "Language.h"
-#include "LinkWorld.h"
 
 #include <gtest/gtest.h>
 

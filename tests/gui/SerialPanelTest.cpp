@@ -1,6 +1,6 @@
 #include "GuiFixture.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 #include "PollScheduler.h"
 #include "SerialMonitorPanel.h"
 #include "SerialPanelContext.h"
@@ -38,7 +38,7 @@ TEST_F(SerialTest, RawHexFrameGetsItsCrcAndPausesPolling) {
     EXPECT_EQ(memoLines(p).last(), "01 03 00 00 00 01 84 0A ");
     EXPECT_FALSE(window->scheduler()->pollingEnabled());
     EXPECT_TRUE(p->showTraffic);
-    EXPECT_EQ(linkWorld().counters.sent, 1);
+    EXPECT_EQ(bus().counters.sent, 1);
 
     p->findChild<QPushButton*>("But_X")->click();
     EXPECT_FALSE(p->isVisible());
@@ -107,8 +107,8 @@ TEST_F(SerialTest, OpenCloseAppliesTheBoxes) {
 TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
     SerialMonitorPanel* p = openSerialPanel();
     p->findChild<QPlainTextEdit*>("Memo1")->clear();
-    linkWorld().queues.oneShot.clear();
-    queueRequest(1, 3, 0x7000, 2, 0);
+    bus().queues.oneShot.clear();
+    bus().queueRequest(1, 3, 0x7000, 2, 0);
     window->scheduler()->pollIntervalMs = 10;
     window->scheduler()->onTick();
     ASSERT_FALSE(memoLines(p).isEmpty());
@@ -123,12 +123,12 @@ TEST_F(SerialTest, TrafficLinesCountersAndTheLineLimit) {
     EXPECT_LE(p->findChild<QPlainTextEdit*>("Memo1")->document()->blockCount(), 501);
 
     window->status(StatusSlot::Notice, "notice");
-    linkWorld().counters.received = 9;
-    window->onSecondTick();
+    bus().counters.received = 9;
+    application->onSecondTick();
     EXPECT_EQ(p->findChild<QLabel*>("La_RecNum")->text(), "9");
     p->findChild<QPushButton*>("But_Zero")->click();
-    EXPECT_EQ(linkWorld().counters.sent, 0);
-    EXPECT_EQ(linkWorld().counters.received, 0);
+    EXPECT_EQ(bus().counters.sent, 0);
+    EXPECT_EQ(bus().counters.received, 0);
     EXPECT_TRUE(window->statusText(StatusSlot::Notice).isEmpty());
 
     // Hidden panel: nothing is added.

@@ -2,6 +2,7 @@
 // menu and from the desktop, and what they leave behind after a restart.
 
 #include "ShellWindows.h"
+#include "Bus.h"
 #include "BusScan.h"
 #include "BusScanDialog.h"
 #include "DesktopItems.h"
@@ -13,7 +14,6 @@
 #include "LabelsWindow.h"
 #include "Language.h"
 #include "LayoutWindow.h"
-#include "LinkWorld.h"
 #include "MonitorFrame.h"
 #include "MonitorGrid.h"
 #include "MonitorPanel.h"
@@ -81,7 +81,7 @@ protected:
         closeWindow();
         const bool english = preferences().english;
         resetShellWorld();
-        resetLinkWorld();
+        resetMessageLog();
         resetSelectedDevice();
         resetPreferences();
         applyLanguage(english);
@@ -113,7 +113,7 @@ protected:
     }
     int cyclicOf(uint8_t station) const {
         int n = 0;
-        for (const auto& r : linkWorld().queues.cyclic)
+        for (const auto& r : bus().queues.cyclic)
             n += r.station() == station ? 1 : 0;
         return n;
     }
@@ -385,7 +385,7 @@ TEST_F(ShellWindowsTest, RegisterWindowPollsWritesAndIsReopened) {
     closeWindow();
     const bool english = preferences().english;
     resetShellWorld();
-    resetLinkWorld();
+    resetMessageLog();
     resetSelectedDevice();
     resetPreferences();
     applyLanguage(english);
@@ -667,7 +667,7 @@ TEST_F(ShellWindowsTest, DeletedDeviceIsDetachedFromEveryView) {
     ReplyEvent late;
     late.device = window->devices()->byStation(1);
     window->onReply(late);
-    window->onSecondTick();
+    application->onSecondTick();
     dm->onModify(); // the form shows B now
     dm->onNext();
     for (auto handler : {&DebugDataWindow::onValueList, &DebugDataWindow::onMainVariables,
@@ -807,7 +807,7 @@ TEST_F(ShellWindowsTest, DebugDataWindowDumpsTheDeviceAndThePollList) {
     EXPECT_TRUE(debug->text().startsWith("Inveter DevName=Pump_2,Type=TB20,DevID=7\nFault=0,RunHz=0,"));
     field<QPushButton>(debug, "Button3")->click();
     field<QPushButton>(debug, "Button5")->click();
-    const int cyclic = int(linkWorld().queues.cyclic.size());
+    const int cyclic = int(bus().queues.cyclic.size());
     ASSERT_GT(cyclic, 0);
     EXPECT_EQ(debug->text().split('\n').size(), cyclic);
     EXPECT_TRUE(debug->text().startsWith("07 03 "));

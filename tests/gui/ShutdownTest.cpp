@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "Bus.h"
 #include "DeviceList.h"
-#include "LinkWorld.h"
 #include "SerialMonitorPanel.h"
 #include "ShellWorld.h"
 #include "ShutdownSignals.h"
@@ -28,14 +28,14 @@ TEST_F(GuiTest, NoChangeWritesNoSettingsButExpansionStillSavesDevices) {
     start();
     const QByteArray settingsBefore = readFile("SysSet.dll");
     const QByteArray devicesBefore = readFile("dJSON.dll");
-    window->onSecondTick();
+    application->onSecondTick();
     ASSERT_FALSE(shellWorld().settings.anyChanged());
     closeWindow();
     EXPECT_EQ(readFile("SysSet.dll"), settingsBefore);
     EXPECT_EQ(readFile("dJSON.dll"), devicesBefore); // nothing changed: not rewritten
 
     resetShellWorld();
-    resetLinkWorld();
+    resetMessageLog();
     start();
     window->tree()->topLevelItem(0)->setExpanded(false);
     window->tree()->topLevelItem(1)->setExpanded(true);
@@ -61,9 +61,9 @@ TEST_F(GuiTest, ARunWithoutChangesLeavesEveryFileByteIdentical) {
     for (const QString& name : files)
         before[name] = readFile(name);
     start(true);
-    ASSERT_TRUE(QTest::qWaitFor([] { return linkWorld().counters.good > 20; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return bus().counters.good > 20; }, 15000));
     for (int i = 0; i < 3; ++i)
-        window->onSecondTick();
+        application->onSecondTick();
     ASSERT_FALSE(shellWorld().settings.anyChanged());
     closeWindow();
     for (const QString& name : files)
@@ -76,7 +76,7 @@ TEST_F(GuiTest, ARunWithoutChangesLeavesEveryFileByteIdentical) {
 TEST_F(GuiTest, HostileListFilesAreRefusedNotReadAndNotReplaced) {
     for (const bool fifo : {true, false}) {
         resetShellWorld();
-        resetLinkWorld();
+        resetMessageLog();
         const QStringList files = {"SysSet.dll", "dJSON.dll", "DisplayLab.dll", "OscillRec.dll"};
         for (const QString& name : files) {
             const QString path = lst(name);
@@ -92,8 +92,8 @@ TEST_F(GuiTest, HostileListFilesAreRefusedNotReadAndNotReplaced) {
         start();
         application->openOscilloscope();
         QStringList logged;
-        for (int i = 0; i < linkWorld().log.count(); ++i)
-            logged << linkWorld().log.at(i)->text;
+        for (int i = 0; i < messageLog().count(); ++i)
+            logged << messageLog().at(i)->text;
         for (const QString& name : files)
             EXPECT_TRUE(logged.filter(name).size() > 0)
                 << name.toStdString() << " not said: " << logged.join(" | ").toStdString();
@@ -115,7 +115,7 @@ TEST_F(GuiTest, AMovedWindowIsRemembered) {
     writeDevices({{"A", 1}});
     start();
     for (int i = 0; i < 3; ++i)
-        window->onSecondTick();
+        application->onSecondTick();
     window->move(window->pos() + QPoint(40, 30));
     const QPoint place = window->geometry().topLeft(); // stored without the frame
     closeWindow();
@@ -168,7 +168,7 @@ TEST_F(GuiTest, SavedLinkSettingsAreWrittenAtShutdownButAPortOverrideIsNot) {
     EXPECT_EQ(readFile("SysSet.dll"), before);
 
     resetShellWorld();
-    resetLinkWorld();
+    resetMessageLog();
     start();
     SerialMonitorPanel* p = window->serialPanel();
     window->findChild<QAction*>("N8")->trigger();

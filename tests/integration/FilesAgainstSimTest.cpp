@@ -3,10 +3,10 @@
 // parameters on a second drive, batch-write the file into it and read back.
 
 #include "BatchRows.h"
+#include "Bus.h"
 #include "Device.h"
 #include "DrivesimProcess.h"
 #include "Language.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamTextFile.h"
 #include "PollScheduler.h"
@@ -45,7 +45,7 @@ struct Exchange {
 class FilesAgainstSim : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         resetParamDb();
         QDir().mkpath(dir.filePath("Lst"));
         ASSERT_TRUE(
@@ -59,7 +59,7 @@ protected:
         port->baudRate = 9600;
         QString err;
         ASSERT_TRUE(port->open(&err)) << err.toStdString();
-        scheduler = std::make_unique<PollScheduler>(port.get(), &drives, false);
+        scheduler = std::make_unique<PollScheduler>(bus, port.get(), &drives, false);
         scheduler->pollIntervalMs = 20;
         scheduler->onReplyForWindow = [this](const ReplyEvent& e) {
             exchanges.push_back({e.address, std::vector<uint8_t>(e.request.begin(), e.request.end()),
@@ -68,11 +68,12 @@ protected:
         for (int i = 0; i < 2; ++i) {
             drives.drives[i] = std::make_unique<Device>(QStringLiteral("drive%1").arg(i + 1), QString());
             drives.drives[i]->setStation(uint8_t(i + 1));
+            drives.drives[i]->setBus(&bus);
             drives.drives[i]->typeCode = QStringLiteral("TB20");
         }
         ASSERT_EQ(loadParamList(*drives.drives[0]), 1);
         drives.drives[1]->values = drives.drives[0]->values;
-        linkWorld().counters.secondsTick = 100;
+        bus.counters.secondsTick = 100;
     }
     void TearDown() override {
         scheduler.reset();
@@ -86,11 +87,11 @@ protected:
     Device& drive(int station) { return *drives.drives[station - 1]; }
 
     void drain() {
-        for (int i = 0; i < 40 && (!linkWorld().queues.oneShot.empty() || linkWorld().line.awaiting); ++i) {
+        for (int i = 0; i < 40 && (!bus.queues.oneShot.empty() || bus.line.awaiting); ++i) {
             QTest::qWait(5); // real ticks are 10 ms apart: the line had its silent interval
             for (int t = 0; t < scheduler->pollIntervalMs / 10; ++t)
                 scheduler->onTick();
-            (void)QTest::qWaitFor([] { return !linkWorld().line.awaiting; }, 500);
+            (void)QTest::qWaitFor([this] { return !bus.line.awaiting; }, 500);
         }
     }
     // Sends what is queued and gives the one exchange it made (none: empty reply).
@@ -102,8 +103,8 @@ protected:
     // A read of one register; a lost answer (a busy machine) is asked again.
     int readRegister(int station, uint16_t addr) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            linkWorld().queues.oneShot.clear();
-            if (!queueRequest(uint8_t(station), 3, addr, 1, 0)) continue;
+            bus.queues.oneShot.clear();
+            if (!bus.queueRequest(uint8_t(station), 3, addr, 1, 0)) continue;
             const Exchange e = exchange();
             if (e.reply.size() >= 5 && e.address == addr) return (e.reply[3] << 8) | e.reply[4];
         }
@@ -114,6 +115,7 @@ protected:
     TwoDrives drives;
     std::unique_ptr<DrivesimProcess> sim;
     std::unique_ptr<QtCommPort> port;
+    Bus bus; // outlives the scheduler
     std::unique_ptr<PollScheduler> scheduler;
     std::vector<Exchange> exchanges;
 };
@@ -126,9 +128,9 @@ TEST_F(FilesAgainstSim, ReadOutExportAndBatchWriteMakeTheDrivesEqual) {
     std::vector<ReadoutRow> rows = readoutRows(source, MarkBoxes{false, true, true, true}).rows;
     ASSERT_GT(rows.size(), 100u);
     int requests = 0;
-    while (const auto request = readoutRequest(source, kMaxLen, linkWorld().counters.secondsTick)) {
+    while (const auto request = readoutRequest(source, kMaxLen, bus.counters.secondsTick)) {
         ASSERT_LT(++requests, 400) << "the readout does not finish";
-        ASSERT_TRUE(queueRequest(1, 3, request->address, uint16_t(request->count), 0));
+        ASSERT_TRUE(bus.queueRequest(1, 3, request->address, uint16_t(request->count), 0));
         const Exchange e = exchange();
         ASSERT_FALSE(e.reply.empty()) << "no answer at " << request->address;
         applyReadoutReply(source, rows, request->address, request->count, MarkBoxes{false, true, true, true});
@@ -159,11 +161,11 @@ TEST_F(FilesAgainstSim, ReadOutExportAndBatchWriteMakeTheDrivesEqual) {
     const int carrier = readRegister(1, kCarrier);
     const int wide = readRegister(1, kWide);
     ASSERT_GE(accel, 0);
-    ASSERT_TRUE(queueRequest(2, 6, kAccel, uint16_t(accel + 15), 0));
+    ASSERT_TRUE(bus.queueRequest(2, 6, kAccel, uint16_t(accel + 15), 0));
     exchange();
-    ASSERT_TRUE(queueRequest(2, 6, kCarrier, uint16_t(carrier + 1), 0));
+    ASSERT_TRUE(bus.queueRequest(2, 6, kCarrier, uint16_t(carrier + 1), 0));
     exchange();
-    ASSERT_TRUE(queueWrite32(2, kWide, uint32_t(wide + 9), 0));
+    ASSERT_TRUE(bus.queueWrite32(2, kWide, uint32_t(wide + 9), 0));
     exchange();
     ASSERT_EQ(readRegister(2, kAccel), accel + 15);
 
@@ -179,7 +181,7 @@ TEST_F(FilesAgainstSim, ReadOutExportAndBatchWriteMakeTheDrivesEqual) {
     for (int tick = 0; pass.running() && tick < 2000; ++tick) {
         const PassStep step = pass.step(batch, target, kMaxLen);
         if (step.kind != PassStep::Read) continue;
-        ASSERT_TRUE(queueRequest(2, 3, step.address, step.count, 0));
+        ASSERT_TRUE(bus.queueRequest(2, 3, step.address, step.count, 0));
         const Exchange e = exchange();
         ASSERT_FALSE(e.reply.empty());
         applyBatchReply(batch, target, e.address, e.request, e.reply);
@@ -193,9 +195,9 @@ TEST_F(FilesAgainstSim, ReadOutExportAndBatchWriteMakeTheDrivesEqual) {
         if (step.kind != PassStep::Write) continue;
         writes.emplace_back(step.function, step.address);
         if (step.function == 16)
-            ASSERT_TRUE(queueWrite32(2, step.address, step.value, 0));
+            ASSERT_TRUE(bus.queueWrite32(2, step.address, step.value, 0));
         else
-            ASSERT_TRUE(queueRequest(2, step.function, step.address, uint16_t(step.value), 0));
+            ASSERT_TRUE(bus.queueRequest(2, step.function, step.address, uint16_t(step.value), 0));
         const Exchange e = exchange();
         ASSERT_FALSE(e.reply.empty());
         applyBatchReply(batch, target, e.address, e.request, e.reply);

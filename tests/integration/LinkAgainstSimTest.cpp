@@ -2,9 +2,9 @@
 // retries of one-shot requests when replies are dropped, resend after a corrupted CRC, replies
 // in chunks, and fast send. The scheduler is ticked by hand; only the replies take real time.
 
+#include "Bus.h"
 #include "DrivesimProcess.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "QtCommPort.h"
 #include "TcpCommPort.h"
@@ -50,7 +50,7 @@ private:
 
 class LinkAgainstSim : public ::testing::Test {
 protected:
-    void SetUp() override { resetLinkWorld(); }
+    void SetUp() override { resetMessageLog(); }
     void TearDown() override {
         list.reset();
         if (port) port->close();
@@ -70,7 +70,7 @@ protected:
         port->baudRate = 9600;
         QString err;
         ASSERT_TRUE(port->open(&err)) << err.toStdString();
-        list = std::make_unique<PollScheduler>(port.get(), &dir, false);
+        list = std::make_unique<PollScheduler>(bus, port.get(), &dir, false);
         list->pollIntervalMs = 50;
     }
     // Ticks until the poll interval has passed once (one send, after a time-out step if unanswered).
@@ -82,13 +82,14 @@ protected:
     }
     // Waits on the event loop until the reply to the last request was processed (or gives up).
     bool awaitReply(int ms = 1500) {
-        return QTest::qWaitFor([] { return !linkWorld().line.awaiting; }, ms);
+        return QTest::qWaitFor([this] { return !bus.line.awaiting; }, ms);
     }
-    LinkCounters& counters() { return linkWorld().counters; }
+    LinkCounters& counters() { return bus.counters; }
 
     FakeDirectory dir;
     std::unique_ptr<DrivesimProcess> sim;
     std::unique_ptr<CommPort> port;
+    Bus bus; // outlives the scheduler
     std::unique_ptr<PollScheduler> list;
 };
 
@@ -100,10 +101,10 @@ const QStringList kBus = {"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", 
 
 TEST_F(LinkAgainstSim, CyclicPollingOfSeveralStations) {
     start(kBus);
-    queueRequest(1, 3, 0x3000, 1, 89);
-    queueRequest(2, 3, 19, 10, 89);
-    queueRequest(3, 3, 0, 15, 89);
-    queueRequest(1, 3, 0xF002, 12, 105); // every fifth cycle only
+    bus.queueRequest(1, 3, 0x3000, 1, 89);
+    bus.queueRequest(2, 3, 19, 10, 89);
+    bus.queueRequest(3, 3, 0, 15, 89);
+    bus.queueRequest(1, 3, 0xF002, 12, 105); // every fifth cycle only
     for (int i = 0; i < 12; ++i) {
         dueTick();
         ASSERT_TRUE(awaitReply()) << "poll " << i;
@@ -125,10 +126,10 @@ TEST_F(LinkAgainstSim, OverATcpGateway) {
                             << "0");
     ASSERT_TRUE(port->portName.startsWith("tcp:127.0.0.1:"));
     EXPECT_FALSE(port->needsSilentInterval());
-    queueRequest(1, 3, 0x3000, 1, 89);
-    queueRequest(3, 3, 0, 15, 89);
-    ASSERT_TRUE(queueRequest(1, 6, 0xF011, 4321, 2));
-    ASSERT_TRUE(queueRequest(1, 3, 0xF011, 1, 2));
+    bus.queueRequest(1, 3, 0x3000, 1, 89);
+    bus.queueRequest(3, 3, 0, 15, 89);
+    ASSERT_TRUE(bus.queueRequest(1, 6, 0xF011, 4321, 2));
+    ASSERT_TRUE(bus.queueRequest(1, 3, 0xF011, 1, 2));
     for (int i = 0; i < 6; ++i) {
         dueTick();
         ASSERT_TRUE(awaitReply()) << "request " << i;
@@ -142,8 +143,8 @@ TEST_F(LinkAgainstSim, OverATcpGateway) {
     EXPECT_EQ(sim->stop(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !port->isOpen(); }, 2000));
     bool logged = false;
-    for (int i = 0; i < linkWorld().log.count(); ++i)
-        logged = logged || linkWorld().log.at(i)->text.contains("Connection to " + address + " lost");
+    for (int i = 0; i < messageLog().count(); ++i)
+        logged = logged || messageLog().at(i)->text.contains("Connection to " + address + " lost");
     EXPECT_TRUE(logged);
     QString err;
     EXPECT_FALSE(port->open(&err));
@@ -155,7 +156,7 @@ TEST_F(LinkAgainstSim, OverATcpGateway) {
     ASSERT_TRUE(sim->ok()) << sim->errorText().toStdString();
     ASSERT_TRUE(port->open(&err)) << err.toStdString();
     const int goodBefore = counters().good;
-    ASSERT_TRUE(queueRequest(1, 3, 0x3000, 1, 2));
+    ASSERT_TRUE(bus.queueRequest(1, 3, 0x3000, 1, 2));
     for (int i = 0; i < 3 && counters().good == goodBefore; ++i) {
         dueTick();
         awaitReply();
@@ -169,11 +170,11 @@ TEST_F(LinkAgainstSim, OverModbusTcp) {
     start(QStringList(kBus) << "--listen-mbtcp"
                             << "0");
     ASSERT_TRUE(port->portName.startsWith("mbtcp:127.0.0.1:")) << port->portName.toStdString();
-    queueRequest(1, 3, 0x3000, 1, 89);
-    queueRequest(3, 3, 0, 15, 89);
-    ASSERT_TRUE(queueRequest(1, 6, 0xF011, 4321, 2));
-    ASSERT_TRUE(queueRequest(1, 3, 0xF011, 1, 2));
-    ASSERT_TRUE(queueRequest(9, 3, 0x3000, 1, 0)); // no such station: no reply, a time-out
+    bus.queueRequest(1, 3, 0x3000, 1, 89);
+    bus.queueRequest(3, 3, 0, 15, 89);
+    ASSERT_TRUE(bus.queueRequest(1, 6, 0xF011, 4321, 2));
+    ASSERT_TRUE(bus.queueRequest(1, 3, 0xF011, 1, 2));
+    ASSERT_TRUE(bus.queueRequest(9, 3, 0x3000, 1, 0)); // no such station: no reply, a time-out
     for (int i = 0; i < 7; ++i) {
         dueTick();
         awaitReply();
@@ -189,7 +190,7 @@ TEST_F(LinkAgainstSim, OverModbusTcp) {
 // request's transaction id is dropped and counted, and only the reply to the request on the
 // line is taken.
 TEST(ModbusTcpPort, ARepliesWithAnotherTransactionIdIsNeverTaken) {
-    resetLinkWorld();
+    resetMessageLog();
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     QByteArray request;
@@ -268,7 +269,7 @@ TEST(TcpPortName, Parsing) {
 // A peer that sends nothing but junk, as fast as it can: it is disconnected and reported, and
 // what was read meanwhile never took more than a bounded share of each event-loop pass.
 TEST(TcpFlood, APeerThatOnlyFloodsIsDisconnectedAndReported) {
-    resetLinkWorld();
+    resetMessageLog();
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     const QByteArray junk(qsizetype(64) * 1024, '\x55');
@@ -294,7 +295,7 @@ TEST(TcpFlood, APeerThatOnlyFloodsIsDisconnectedAndReported) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !port.isOpen(); }, 2 * TcpCommPort::kFloodWindowMs + 2000));
     pump.stop();
     bool reported = false;
-    for (const auto& m : linkWorld().log.entries)
+    for (const auto& m : messageLog().entries)
         reported = reported || m->text.contains(QStringLiteral("not a Modbus peer"));
     EXPECT_TRUE(reported);
     EXPECT_LE(received, 256 + TcpCommPort::kFloodAllowance + TcpCommPort::kMaxReadPerPass);
@@ -355,13 +356,13 @@ TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
     QTemporaryDir tmp;
     const QString log = tmp.filePath("traffic.log");
     start({"--drive", "1:TB20", "--drop", "1", "--log", log});
-    ASSERT_TRUE(queueRequest(1, 6, 0xF011, 123, 2)); // two retries
+    ASSERT_TRUE(bus.queueRequest(1, 6, 0xF011, 123, 2)); // two retries
     // Sent, timed out, the station's late-reply horizon before the next try.
-    for (int i = 0; i < 40 && !linkWorld().queues.oneShot.empty(); ++i)
+    for (int i = 0; i < 40 && !bus.queues.oneShot.empty(); ++i)
         dueTick();
     EXPECT_EQ(counters().sent, 3);
     EXPECT_EQ(counters().timeouts, kStartupTimeout + 3);
-    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+    EXPECT_TRUE(bus.queues.oneShot.empty());
     // Each of the three sends reached the drive, which obeyed and stayed silent.
     auto rxCount = [&] {
         QFile f(log);
@@ -373,16 +374,16 @@ TEST_F(LinkAgainstSim, OneShotRetriesWhenRepliesAreDropped) {
 
 TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
     start({"--drive", "1:TB20", "--drop", "0.5", "--seed", "7"});
-    ASSERT_TRUE(queueRequest(1, 6, 0xF011, 321, 10));
-    for (int i = 0; i < 80 && !linkWorld().queues.oneShot.empty(); ++i) {
+    ASSERT_TRUE(bus.queueRequest(1, 6, 0xF011, 321, 10));
+    for (int i = 0; i < 80 && !bus.queues.oneShot.empty(); ++i) {
         dueTick();
         awaitReply(300);
     }
-    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+    EXPECT_TRUE(bus.queues.oneShot.empty());
     EXPECT_EQ(counters().good, 1);
     // The value arrived: read it back.
-    ASSERT_TRUE(queueRequest(1, 3, 0xF011, 1, 10));
-    for (int i = 0; i < 80 && !linkWorld().queues.oneShot.empty(); ++i) {
+    ASSERT_TRUE(bus.queueRequest(1, 3, 0xF011, 1, 10));
+    for (int i = 0; i < 80 && !bus.queues.oneShot.empty(); ++i) {
         dueTick();
         awaitReply(300);
     }
@@ -391,12 +392,12 @@ TEST_F(LinkAgainstSim, PartlyDroppedRepliesStillCompleteTheWrite) {
 
 TEST_F(LinkAgainstSim, CorruptedCrcIsAFailedAttemptLikeATimeOut) {
     start({"--drive", "1:TB20", "--corrupt", "1"});
-    ASSERT_TRUE(queueRequest(1, 3, 0x3000, 1, 1)); // one retry
+    ASSERT_TRUE(bus.queueRequest(1, 3, 0x3000, 1, 1)); // one retry
     for (int i = 0; i < 2; ++i) {
         dueTick();
         ASSERT_TRUE(awaitReply()) << i;
     }
-    EXPECT_TRUE(linkWorld().queues.oneShot.empty()); // both attempts failed: dropped
+    EXPECT_TRUE(bus.queues.oneShot.empty()); // both attempts failed: dropped
     for (int i = 0; i < 3; ++i)
         dueTick(); // nothing left to send: the bus is idle, not stuck on the record
     EXPECT_EQ(counters().sent, 2);
@@ -411,6 +412,7 @@ struct PollRun {
     std::map<int, int> asked;   // station -> requests written
     std::map<int, int> decoded; // station -> replies decoded
     int wrong = 0;              // replies decoded into a device they do not belong to
+    LinkCounters counters;      // of the bus at the end of the run
 };
 
 class CheckingDirectory : public DeviceDirectory {
@@ -441,23 +443,25 @@ PollRun pollFor(const QString& path, int ms, bool fast, int intervalMs) {
     port.portName = path;
     port.baudRate = 9600;
     if (!port.open()) return run;
+    Bus bus;
     {
-        PollScheduler list(&port, &dir, true);
+        PollScheduler list(bus, &port, &dir, true);
         list.pollIntervalMs = static_cast<uint16_t>(intervalMs);
         list.fastSend = fast;
         list.onRequestSent = [&](std::span<const uint8_t> request) { ++run.asked[request[0]]; };
-        queueRequest(1, 3, 0x3000, 1, 89);
-        queueRequest(2, 3, 19, 10, 89);
-        queueRequest(3, 3, 0, 15, 89);
+        bus.queueRequest(1, 3, 0x3000, 1, 89);
+        bus.queueRequest(2, 3, 19, 10, 89);
+        bus.queueRequest(3, 3, 0, 15, 89);
         QTest::qWait(ms);
         list.setPollingEnabled(false);
     }
+    run.counters = bus.counters;
     port.close();
     return run;
 }
 
 bool loggedSource(const char* source) {
-    for (const auto& m : linkWorld().log.entries)
+    for (const auto& m : messageLog().entries)
         if (m->source == QLatin1String(source)) return true;
     return false;
 }
@@ -466,7 +470,7 @@ TEST_F(LinkAgainstSim, LateRepliesNeverReachAnotherDeviceAndEveryStationIsStillP
     // Every reply comes 70 ms after its request while the link waits only 50 ms: each one lands
     // while the next station's request is outstanding (or nothing is).
     for (const bool fast : {false, true}) {
-        resetLinkWorld();
+        resetMessageLog();
         DrivesimProcess slow(
             {"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E", "--delay", "70"});
         ASSERT_TRUE(slow.ok()) << slow.errorText().toStdString();
@@ -474,7 +478,7 @@ TEST_F(LinkAgainstSim, LateRepliesNeverReachAnotherDeviceAndEveryStationIsStillP
         EXPECT_EQ(run.wrong, 0) << "fast " << fast;
         // Ticks run late on a loaded machine, so a reply may now and then still come in time and
         // be used (correctly); most are late and discarded.
-        EXPECT_GT(counters().received, counters().good + 5) << "fast " << fast;
+        EXPECT_GT(run.counters.received, run.counters.good + 5) << "fast " << fast;
         EXPECT_TRUE(loggedSource("ReplyMismatch") || loggedSource("LateReply"));
         for (int st = 1; st <= 3; ++st)
             EXPECT_GE(run.asked.count(st) ? run.asked.at(st) : 0, 5) << "station " << st << " fast " << fast;
@@ -483,7 +487,7 @@ TEST_F(LinkAgainstSim, LateRepliesNeverReachAnotherDeviceAndEveryStationIsStillP
 
 TEST_F(LinkAgainstSim, DamagedRepliesNeverStallTheBusNorReachADevice) {
     for (const bool fast : {false, true}) {
-        resetLinkWorld();
+        resetMessageLog();
         DrivesimProcess noisy({"--drive", "1:TB20", "--drive", "2:KR31E", "--drive", "3:AC60E", "--corrupt",
                                "0.4", "--seed", "11"});
         ASSERT_TRUE(noisy.ok()) << noisy.errorText().toStdString();
@@ -496,14 +500,14 @@ TEST_F(LinkAgainstSim, DamagedRepliesNeverStallTheBusNorReachADevice) {
                 << "station " << st << " fast " << fast;
         }
         // Damaged replies end their attempt at once: hardly any time-outs.
-        EXPECT_LE(counters().timeouts, 3) << "fast " << fast;
+        EXPECT_LE(run.counters.timeouts, 3) << "fast " << fast;
     }
 }
 
 TEST_F(LinkAgainstSim, RepliesInChunksAreReassembled) {
     start({"--drive", "1:TB20", "--split"});
-    queueRequest(1, 3, 0xF002, 12, 89);
-    queueRequest(1, 3, 0x7000, 30, 89);
+    bus.queueRequest(1, 3, 0xF002, 12, 89);
+    bus.queueRequest(1, 3, 0x7000, 30, 89);
     for (int i = 0; i < 10; ++i) {
         dueTick();
         ASSERT_TRUE(awaitReply()) << i;
@@ -522,7 +526,7 @@ TEST_F(LinkAgainstSim, FastSendGoesOnAfterTheSilentIntervalNotThePollInterval) {
     // scheduler tests' business.
     list->cleanRepliesBeforeFastSend = 0;
     list->pollIntervalMs = 1000; // would hold the next request for a second without fast send
-    queueRequest(1, 3, 0x3000, 1, 89);
+    bus.queueRequest(1, 3, 0x3000, 1, 89);
     for (int i = 0; i < 100; ++i)
         list->onTick(); // one due tick: the first request leaves
     ASSERT_EQ(counters().sent, 1);

@@ -2,10 +2,10 @@
 // model: factory defaults with the right and a wrong password, clearing the records, reading
 // a drive's fault history into the message log through the record chain, and self-learning.
 
+#include "Bus.h"
 #include "Device.h"
 #include "DrivesimProcess.h"
 #include "FaultRecordChain.h"
-#include "LinkWorld.h"
 #include "MaintenanceRules.h"
 #include "PollScheduler.h"
 #include "QtCommPort.h"
@@ -32,7 +32,7 @@ public:
 
 class MaintenanceAgainstSim : public ::testing::Test {
 protected:
-    void SetUp() override { resetLinkWorld(); }
+    void SetUp() override { resetMessageLog(); }
     void TearDown() override {
         scheduler.reset();
         if (port) port->close();
@@ -47,13 +47,14 @@ protected:
         port->baudRate = 9600;
         QString err;
         EXPECT_TRUE(port->open(&err)) << err.toStdString();
-        scheduler = std::make_unique<PollScheduler>(port.get(), &devices, false);
+        scheduler = std::make_unique<PollScheduler>(bus, port.get(), &devices, false);
         scheduler->pollIntervalMs = 50;
         scheduler->onReplyForWindow = [this](const ReplyEvent& e) {
             replies.push_back({e.address, std::vector<uint8_t>(e.reply.begin(), e.reply.end())});
         };
         auto dev = std::make_unique<Device>(QStringLiteral("drive"), QString());
         dev->setStation(1);
+        dev->setBus(&bus);
         dev->typeCode = type;
         Device& d = *dev;
         devices.byStation[1] = std::move(dev);
@@ -61,21 +62,21 @@ protected:
     }
     // Sends the queued one-shot requests one by one and waits for each answer (or time-out).
     void drain() {
-        for (int i = 0; i < 40 && (!linkWorld().queues.oneShot.empty() || linkWorld().line.awaiting); ++i) {
+        for (int i = 0; i < 40 && (!bus.queues.oneShot.empty() || bus.line.awaiting); ++i) {
             QTest::qWait(5); // real ticks are 10 ms apart: the line had its silent interval
             for (int t = 0; t < scheduler->pollIntervalMs / 10; ++t)
                 scheduler->onTick();
-            (void)QTest::qWaitFor([] { return !linkWorld().line.awaiting; }, 500);
+            (void)QTest::qWaitFor([this] { return !bus.line.awaiting; }, 500);
         }
     }
     void write(const std::vector<RegisterWrite>& writes) {
         for (const RegisterWrite& w : writes)
-            ASSERT_TRUE(queueRequest(1, 6, w.address, w.value, 0));
+            ASSERT_TRUE(bus.queueRequest(1, 6, w.address, w.value, 0));
         drain();
     }
     int readOne(uint16_t addr) {
         replies.clear();
-        EXPECT_TRUE(queueRequest(1, 3, addr, 1, 2));
+        EXPECT_TRUE(bus.queueRequest(1, 3, addr, 1, 2));
         drain();
         for (const auto& [a, frame] : replies) {
             const auto regs = readReplyRegisters(frame);
@@ -87,6 +88,7 @@ protected:
     Devices devices;
     std::unique_ptr<DrivesimProcess> sim;
     std::unique_ptr<QtCommPort> port;
+    Bus bus; // outlives the scheduler
     std::unique_ptr<PollScheduler> scheduler;
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> replies;
 };
@@ -99,7 +101,7 @@ TEST_F(MaintenanceAgainstSim, RestoreDefaultsOnlyWithTheRightPassword) {
     // The drive refuses a wrong password, and with it the command.
     write(factoryCommand(QStringLiteral("TB20"), FactoryJob::RestoreDefaults, QStringLiteral("1111")).writes);
     EXPECT_EQ(readOne(0xF003), 9);
-    EXPECT_GE(linkWorld().counters.sent, 4);
+    EXPECT_GE(bus.counters.sent, 4);
 
     write(factoryCommand(QStringLiteral("TB20"), FactoryJob::RestoreDefaults, QStringLiteral("1234")).writes);
     EXPECT_EQ(readOne(0xF003), 0);
@@ -117,7 +119,7 @@ TEST_F(MaintenanceAgainstSim, FaultHistoryIsReadIntoTheLogAndCleared) {
         std::vector<FaultRead> reads{first};
         for (size_t i = 0; i < reads.size(); ++i) {
             replies.clear();
-            ASSERT_TRUE(queueRequest(1, 3, reads[i].address, uint16_t(reads[i].count), 0));
+            ASSERT_TRUE(bus.queueRequest(1, 3, reads[i].address, uint16_t(reads[i].count), 0));
             drain();
             ASSERT_EQ(replies.size(), 1u) << "read at " << reads[i].address;
             const FaultChainStep step =
@@ -128,7 +130,7 @@ TEST_F(MaintenanceAgainstSim, FaultHistoryIsReadIntoTheLogAndCleared) {
         }
     };
     readHistory();
-    MessageLog& log = linkWorld().log;
+    MessageLog& log = messageLog();
     ASSERT_EQ(log.count(), 3);
     EXPECT_EQ(log.at(0)->faultCode, 7);
     EXPECT_EQ(log.at(0)->text, QStringLiteral("恒速过电压"));

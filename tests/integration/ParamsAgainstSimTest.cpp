@@ -3,11 +3,11 @@
 // parameter (function 06 and 16), read back the way the panel reads them and checked in the
 // registers the drive holds.
 
+#include "Bus.h"
 #include "Device.h"
 #include "DrivesimProcess.h"
 #include "FaultRecordChain.h" // readReplyRegisters
 #include "Language.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamListRows.h"
 #include "ParamValues.h"
@@ -42,7 +42,7 @@ constexpr int kMaxLen = 12; // the stored settings' default run length
 class ParamsAgainstSim : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         resetParamDb();
         // The client reads its own copy of the shipped database; drivesim serves the one beside it.
         QDir().mkpath(dir.filePath("Lst"));
@@ -58,13 +58,14 @@ protected:
         port->baudRate = 9600;
         QString err;
         ASSERT_TRUE(port->open(&err)) << err.toStdString();
-        scheduler = std::make_unique<PollScheduler>(port.get(), &devices, false);
+        scheduler = std::make_unique<PollScheduler>(bus, port.get(), &devices, false);
         scheduler->pollIntervalMs = 50;
         scheduler->onReplyForWindow = [this](const ReplyEvent& e) {
             replies.push_back({e.address, std::vector<uint8_t>(e.reply.begin(), e.reply.end())});
         };
         devices.dev = std::make_unique<Device>(QStringLiteral("drive"), QString());
         devices.dev->setStation(1);
+        devices.dev->setBus(&bus);
         devices.dev->typeCode = QStringLiteral("TB20");
         ASSERT_EQ(loadParamList(*devices.dev), 1);
     }
@@ -81,17 +82,17 @@ protected:
 
     // Sends the queued requests one by one and waits for each answer (or time-out).
     void drain() {
-        for (int i = 0; i < 40 && (!linkWorld().queues.oneShot.empty() || linkWorld().line.awaiting); ++i) {
+        for (int i = 0; i < 40 && (!bus.queues.oneShot.empty() || bus.line.awaiting); ++i) {
             QTest::qWait(5); // real ticks are 10 ms apart: the line had its silent interval
             for (int t = 0; t < scheduler->pollIntervalMs / 10; ++t)
                 scheduler->onTick();
-            (void)QTest::qWaitFor([] { return !linkWorld().line.awaiting; }, 500);
+            (void)QTest::qWaitFor([this] { return !bus.line.awaiting; }, 500);
         }
     }
     // One request and its reply frame (empty when none came).
     std::vector<uint8_t> ask(uint8_t func, uint16_t addr, uint16_t value) {
         replies.clear();
-        EXPECT_TRUE(queueRequest(1, func, addr, value, 0));
+        EXPECT_TRUE(bus.queueRequest(1, func, addr, value, 0));
         drain();
         return replies.size() == 1 && replies[0].first == addr ? replies[0].second : std::vector<uint8_t>{};
     }
@@ -123,6 +124,7 @@ protected:
     Devices devices;
     std::unique_ptr<DrivesimProcess> sim;
     std::unique_ptr<QtCommPort> port;
+    Bus bus; // outlives the scheduler
     std::unique_ptr<PollScheduler> scheduler;
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> replies;
 };
@@ -171,9 +173,9 @@ TEST_F(ParamsAgainstSim, OperationPanelWritesHoldInTheDrive) {
         ASSERT_TRUE(w);
         replies.clear();
         if (w->wide)
-            ASSERT_TRUE(queueWrite32(1, c.address, w->wideValue, 0));
+            ASSERT_TRUE(bus.queueWrite32(1, c.address, w->wideValue, 0));
         else
-            ASSERT_TRUE(queueRequest(1, kWrite, c.address, w->word, 0));
+            ASSERT_TRUE(bus.queueRequest(1, kWrite, c.address, w->word, 0));
         drain();
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0].second.at(1), w->wide ? 16 : 6) << "the drive refused the write";

@@ -1,9 +1,9 @@
 // The oscilloscope's recording against drivesim on a pseudo-terminal: ten seconds of the
 // running frequency while the drive ramps up, one sample per dispatched reply.
 
+#include "Bus.h"
 #include "Device.h"
 #include "DrivesimProcess.h"
-#include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "QtCommPort.h"
 #include "ScopeLink.h"
@@ -37,7 +37,7 @@ public:
 };
 
 TEST(ScopeAgainstSim, TheFrequencyRisesWhileTheDriveRampsAndThePeriodIsTheReplyPeriod) {
-    resetLinkWorld();
+    resetMessageLog();
     DrivesimProcess sim({"--drive", "1:TB20", "--commissioned", "--accel", "4"});
     ASSERT_TRUE(sim.ok()) << sim.errorText().toStdString();
     QtCommPort port;
@@ -55,17 +55,19 @@ TEST(ScopeAgainstSim, TheFrequencyRisesWhileTheDriveRampsAndThePeriodIsTheReplyP
     QElapsedTimer clock;
     clock.start();
     std::vector<int64_t> replyTimes;
+    Bus bus;
+    drive.dev.setBus(&bus);
     {
-        PollScheduler scheduler(&port, &drive, true);
+        PollScheduler scheduler(bus, &port, &drive, true);
         scheduler.pollIntervalMs = 50;
         scheduler.onReplyForWindow = [&](const ReplyEvent&) {
             replyTimes.push_back(clock.elapsed());
             rec.sample(drive.dev);
         };
-        ASSERT_TRUE(queueRequest(1, 3, 0x7000, 6, kCyclicControl));
-        EXPECT_FALSE(trimCyclicForRecording(1, QStringLiteral("TB20")) &&
-                     linkWorld().queues.cyclic.empty()); // the drive's own read stays
-        ASSERT_TRUE(queueRequest(1, 6, 0x2000, 1, 3));   // run forward
+        ASSERT_TRUE(bus.queueRequest(1, 3, 0x7000, 6, kCyclicControl));
+        EXPECT_FALSE(trimCyclicForRecording(bus.queues, 1, QStringLiteral("TB20")) &&
+                     bus.queues.cyclic.empty());           // the drive's own read stays
+        ASSERT_TRUE(bus.queueRequest(1, 6, 0x2000, 1, 3)); // run forward
         const int64_t started = clock.elapsed();
         rec.start(started);
         QTest::qWait(10000);

@@ -1,4 +1,4 @@
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,14 @@ namespace {
 
 class CommandQueuesTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetLinkWorld(); }
-    CommandQueues& q() { return linkWorld().queues; }
+    void SetUp() override { resetMessageLog(); }
+    CommandQueues& q() { return bus.queues; }
+    Bus bus;
 };
 
 TEST_F(CommandQueuesTest, AddCmdBuildsSevenByteRecordInTheRightList) {
-    ASSERT_TRUE(queueRequest(5, 6, 0x2000, 0x1234, 3));
-    ASSERT_TRUE(queueRequest(5, 3, 0xF002, 12, 89));
+    ASSERT_TRUE(bus.queueRequest(5, 6, 0x2000, 0x1234, 3));
+    ASSERT_TRUE(bus.queueRequest(5, 3, 0xF002, 12, 89));
     ASSERT_EQ(q().oneShot.size(), 1u);
     ASSERT_EQ(q().cyclic.size(), 1u);
     EXPECT_EQ(q().oneShot[0].bytes, (std::vector<uint8_t>{5, 6, 0x20, 0x00, 0x12, 0x34, 3}));
@@ -21,11 +22,11 @@ TEST_F(CommandQueuesTest, AddCmdBuildsSevenByteRecordInTheRightList) {
 
 TEST_F(CommandQueuesTest, OneShotListHoldsTenAndAcceptsAgainAfterOneCompletes) {
     for (int i = 0; i < kMaxOneShot; ++i)
-        ASSERT_TRUE(queueRequest(1, 3, static_cast<uint16_t>(i), 1, 0));
-    EXPECT_FALSE(queueRequest(1, 3, 100, 1, 0));
-    EXPECT_FALSE(queueWrite32(1, 200, 7, 0));
+        ASSERT_TRUE(bus.queueRequest(1, 3, static_cast<uint16_t>(i), 1, 0));
+    EXPECT_FALSE(bus.queueRequest(1, 3, 100, 1, 0));
+    EXPECT_FALSE(bus.queueWrite32(1, 200, 7, 0));
     q().oneShot.erase(q().oneShot.begin());
-    EXPECT_TRUE(queueRequest(1, 3, 100, 1, 0));
+    EXPECT_TRUE(bus.queueRequest(1, 3, 100, 1, 0));
 }
 
 TEST_F(CommandQueuesTest, DuplicateRules) {
@@ -52,61 +53,61 @@ TEST_F(CommandQueuesTest, DuplicateRules) {
         {"write after 32-bit, same address", true, 1, 16, 0x10, false, 1, 6, 0x10, 0, true},
     };
     for (const auto& c : cases) {
-        resetLinkWorld();
-        ASSERT_TRUE(c.first16 ? queueWrite32(c.station, c.addr, 1, 0)
-                              : queueRequest(c.station, c.func, c.addr, 1, 0));
-        const bool ok = c.second16 ? queueWrite32(c.station2, c.addr2, 2, 0)
-                                   : queueRequest(c.station2, c.func2, c.addr2, 2, c.control2);
+        bus = Bus{};
+        ASSERT_TRUE(c.first16 ? bus.queueWrite32(c.station, c.addr, 1, 0)
+                              : bus.queueRequest(c.station, c.func, c.addr, 1, 0));
+        const bool ok = c.second16 ? bus.queueWrite32(c.station2, c.addr2, 2, 0)
+                                   : bus.queueRequest(c.station2, c.func2, c.addr2, 2, c.control2);
         EXPECT_EQ(ok, c.accepted) << c.name;
     }
 }
 
 TEST_F(CommandQueuesTest, CyclicListAcceptsIdenticalRecordsWithoutLimit) {
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(queueRequest(1, 3, 0x3000, 4, 89));
+        ASSERT_TRUE(bus.queueRequest(1, 3, 0x3000, 4, 89));
     EXPECT_EQ(q().cyclic.size(), 20u);
 }
 
 TEST_F(CommandQueuesTest, AddCmdIntRefusesCyclicControl) {
     // Neither reply nor time-out would ever remove such a record from the head of oneShot.
-    EXPECT_FALSE(queueWrite32(1, 0x10, 5, 89));
+    EXPECT_FALSE(bus.queueWrite32(1, 0x10, 5, 89));
     EXPECT_TRUE(q().oneShot.empty());
 }
 
 TEST_F(CommandQueuesTest, DelIdleCmdRemovesTheLastMatchOnlyAndResetsIndex) {
-    queueRequest(1, 3, 0x10, 1, 89);
-    queueRequest(1, 3, 0x10, 2, 90);
-    queueRequest(2, 3, 0x10, 1, 89);
+    bus.queueRequest(1, 3, 0x10, 1, 89);
+    bus.queueRequest(1, 3, 0x10, 2, 90);
+    bus.queueRequest(2, 3, 0x10, 1, 89);
     q().cyclicIndex = 2;
-    EXPECT_TRUE(removeCyclic(1, 3, 0x10));
+    EXPECT_TRUE(bus.removeCyclic(1, 3, 0x10));
     ASSERT_EQ(q().cyclic.size(), 2u);
     EXPECT_EQ(q().cyclic[0].control(), 89); // the earlier duplicate stays
     EXPECT_EQ(q().cyclic[1].station(), 2);
     EXPECT_EQ(q().cyclicIndex, 0);
 
     q().cyclicIndex = 1;
-    EXPECT_FALSE(removeCyclic(3, 3, 0x10));
+    EXPECT_FALSE(bus.removeCyclic(3, 3, 0x10));
     EXPECT_EQ(q().cyclicIndex, 0);
     EXPECT_EQ(q().cyclic.size(), 2u);
 }
 
 TEST_F(CommandQueuesTest, DelIdleCmdWithAllIdleEmptiesEveryStation) {
-    queueRequest(1, 3, 0x10, 1, 89);
-    queueRequest(2, 6, 0x20, 1, 105);
-    queueRequest(7, 3, 0x30, 1, 100);
-    EXPECT_TRUE(removeCyclic(9, 9, kAllCyclic));
+    bus.queueRequest(1, 3, 0x10, 1, 89);
+    bus.queueRequest(2, 6, 0x20, 1, 105);
+    bus.queueRequest(7, 3, 0x30, 1, 100);
+    EXPECT_TRUE(bus.removeCyclic(9, 9, kAllCyclic));
     EXPECT_TRUE(q().cyclic.empty());
-    EXPECT_FALSE(removeCyclic(9, 9, kAllCyclic));
+    EXPECT_FALSE(bus.removeCyclic(9, 9, kAllCyclic));
 }
 
 TEST_F(CommandQueuesTest, KeepIdleCmdKeepsOnlyFullMatches) {
-    queueRequest(1, 3, 0x10, 1, 89);
-    queueRequest(1, 3, 0x11, 1, 89);
-    queueRequest(1, 6, 0x10, 1, 89);
-    queueRequest(2, 3, 0x10, 1, 89);
-    queueRequest(1, 3, 0x10, 9, 105);
+    bus.queueRequest(1, 3, 0x10, 1, 89);
+    bus.queueRequest(1, 3, 0x11, 1, 89);
+    bus.queueRequest(1, 6, 0x10, 1, 89);
+    bus.queueRequest(2, 3, 0x10, 1, 89);
+    bus.queueRequest(1, 3, 0x10, 9, 105);
     q().cyclicIndex = 3;
-    EXPECT_TRUE(keepOnlyCyclic(1, 3, 0x10));
+    EXPECT_TRUE(bus.keepOnlyCyclic(1, 3, 0x10));
     ASSERT_EQ(q().cyclic.size(), 2u);
     for (const auto& r : q().cyclic) {
         EXPECT_EQ(r.station(), 1);
@@ -114,7 +115,7 @@ TEST_F(CommandQueuesTest, KeepIdleCmdKeepsOnlyFullMatches) {
         EXPECT_EQ(r.address(), 0x10);
     }
     EXPECT_EQ(q().cyclicIndex, 0);
-    EXPECT_FALSE(keepOnlyCyclic(1, 3, 0x10));
+    EXPECT_FALSE(bus.keepOnlyCyclic(1, 3, 0x10));
 }
 
 } // namespace

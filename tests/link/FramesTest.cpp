@@ -1,5 +1,5 @@
 #include "Frames.h"
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,9 @@ TEST(Crc, CheckCrcRejectsTooShortFrames) {
 }
 
 TEST(Frames, AddCmdIntSplitsThirtyTwoBitsLowWordFirst) {
-    resetLinkWorld();
-    ASSERT_TRUE(queueWrite32(1, 0x1000, 65538, 0));
-    const auto& rec = linkWorld().queues.oneShot.at(0);
+    Bus bus;
+    ASSERT_TRUE(bus.queueWrite32(1, 0x1000, 65538, 0));
+    const auto& rec = bus.queues.oneShot.at(0);
     const std::vector<uint8_t> expected{1, 16, 0x10, 0x00, 0x00, 0x02, 0x04, 0x00, 0x02, 0x00, 0x01, 0};
     EXPECT_EQ(rec.bytes, expected);
     EXPECT_EQ(rec.frameLen(), 11);

@@ -1,4 +1,4 @@
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@ namespace {
 
 class MessageLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetLinkWorld(); }
-    MessageLog& log() { return linkWorld().log; }
+    void SetUp() override { resetMessageLog(); }
+    MessageLog& log() { return messageLog(); }
     void fill(int n) {
         for (int i = 0; i < n; ++i)
             log().add(QString::number(i), "src", 0, 5);

@@ -1,5 +1,5 @@
+#include "Bus.h"
 #include "LinkTestUtil.h"
-#include "LinkWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,11 @@ protected:
     // A fresh world and scheduler; the poll timer is off and ticks come from tick().
     void restart() {
         list.reset();
-        resetLinkWorld();
+        resetMessageLog();
+        bus = Bus{};
         port = FakePort{};
         dir = FakeDirectory{};
-        list = std::make_unique<PollScheduler>(&port, &dir, false);
+        list = std::make_unique<PollScheduler>(bus, &port, &dir, false);
         list->clock = [this] { return nowUs; };
         // Most tests look at one exchange at a time; the clean answers fast send waits for are
         // tested on their own (LateAndRepeatedReplies).
@@ -49,14 +50,15 @@ protected:
             list->onTick();
     }
 
-    LinkWorld& w() { return linkWorld(); }
-    LinkCounters& counters() { return linkWorld().counters; }
+    Bus& w() { return bus; }
+    LinkCounters& counters() { return bus.counters; }
     bool logged(const QString& source) {
-        for (const auto& m : linkWorld().log.entries)
+        for (const auto& m : messageLog().entries)
             if (m->source == source) return true;
         return false;
     }
 
+    Bus bus;
     FakePort port;
     FakeDirectory dir;
     std::unique_ptr<PollScheduler> list;
@@ -73,7 +75,7 @@ TEST_F(SchedulerTest, FirstDueTickCountsATimeOutBeforeAnythingWasSent) {
 }
 
 TEST_F(SchedulerTest, OneShotQueuedBeforeTheFirstTickIsSentNotDropped) {
-    queueRequest(1, 6, 0x2000, 1, 0);
+    bus.queueRequest(1, 6, 0x2000, 1, 0);
     dueTick();
     EXPECT_EQ(counters().timeouts, 1);
     ASSERT_EQ(port.written.size(), 1u);
@@ -81,11 +83,11 @@ TEST_F(SchedulerTest, OneShotQueuedBeforeTheFirstTickIsSentNotDropped) {
 }
 
 TEST_F(SchedulerTest, OneShotQueuedWhileIdleAfterATimeOutIsSentNotDropped) {
-    queueRequest(1, 6, 0x2000, 1, 0);
+    bus.queueRequest(1, 6, 0x2000, 1, 0);
     dueTick(); // sent
     dueTick(); // timed out with no retry left: removed, nothing else to send
     ASSERT_TRUE(w().queues.oneShot.empty());
-    queueRequest(1, 6, 0x2001, 1, 0);
+    bus.queueRequest(1, 6, 0x2001, 1, 0);
     tick(list->lateHorizonMs(1) / 10); // station 1 is asked again once its late-reply horizon passed
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(port.written[1][3], 0x01);
@@ -96,7 +98,7 @@ TEST_F(SchedulerTest, SentFrameCarriesCrcAndBookkeeping) {
     list->onRequestSent = [&](std::span<const uint8_t> request) {
         seen.assign(request.begin(), request.end());
     };
-    queueRequest(1, 3, 0x0000, 1, 0);
+    bus.queueRequest(1, 3, 0x0000, 1, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     EXPECT_EQ(port.written[0], (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
@@ -116,7 +118,7 @@ TEST_F(SchedulerTest, ReplyEventCarriesTheRequestAndItsReply) {
         reply.assign(e.reply.begin(), e.reply.end());
         address = e.address;
     };
-    queueRequest(1, 3, 0x1234, 2, 0);
+    bus.queueRequest(1, 3, 0x1234, 2, 0);
     dueTick();
     port.receive(readReply(1, 2));
     EXPECT_EQ(request, port.written[0]);
@@ -125,7 +127,7 @@ TEST_F(SchedulerTest, ReplyEventCarriesTheRequestAndItsReply) {
 }
 
 TEST_F(SchedulerTest, ThirtyTwoBitWriteIsSentAsElevenBytesPlusCrc) {
-    queueWrite32(1, 0x1000, 65538, 0);
+    bus.queueWrite32(1, 0x1000, 65538, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     EXPECT_EQ(port.written[0].size(), 13u);
@@ -134,7 +136,7 @@ TEST_F(SchedulerTest, ThirtyTwoBitWriteIsSentAsElevenBytesPlusCrc) {
 }
 
 TEST_F(SchedulerTest, OneShotWithTwoRetriesIsSentThreeTimesThenDropped) {
-    queueRequest(1, 3, 0x10, 1, 2);
+    bus.queueRequest(1, 3, 0x10, 1, 2);
     std::vector<int> sendTicks;
     int timeOutsAtFirstSend = -1, timeOutsAtDrop = -1;
     for (int t = 1; t <= 140; ++t) {
@@ -160,7 +162,7 @@ TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
     int outEvents = 0, mainOutEvents = 0;
     list->onTimeoutForWindow = [&] { ++outEvents; };
     list->onTimeoutForMain = [&](std::span<const uint8_t>) { ++mainOutEvents; };
-    queueRequest(1, 3, 0x10, 1, 5);
+    bus.queueRequest(1, 3, 0x10, 1, 5);
     dueTick();
     dueTick();
     const QString frame = toSpacedHex(port.written[0].data(), 8);
@@ -172,19 +174,19 @@ TEST_F(SchedulerTest, TimeOutLineGoesToTheVisibleMonitorOtherwiseToTheLog) {
     dueTick();
     EXPECT_EQ(lines.size(), 2);
     ASSERT_TRUE(logged("outTimePro"));
-    EXPECT_EQ(w().log.at(0)->text, frame);
-    EXPECT_EQ(w().log.at(0)->showCount, 19);
+    EXPECT_EQ(messageLog().at(0)->text, frame);
+    EXPECT_EQ(messageLog().at(0)->showCount, 19);
     EXPECT_EQ(outEvents, 3);
     EXPECT_EQ(mainOutEvents, 3);
 }
 
 TEST_F(SchedulerTest, TimedOutPasswordWriteIsLoggedWithoutThePassword) {
     list->monitorVisible = [] { return false; };
-    queueRequest(1, 6, 0x1F00, 1234, 0);
+    bus.queueRequest(1, 6, 0x1F00, 1234, 0);
     dueTick();
     dueTick();
     ASSERT_TRUE(logged("outTimePro"));
-    EXPECT_EQ(w().log.at(0)->text, "01 06 1F 00 ** ** ** ** ");
+    EXPECT_EQ(messageLog().at(0)->text, "01 06 1F 00 ** ** ** ** ");
 }
 
 // Runs the scheduler with every request timing out and returns (address, cycle) per frame sent.
@@ -205,8 +207,8 @@ TEST_F(SchedulerTest, SpacedCyclicRecordIsSentOnlyInCyclesDivisibleByItsSpacing)
     const std::pair<uint8_t, int> cases[] = {{89, 1}, {101, 1}, {102, 2}, {105, 5}};
     for (const auto& [control, spacing] : cases) {
         restart();
-        queueRequest(1, 3, 0x0001, 1, 89);
-        queueRequest(1, 3, 0x0002, 1, control);
+        bus.queueRequest(1, 3, 0x0001, 1, 89);
+        bus.queueRequest(1, 3, 0x0002, 1, control);
         // A frame every 480 ms: each time-out (80 ms) keeps the station quiet for 400 ms.
         const auto sends = sendsOverTimeOuts(*list, port, 300);
         ASSERT_EQ(sends.size(), 50u);
@@ -224,8 +226,8 @@ TEST_F(SchedulerTest, SpacedCyclicRecordIsSentOnlyInCyclesDivisibleByItsSpacing)
 }
 
 TEST_F(SchedulerTest, OnlySpacedRecordsStillSendOnEveryDueTurn) {
-    queueRequest(1, 3, 0x0003, 1, 103);
-    queueRequest(1, 3, 0x0004, 1, 104);
+    bus.queueRequest(1, 3, 0x0003, 1, 103);
+    bus.queueRequest(1, 3, 0x0004, 1, 104);
     list->cycleCount = 1;
     const auto sends = sendsOverTimeOuts(*list, port, 180);
     ASSERT_EQ(sends.size(), 30u);
@@ -234,8 +236,8 @@ TEST_F(SchedulerTest, OnlySpacedRecordsStillSendOnEveryDueTurn) {
 }
 
 TEST_F(SchedulerTest, RecordWithItsOwnIntervalGoesOutAtThatPaceAmongTheOthers) {
-    queueRequest(1, 3, 0x0001, 1, 89);
-    ASSERT_TRUE(queueCyclicEvery(2, 4, 0x0010, 2, 200));
+    bus.queueRequest(1, 3, 0x0001, 1, 89);
+    ASSERT_TRUE(bus.queueCyclicEvery(2, 4, 0x0010, 2, 200));
     dir.stations = {1, 2};
     std::vector<int> pacedAtMs;
     int plain = 0;
@@ -260,17 +262,17 @@ TEST_F(SchedulerTest, RecordWithItsOwnIntervalGoesOutAtThatPaceAmongTheOthers) {
 
     // Only its owner removes it: a drive's record of the same register is another record.
     auto& q = w().queues;
-    EXPECT_FALSE(removeCyclic(2, 4, 0x0010));
+    EXPECT_FALSE(bus.removeCyclic(2, 4, 0x0010));
     EXPECT_FALSE(q.removeCyclicEvery(2, 4, 0x0010, 2, 500));
     EXPECT_TRUE(q.hasCyclicEvery(2, 4, 0x0010, 2, 200));
     EXPECT_TRUE(q.removeCyclicEvery(2, 4, 0x0010, 2, 200));
     EXPECT_FALSE(q.hasCyclicEvery(2, 4, 0x0010, 2, 200));
-    EXPECT_FALSE(queueCyclicEvery(0, 3, 0, 1, 100)) << "broadcast is never polled";
-    EXPECT_FALSE(queueCyclicEvery(1, 3, 0, 1, 0));
+    EXPECT_FALSE(bus.queueCyclicEvery(0, 3, 0, 1, 100)) << "broadcast is never polled";
+    EXPECT_FALSE(bus.queueCyclicEvery(1, 3, 0, 1, 0));
 }
 
 TEST_F(SchedulerTest, CycleNumberWrapsFrom10000To1) {
-    queueRequest(1, 3, 0x0001, 1, 89);
+    bus.queueRequest(1, 3, 0x0001, 1, 89);
     list->cycleCount = 10000;
     dueTick(); // sends record 0; the start-up time-out does not advance
     dueTick(); // time-out of the cyclic request: new cycle
@@ -292,9 +294,9 @@ TEST_F(SchedulerTest, ReplySplitAnywhereIsProcessedOnceWhenComplete) {
         for (size_t split = 1; split < c.reply.size(); ++split) {
             restart();
             if (c.func == 16)
-                queueWrite32(1, 0x10, 0x12345678, 0);
+                bus.queueWrite32(1, 0x10, 0x12345678, 0);
             else
-                queueRequest(1, c.func, 0x10, c.func == 3 ? 2 : 0x1234, 0);
+                bus.queueRequest(1, c.func, 0x10, c.func == 3 ? 2 : 0x1234, 0);
             dueTick();
             port.receive(Bytes(c.reply.begin(), c.reply.begin() + static_cast<long>(split)));
             EXPECT_EQ(counters().received, 0) << c.name << " split " << split;
@@ -314,8 +316,8 @@ TEST_F(SchedulerTest, ReplySplitAnywhereIsProcessedOnceWhenComplete) {
 }
 
 TEST_F(SchedulerTest, ReplyToCyclicRequestMovesTheCyclicPosition) {
-    queueRequest(1, 3, 0x10, 1, 89);
-    queueRequest(1, 3, 0x20, 1, 89);
+    bus.queueRequest(1, 3, 0x10, 1, 89);
+    bus.queueRequest(1, 3, 0x20, 1, 89);
     dueTick();
     port.receive(readReply(1, 1));
     EXPECT_EQ(w().queues.cyclicIndex, 1);
@@ -326,7 +328,7 @@ TEST_F(SchedulerTest, ReplyToCyclicRequestMovesTheCyclicPosition) {
 }
 
 TEST_F(SchedulerTest, LeftoverOfAnUnfinishedReplyDoesNotSpoilTheNextOne) {
-    queueRequest(1, 3, 0x10, 1, 1);
+    bus.queueRequest(1, 3, 0x10, 1, 1);
     dueTick();
     const Bytes reply = readReply(1, 1);
     port.receive(Bytes(reply.begin(), reply.begin() + 4)); // the rest never comes
@@ -340,7 +342,7 @@ TEST_F(SchedulerTest, LeftoverOfAnUnfinishedReplyDoesNotSpoilTheNextOne) {
 }
 
 TEST_F(SchedulerTest, ReplyFromUnknownStationCountsAsGoodButRaisesNoEvents) {
-    queueRequest(9, 3, 0x10, 1, 0);
+    bus.queueRequest(9, 3, 0x10, 1, 0);
     dueTick();
     port.receive(readReply(9, 1));
     EXPECT_EQ(counters().good, 1);
@@ -353,7 +355,7 @@ TEST_F(SchedulerTest, OnlyRepliesShorterThan99BytesAreDecodedButAllRaiseEvents) 
     const std::pair<int, bool> cases[] = {{46, true}, {47, false}, {60, false}, {1, true}};
     for (const auto& [registers, decoded] : cases) {
         restart();
-        queueRequest(1, 3, 0x10, static_cast<uint16_t>(registers), 0);
+        bus.queueRequest(1, 3, 0x10, static_cast<uint16_t>(registers), 0);
         dueTick();
         port.receive(readReply(1, registers));
         EXPECT_EQ(dir.decoded.size(), decoded ? 1u : 0u) << registers;
@@ -364,11 +366,11 @@ TEST_F(SchedulerTest, OnlyRepliesShorterThan99BytesAreDecodedButAllRaiseEvents) 
 
 TEST_F(SchedulerTest, ExceptionInAnEventHandlerIsLoggedNotPropagated) {
     list->onReplyForWindow = [](const ReplyEvent&) { throw std::runtime_error("handler broke"); };
-    queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
     dueTick();
     EXPECT_NO_THROW(port.receive(readReply(1, 1)));
     ASSERT_TRUE(logged("UartRece"));
-    EXPECT_EQ(w().log.at(0)->showCount, 100);
+    EXPECT_EQ(messageLog().at(0)->showCount, 100);
 }
 
 // Receive path: whatever arrives, the gathered count stays within the buffer and nothing
@@ -402,7 +404,7 @@ TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
     };
     for (const auto& c : cases) {
         restart();
-        queueRequest(1, 3, 0x10, 1, 0);
+        bus.queueRequest(1, 3, 0x10, 1, 0);
         dueTick();
         const LinkCounters before = counters();
         for (const auto& chunk : c.chunks)
@@ -414,27 +416,27 @@ TEST_F(SchedulerTest, ReceivePathStaysInBoundsForAnyInput) {
         if (c.logSource) {
             EXPECT_TRUE(logged(c.logSource)) << c.name;
         } else {
-            EXPECT_EQ(w().log.count(), 0) << c.name;
+            EXPECT_EQ(messageLog().count(), 0) << c.name;
         }
     }
 }
 
 TEST_F(SchedulerTest, ClosedPortLogsOnEveryDueTickAndCountsNoTimeOut) {
-    queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
     port.opened = false;
     dueTick();
     dueTick();
     EXPECT_EQ(counters().timeouts, 0);
     EXPECT_TRUE(port.written.empty());
-    ASSERT_EQ(w().log.count(), 1);
-    EXPECT_EQ(w().log.at(0)->text, "comm Connected fail");
-    EXPECT_EQ(w().log.at(0)->source, "spcomm");
+    ASSERT_EQ(messageLog().count(), 1);
+    EXPECT_EQ(messageLog().at(0)->text, "comm Connected fail");
+    EXPECT_EQ(messageLog().at(0)->source, "spcomm");
     EXPECT_EQ(w().queues.oneShot[0].control(), 0);
 }
 
 TEST_F(SchedulerTest, RefusedWriteKeepsTheAwaitingFlag) {
-    queueRequest(1, 3, 0x10, 1, 0);
-    queueRequest(1, 3, 0x11, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(1, 1));
     ASSERT_FALSE(w().line.awaiting);
@@ -464,7 +466,7 @@ TEST_F(SchedulerTest, SecTickAndIntervalSeconds) {
 }
 
 TEST_F(SchedulerTest, StoppedPollingSendsNothingButStillProcessesReplies) {
-    queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
     dueTick();
     list->setPollingEnabled(false);
     EXPECT_FALSE(list->pollingEnabled());
@@ -493,14 +495,14 @@ TEST_F(SchedulerTest, CommandsAreRefusedWhenTheyWouldGoOutLateButStopIsNeverHeld
     };
     for (const auto& c : cases) {
         restart();
-        queueRequest(1, 3, 0x10, 1, 89);
+        bus.queueRequest(1, 3, 0x10, 1, 89);
         list->setPollingEnabled(!c.paused);
         port.opened = c.portOpen;
-        EXPECT_EQ(queueRequest(1, 6, 0x2000, 1, 0), c.refusal == QueueRefusal::None) << c.name;
+        EXPECT_EQ(bus.queueRequest(1, 6, 0x2000, 1, 0), c.refusal == QueueRefusal::None) << c.name;
         EXPECT_EQ(w().queues.lastRefusal, c.refusal) << c.name;
-        EXPECT_EQ(queueWrite32(1, 0x1000, 7, 0), c.refusal == QueueRefusal::None) << c.name;
-        EXPECT_EQ(queueRequest(1, 3, 0x11, 1, 89), true) << c.name; // cyclic records are always taken
-        EXPECT_EQ(queueRequest(1, 6, 0x2001, 6, 2, Urgency::Urgent), c.urgentTaken) << c.name;
+        EXPECT_EQ(bus.queueWrite32(1, 0x1000, 7, 0), c.refusal == QueueRefusal::None) << c.name;
+        EXPECT_EQ(bus.queueRequest(1, 3, 0x11, 1, 89), true) << c.name; // cyclic records are always taken
+        EXPECT_EQ(bus.queueRequest(1, 6, 0x2001, 6, 2, Urgency::Urgent), c.urgentTaken) << c.name;
         if (!c.urgentTaken) continue;
         // The urgent request goes out first, also while polling is paused.
         dueTick();
@@ -517,7 +519,7 @@ TEST_F(SchedulerTest, PausedPollingKeepsTheSecondsTickAndTimesOutAnUrgentRequest
     list->setPollingEnabled(false);
     tick(100);
     EXPECT_EQ(counters().secondsTick, 1);
-    ASSERT_TRUE(queueRequest(1, 6, 0x2000, 6, 1, Urgency::Urgent));
+    ASSERT_TRUE(bus.queueRequest(1, 6, 0x2000, 6, 1, Urgency::Urgent));
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     dueTick(); // time-out: a retry is left, and a stop goes again at once
@@ -529,10 +531,10 @@ TEST_F(SchedulerTest, PausedPollingKeepsTheSecondsTickAndTimesOutAnUrgentRequest
 }
 
 TEST_F(SchedulerTest, UrgentRequestQueuesBehindTheRecordOnTheLineAheadOfTheRest) {
-    queueRequest(1, 6, 0x2000, 1, 0);
+    bus.queueRequest(1, 6, 0x2000, 1, 0);
     dueTick(); // the head is on the line
-    queueRequest(2, 6, 0x2000, 1, 0);
-    ASSERT_TRUE(queueRequest(1, 6, 0x2000, 6, 2, Urgency::Urgent));
+    bus.queueRequest(2, 6, 0x2000, 1, 0);
+    ASSERT_TRUE(bus.queueRequest(1, 6, 0x2000, 6, 2, Urgency::Urgent));
     const auto& q = w().queues.oneShot;
     ASSERT_EQ(q.size(), 3u);
     EXPECT_FALSE(q[0].urgent);
@@ -550,7 +552,7 @@ TEST_F(SchedulerTest, RawFrameIsCountedAndItsReplyNeverCompletesAQueuedRequest) 
     EXPECT_TRUE(list->sendRaw(tooLong, 17, false)); // user-supplied CRC, ends before byte 18
     EXPECT_FALSE(list->sendRaw(tooLong, 0, false));
 
-    queueRequest(1, 3, 0x20, 1, 0);
+    bus.queueRequest(1, 3, 0x20, 1, 0);
     ASSERT_TRUE(list->sendRaw(frame, 6, true));
     EXPECT_EQ(port.written.back(), (Bytes{1, 3, 0, 0x10, 0, 1, 0x85, 0xCF}));
     EXPECT_EQ(counters().sent, 2);
@@ -578,8 +580,8 @@ TEST(SilentInterval, ThreeAndAHalfCharacterTimes) {
 TEST_F(SchedulerTest, FastSendWaitsTheSilentIntervalAfterAReply) {
     list->fastSend = true;
     port.baudRate = 9600; // 3646 us
-    queueRequest(1, 3, 0x10, 1, 0);
-    queueRequest(1, 3, 0x11, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     tick(2); // the drive answers after 20 ms
@@ -600,8 +602,8 @@ TEST_F(SchedulerTest, FastSendWaitsTheSilentIntervalAfterAReply) {
 
 TEST_F(SchedulerTest, FastSendAlsoLeavesOnTheNextTickOnceTheGapHasPassed) {
     list->fastSend = true;
-    queueRequest(1, 3, 0x10, 1, 0);
-    queueRequest(1, 3, 0x11, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(1, 1));
     list->onTick(); // at once
@@ -612,8 +614,8 @@ TEST_F(SchedulerTest, FastSendAlsoLeavesOnTheNextTickOnceTheGapHasPassed) {
 
 TEST_F(SchedulerTest, FastSendIsNotTriggeredByDiscardedRepliesOrStoppedPolling) {
     list->fastSend = true;
-    queueRequest(1, 3, 0x10, 1, 0);
-    queueRequest(1, 3, 0x11, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(2, 1)); // another station: discarded, the request keeps waiting
     EXPECT_FALSE(list->fastSendPending());
@@ -631,9 +633,9 @@ TEST_F(SchedulerTest, FastSendIsNotTriggeredByDiscardedRepliesOrStoppedPolling) 
 // the silent interval, not by a request at once.
 TEST_F(SchedulerTest, ADueTickRightAfterAReplyWaitsTheSilentInterval) {
     port.baudRate = 9600; // 3646 us
-    queueRequest(1, 3, 0x10, 1, 0);
-    queueRequest(1, 3, 0x11, 1, 0);
-    queueRequest(1, 3, 0x12, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x11, 1, 0);
+    bus.queueRequest(1, 3, 0x12, 1, 0);
     dueTick();
     ASSERT_EQ(port.written.size(), 1u);
     tick(7);
@@ -669,8 +671,8 @@ TEST_F(SchedulerTest, ADueTickRightAfterAReplyWaitsTheSilentInterval) {
 }
 
 TEST_F(SchedulerTest, NormalModeWaitsForTheNextDueTick) {
-    queueRequest(1, 3, 0x10, 1, 0);
-    queueRequest(1, 3, 0x11, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x11, 1, 0);
     dueTick();
     port.receive(readReply(1, 1));
     EXPECT_FALSE(list->fastSendPending());
@@ -681,13 +683,13 @@ TEST_F(SchedulerTest, NormalModeWaitsForTheNextDueTick) {
 }
 
 TEST_F(SchedulerTest, IdleLinkStopsCountingTimeOutsOnceNothingIsLeftToSend) {
-    queueRequest(1, 3, 0x10, 1, 0);
+    bus.queueRequest(1, 3, 0x10, 1, 0);
     dueTick(); // start-up time-out, then the request is sent
     dueTick(); // its time-out: dropped, nothing else queued
     const int timeOuts = counters().timeouts;
     tick(50);
     EXPECT_EQ(counters().timeouts, timeOuts);
-    queueRequest(1, 3, 0x11, 1, 0);
+    bus.queueRequest(1, 3, 0x11, 1, 0);
     tick();
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(counters().timeouts, timeOuts);
@@ -700,16 +702,16 @@ namespace {
 
 enum class Kind { Read2, Write06, Write16 };
 
-void queueKind(Kind k, uint8_t control) {
+void queueKind(Bus& bus, Kind k, uint8_t control) {
     switch (k) {
     case Kind::Read2:
-        queueRequest(1, 3, 0x10, 2, control);
+        bus.queueRequest(1, 3, 0x10, 2, control);
         break;
     case Kind::Write06:
-        queueRequest(1, 6, 0x10, 0x1234, control);
+        bus.queueRequest(1, 6, 0x10, 0x1234, control);
         break;
     case Kind::Write16:
-        queueWrite32(1, 0x10, 0x12345678, control);
+        bus.queueWrite32(1, 0x10, 0x12345678, control);
         break;
     }
 }
@@ -753,7 +755,7 @@ TEST_F(SchedulerTest, ReplyThatDoesNotAnswerTheOutstandingRequestIsDiscarded) {
             const std::string name = std::string(c.name) + (fast ? " (fast send)" : "");
             restart();
             list->fastSend = fast;
-            queueKind(c.kind, 1);
+            queueKind(bus, c.kind, 1);
             dueTick();
             ASSERT_EQ(port.written.size(), 1u) << name;
             port.receive(c.wrong);
@@ -784,7 +786,7 @@ TEST_F(SchedulerTest, LateReplyIsNeverTakenForTheAnswerOfAnotherRequest) {
         // Nothing outstanding: the one-shot request timed out and nothing else is queued.
         restart();
         list->fastSend = fast;
-        queueRequest(1, 3, 0x10, 2, 0);
+        bus.queueRequest(1, 3, 0x10, 2, 0);
         dueTick();
         dueTick(); // time-out: removed
         ASSERT_TRUE(w().queues.oneShot.empty());
@@ -800,8 +802,8 @@ TEST_F(SchedulerTest, LateReplyIsNeverTakenForTheAnswerOfAnotherRequest) {
         // arrives while the station is kept quiet after its time-out.
         restart();
         list->fastSend = fast;
-        queueRequest(1, 3, 0x10, 2, 89);
-        queueRequest(1, 3, 0x20, 2, 89);
+        bus.queueRequest(1, 3, 0x10, 2, 89);
+        bus.queueRequest(1, 3, 0x20, 2, 89);
         dueTick(); // 0x10 asked
         dueTick(); // 0x10 timed out; station 1 stays quiet
         ASSERT_EQ(port.written.size(), 1u);
@@ -820,8 +822,8 @@ TEST_F(SchedulerTest, LateReplyIsNeverTakenForTheAnswerOfAnotherRequest) {
         // The next request (station 2, another shape) is outstanding when station 1's late reply comes.
         restart();
         list->fastSend = fast;
-        queueRequest(1, 3, 0x10, 2, 89);
-        queueRequest(2, 3, 0x20, 1, 89);
+        bus.queueRequest(1, 3, 0x10, 2, 89);
+        bus.queueRequest(2, 3, 0x20, 1, 89);
         dueTick(); // station 1 asked
         dueTick(); // station 1 timed out; station 2 is asked at once
         ASSERT_EQ(port.written.size(), 2u);
@@ -857,7 +859,7 @@ TEST_F(SchedulerTest, ExceptionReplyFailsTheAttemptAtOnce) {
             const std::string name = std::string(c.name) + (fast ? " (fast send)" : "");
             restart();
             list->fastSend = fast;
-            queueKind(c.kind, 1);
+            queueKind(bus, c.kind, 1);
             dueTick();
             const int timeOuts = counters().timeouts;
             int failedEvents = 0;
@@ -868,8 +870,8 @@ TEST_F(SchedulerTest, ExceptionReplyFailsTheAttemptAtOnce) {
             EXPECT_EQ(counters().timeouts, timeOuts) << name;
             EXPECT_EQ(failedEvents, 1) << name;
             ASSERT_TRUE(logged("Exception")) << name;
-            EXPECT_TRUE(w().log.at(0)->text.contains(c.meaning))
-                << name << ": " << w().log.at(0)->text.toStdString();
+            EXPECT_TRUE(messageLog().at(0)->text.contains(c.meaning))
+                << name << ": " << messageLog().at(0)->text.toStdString();
             EXPECT_TRUE(dir.decoded.empty()) << name;
             EXPECT_TRUE(mainEvents.empty()) << name;
             ASSERT_EQ(w().queues.oneShot.size(), 1u) << name;
@@ -910,8 +912,8 @@ TEST_F(SchedulerTest, BadCrcIsAFailedAttemptAndTheBusGoesOn) {
             const std::string name = std::string(c.name) + (fast ? " (fast send)" : "");
             restart();
             list->fastSend = fast;
-            queueRequest(2, 3, 0x20, 1, 89);
-            queueRequest(1, 3, 0x10, 1, c.control);
+            bus.queueRequest(2, 3, 0x20, 1, 89);
+            bus.queueRequest(1, 3, 0x10, 1, c.control);
             std::vector<uint8_t> asked;
             list->onRequestSent = [&](std::span<const uint8_t> request) { asked.push_back(request[0]); };
             tick(); // start-up time-out comes at the first due tick
@@ -953,7 +955,7 @@ TEST_F(SchedulerTest, BadCrcIsAFailedAttemptAndTheBusGoesOn) {
 
 TEST_F(SchedulerTest, RawFrameIsMatchedAgainstWhatWasTypedAndItsReplyReachesThePanel) {
     const uint8_t frame[] = {1, 3, 0, 0x10, 0, 2};
-    queueRequest(1, 3, 0x20, 1, 1);
+    bus.queueRequest(1, 3, 0x20, 1, 1);
     ASSERT_TRUE(list->sendRaw(frame, 6, true));
     port.receive(readReply(1, 1)); // one register where two were asked for
     EXPECT_TRUE(logged("ReplyMismatch"));
@@ -1026,9 +1028,9 @@ TEST_F(SchedulerTest, OneShotRequestThatWaitedTooLongIsDroppedNeverSentLate) {
     };
     for (const auto& c : cases) {
         restart();
-        queueRequest(1, 3, 0x10, 1, 89); // a cyclic record is never dropped
-        ASSERT_TRUE(queueRequest(1, 6, 0x2000, 1, 2));
-        ASSERT_TRUE(queueWrite32(1, 0x1000, 7, 0));
+        bus.queueRequest(1, 3, 0x10, 1, 89); // a cyclic record is never dropped
+        ASSERT_TRUE(bus.queueRequest(1, 6, 0x2000, 1, 2));
+        ASSERT_TRUE(bus.queueWrite32(1, 0x1000, 7, 0));
         if (c.portClosed)
             port.opened = false;
         else
@@ -1152,9 +1154,9 @@ TEST_F(LineTest, LateRepliesAreNeverTakenForTheNextAnswer) {
             restart();
             SetUp();
             list->fastSend = fast;
-            queueRequest(1, 3, 0x10, 2, 89);
-            queueRequest(1, 3, 0x20, 2, 89);
-            queueRequest(2, 3, 0x30, 2, 89);
+            bus.queueRequest(1, 3, 0x10, 2, 89);
+            bus.queueRequest(1, 3, 0x20, 2, 89);
+            bus.queueRequest(2, 3, 0x30, 2, 89);
             run(5000, {{1, int(factor * list->pollIntervalMs), -1}, {2, 3, -1}});
             expectEveryAnswerTrue(name);
             EXPECT_EQ(answersFrom(1), 0) << name;
@@ -1166,8 +1168,8 @@ TEST_F(LineTest, LateRepliesAreNeverTakenForTheNextAnswer) {
 }
 
 TEST_F(LineTest, ADriveThatAnsweredLateOnceIsBelievedAgainWhenItIsPrompt) {
-    queueRequest(1, 3, 0x10, 2, 89);
-    queueRequest(1, 3, 0x20, 2, 89);
+    bus.queueRequest(1, 3, 0x10, 2, 89);
+    bus.queueRequest(1, 3, 0x20, 2, 89);
     run(100, {{1, 200, -1}}); // the first request's answer comes 200 ms late
     run(3000, {{1, 3, -1}});
     expectEveryAnswerTrue("late, then prompt");
@@ -1183,8 +1185,8 @@ TEST_F(LineTest, RepeatedRepliesAreNeverTakenForTheNextAnswer) {
             restart();
             SetUp();
             list->fastSend = fast;
-            queueRequest(1, 3, 0x10, 2, 89);
-            queueRequest(1, 3, 0x20, 2, 89);
+            bus.queueRequest(1, 3, 0x10, 2, 89);
+            bus.queueRequest(1, 3, 0x20, 2, 89);
             run(3000, {{1, 3, repeatMs}});
             expectEveryAnswerTrue(name);
             EXPECT_GT(answersFrom(1), 5) << name; // the bus goes on
@@ -1196,8 +1198,8 @@ TEST_F(LineTest, RepeatedRepliesAreNeverTakenForTheNextAnswer) {
 
 TEST_F(LineTest, FastSendStartsOnceTheStationsAnswersAreClean) {
     list->fastSend = true;
-    queueRequest(1, 3, 0x10, 2, 89);
-    queueRequest(1, 3, 0x20, 2, 89);
+    bus.queueRequest(1, 3, 0x10, 2, 89);
+    bus.queueRequest(1, 3, 0x20, 2, 89);
     run(1000, {{1, 3, -1}});
     expectEveryAnswerTrue("clean");
     // Three answers at the normal pace (80 ms each), then one every few milliseconds.
@@ -1212,7 +1214,7 @@ TEST_F(LineTest, NoiseBeforeAReplyIsDroppedAndTheReplyTaken) {
         for (const Bytes& noise : junk) {
             restart();
             SetUp();
-            queueRequest(1, 3, 0x10, 2, 0);
+            bus.queueRequest(1, 3, 0x10, 2, 0);
             dueTick();
             ASSERT_EQ(port.written.size(), 1u);
             const Bytes reply = answerTo(port.written[0]);

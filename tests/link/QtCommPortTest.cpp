@@ -2,8 +2,8 @@
 // master side of the pty.
 
 #include "QtCommPort.h"
+#include "Bus.h"
 #include "LinkTestUtil.h"
-#include "LinkWorld.h"
 #include "PortPermission.h"
 #include "PreciseTimer.h"
 
@@ -30,7 +30,7 @@ using Bytes = std::vector<uint8_t>;
 class PtyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         char name[256] = {};
         ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
         slavePath = QString::fromLocal8Bit(name);
@@ -123,11 +123,12 @@ TEST_F(PtyTest, WritesFramesAndDeliversChunksOfAtMost250Bytes) {
 TEST_F(PtyTest, SchedulerPollsADriveThroughTheRealPort) {
     ASSERT_TRUE(port.open());
     FakeDirectory dir;
-    PollScheduler list(&port, &dir, true);
+    Bus bus;
+    PollScheduler list(bus, &port, &dir, true);
     list.pollIntervalMs = 300; // ample time for the test to answer; the first due tick is a time-out
     std::vector<uint16_t> received;
     list.onReplyForMain = [&](const ReplyEvent& e) { received.push_back(e.address); };
-    queueRequest(1, 3, 0xF002, 2, 0);
+    bus.queueRequest(1, 3, 0xF002, 2, 0);
 
     ASSERT_TRUE(waitFor([&] { return fromPort.size() >= 8; }, 4000));
     EXPECT_EQ(fromPort, withCrc({1, 3, 0xF0, 0x02, 0x00, 0x02}));
@@ -137,8 +138,8 @@ TEST_F(PtyTest, SchedulerPollsADriveThroughTheRealPort) {
     toPort(Bytes(reply.begin() + 3, reply.end()));
     ASSERT_TRUE(waitFor([&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<uint16_t>{0xF002});
-    EXPECT_EQ(linkWorld().counters.good, 1);
-    EXPECT_TRUE(linkWorld().queues.oneShot.empty());
+    EXPECT_EQ(bus.counters.good, 1);
+    EXPECT_TRUE(bus.queues.oneShot.empty());
 }
 
 // The fast-send wait: never early, a new start replaces a pending one, a stopped timer stays silent.

@@ -1,7 +1,7 @@
 // The channel file and the measurement columns.
 
+#include "Bus.h"
 #include "ChannelList.h"
-#include "LinkWorld.h"
 #include "Measurements.h"
 #include "ScopeExport.h"
 #include "ScopeRecording.h"
@@ -51,10 +51,10 @@ TEST(ChannelFile, WritesDigitsAsTextAndKeepsRecordsBeforeAFailure) {
     EXPECT_EQ(partial.size(), 1u);
 
     QTemporaryDir dir;
-    resetLinkWorld();
+    resetMessageLog();
     ChannelList none;
     EXPECT_FALSE(channelfile::load(dir.filePath("OscillRec.dll"), &none));
-    EXPECT_EQ(linkWorld().log.entries.back()->source, "GetJSON");
+    EXPECT_EQ(messageLog().entries.back()->source, "GetJSON");
     ASSERT_TRUE(channelfile::save(dir.filePath("OscillRec.dll"), list));
     ASSERT_TRUE(channelfile::load(dir.filePath("OscillRec.dll"), &none));
     EXPECT_EQ(none[0].name1, list[0].name1);
@@ -95,7 +95,7 @@ TEST(ChannelFile, APartlyReadFileKeepsWhatWasNotRead) {
     QTemporaryDir dir;
     const QString path = dir.filePath("OscillRec.dll");
     writeText(path, sixteenRecords(3));
-    resetLinkWorld();
+    resetMessageLog();
     ChannelList list;
     channelfile::Unread unread;
     EXPECT_FALSE(channelfile::load(path, &list, &unread));
@@ -104,7 +104,7 @@ TEST(ChannelFile, APartlyReadFileKeepsWhatWasNotRead) {
     EXPECT_FALSE(unread.saveBlocked);
     EXPECT_TRUE(unread.problem.contains("record 3")) << unread.problem.toStdString();
     EXPECT_TRUE(unread.problem.startsWith("Lst/OscillRec.dll: ") || unread.problem.contains("OscillRec.dll"));
-    EXPECT_EQ(linkWorld().log.entries.back()->source, "GetJSON");
+    EXPECT_EQ(messageLog().entries.back()->source, "GetJSON");
 
     list[0].scale = 20; // the user edits channel 1 and the program ends
     ASSERT_TRUE(channelfile::save(path, list, unread));

@@ -2,8 +2,8 @@
 // period and the cyclic-list trimming at the start of a recording.
 
 #include "ScopeRecording.h"
+#include "Bus.h"
 #include "Device.h"
-#include "LinkWorld.h"
 #include "ScopeLink.h"
 #include "ScopeTestUtil.h"
 
@@ -321,13 +321,13 @@ TEST(ScopeCyclicList, TrimmedOnlyWhenFewerThanTwoRequests) {
         {{{2, 3, 0x7000}, {1, 3, 0x3000}}, "TB20", 2}, // two or more: left alone
     };
     for (const Case& c : cases) {
-        resetLinkWorld();
+        Bus bus;
         for (const auto& r : c.cyclic)
-            linkWorld().queues.queueRequest(uint8_t(r[0]), uint8_t(r[1]), uint16_t(r[2]), 10, 0x59);
-        trimCyclicForRecording(1, c.type);
-        EXPECT_EQ(linkWorld().queues.cyclic.size(), c.left) << c.type.toStdString() << " " << c.cyclic.size();
+            bus.queues.queueRequest(uint8_t(r[0]), uint8_t(r[1]), uint16_t(r[2]), 10, 0x59);
+        trimCyclicForRecording(bus.queues, 1, c.type);
+        EXPECT_EQ(bus.queues.cyclic.size(), c.left) << c.type.toStdString() << " " << c.cyclic.size();
     }
-    resetLinkWorld();
+    resetMessageLog();
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The shipped data set is consistent: parameter rows, monitoring rows, groups, fault names,
 // the settings file's type list and request sections, and the demo device list.
+#include "Bus.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "DeviceFamilies.h"
 #include "DeviceList.h"
 #include "Frames.h"
 #include "IniFile.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
@@ -31,7 +31,7 @@ const QString kLst = QStringLiteral(DD_TEST_LST);
 class DataSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         resetPreferences();
         resetShellWorld();
         resetParamDb();
@@ -237,7 +237,7 @@ TEST_F(DataSetTest, SettingsTypeListAndRequestSections) {
     const IniFile& ini = shellWorld().file.ini();
     const QStringList types = ini.sectionLines("DevType");
     EXPECT_EQ(loadDeviceTypes(types), types.size());
-    EXPECT_EQ(linkWorld().log.count(), 0);
+    EXPECT_EQ(messageLog().count(), 0);
     EXPECT_EQ(*shellWorld().deviceTypeCodes, (QStringList{"TB20", "KR31E", "AC60E", "WQ20E", "GX90E"}));
     const auto rows = allRows();
     for (const QString& code : *shellWorld().deviceTypeCodes) {
@@ -294,7 +294,7 @@ TEST_F(DataSetTest, DemoDevicesAreEnabledDrivesOfThreeFamilies) {
     }
     EXPECT_EQ(stations.size(), 3);
     EXPECT_EQ(typeIndexes.size(), 3);
-    EXPECT_EQ(linkWorld().log.count(), 0);
+    EXPECT_EQ(messageLog().count(), 0);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The fault-record chain, the fault log rows and the rules of the maintenance jobs, headless.
 
+#include "Bus.h"
 #include "Device.h"
 #include "FaultLogRows.h"
 #include "FaultRecordChain.h"
 #include "Language.h"
-#include "LinkWorld.h"
 #include "MaintenanceRules.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Rules of the parameter list and the operation panel, headless.
 
+#include "Bus.h"
 #include "Device.h"
 #include "Language.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamListRows.h"
 #include "ParamValues.h"
@@ -19,7 +19,7 @@ namespace {
 class ParamCore : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         resetPreferences();
         dev = std::make_unique<Device>(QStringLiteral("dev"), QString());
         dev->setStation(1);

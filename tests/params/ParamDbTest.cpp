@@ -1,8 +1,8 @@
 // Database operations on a temporary copy of the shipped parameter database.
 #include "ParamDb.h"
+#include "Bus.h"
 #include "Device.h"
 #include "Language.h"
-#include "LinkWorld.h"
 #include "Preferences.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ namespace {
 class ParamDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkWorld();
+        resetMessageLog();
         resetPreferences();
         resetParamDb();
         QDir().mkpath(dir.filePath("Lst"));
@@ -313,22 +313,22 @@ TEST_F(ParamDbTest, FailedUpdateKeepsDbChangedAndReportsTheError) {
     ASSERT_TRUE(q.exec("DROP TABLE Invfault"));
     EXPECT_EQ(faultText(*d, false), "");
     bool logged = false;
-    for (const auto& m : linkWorld().log.entries)
+    for (const auto& m : messageLog().entries)
         logged |= m->source == "GetFaultStr";
     EXPECT_TRUE(logged);
 }
 
 TEST(ParamDbConnect, MissingFileIsNotCreated) {
-    resetLinkWorld();
+    resetMessageLog();
     resetParamDb();
     QTemporaryDir dir;
     setParamDbProgramDir(dir.path() + '/');
     EXPECT_FALSE(openParamDb());
     EXPECT_FALSE(QFile::exists(dir.filePath("Lst/InverterD.jpg")));
-    ASSERT_EQ(linkWorld().log.count(), 1);
+    ASSERT_EQ(messageLog().count(), 1);
     EXPECT_TRUE(
-        linkWorld().log.at(0)->text.startsWith("Lst/InverterD.jpg: the parameter database cannot be used"));
-    EXPECT_EQ(linkWorld().log.at(0)->source, "Database");
+        messageLog().at(0)->text.startsWith("Lst/InverterD.jpg: the parameter database cannot be used"));
+    EXPECT_EQ(messageLog().at(0)->source, "Database");
     auto d = std::make_unique<Device>("x");
     EXPECT_EQ(loadParamList(*d), 0);
     resetParamDb();
@@ -348,7 +348,7 @@ TEST(ParamDbConnect, UnusableFileIsSaidOnceInPlainWords) {
         {"wrong tables", QByteArray(), "CREATE TABLE Other (a INTEGER)"},
     };
     for (const auto& c : cases) {
-        resetLinkWorld();
+        resetMessageLog();
         resetParamDb();
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath("Lst"));
@@ -371,13 +371,13 @@ TEST(ParamDbConnect, UnusableFileIsSaidOnceInPlainWords) {
         setParamDbProgramDir(dir.path() + '/');
         for (int i = 0; i < 4; ++i)
             EXPECT_FALSE(openParamDb()) << c.what;
-        ASSERT_EQ(linkWorld().log.count(), 1) << c.what;
-        EXPECT_TRUE(linkWorld().log.at(0)->text.startsWith(
-            "Lst/InverterD.jpg: the parameter database cannot be used"))
+        ASSERT_EQ(messageLog().count(), 1) << c.what;
+        EXPECT_TRUE(
+            messageLog().at(0)->text.startsWith("Lst/InverterD.jpg: the parameter database cannot be used"))
             << c.what;
         auto d = std::make_unique<Device>("x");
         EXPECT_EQ(loadParamList(*d), 0) << c.what;
-        EXPECT_EQ(linkWorld().log.count(), 1) << c.what;
+        EXPECT_EQ(messageLog().count(), 1) << c.what;
         resetParamDb();
     }
 }

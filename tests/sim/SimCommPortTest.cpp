@@ -1,7 +1,7 @@
 // The in-process port: replies come back on the event loop, after the line time when emulated.
 
 #include "SimCommPort.h"
-#include "LinkWorld.h"
+#include "Bus.h"
 #include "PollScheduler.h"
 #include "SimPort.h"
 #include "SimTestUtil.h"
@@ -70,18 +70,19 @@ TEST(SimCommPort, EmulatedLineDelaysTheReplyAndTheSendEmptyFlag) {
 }
 
 TEST(SimCommPort, OurSchedulerPollsTheDemoBus) {
-    resetLinkWorld();
+    resetMessageLog();
     auto port = makeSimPort(QString());
     ASSERT_TRUE(port->open());
-    PollScheduler list(port.get(), nullptr, false);
+    Bus bus;
+    PollScheduler list(bus, port.get(), nullptr, false);
     // The cyclic requests of the demo's settings for the three drives.
-    queueRequest(1, 3, 0x7000, 12, 89);
-    queueRequest(1, 3, 0x3000, 1, 89);
-    queueRequest(2, 3, 0, 10, 89);
-    queueRequest(2, 3, 19, 10, 89);
-    queueRequest(3, 3, 0, 15, 89);
-    queueRequest(1, 6, 0x2000, 1, 0); // and a run command
-    auto& w = linkWorld();
+    bus.queueRequest(1, 3, 0x7000, 12, 89);
+    bus.queueRequest(1, 3, 0x3000, 1, 89);
+    bus.queueRequest(2, 3, 0, 10, 89);
+    bus.queueRequest(2, 3, 19, 10, 89);
+    bus.queueRequest(3, 3, 0, 15, 89);
+    bus.queueRequest(1, 6, 0x2000, 1, 0); // and a run command
+    auto& w = bus;
     for (int i = 0; i < 12; ++i) {
         QTest::qWait(5); // real ticks are 10 ms apart: the line had its silent interval
         for (int k = 0; k < list.pollIntervalMs / 10; ++k)

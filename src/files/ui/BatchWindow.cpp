@@ -1,11 +1,11 @@
 #include "BatchWindow.h"
 
+#include "Bus.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "FileGrid.h"
-#include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "ParamDb.h"
 #include "ParamFileLoad.h"
@@ -296,14 +296,15 @@ void BatchWindow::onTick() {
         if (passKind == BatchPass::Kind::Write) emit writeFinished();
         return;
     case PassStep::Read:
-        queueRequest(m_dev->station(), 3, step.address, step.count, 0);
+        m_host->bus().queueRequest(m_dev->station(), 3, step.address, step.count, 0);
         break;
     case PassStep::Write:
         // A request the queue refuses leaves its row at "write"; the pass goes on.
         if (step.function == 16)
-            queueWrite32(m_dev->station(), step.address, step.value, 0);
+            m_host->bus().queueWrite32(m_dev->station(), step.address, step.value, 0);
         else
-            queueRequest(m_dev->station(), step.function, step.address, uint16_t(step.value), 0);
+            m_host->bus().queueRequest(m_dev->station(), step.function, step.address, uint16_t(step.value),
+                                       0);
         [[fallthrough]];
     case PassStep::Refuse:
         ++m_writeDone;

@@ -2,6 +2,7 @@
 
 #include "AppWindows.h"
 #include "BatchWindow.h"
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
@@ -10,7 +11,6 @@
 #include "Dialogs.h"
 #include "FileGrid.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
 #include "ReadPass.h"
@@ -324,9 +324,9 @@ void CompareWindow::onReadTick() {
     m_runs.pop_front();
     m_waiting = next;
     m_waitedMs = 0;
-    if (!queueRequest(next.station, kReadHoldingRegisters, next.run.address, uint16_t(next.run.count),
-                      kCompareReadRetries))
-        failRead(commandNotSentText(linkWorld().queues.lastRefusal), true);
+    if (!m_host->bus().queueRequest(next.station, kReadHoldingRegisters, next.run.address,
+                                    uint16_t(next.run.count), kCompareReadRetries))
+        failRead(commandNotSentText(m_host->bus().lastRefusal()), true);
     showState();
 }
 

@@ -1,13 +1,13 @@
 #include "ReadoutWindow.h"
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "FileGrid.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "ParamDb.h"
 #include "ParamTextFile.h"
@@ -265,10 +265,11 @@ void ReadoutWindow::showRow(int row) {
 void ReadoutWindow::onReadTick() {
     if (!m_dev || (m_readOnlyWhenActive && !isActiveWindow())) return;
     const auto request = readoutRequest(*m_dev, shellWorld().settings.layout->maxRegistersPerRead,
-                                        linkWorld().counters.secondsTick);
+                                        m_host->bus().counters.secondsTick);
     if (!request) return;
     // A refused read is chosen again on a later tick: its values keep their age.
-    queueRequest(m_dev->station(), kReadHoldingRegisters, request->address, uint16_t(request->count), 0);
+    m_host->bus().queueRequest(m_dev->station(), kReadHoldingRegisters, request->address,
+                               uint16_t(request->count), 0);
 }
 
 void ReadoutWindow::onReply(const ReplyEvent& event) {

@@ -2,7 +2,7 @@
 #include "JsonFields.h"
 #include "SafeFile.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 
 #include <QDir>
 #include <QFile>

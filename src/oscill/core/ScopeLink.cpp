@@ -1,14 +1,14 @@
 #include "ScopeLink.h"
 
-#include "LinkWorld.h"
+#include "Bus.h"
 
 namespace {
 constexpr uint8_t kReadFunction = 3;
 constexpr uint16_t kMonitorBlock = 0x7000;
 constexpr uint16_t kStatusRegister = 1;
 
-bool fewCyclic() {
-    return linkWorld().queues.cyclic.size() < 2;
+bool fewCyclic(const CommandQueues& queues) {
+    return queues.cyclic.size() < 2;
 }
 } // namespace
 
@@ -19,16 +19,15 @@ uint16_t recordingAddress(const QString& typeCode) {
                                                                              : kMonitorBlock;
 }
 
-bool trimCyclicForRecording(uint8_t station, const QString& typeCode) {
-    if (!fewCyclic()) return false;
-    linkWorld().queues.keepOnlyCyclic(station, kReadFunction, recordingAddress(typeCode));
+bool trimCyclicForRecording(CommandQueues& queues, uint8_t station, const QString& typeCode) {
+    if (!fewCyclic(queues)) return false;
+    queues.keepOnlyCyclic(station, kReadFunction, recordingAddress(typeCode));
     return true;
 }
 
-bool clearCyclicAfterRecording() {
-    if (!fewCyclic()) return false;
-    CommandQueues& q = linkWorld().queues;
-    q.cyclic.clear();
-    q.cyclicIndex = 0;
+bool clearCyclicAfterRecording(CommandQueues& queues) {
+    if (!fewCyclic(queues)) return false;
+    queues.cyclic.clear();
+    queues.cyclicIndex = 0;
     return true;
 }

@@ -114,10 +114,10 @@ ReadError decode(const QByteArray& bytes, int channelCount, Wave* wave) {
 }
 
 ReadError read(const QString& path, int channelCount, Wave* wave, QString* ioError) {
-    // A FIFO or device is refused before it is opened for reading (it could block for ever), a
-    // recording larger than any the program makes before it is read.
+    // A FIFO or device is refused before it is opened for reading (it could block for ever); the
+    // header then bounds what is read.
     ReadFailure why;
-    if (!checkReadable(path, readlimit::kWaveFile, &why)) {
+    if (!checkReadable(path, readlimit::kAnySize, &why)) {
         if (ioError) *ioError = why.text;
         return ReadError::Unreadable;
     }

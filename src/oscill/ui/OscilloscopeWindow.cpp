@@ -301,7 +301,8 @@ void OscilloscopeWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // The station's requests come back from its type's sections in the settings.
-    if (m_dev && clearCyclicAfterRecording()) queueCyclicRequests(m_dev->typeCode, m_dev->station());
+    if (m_dev && clearCyclicAfterRecording(m_host->bus().queues))
+        queueCyclicRequests(m_host->bus(), m_dev->typeCode, m_dev->station());
     m_events.giveBack();
     event->accept();
 }
@@ -461,7 +462,7 @@ void OscilloscopeWindow::onStartStop() {
         m_chart->clear(c);
     updateBottomAxis();
     if (m_logButton->isChecked()) startLog();
-    if (m_dev) trimCyclicForRecording(m_dev->station(), m_dev->typeCode);
+    if (m_dev) trimCyclicForRecording(m_host->bus().queues, m_dev->station(), m_dev->typeCode);
 }
 
 void OscilloscopeWindow::onReply(const ReplyEvent&) {

@@ -1,12 +1,12 @@
 #include "FactoryDefaultsDialog.h"
 
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
@@ -59,12 +59,12 @@ void FactoryDefaultsDialog::send(FactoryJob job) {
     m_writes.setScheduler(m_host->scheduler());
     m_failed = false;
     for (const RegisterWrite& w : cmd.writes) {
-        if (!queueRequest(m_dev->station(), kWriteSingleRegister, w.address, w.value, 0)) {
+        if (!m_host->bus().queueRequest(m_dev->station(), kWriteSingleRegister, w.address, w.value, 0)) {
             // Never report a job as done that did not reach the drive; the window stays open.
             m_writes.clear();
             m_outstanding = 0;
             setBusy(false);
-            m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal));
+            m_host->dialogs().warn(this, commandNotSentText(m_host->bus().lastRefusal()));
             return;
         }
         ++m_outstanding;

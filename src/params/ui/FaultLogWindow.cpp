@@ -1,12 +1,12 @@
 #include "FaultLogWindow.h"
 
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "FaultLogRows.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "Preferences.h"
 #include "ShellWorld.h"
@@ -81,7 +81,7 @@ void FaultLogWindow::openFor(Device* dev) {
 
 void FaultLogWindow::fillGrid() {
     QTableWidget* g = m_ui->logGrid;
-    MessageLog& log = linkWorld().log;
+    MessageLog& log = messageLog();
     g->clearContents();
     g->setRowCount(log.count() == 0 ? 1 : log.count());
     for (int i = 0; i < log.count(); ++i) {
@@ -96,7 +96,7 @@ void FaultLogWindow::fillGrid() {
 }
 
 void FaultLogWindow::onClearAll() {
-    linkWorld().log.clear();
+    messageLog().clear();
     fillGrid();
 }
 
@@ -110,7 +110,7 @@ void FaultLogWindow::onReadFaults() {
     m_chain = FaultRecordChain();
     const FaultRead first = FaultRecordChain::firstRead(m_dev->typeCode);
     if (!queueRead(first)) {
-        m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal));
+        m_host->dialogs().warn(this, commandNotSentText(m_host->bus().lastRefusal()));
         return;
     }
     QPointer<FaultLogWindow> self(this);
@@ -125,7 +125,8 @@ void FaultLogWindow::onReadFaults() {
 }
 
 bool FaultLogWindow::queueRead(const FaultRead& read) {
-    if (!queueRequest(m_dev->station(), kReadHoldingRegisters, read.address, uint16_t(read.count), 0))
+    if (!m_host->bus().queueRequest(m_dev->station(), kReadHoldingRegisters, read.address,
+                                    uint16_t(read.count), 0))
         return false;
     m_pendingAddress = read.address;
     return true;
@@ -135,7 +136,7 @@ void FaultLogWindow::onAttemptFailed() {
     // The time-out or exception belongs to the chain when its read has left the queue without an
     // answer: the drive gives no history, so the chain ends instead of holding the events.
     if (!m_dev || !m_events.held()) return;
-    for (const CommandRecord& rec : linkWorld().queues.oneShot)
+    for (const CommandRecord& rec : m_host->bus().queues.oneShot)
         if (rec.station() == m_dev->station() && rec.function() == kReadHoldingRegisters &&
             rec.address() == m_pendingAddress)
             return;
@@ -153,7 +154,7 @@ void FaultLogWindow::onReply(const ReplyEvent& event) {
     if (step.next) {
         if (queueRead(*step.next)) return;
         // The rest of the history could not be asked for: show what arrived and say why.
-        logMessage(commandNotSentText(linkWorld().queues.lastRefusal), QStringLiteral("FaultRec"), 0, 19);
+        logMessage(commandNotSentText(m_host->bus().lastRefusal()), QStringLiteral("FaultRec"), 0, 19);
         endChain();
     } else if (step.finished) {
         endChain();
@@ -169,7 +170,7 @@ void FaultLogWindow::onCellDoubleClicked(int row, int column) {
     if (column != faultlog::kShownColumn) return;
     QTableWidgetItem* number = m_ui->logGrid->item(row, 0);
     if (!number) return;
-    LogEntry* e = linkWorld().log.entry(number->text().toInt() - 1);
+    LogEntry* e = messageLog().entry(number->text().toInt() - 1);
     if (!e) return;
     e->inBanner = !e->inBanner;
     if (QTableWidgetItem* cell = m_ui->logGrid->item(row, column))

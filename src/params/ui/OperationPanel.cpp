@@ -1,13 +1,13 @@
 #include "OperationPanel.h"
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "ParamDb.h"
 #include "ParamValues.h"
 #include "PollScheduler.h"
@@ -264,7 +264,8 @@ void OperationPanel::readCurrent() {
     if (!reg) return;
     m_target = *reg;
     // A refused read is not told: the next tick or step reads again.
-    queueRequest(m_dev->station(), kReadHoldingRegisters, m_target, uint16_t(registersOf(m_code)), 0);
+    m_host->bus().queueRequest(m_dev->station(), kReadHoldingRegisters, m_target,
+                               uint16_t(registersOf(m_code)), 0);
 }
 
 void OperationPanel::step(int direction) {
@@ -368,10 +369,11 @@ void OperationPanel::onWrite() {
         return;
     }
     const uint8_t function = w->wide ? kWriteMultipleRegisters : kWriteSingleRegister;
-    const bool queued = w->wide ? queueWrite32(m_dev->station(), m_target, w->wideValue, 0)
-                                : queueRequest(m_dev->station(), kWriteSingleRegister, m_target, w->word, 0);
+    const bool queued =
+        w->wide ? m_host->bus().queueWrite32(m_dev->station(), m_target, w->wideValue, 0)
+                : m_host->bus().queueRequest(m_dev->station(), kWriteSingleRegister, m_target, w->word, 0);
     if (!queued) {
-        if (m_host) m_host->dialogs().inform(this, commandNotSentText(linkWorld().queues.lastRefusal));
+        if (m_host) m_host->dialogs().inform(this, commandNotSentText(m_host->bus().lastRefusal()));
         return;
     }
     // The panel waits for the drive's answer: a refusal or a time-out is said and the panel

@@ -1,11 +1,11 @@
 #include "ParameterListWindow.h"
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "DevTypes.h"
 #include "Device.h"
 #include "Dialogs.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "OperationPanel.h"
 #include "ParamDb.h"
 #include "PollScheduler.h"
@@ -297,7 +297,9 @@ void ParameterListWindow::onReadTick() {
     if (!m_dev || m_rows.empty()) return;
     const auto run = m_pass.next(*m_dev, m_rowAddresses, shellWorld().settings.layout->maxRegistersPerRead);
     // A refused read is not told: its rows come round again in the next pass.
-    if (run) queueRequest(m_dev->station(), kReadHoldingRegisters, run->address, uint16_t(run->count), 0);
+    if (run)
+        m_host->bus().queueRequest(m_dev->station(), kReadHoldingRegisters, run->address,
+                                   uint16_t(run->count), 0);
 }
 
 void ParameterListWindow::onReply(const ReplyEvent& event) {

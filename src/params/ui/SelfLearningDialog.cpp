@@ -1,6 +1,7 @@
 #include "SelfLearningDialog.h"
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "DevTypes.h"
@@ -8,7 +9,6 @@
 #include "Dialogs.h"
 #include "FaultRecordChain.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "ModalWindow.h"
 #include "OperationPanel.h"
 #include "ParamDb.h"
@@ -76,7 +76,8 @@ void SelfLearningDialog::prepare(Device* dev) {
     loadParamList(*m_dev);
     m_base = motorDataBase(*m_dev);
     const int count = m_dev->readRunLength(shellWorld().settings.layout->maxRegistersPerRead, m_base);
-    if (count > 0) queueRequest(m_dev->station(), kReadHoldingRegisters, m_base, uint16_t(count), 0);
+    if (count > 0)
+        m_host->bus().queueRequest(m_dev->station(), kReadHoldingRegisters, m_base, uint16_t(count), 0);
     QPointer<SelfLearningDialog> self(this);
     m_events.take(m_host->scheduler(), [self](const ReplyEvent& e) {
         if (self) self->onReply(e);
@@ -127,9 +128,9 @@ void SelfLearningDialog::choose(SelfLearningMode mode) {
                                  : tr("The motor must be unloaded! Determine dynamic self-learning？");
     if (!m_host->dialogs().confirm(this, question)) return;
     const uint16_t reg = selfLearningRegister(m_base);
-    if (!queueRequest(m_dev->station(), kWriteSingleRegister, reg, uint16_t(mode), 0)) {
+    if (!m_host->bus().queueRequest(m_dev->station(), kWriteSingleRegister, reg, uint16_t(mode), 0)) {
         // The drive did not get the selection: running now would not self-learn.
-        m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal));
+        m_host->dialogs().warn(this, commandNotSentText(m_host->bus().lastRefusal()));
         return;
     }
     // The mode shows as chosen once the drive has taken it; a refusal or a time-out is said.
@@ -165,7 +166,7 @@ void SelfLearningDialog::onRun() {
     if (!why.isEmpty())
         m_host->dialogs().warn(this, why);
     else if (m_dev->commandRefused())
-        m_host->dialogs().warn(this, commandNotSentText(linkWorld().queues.lastRefusal));
+        m_host->dialogs().warn(this, commandNotSentText(m_host->bus().lastRefusal()));
 }
 
 bool SelfLearningDialog::eventFilter(QObject* watched, QEvent* event) {

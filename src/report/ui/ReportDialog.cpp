@@ -2,13 +2,13 @@
 #include <QCoreApplication>
 
 #include "AppWindows.h"
+#include "Bus.h"
 #include "CommandNotices.h"
 #include "DataFolder.h"
 #include "Device.h"
 #include "DeviceList.h"
 #include "Dialogs.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 #include "PollScheduler.h"
 #include "Preferences.h"
 #include "ReportPdf.h"
@@ -165,8 +165,9 @@ void ReportDialog::onTick() {
         return;
     }
     // Two retries, as a time-out on a busy bus is no reason to give the whole report up.
-    if (!queueRequest(m_reading->station(), kReadHoldingRegisters, read->address, uint16_t(read->count), 2)) {
-        const QueueRefusal why = linkWorld().queues.lastRefusal;
+    if (!m_host->bus().queueRequest(m_reading->station(), kReadHoldingRegisters, read->address,
+                                    uint16_t(read->count), 2)) {
+        const QueueRefusal why = m_host->bus().lastRefusal();
         // Someone else reads the same register now, or the queue is full: the next tick asks again.
         if (why == QueueRefusal::Duplicate || why == QueueRefusal::QueueFull) return;
         fail(commandNotSentText(why));

@@ -1,7 +1,7 @@
 #include "PortWatch.h"
 #include <QCoreApplication>
 
-#include "LinkWorld.h"
+#include "Bus.h"
 
 QString portFailureText(QSerialPort::SerialPortError error) {
     switch (error) {
@@ -23,7 +23,7 @@ QString portFailureText(QSerialPort::SerialPortError error) {
 }
 
 void PortWatch::setOpened() {
-    linkWorld().log.retire(QStringLiteral("spcomm"));
+    messageLog().retire(QStringLiteral("spcomm"));
     m_state = State::Open;
     m_reconnected = false;
     m_reason.clear();
@@ -64,7 +64,7 @@ bool PortWatch::check() {
     }
     if ((present && !present()) || !m_port->open()) return changed;
     // The outage is over: its messages leave the banner (the log keeps them).
-    linkWorld().log.retire(QStringLiteral("spcomm"));
+    messageLog().retire(QStringLiteral("spcomm"));
     m_reconnected = m_state == State::Lost;
     m_state = State::Open;
     m_reason.clear();

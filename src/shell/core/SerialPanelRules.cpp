@@ -1,8 +1,8 @@
 #include "SerialPanelRules.h"
 #include <QCoreApplication>
 
+#include "Bus.h"
 #include "Frames.h"
-#include "LinkWorld.h"
 
 #include <algorithm>
 #include <vector>
