@@ -637,6 +637,107 @@
     </message>
 </context>
 <context>
+    <name>DriveControls</name>
+    <message>
+        <source>FWD</source>
+        <comment>start</comment>
+        <translation>启动</translation>
+    </message>
+    <message>
+        <source>FWD</source>
+        <translation>正转</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>More▼</source>
+        <translation>更多▼</translation>
+    </message>
+    <message>
+        <source>REV</source>
+        <comment>load</comment>
+        <translation>加载</translation>
+    </message>
+    <message>
+        <source>REV</source>
+        <translation>反转</translation>
+    </message>
+    <message>
+        <source>P_FWD</source>
+        <translation>正转点动</translation>
+    </message>
+    <message>
+        <source>P_REV</source>
+        <translation>反转点动</translation>
+    </message>
+    <message>
+        <source>FStop</source>
+        <translation>自由停车</translation>
+    </message>
+    <message>
+        <source>Shortcuts to commonly used actions</source>
+        <translation>常用操作的快捷方式</translation>
+    </message>
+    <message>
+        <source>Set frequency</source>
+        <translation>频率调节(Hz)</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>复位</translation>
+    </message>
+    <message>
+        <source>Default set</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Jog forward</source>
+        <translation>正转点动</translation>
+    </message>
+    <message>
+        <source>Jog reverse</source>
+        <translation>反转点动</translation>
+    </message>
+    <message>
+        <source>Self-learn</source>
+        <translation>电机自学习</translation>
+    </message>
+    <message>
+        <source>Free parking</source>
+        <translation>自由停车</translation>
+    </message>
+    <message>
+        <source>Reverse</source>
+        <translation>反转</translation>
+    </message>
+    <message>
+        <source>The drive did not stop within %1 s</source>
+        <translation>变频器 %1 秒内未停止</translation>
+    </message>
+    <message>
+        <source>The drive did not start: its command source is not the bus (P0.02 = %1)</source>
+        <translation>变频器未启动：命令源不是通讯给定（P0.02 = %1）</translation>
+    </message>
+    <message>
+        <source>The drive did not start within %1 s</source>
+        <translation>变频器 %1 秒内未启动</translation>
+    </message>
+    <message>
+        <source>not faults and cannot be reset button！</source>
+        <translation>没有故障不能按复位操作！</translation>
+    </message>
+    <message>
+        <source>This converter not support motor self-learning</source>
+        <translation>本款变频器不支持电机自学习</translation>
+    </message>
+</context>
+<context>
     <name>DriveDeskApp</name>
     <message>
         <source>Not saved (the old files are kept): </source>
@@ -1053,71 +1154,7 @@
     </message>
 </context>
 <context>
-    <name>MonitorFrame</name>
-    <message>
-        <source>Stop</source>
-        <translation>停止</translation>
-    </message>
-    <message>
-        <source>More▼</source>
-        <translation>更多▼</translation>
-    </message>
-    <message>
-        <source>P_FWD</source>
-        <translation>正转点动</translation>
-    </message>
-    <message>
-        <source>P_REV</source>
-        <translation>反转点动</translation>
-    </message>
-    <message>
-        <source>FStop</source>
-        <translation>自由停车</translation>
-    </message>
-    <message>
-        <source>Shortcuts to commonly used actions</source>
-        <translation>常用操作的快捷方式</translation>
-    </message>
-    <message>
-        <source>Set frequency</source>
-        <translation>频率调节(Hz)</translation>
-    </message>
-    <message>
-        <source>Set</source>
-        <translation>设置</translation>
-    </message>
-    <message>
-        <source>current state</source>
-        <translation>当前状态</translation>
-    </message>
-    <message>
-        <source>off-line</source>
-        <translation>离线</translation>
-    </message>
-    <message>
-        <source>The drive does not answer: no live values</source>
-        <translation>设备无应答：没有实时数值</translation>
-    </message>
-    <message>
-        <source>current fault</source>
-        <translation>当前故障</translation>
-    </message>
-    <message>
-        <source>not faults and cannot be reset button！</source>
-        <translation>没有故障不能按复位操作！</translation>
-    </message>
-    <message>
-        <source>This converter not support motor self-learning</source>
-        <translation>本款变频器不支持电机自学习</translation>
-    </message>
-    <message>
-        <source>The drive did not stop within %1 s</source>
-        <translation>变频器 %1 秒内未停止</translation>
-    </message>
-    <message>
-        <source>The drive did not start within %1 s</source>
-        <translation>变频器 %1 秒内未启动</translation>
-    </message>
+    <name>MonitorDisplay</name>
     <message>
         <source>Parameter name</source>
         <comment>real-time</comment>
@@ -1132,54 +1169,20 @@
         <translation>参数名称</translation>
     </message>
     <message>
-        <source>FWD</source>
-        <comment>start</comment>
-        <translation>启动</translation>
+        <source>current state</source>
+        <translation>当前状态</translation>
     </message>
     <message>
-        <source>FWD</source>
-        <translation>正转</translation>
+        <source>current fault</source>
+        <translation>当前故障</translation>
     </message>
     <message>
-        <source>REV</source>
-        <comment>load</comment>
-        <translation>加载</translation>
+        <source>off-line</source>
+        <translation>离线</translation>
     </message>
     <message>
-        <source>REV</source>
-        <translation>反转</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <translation>复位</translation>
-    </message>
-    <message>
-        <source>Default set</source>
-        <translation>恢复出厂设置</translation>
-    </message>
-    <message>
-        <source>Jog forward</source>
-        <translation>正转点动</translation>
-    </message>
-    <message>
-        <source>Jog reverse</source>
-        <translation>反转点动</translation>
-    </message>
-    <message>
-        <source>Self-learn</source>
-        <translation>电机自学习</translation>
-    </message>
-    <message>
-        <source>Free parking</source>
-        <translation>自由停车</translation>
-    </message>
-    <message>
-        <source>Reverse</source>
-        <translation>反转</translation>
-    </message>
-    <message>
-        <source>The drive did not start: its command source is not the bus (P0.02 = %1)</source>
-        <translation>变频器未启动：命令源不是通讯给定（P0.02 = %1）</translation>
+        <source>The drive does not answer: no live values</source>
+        <translation>设备无应答：没有实时数值</translation>
     </message>
 </context>
 <context>
