@@ -1297,30 +1297,6 @@
         <translation>示波器</translation>
     </message>
     <message>
-        <source>save wave</source>
-        <translation>保存波形</translation>
-    </message>
-    <message>
-        <source>open wave</source>
-        <translation>打开波形</translation>
-    </message>
-    <message>
-        <source>Export CSV</source>
-        <translation>导出CSV</translation>
-    </message>
-    <message>
-        <source>Save picture</source>
-        <translation>保存图片</translation>
-    </message>
-    <message>
-        <source>Log to file</source>
-        <translation>记录到文件</translation>
-    </message>
-    <message>
-        <source>While recording, append every sample to a CSV file in Data/</source>
-        <translation>录波时把每个采样点追加到 Data/ 下的 CSV 文件</translation>
-    </message>
-    <message>
         <source>vertical</source>
         <translation>垂直</translation>
     </message>
@@ -1329,56 +1305,8 @@
         <translation>水平</translation>
     </message>
     <message>
-        <source>Waveform moves to the left</source>
-        <translation>向后移动</translation>
-    </message>
-    <message>
-        <source>Waveform moves to the right</source>
-        <translation>向前移动</translation>
-    </message>
-    <message>
-        <source>X-axis reduce waveform</source>
-        <translation>缩小波形</translation>
-    </message>
-    <message>
-        <source>X-axis amplify waveform</source>
-        <translation>放大波形</translation>
-    </message>
-    <message>
-        <source>Y-axis automatic matching with appropriate size</source>
-        <translation>自动匹配合适尺寸</translation>
-    </message>
-    <message>
-        <source>Start/stopping wave recording</source>
-        <translation>开始录波</translation>
-    </message>
-    <message>
-        <source>Save wave recording to file</source>
-        <translation>保存波形文件</translation>
-    </message>
-    <message>
-        <source>Open wave recording from file</source>
-        <translation>打开波形文件</translation>
-    </message>
-    <message>
-        <source>Export the recording as CSV</source>
-        <translation>把录波导出为CSV文件</translation>
-    </message>
-    <message>
-        <source>Save the chart as a PNG picture</source>
-        <translation>把波形图保存为PNG图片</translation>
-    </message>
-    <message>
-        <source>Display analysis window</source>
-        <translation>显示/隐藏通道分析窗口</translation>
-    </message>
-    <message>
         <source>Hide measurement data grid</source>
         <translation>隐藏测量数据表</translation>
-    </message>
-    <message>
-        <source>Start</source>
-        <translation>开始</translation>
     </message>
     <message>
         <source>The file is not changed by this program.</source>
@@ -1391,10 +1319,6 @@
     <message>
         <source>stop record wave and quit</source>
         <translation>停止录波后才可以退出</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>停止</translation>
     </message>
     <message>
         <source>CH▼</source>
@@ -2387,6 +2311,85 @@
     <message>
         <source>Oscilloscope recording</source>
         <translation>示波器记录</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeToolbar</name>
+    <message>
+        <source>save wave</source>
+        <translation>保存波形</translation>
+    </message>
+    <message>
+        <source>open wave</source>
+        <translation>打开波形</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>导出CSV</translation>
+    </message>
+    <message>
+        <source>Save picture</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>Log to file</source>
+        <translation>记录到文件</translation>
+    </message>
+    <message>
+        <source>While recording, append every sample to a CSV file in Data/</source>
+        <translation>录波时把每个采样点追加到 Data/ 下的 CSV 文件</translation>
+    </message>
+    <message>
+        <source>Waveform moves to the left</source>
+        <translation>向后移动</translation>
+    </message>
+    <message>
+        <source>Waveform moves to the right</source>
+        <translation>向前移动</translation>
+    </message>
+    <message>
+        <source>X-axis reduce waveform</source>
+        <translation>缩小波形</translation>
+    </message>
+    <message>
+        <source>X-axis amplify waveform</source>
+        <translation>放大波形</translation>
+    </message>
+    <message>
+        <source>Y-axis automatic matching with appropriate size</source>
+        <translation>自动匹配合适尺寸</translation>
+    </message>
+    <message>
+        <source>Start/stopping wave recording</source>
+        <translation>开始录波</translation>
+    </message>
+    <message>
+        <source>Save wave recording to file</source>
+        <translation>保存波形文件</translation>
+    </message>
+    <message>
+        <source>Open wave recording from file</source>
+        <translation>打开波形文件</translation>
+    </message>
+    <message>
+        <source>Export the recording as CSV</source>
+        <translation>把录波导出为CSV文件</translation>
+    </message>
+    <message>
+        <source>Save the chart as a PNG picture</source>
+        <translation>把波形图保存为PNG图片</translation>
+    </message>
+    <message>
+        <source>Display analysis window</source>
+        <translation>显示/隐藏通道分析窗口</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
     </message>
 </context>
 <context>
