@@ -641,6 +641,107 @@
     </message>
 </context>
 <context>
+    <name>DriveControls</name>
+    <message>
+        <source>FWD</source>
+        <comment>start</comment>
+        <translation>启动</translation>
+    </message>
+    <message>
+        <source>FWD</source>
+        <translation>正转</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>More▼</source>
+        <translation>更多▼</translation>
+    </message>
+    <message>
+        <source>REV</source>
+        <comment>load</comment>
+        <translation>加载</translation>
+    </message>
+    <message>
+        <source>REV</source>
+        <translation>反转</translation>
+    </message>
+    <message>
+        <source>P_FWD</source>
+        <translation>正转点动</translation>
+    </message>
+    <message>
+        <source>P_REV</source>
+        <translation>反转点动</translation>
+    </message>
+    <message>
+        <source>FStop</source>
+        <translation>自由停车</translation>
+    </message>
+    <message>
+        <source>Shortcuts to commonly used actions</source>
+        <translation>常用操作的快捷方式</translation>
+    </message>
+    <message>
+        <source>Set frequency</source>
+        <translation>频率调节(Hz)</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>复位</translation>
+    </message>
+    <message>
+        <source>Default set</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Jog forward</source>
+        <translation>正转点动</translation>
+    </message>
+    <message>
+        <source>Jog reverse</source>
+        <translation>反转点动</translation>
+    </message>
+    <message>
+        <source>Self-learn</source>
+        <translation>电机自学习</translation>
+    </message>
+    <message>
+        <source>Free parking</source>
+        <translation>自由停车</translation>
+    </message>
+    <message>
+        <source>Reverse</source>
+        <translation>反转</translation>
+    </message>
+    <message>
+        <source>The drive did not stop within %1 s</source>
+        <translation>变频器 %1 秒内未停止</translation>
+    </message>
+    <message>
+        <source>The drive did not start: its command source is not the bus (P0.02 = %1)</source>
+        <translation>变频器未启动：命令源不是通讯给定（P0.02 = %1）</translation>
+    </message>
+    <message>
+        <source>The drive did not start within %1 s</source>
+        <translation>变频器 %1 秒内未启动</translation>
+    </message>
+    <message>
+        <source>not faults and cannot be reset button！</source>
+        <translation>没有故障不能按复位操作！</translation>
+    </message>
+    <message>
+        <source>This converter not support motor self-learning</source>
+        <translation>本款变频器不支持电机自学习</translation>
+    </message>
+</context>
+<context>
     <name>DriveDeskApp</name>
     <message>
         <source>Not saved (the old files are kept): </source>
@@ -1057,71 +1158,7 @@
     </message>
 </context>
 <context>
-    <name>MonitorFrame</name>
-    <message>
-        <source>Stop</source>
-        <translation>停止</translation>
-    </message>
-    <message>
-        <source>More▼</source>
-        <translation>更多▼</translation>
-    </message>
-    <message>
-        <source>P_FWD</source>
-        <translation>正转点动</translation>
-    </message>
-    <message>
-        <source>P_REV</source>
-        <translation>反转点动</translation>
-    </message>
-    <message>
-        <source>FStop</source>
-        <translation>自由停车</translation>
-    </message>
-    <message>
-        <source>Shortcuts to commonly used actions</source>
-        <translation>常用操作的快捷方式</translation>
-    </message>
-    <message>
-        <source>Set frequency</source>
-        <translation>频率调节(Hz)</translation>
-    </message>
-    <message>
-        <source>Set</source>
-        <translation>设置</translation>
-    </message>
-    <message>
-        <source>current state</source>
-        <translation>当前状态</translation>
-    </message>
-    <message>
-        <source>off-line</source>
-        <translation>离线</translation>
-    </message>
-    <message>
-        <source>The drive does not answer: no live values</source>
-        <translation>设备无应答：没有实时数值</translation>
-    </message>
-    <message>
-        <source>current fault</source>
-        <translation>当前故障</translation>
-    </message>
-    <message>
-        <source>not faults and cannot be reset button！</source>
-        <translation>没有故障不能按复位操作！</translation>
-    </message>
-    <message>
-        <source>This converter not support motor self-learning</source>
-        <translation>本款变频器不支持电机自学习</translation>
-    </message>
-    <message>
-        <source>The drive did not stop within %1 s</source>
-        <translation>变频器 %1 秒内未停止</translation>
-    </message>
-    <message>
-        <source>The drive did not start within %1 s</source>
-        <translation>变频器 %1 秒内未启动</translation>
-    </message>
+    <name>MonitorDisplay</name>
     <message>
         <source>Parameter name</source>
         <comment>real-time</comment>
@@ -1136,54 +1173,20 @@
         <translation>参数名称</translation>
     </message>
     <message>
-        <source>FWD</source>
-        <comment>start</comment>
-        <translation>启动</translation>
+        <source>current state</source>
+        <translation>当前状态</translation>
     </message>
     <message>
-        <source>FWD</source>
-        <translation>正转</translation>
+        <source>current fault</source>
+        <translation>当前故障</translation>
     </message>
     <message>
-        <source>REV</source>
-        <comment>load</comment>
-        <translation>加载</translation>
+        <source>off-line</source>
+        <translation>离线</translation>
     </message>
     <message>
-        <source>REV</source>
-        <translation>反转</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <translation>复位</translation>
-    </message>
-    <message>
-        <source>Default set</source>
-        <translation>恢复出厂设置</translation>
-    </message>
-    <message>
-        <source>Jog forward</source>
-        <translation>正转点动</translation>
-    </message>
-    <message>
-        <source>Jog reverse</source>
-        <translation>反转点动</translation>
-    </message>
-    <message>
-        <source>Self-learn</source>
-        <translation>电机自学习</translation>
-    </message>
-    <message>
-        <source>Free parking</source>
-        <translation>自由停车</translation>
-    </message>
-    <message>
-        <source>Reverse</source>
-        <translation>反转</translation>
-    </message>
-    <message>
-        <source>The drive did not start: its command source is not the bus (P0.02 = %1)</source>
-        <translation>变频器未启动：命令源不是通讯给定（P0.02 = %1）</translation>
+        <source>The drive does not answer: no live values</source>
+        <translation>设备无应答：没有实时数值</translation>
     </message>
 </context>
 <context>
@@ -1298,30 +1301,6 @@
         <translation>示波器</translation>
     </message>
     <message>
-        <source>save wave</source>
-        <translation>保存波形</translation>
-    </message>
-    <message>
-        <source>open wave</source>
-        <translation>打开波形</translation>
-    </message>
-    <message>
-        <source>Export CSV</source>
-        <translation>导出CSV</translation>
-    </message>
-    <message>
-        <source>Save picture</source>
-        <translation>保存图片</translation>
-    </message>
-    <message>
-        <source>Log to file</source>
-        <translation>记录到文件</translation>
-    </message>
-    <message>
-        <source>While recording, append every sample to a CSV file in Data/</source>
-        <translation>录波时把每个采样点追加到 Data/ 下的 CSV 文件</translation>
-    </message>
-    <message>
         <source>vertical</source>
         <translation>垂直</translation>
     </message>
@@ -1330,56 +1309,8 @@
         <translation>水平</translation>
     </message>
     <message>
-        <source>Waveform moves to the left</source>
-        <translation>向后移动</translation>
-    </message>
-    <message>
-        <source>Waveform moves to the right</source>
-        <translation>向前移动</translation>
-    </message>
-    <message>
-        <source>X-axis reduce waveform</source>
-        <translation>缩小波形</translation>
-    </message>
-    <message>
-        <source>X-axis amplify waveform</source>
-        <translation>放大波形</translation>
-    </message>
-    <message>
-        <source>Y-axis automatic matching with appropriate size</source>
-        <translation>自动匹配合适尺寸</translation>
-    </message>
-    <message>
-        <source>Start/stopping wave recording</source>
-        <translation>开始录波</translation>
-    </message>
-    <message>
-        <source>Save wave recording to file</source>
-        <translation>保存波形文件</translation>
-    </message>
-    <message>
-        <source>Open wave recording from file</source>
-        <translation>打开波形文件</translation>
-    </message>
-    <message>
-        <source>Export the recording as CSV</source>
-        <translation>把录波导出为CSV文件</translation>
-    </message>
-    <message>
-        <source>Save the chart as a PNG picture</source>
-        <translation>把波形图保存为PNG图片</translation>
-    </message>
-    <message>
-        <source>Display analysis window</source>
-        <translation>显示/隐藏通道分析窗口</translation>
-    </message>
-    <message>
         <source>Hide measurement data grid</source>
         <translation>隐藏测量数据表</translation>
-    </message>
-    <message>
-        <source>Start</source>
-        <translation>开始</translation>
     </message>
     <message>
         <source>The file is not changed by this program.</source>
@@ -1392,10 +1323,6 @@
     <message>
         <source>stop record wave and quit</source>
         <translation>停止录波后才可以退出</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>停止</translation>
     </message>
     <message>
         <source>CH▼</source>
@@ -2392,6 +2319,85 @@
     <message>
         <source>Oscilloscope recording</source>
         <translation>示波器记录</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeToolbar</name>
+    <message>
+        <source>save wave</source>
+        <translation>保存波形</translation>
+    </message>
+    <message>
+        <source>open wave</source>
+        <translation>打开波形</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>导出CSV</translation>
+    </message>
+    <message>
+        <source>Save picture</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>Log to file</source>
+        <translation>记录到文件</translation>
+    </message>
+    <message>
+        <source>While recording, append every sample to a CSV file in Data/</source>
+        <translation>录波时把每个采样点追加到 Data/ 下的 CSV 文件</translation>
+    </message>
+    <message>
+        <source>Waveform moves to the left</source>
+        <translation>向后移动</translation>
+    </message>
+    <message>
+        <source>Waveform moves to the right</source>
+        <translation>向前移动</translation>
+    </message>
+    <message>
+        <source>X-axis reduce waveform</source>
+        <translation>缩小波形</translation>
+    </message>
+    <message>
+        <source>X-axis amplify waveform</source>
+        <translation>放大波形</translation>
+    </message>
+    <message>
+        <source>Y-axis automatic matching with appropriate size</source>
+        <translation>自动匹配合适尺寸</translation>
+    </message>
+    <message>
+        <source>Start/stopping wave recording</source>
+        <translation>开始录波</translation>
+    </message>
+    <message>
+        <source>Save wave recording to file</source>
+        <translation>保存波形文件</translation>
+    </message>
+    <message>
+        <source>Open wave recording from file</source>
+        <translation>打开波形文件</translation>
+    </message>
+    <message>
+        <source>Export the recording as CSV</source>
+        <translation>把录波导出为CSV文件</translation>
+    </message>
+    <message>
+        <source>Save the chart as a PNG picture</source>
+        <translation>把波形图保存为PNG图片</translation>
+    </message>
+    <message>
+        <source>Display analysis window</source>
+        <translation>显示/隐藏通道分析窗口</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
     </message>
 </context>
 <context>

@@ -101,7 +101,7 @@ bool MonitorPanels::monitorGridEdit() const {
 bool MonitorPanels::editMonitorRow(MonitorFrame* frame, const QString& title, int position, uint16_t addr,
                                    uint16_t code) {
     if (!frame) return false;
-    return m_app.monitorRowEditor()->edit(frame->gridType, title, position, addr, code);
+    return m_app.monitorRowEditor()->edit(frame->gridType(), title, position, addr, code);
 }
 
 void MonitorPanels::editFaultName(MonitorFrame*, const QString& family) {

@@ -265,7 +265,7 @@ TEST_F(PanelTest, FrequencySourcesUnitsAndBadInput) {
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].reg, 0x1000);
     EXPECT_EQ(w[0].value, 5000);
-    EXPECT_EQ(fr->frequencySource, 9);
+    EXPECT_EQ(fr->frequencySource(), 9);
 
     // A reply at 0xF002 whose 0xF00C holds 6000 refreshes the maximum.
     fr->device()->storeValue(0xF00C, 6000, 0);

@@ -275,8 +275,8 @@ TEST_P(RecordEditorsTest, MonitorGridEditorsWriteFaultNamesAndRows) {
             EXPECT_FALSE(d->isVisible());
         });
     const QString rowSql = QStringLiteral("SELECT Name FROM inf_Grid WHERE sType = ? AND ID = ?");
-    EXPECT_EQ(cell(rowSql, {frame->gridType, 1}).toString(), "Row title");
-    EXPECT_EQ(cell("SELECT Ind FROM inf_Grid WHERE sType = ? AND ID = ?", {frame->gridType, 1}).toInt(),
+    EXPECT_EQ(cell(rowSql, {frame->gridType(), 1}).toString(), "Row title");
+    EXPECT_EQ(cell("SELECT Ind FROM inf_Grid WHERE sType = ? AND ID = ?", {frame->gridType(), 1}).toInt(),
               61442);
     EXPECT_EQ(frame->cellText(1, 0), "Row title"); // the rows were loaded again
 }

@@ -23,7 +23,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -85,60 +84,30 @@ void OscilloscopeWindow::buildWidgets() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* header = new QFrame(this);
-    header->setObjectName(QStringLiteral("Panel1"));
-    auto* bar = new QHBoxLayout(header);
-    bar->setContentsMargins(4, 3, 4, 3);
-    auto button = [&](QPushButton*& b, const char* name) {
-        b = new QPushButton(header);
-        b->setObjectName(QLatin1String(name));
-        bar->addWidget(b);
-    };
-    button(m_cursorButton, "But_cursor");
-    button(m_startButton, "But_OK");
-    button(m_saveButton, "SB_Save");
-    button(m_openButton, "SB_Open");
-    button(m_csvButton, "SB_ExportCsv");
-    button(m_pictureButton, "SB_SavePicture");
-    button(m_logButton, "CkB_LogFile");
-    m_logButton->setCheckable(true);
-    bar->addStretch();
-    m_cursorButton->setText(QStringLiteral("□"));
-    m_cursorButton->setFixedWidth(32);
-    outer->addWidget(header);
+    m_toolbar = new ScopeToolbar(this);
+    outer->addWidget(m_toolbar);
     m_chart = new ScopeChart(this);
     outer->addWidget(m_chart, 1);
-    connect(m_cursorButton, &QPushButton::clicked, this, &OscilloscopeWindow::onCursorButton);
-    connect(m_startButton, &QPushButton::clicked, this, &OscilloscopeWindow::onStartStop);
-    connect(m_saveButton, &QPushButton::clicked, this, &OscilloscopeWindow::onSaveWave);
-    connect(m_openButton, &QPushButton::clicked, this, &OscilloscopeWindow::onOpenWave);
-    connect(m_csvButton, &QPushButton::clicked, this, &OscilloscopeWindow::onExportCsv);
-    connect(m_pictureButton, &QPushButton::clicked, this, &OscilloscopeWindow::onSavePicture);
-    connect(m_logButton, &QPushButton::toggled, this, &OscilloscopeWindow::onLogToggled);
+    connect(m_toolbar, &ScopeToolbar::cursorClicked, this, &OscilloscopeWindow::onCursorButton);
+    connect(m_toolbar, &ScopeToolbar::startStopClicked, this, &OscilloscopeWindow::onStartStop);
+    connect(m_toolbar, &ScopeToolbar::saveClicked, this, &OscilloscopeWindow::onSaveWave);
+    connect(m_toolbar, &ScopeToolbar::openClicked, this, &OscilloscopeWindow::onOpenWave);
+    connect(m_toolbar, &ScopeToolbar::csvClicked, this, &OscilloscopeWindow::onExportCsv);
+    connect(m_toolbar, &ScopeToolbar::pictureClicked, this, &OscilloscopeWindow::onSavePicture);
+    connect(m_toolbar, &ScopeToolbar::logToggled, this, &OscilloscopeWindow::onLogToggled);
     connect(m_chart, &ScopeChart::pressed, this, &OscilloscopeWindow::onChartPress);
     connect(m_chart, &ScopeChart::moved, this, &OscilloscopeWindow::onChartMove);
     connect(m_chart, &ScopeChart::released, this, &OscilloscopeWindow::onChartRelease);
     connect(m_chart, &QCustomPlot::afterLayout, this, &OscilloscopeWindow::placeCursors);
-    buildChartButtons();
+    m_toolbar->buildChartButtons(m_chart);
+    connect(m_toolbar, &ScopeToolbar::raiseTopClicked, this, &OscilloscopeWindow::onRaiseTop);
+    connect(m_toolbar, &ScopeToolbar::lowerBottomClicked, this, &OscilloscopeWindow::onLowerBottom);
+    connect(m_toolbar, &ScopeToolbar::autoScaleClicked, this, &OscilloscopeWindow::onAutoScale);
+    connect(m_toolbar, &ScopeToolbar::scrollBackClicked, this, &OscilloscopeWindow::onScrollBack);
+    connect(m_toolbar, &ScopeToolbar::scrollForwardClicked, this, &OscilloscopeWindow::onScrollForward);
+    connect(m_toolbar, &ScopeToolbar::zoomOutClicked, this, &OscilloscopeWindow::onZoomOut);
+    connect(m_toolbar, &ScopeToolbar::zoomInClicked, this, &OscilloscopeWindow::onZoomIn);
     buildPanel();
-}
-
-void OscilloscopeWindow::buildChartButtons() {
-    auto tool = [this](QToolButton*& b, const char* name, const QString& text,
-                       void (OscilloscopeWindow::*slot)()) {
-        b = new QToolButton(m_chart);
-        b->setObjectName(QLatin1String(name));
-        b->setText(text);
-        b->setFixedSize(22, 22);
-        connect(b, &QToolButton::clicked, this, slot);
-    };
-    tool(m_upButton, "But_Up", QStringLiteral("∧"), &OscilloscopeWindow::onRaiseTop);
-    tool(m_downButton, "But_Down", QStringLiteral("∨"), &OscilloscopeWindow::onLowerBottom);
-    tool(m_autoButton, "Button2", QStringLiteral("※"), &OscilloscopeWindow::onAutoScale);
-    tool(m_leftButton, "But_Left", QStringLiteral("<"), &OscilloscopeWindow::onScrollBack);
-    tool(m_rightButton, "But_Right", QStringLiteral(">"), &OscilloscopeWindow::onScrollForward);
-    tool(m_zoomOutButton, "But_dec", QStringLiteral("⊙"), &OscilloscopeWindow::onZoomOut);
-    tool(m_zoomInButton, "But_add", QStringLiteral("⊕"), &OscilloscopeWindow::onZoomIn);
 }
 
 void OscilloscopeWindow::buildPanel() {
@@ -203,25 +172,9 @@ void OscilloscopeWindow::buildPanel() {
 
 void OscilloscopeWindow::applyLanguage() {
     setWindowTitle(tr("oscilloscope") + (m_dev ? u' ' + deviceCaption(*m_dev) : QString()));
-    m_saveButton->setText(tr("save wave"));
-    m_openButton->setText(tr("open wave"));
-    m_csvButton->setText(tr("Export CSV"));
-    m_pictureButton->setText(tr("Save picture"));
-    m_logButton->setText(tr("Log to file"));
-    m_logButton->setToolTip(tr("While recording, append every sample to a CSV file in Data/"));
+    m_toolbar->applyLanguage();
     m_verticalRadio->setText(tr("vertical"));
     m_horizontalRadio->setText(tr("level"));
-    m_leftButton->setToolTip(tr("Waveform moves to the left"));
-    m_rightButton->setToolTip(tr("Waveform moves to the right"));
-    m_zoomOutButton->setToolTip(tr("X-axis reduce waveform"));
-    m_zoomInButton->setToolTip(tr("X-axis amplify waveform"));
-    m_autoButton->setToolTip(tr("Y-axis automatic matching with appropriate size"));
-    m_startButton->setToolTip(tr("Start/stopping wave recording"));
-    m_saveButton->setToolTip(tr("Save wave recording to file"));
-    m_openButton->setToolTip(tr("Open wave recording from file"));
-    m_csvButton->setToolTip(tr("Export the recording as CSV"));
-    m_pictureButton->setToolTip(tr("Save the chart as a PNG picture"));
-    m_cursorButton->setToolTip(tr("Display analysis window"));
     m_panelClose->setToolTip(tr("Hide measurement data grid"));
     m_grid->setHorizontalHeaderLabels(gridCaptions());
 }
@@ -274,7 +227,7 @@ void OscilloscopeWindow::showEvent(QShowEvent* event) {
         m_dev = dev;
         m_events.take(m_host->scheduler(), [this](const ReplyEvent& e) { onReply(e); });
     }
-    m_startButton->setText(tr("Start"));
+    m_toolbar->showRecording(false);
     stopRecording();
     m_dragging = false;
     placeChartButtons();
@@ -315,16 +268,7 @@ void OscilloscopeWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void OscilloscopeWindow::placeChartButtons() {
-    const int w = m_chart->width();
-    const int h = m_chart->height();
-    const int row = h - 26;
-    m_rightButton->move(w - 26, row);
-    m_leftButton->move(w - 50, row);
-    m_zoomOutButton->move(w / 2 - 50, row);
-    m_zoomInButton->move(w / 2 - 50 + 95, row);
-    m_upButton->move(2, 4);
-    m_downButton->move(2, h - 25);
-    m_autoButton->move(2, h / 2 - 22);
+    m_toolbar->placeChartButtons();
     keepPanelInside();
     reservePanelBand();
 }
@@ -452,16 +396,16 @@ void OscilloscopeWindow::onDrawIntervalChanged(int ms) {
 void OscilloscopeWindow::onStartStop() {
     if (m_rec.recording()) {
         stopRecording();
-        m_startButton->setText(tr("Start"));
+        m_toolbar->showRecording(false);
         return;
     }
-    m_startButton->setText(tr("Stop"));
+    m_toolbar->showRecording(true);
     m_rec.start(nowMs());
     m_recordingTitle = recordingTitle(m_dev, {});
     for (int c = 0; c < scope::kChannels; ++c)
         m_chart->clear(c);
     updateBottomAxis();
-    if (m_logButton->isChecked()) startLog();
+    if (m_toolbar->logChecked()) startLog();
     if (m_dev) trimCyclicForRecording(m_host->bus().queues, m_dev->station(), m_dev->typeCode);
 }
 

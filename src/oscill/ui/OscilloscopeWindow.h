@@ -9,6 +9,7 @@
 #include "ScopeChart.h"
 #include "ScopeLog.h"
 #include "ScopeRecording.h"
+#include "ScopeToolbar.h"
 #include "WindowEvents.h"
 
 #include <QElapsedTimer>
@@ -24,7 +25,6 @@ class WindowHost;
 class QFileInfo;
 class QFrame;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QToolButton;
@@ -86,7 +86,6 @@ protected:
 
 private:
     void buildWidgets();
-    void buildChartButtons();
     void buildPanel();
     void applyLanguage();
     void firstShow();
@@ -151,21 +150,8 @@ private:
     QElapsedTimer m_elapsed;
     QString m_recordingTitle;
 
+    ScopeToolbar* m_toolbar = nullptr;
     ScopeChart* m_chart = nullptr;
-    QPushButton* m_cursorButton = nullptr;
-    QPushButton* m_startButton = nullptr;
-    QPushButton* m_saveButton = nullptr;
-    QPushButton* m_openButton = nullptr;
-    QPushButton* m_csvButton = nullptr;
-    QPushButton* m_pictureButton = nullptr;
-    QPushButton* m_logButton = nullptr; // "Log to file", checkable
-    QToolButton* m_upButton = nullptr;
-    QToolButton* m_downButton = nullptr;
-    QToolButton* m_autoButton = nullptr;
-    QToolButton* m_leftButton = nullptr;
-    QToolButton* m_rightButton = nullptr;
-    QToolButton* m_zoomOutButton = nullptr;
-    QToolButton* m_zoomInButton = nullptr;
     QFrame* m_panel = nullptr;
     QRadioButton* m_verticalRadio = nullptr;
     QRadioButton* m_horizontalRadio = nullptr;
