@@ -62,8 +62,8 @@ bool syncToDisk(QFileDevice& file, QString* error = nullptr);
 namespace readlimit {
 // Settings file, device list, labels, channels: kilobytes as the program writes them; the limit
 // leaves room for hand-made files (50,000 labels, names of millions of characters kept whole).
-constexpr qint64 kSettings = 32 * 1024 * 1024;
-constexpr qint64 kTextFile = 16 * 1024 * 1024;                  // parameter text files, help texts
+constexpr qint64 kSettings = 32LL * 1024 * 1024;
+constexpr qint64 kTextFile = 16LL * 1024 * 1024;                // parameter text files, help texts
 constexpr qint64 kAnySize = std::numeric_limits<qint64>::max(); // the format bounds it (a header)
 } // namespace readlimit
 

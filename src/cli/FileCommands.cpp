@@ -369,6 +369,28 @@ int onExport(Invocation& in) {
     return failed > 0 ? kDriveFailed : kOk;
 }
 
+// Before the first write of an apply: the drive's values of everything about to change are saved
+// (as the batch window does: the run can be undone by applying that file) and the write journal
+// must be writable. False, said, when either is not: then nothing may be sent.
+bool prepareWrites(const QString& folder, uint8_t station, Device& dev, std::vector<BatchRow>& rows) {
+    for (BatchRow& row : rows)
+        if (isWritable(row)) row.driveValue = prereadValue(dev, row);
+    QString error;
+    const QString backup =
+        writeBackupFile(folder, station, deviceTypeName(dev), rows, QDateTime::currentDateTime(), &error);
+    if (!error.isEmpty()) {
+        say(error + QStringLiteral("\nno backup of the drive's values; nothing written"));
+        return false;
+    }
+    if (!backup.isEmpty()) say(QStringLiteral("values before writing saved to %1").arg(backup));
+    if (!writeJournalReady(folder, &error)) {
+        say(QStringLiteral("%1changes.csv: the write journal cannot be written (%2); nothing written")
+                .arg(folder, error));
+        return false;
+    }
+    return true;
+}
+
 int onApply(Invocation& in) {
     const QStringList pos = in.args.positionalArguments();
     uint8_t station = 0;
@@ -421,24 +443,8 @@ int onApply(Invocation& in) {
     }
     ApplyRun run{in, station, *dev, dryRun, QString()};
     if (!dryRun) {
-        // The drive's values of everything about to change, saved first as the batch window
-        // does: the run can be undone by applying this file.
-        for (BatchRow& row : rows)
-            if (isWritable(row)) row.driveValue = prereadValue(*dev, row);
         run.journalFolder = dataFolder(shellWorld().programDir);
-        QString error;
-        const QString backup = writeBackupFile(run.journalFolder, station, deviceTypeName(*dev), rows,
-                                               QDateTime::currentDateTime(), &error);
-        if (!error.isEmpty()) {
-            say(error + QStringLiteral("\nno backup of the drive's values; nothing written"));
-            return kDriveFailed;
-        }
-        if (!backup.isEmpty()) say(QStringLiteral("values before writing saved to %1").arg(backup));
-        if (!writeJournalReady(run.journalFolder, &error)) {
-            say(QStringLiteral("%1changes.csv: the write journal cannot be written (%2); nothing written")
-                    .arg(run.journalFolder, error));
-            return kDriveFailed;
-        }
+        if (!prepareWrites(run.journalFolder, station, *dev, rows)) return kDriveFailed;
     }
     for (BatchRow& row : rows)
         applyRow(run, row, &totals, &changes);

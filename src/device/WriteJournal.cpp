@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kJournalHeader =
     "\xEF\xBB\xBFtime,station,device,type,function,address,old value,new value,source,answer\r\n";
-constexpr qint64 kJournalReserveBytes = 16 * 1024; // each line is checked as well
+constexpr qint64 kJournalReserveBytes = 16LL * 1024; // each line is checked as well
 
 QString csvField(const QString& text) {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&

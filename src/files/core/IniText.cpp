@@ -74,7 +74,7 @@ QString decode(const QByteArray& bytes, QString* damage) {
         const bool le = encoding == QStringConverter::Utf16LE;
         if (!bytes.startsWith(le ? "\xFF\xFE" : "\xFE\xFF")) continue;
         QStringDecoder utf16(encoding, QStringDecoder::Flag::Stateless);
-        const QString text = utf16.decode(bytes.mid(2));
+        QString text = utf16.decode(bytes.mid(2));
         if (utf16.hasError() && damage)
             *damage = QStringLiteral("the UTF-16 text ends in the middle of a character");
         return text;
