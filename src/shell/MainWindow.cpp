@@ -519,7 +519,6 @@ void MainWindow::collect() {
     StoredSettings& settings = shellWorld().settings;
     if (OscilloscopeWindow* scope = m_app.oscilloscope()) scope->collectLayout();
     const QRect g = normalPlace();
-    if (!m_firstShow && g != m_settledPlace) settings.mainWindow.markChanged(); // moved or resized
     settings.mainWindow.remember([&](MainWindowSettings& m) {
         m.treeShown = !m_tree->isHidden();
         if (!m_tree->isHidden()) m.treeWidth = m_tree->width();
